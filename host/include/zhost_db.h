@@ -1,0 +1,66 @@
+// Stand-in-only services of the database half (namespace zhost): the open-object ledger for
+// tests, the text metric, entity outlines for selections and drawing, and the database dump
+// end-to-end tests compare.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "acdb.h"
+#include "dbents.h"
+
+namespace zhost {
+
+// ---- The ledger ------------------------------------------------------------------------------
+// Objects of any database that are open now (an object open for read twice counts once).
+int openObjectCount();
+// One line per open object, e.g. "#12 AcDbBlockTableRecord \"*Model_Space\" open for write".
+// Empty when nothing is open.
+std::string openObjectsDescription();
+// Faults seen since the last reset: closing an object that is not open, changing an object
+// that is not open for write, deleting an object of a database, deleting a database while
+// objects of it are open.
+int faultCount();
+// One line per fault, oldest first.
+std::vector<std::string> faults();
+// Closes whatever is still open (without running close()) and forgets the faults.
+void resetLedger();
+// Objects alive that are in no database (made by new or on the stack and not yet appended,
+// explode results, ...). Tests use it to find leaks.
+int liveNonResidentCount();
+
+// ---- Current space (tests) ------------------------------------------------------------------
+// Makes a block table record of db the current space (e.g. paper space).
+Acad::ErrorStatus setCurrentSpace(AcDbDatabase* db, AcDbObjectId spaceId);
+
+// ---- The text metric (dbents.h) -------------------------------------------------------------
+constexpr double kCharWidthFactor = 0.6;    // x height, per character
+constexpr double kLineHeightFactor = 1.0;   // x height, per line
+constexpr double kLineGapFactor = 0.667;    // x height, between lines
+// Width of a single-line text.
+double textWidth(const ACHAR* text, double height, double widthFactor = 1.0);
+// The lines of multiline contents without format codes (no wrapping).
+std::vector<std::wstring> mtextLines(const ACHAR* contents);
+
+// ---- Outlines and dump ----------------------------------------------------------------------
+typedef std::vector<std::pair<AcGePoint3d, AcGePoint3d>> Segments;
+// World-coordinate segments approximating what is drawn: a line; the segments of a polyline
+// (arcs as chords of at most 1/32 turn; the closing segment when closed); a circle as a
+// 64-gon; texts, attribute definitions, attributes and multiline texts as their box (nothing
+// for empty text); a block reference as its definition's outline (as for extents: constant
+// attribute definitions only, invisible entities never) transformed by its block transform,
+// plus its visible attributes. Invisible entities give nothing. Appends to segments.
+void entityOutline(const AcDbEntity* entity, Segments& segments);
+
+// The drawing as stable UTF-8 text, one line per item, numbers with 4 decimals, no handles:
+//   the layers (sorted by name, with colour, linetype, lineweight, on/off, frozen, locked),
+//   the block definitions used by model or paper space, directly or through other definitions
+//   (sorted by name, each with its entities in order), then model space in order (and paper
+//   space, under its own heading, when it holds anything): one line per entity
+//   with its kind, layer, key geometry and properties, each attribute of a reference on its
+//   own indented line (tag=value), extended data per application on indented lines.
+// Erased entities are left out.
+std::string dumpDatabase(AcDbDatabase* db);
+
+} // namespace zhost

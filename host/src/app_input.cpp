@@ -1,0 +1,267 @@
+// The editor input: a queue of answer lines that every prompt reads, and the point and text
+// prompts.
+#include "app_internal.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "zhost.h"
+
+namespace zhost::detail {
+
+namespace {
+
+std::deque<std::string>& inputQueue()
+{
+    static std::deque<std::string> queue;
+    return queue;
+}
+
+bool parseNumber(const std::string& text, double& value)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+')
+        ++first;
+    if (first == last)
+        return false;
+    const auto result = std::from_chars(first, last, value);
+    return result.ec == std::errc() && result.ptr == last;
+}
+
+// "1 , 2   3,4" -> "1,2 3,4": blanks around commas belong to the point.
+std::string normaliseBlanks(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t') {
+            size_t j = i;
+            while (j < text.size() && (text[j] == ' ' || text[j] == '\t'))
+                ++j;
+            const bool nextToComma = (j < text.size() && text[j] == ',')
+                || (!out.empty() && out.back() == ',');
+            if (!nextToComma && !out.empty() && j < text.size())
+                out += ' ';
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t next = text.find(' ', i);
+        out.push_back(text.substr(i, next == std::string::npos ? std::string::npos : next - i));
+        if (next == std::string::npos)
+            break;
+        i = next + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+bool parsePoint(const std::string& text, AcGePoint3d& point, bool* has3d)
+{
+    const std::string t = normaliseBlanks(trimmed(text));
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = t.find(',', start);
+        parts.push_back(t.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    if (parts.size() != 2 && parts.size() != 3)
+        return false;
+    double v[3] = {0.0, 0.0, 0.0};
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (!parseNumber(parts[i], v[i]))
+            return false;
+    point = AcGePoint3d(v[0], v[1], v[2]);
+    if (has3d)
+        *has3d = parts.size() == 3;
+    return true;
+}
+
+Answer parseAnswer(const std::string& line)
+{
+    Answer a;
+    a.text = trimmed(line);
+    const std::string t = normaliseBlanks(a.text);
+    const std::string low = lower(t);
+    if (low.empty() || low == "enter") {
+        a.kind = AnswerKind::Enter;
+        return a;
+    }
+    if (low == "escape" || low == "esc") {
+        a.kind = AnswerKind::Escape;
+        return a;
+    }
+    const std::vector<std::string> w = words(t);
+    const std::string verb = lower(w.front());
+    if ((verb == "pick" || verb == "move") && w.size() == 2) {
+        if (parsePoint(w[1], a.p1, &a.p1Has3d))
+            a.kind = verb == "pick" ? AnswerKind::Pick : AnswerKind::Move;
+        return a;
+    }
+    if ((verb == "window" || verb == "crossing") && w.size() == 3) {
+        if (parsePoint(w[1], a.p1, &a.p1Has3d) && parsePoint(w[2], a.p2))
+            a.kind = verb == "window" ? AnswerKind::Window : AnswerKind::Crossing;
+        return a;
+    }
+    if (w.size() == 1 && parsePoint(t, a.p1, &a.p1Has3d))
+        a.kind = AnswerKind::Point;
+    return a;
+}
+
+const std::string* peekInput()
+{
+    auto& q = inputQueue();
+    return q.empty() ? nullptr : &q.front();
+}
+
+void consumeInput()
+{
+    auto& q = inputQueue();
+    if (!q.empty())
+        q.pop_front();
+}
+
+void resetInput()
+{
+    inputQueue().clear();
+}
+
+namespace {
+
+std::wstring promptText(const ACHAR* prompt)
+{
+    return prompt ? std::wstring(prompt) : std::wstring();
+}
+
+// The point prompts: a point answers, Enter gives RTNONE, anything else Escape.
+int getPoint(const ACHAR* prompt, ads_point result)
+{
+    const std::wstring text = promptText(prompt);
+    const std::string* line = peekInput();
+    if (!line) {
+        echoPrompt(text, kCancelEcho);
+        return RTCAN;
+    }
+    const Answer a = parseAnswer(*line);
+    switch (a.kind) {
+    case AnswerKind::Point:
+        consumeInput();
+        echoPrompt(text, a.text);
+        if (result) {
+            result[0] = a.p1.x;
+            result[1] = a.p1.y;
+            result[2] = a.p1Has3d ? a.p1.z : 0.0;
+        }
+        return RTNORM;
+    case AnswerKind::Enter:
+        consumeInput();
+        echoPrompt(text, std::string());
+        return RTNONE;
+    case AnswerKind::Escape:
+        consumeInput();
+        echoPrompt(text, kCancelEcho);
+        return RTCAN;
+    default:
+        // Left for whoever reads the input next.
+        echoPrompt(text, kCancelEcho);
+        return RTCAN;
+    }
+}
+
+} // namespace
+
+} // namespace zhost::detail
+
+using namespace zhost::detail;
+
+int acedGetPoint(const ads_point basePoint, const ACHAR* prompt, ads_point result)
+{
+    (void)basePoint;
+    return getPoint(prompt, result);
+}
+
+int acedGetCorner(const ads_point basePoint, const ACHAR* prompt, ads_point result)
+{
+    // The host needs the first corner to draw the rectangle from.
+    if (!basePoint)
+        return RTERROR;
+    return getPoint(prompt, result);
+}
+
+int acedGetString(int cronly, const ACHAR* prompt, ACHAR* result, size_t bufLen)
+{
+    if (!result || bufLen == 0)
+        return RTERROR;
+    result[0] = L'\0';
+    const std::wstring text = promptText(prompt);
+    const std::string* line = peekInput();
+    if (!line) {
+        echoPrompt(text, kCancelEcho);
+        return RTCAN;
+    }
+    const Answer a = parseAnswer(*line);
+    if (a.kind == AnswerKind::Escape) {
+        consumeInput();
+        echoPrompt(text, kCancelEcho);
+        return RTCAN;
+    }
+    std::string answer = a.kind == AnswerKind::Enter ? std::string() : a.text;
+    if (!cronly) {
+        const size_t blank = answer.find_first_of(" \t");
+        if (blank != std::string::npos)
+            answer.resize(blank);
+    }
+    consumeInput();
+    echoPrompt(text, answer);
+    const std::wstring wide = fromUtf8(answer);
+    const size_t n = std::min(wide.size(), bufLen - 1);
+    std::wmemcpy(result, wide.data(), n);
+    result[n] = L'\0';
+    return n < wide.size() ? RTINPUTTRUNCATED : RTNORM;
+}
+
+namespace zhost {
+
+void pushInput(const std::string& line)
+{
+    inputQueue().push_back(line);
+}
+
+void pushInput(std::initializer_list<std::string> lines)
+{
+    for (const std::string& line : lines)
+        inputQueue().push_back(line);
+}
+
+void pushInput(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        inputQueue().push_back(line);
+}
+
+void clearInput()
+{
+    inputQueue().clear();
+}
+
+std::vector<std::string> remainingInput()
+{
+    const auto& q = inputQueue();
+    return std::vector<std::string>(q.begin(), q.end());
+}
+
+} // namespace zhost

@@ -1,0 +1,166 @@
+#include "EquipmentAssignmentsMethods.h"
+
+#include <memory>
+#include <vector>
+
+#include "Attributes/CommonMethods.h"
+#include "EquipmentList/HostGuards.h"
+
+using zenta::OpenedObject;
+using zenta::ResbufChain;
+
+namespace
+{
+
+const ACHAR* const kApplication = L"ZENTAEquipmentAssignment";
+constexpr short kApplicationNameCode = 1001;
+constexpr short kTextCode = 1000;
+
+struct Triple
+{
+    QString family;
+    QString description;
+    QString quantity;
+};
+
+QString textOf(const resbuf* node)
+{
+    return node->resval.rstring ? QString::fromWCharArray(node->resval.rstring) : QString();
+}
+
+// Text groups taken three at a time; reading stops at another code, at the end of the chain
+// and at an incomplete triple, which is dropped.
+std::vector<Triple> readTriples(const resbuf* first)
+{
+    std::vector<Triple> triples;
+    const resbuf* node = first;
+    while (node && node->restype == kTextCode)
+    {
+        const resbuf* second = node->rbnext;
+        if (!second || second->restype != kTextCode)
+            break;
+        const resbuf* third = second->rbnext;
+        if (!third || third->restype != kTextCode)
+            break;
+        triples.push_back({textOf(node), textOf(second), textOf(third)});
+        node = third->rbnext;
+    }
+    return triples;
+}
+
+// 1001 application name, then three text groups per triple.
+resbuf* buildChain(const std::vector<Triple>& triples)
+{
+    resbuf* head = acutBuildList(kApplicationNameCode, kApplication, RTNONE);
+    resbuf* tail = head;
+    for (const Triple& triple : triples)
+    {
+        for (const QString* value : {&triple.family, &triple.description, &triple.quantity})
+        {
+            const AcString text = CommonMethods::formatQStringToAcString(*value);
+            resbuf* node = acutBuildList(kTextCode, text.kwszPtr(), RTNONE);
+            tail->rbnext = node;
+            tail = node;
+        }
+    }
+    return head;
+}
+
+} // namespace
+
+QList<Assignment> EquipmentAssignmentsMethods::GetAssignmentsFromId(const AcDbObjectId& id)
+{
+    QList<Assignment> result;
+    ResbufChain chain;
+    {
+        OpenedObject<AcDbEntity> entity;
+        if (acdbOpenObject(entity.slot(), id, AcDb::kForRead) != Acad::eOk || !entity)
+            return result;
+        chain.reset(entity->xData(kApplication));
+    }
+    const resbuf* head = chain.get();
+    if (!head || head->restype != kApplicationNameCode)
+        return result;
+
+    const QString owner = QString::number(id.asOldId(), 10);
+    for (const Triple& triple : readTriples(head->rbnext))
+    {
+        Assignment assignment;
+        assignment.Id = owner;
+        assignment.Family = triple.family;
+        assignment.Description = triple.description;
+        assignment.Quantity = triple.quantity;
+        result.append(assignment);
+    }
+    return result;
+}
+
+QList<Assignment> EquipmentAssignmentsMethods::GetAssignmentsFromDrawing()
+{
+    QList<Assignment> result;
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    if (!db)
+        return result;
+
+    std::vector<AcDbObjectId> ids;
+    {
+        OpenedObject<AcDbBlockTable> table;
+        if (db->getBlockTable(table.slot(), AcDb::kForRead) != Acad::eOk)
+            return result;
+        OpenedObject<AcDbBlockTableRecord> modelSpace;
+        if (table->getAt(ACDB_MODEL_SPACE, modelSpace.slot(), AcDb::kForRead) != Acad::eOk)
+            return result;
+        table.close();
+
+        AcDbBlockTableRecordIterator* rawIterator = nullptr;
+        if (modelSpace->newIterator(rawIterator, true, true) != Acad::eOk)
+            return result;
+        std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
+        for (iterator->start(true, true); !iterator->done(); iterator->step(true, true))
+        {
+            AcDbObjectId id;
+            if (iterator->getEntityId(id) == Acad::eOk)
+                ids.push_back(id);
+        }
+    }
+
+    for (const AcDbObjectId& id : ids)
+        result.append(GetAssignmentsFromId(id));
+    return result;
+}
+
+void EquipmentAssignmentsMethods::RemoveAssignmentsFromId(const AcDbObjectId& id,
+                                                          const Assignment& assignment)
+{
+    OpenedObject<AcDbEntity> entity;
+    if (acdbOpenObject(entity.slot(), id, AcDb::kForWrite) != Acad::eOk || !entity)
+        return;
+
+    std::vector<Triple> triples;
+    {
+        ResbufChain chain(entity->xData(kApplication));
+        if (!chain.get())
+            return;
+        triples = readTriples(chain.get()->rbnext);
+    }
+
+    bool removed = false;
+    std::vector<Triple> kept;
+    kept.reserve(triples.size());
+    for (const Triple& triple : triples)
+    {
+        if (!removed && triple.family == assignment.Family
+            && triple.description == assignment.Description && triple.quantity == assignment.Quantity)
+        {
+            removed = true;
+            continue;
+        }
+        kept.push_back(triple);
+    }
+    if (!removed)
+        return;
+
+    // A chain of the application name alone removes the application's data.
+    ResbufChain chain(buildChain(kept));
+    entity->setXData(chain.get());
+}

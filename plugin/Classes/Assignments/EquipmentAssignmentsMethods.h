@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QList>
+
+#include "arxhost.h"
+#include "Records/Assignment.h"
+
+// Reads and removes the equipment assignments stored in an object's
+// "ZENTAEquipmentAssignment" extended data: triples of Family, Description, Quantity.
+class EquipmentAssignmentsMethods
+{
+public:
+    EquipmentAssignmentsMethods() = delete;
+
+    // The object's assignments in stored order; Id is the object's old id as decimal text.
+    static QList<Assignment> GetAssignmentsFromId(const AcDbObjectId& id);
+    // The assignments of every model-space entity of the working database, in model-space order.
+    static QList<Assignment> GetAssignmentsFromDrawing();
+    // Takes out the first stored triple equal to the assignment's (Id is not compared). The
+    // caller holds the document lock.
+    static void RemoveAssignmentsFromId(const AcDbObjectId& id, const Assignment& assignment);
+};

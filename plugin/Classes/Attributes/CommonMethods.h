@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+#include "acdb.h"
+#include "acstring.h"
+#include "dbents.h"
+#include "gegeom.h"
+
+#include "Records/ConnectorInfo.h"
+
+// Helpers every drawing routine shares: attribute definitions, model space, unique block
+// names, attribute copies, the cable end string, text conversions and selections.
+//
+// Wide strings hold one Unicode code point per element (wchar_t is 32 bits). Every conversion
+// here round-trips all of Unicode and none of them throws: bad UTF-8 and lone UTF-16
+// surrogate halves become U+FFFD.
+class CommonMethods
+{
+public:
+    CommonMethods() = delete;
+
+    // A new centred attribute definition, position locked; owned by the caller.
+    static AcDbAttributeDefinition* AttributeAdd(AcGePoint3d const& point, std::string const& layer,
+                                                 std::string const& tag, std::string const& text,
+                                                 double height, bool invisible);
+    // As AttributeAdd, right-justified and without the position lock.
+    static AcDbAttributeDefinition* AttributeAddRight(AcGePoint3d const& point,
+                                                      std::string const& layer,
+                                                      std::string const& tag,
+                                                      std::string const& text, double height,
+                                                      bool invisible);
+
+    // "*Model_Space" of the database, open in the given mode; the caller closes it.
+    static Acad::ErrorStatus GetModelSpace(AcDbBlockTableRecord*& space, AcDbDatabase* database,
+                                           AcDb::OpenMode mode);
+
+    // A new record named baseName + "_" + the first free number from 1, added to the table
+    // (open for write) and returned open. On a refused add the record is deleted, the
+    // caller's table is CLOSED and null is returned.
+    static AcDbBlockTableRecord* CreateUniqueBlock(AcDbDatabase* database, QString baseName,
+                                                   AcDbBlockTable* table);
+
+    // Appends to the reference one attribute per definition of the block whose tag is listed.
+    static Acad::ErrorStatus UpdateAttributes(std::vector<std::wstring> tags,
+                                              AcDbBlockReference* reference,
+                                              AcDbBlockTableRecord* space,
+                                              AcDbObjectId blockDefinitionId);
+
+    // "sysname|connector|port||location|model".
+    static AcString MakeXDataString(ConnectorInfo const& info);
+
+    // The one UTF-8 decoder of the plug-in (layers and builders use it too).
+    static std::wstring Utf8ToWstring(std::string const& text);
+    // The matching encoder: surrogate pairs are joined, other non-code-points give U+FFFD.
+    static std::string WstringToUtf8(std::wstring const& text);
+    // Toolkit string to code points; surrogate pairs are combined.
+    static std::wstring QStringToWstring(QString const& text);
+    // Code points followed by a terminating 0, for host calls taking a wide pointer.
+    static std::vector<wchar_t> QStringToWCharBuffer(QString const& text);
+    static AcString formatQStringToAcString(QString const& text);
+    static AcString formatStringToAcString(QList<QString> const& parts);
+    static std::string AcStringToStdString(AcString const& text);
+
+    // Selections; each prints its own message on failure.
+    static AcDbObjectId SelectSingleBlockReference();
+    static std::vector<AcDbObjectId> SelectMultipleBlockReferences();
+    static std::vector<AcDbObjectId> SelectSinglePolyline();
+    static std::vector<AcDbObjectId> SelectMultiplePolylines();
+    static std::vector<AcDbObjectId> SelectMultipleObjects();
+};

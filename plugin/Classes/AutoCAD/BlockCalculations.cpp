@@ -1,0 +1,85 @@
+#include "AutoCAD/BlockCalculations.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "AppSettings.h"
+
+namespace {
+
+// Compiled once for the life of the module. A type group after an earlier entry starts with
+// the separating backslash, which GetConnectors strips.
+const QRegularExpression connectorsRegex(
+    QStringLiteral(R"re(([^:]+):(\d+)_([^()]*)?\(([^)\\]*)\)?)re"));
+
+// Sum of the counts; a count that does not convert (overflow included) adds nothing.
+long long countSum(QList<Connector> const& connectors)
+{
+    long long sum = 0;
+    for (const Connector& c : connectors) {
+        bool ok = false;
+        const int n = c.count.toInt(&ok, 10);
+        if (ok)
+            sum += n;
+    }
+    return sum;
+}
+
+long long tallerSide(QList<Connector> const& inputs, QList<Connector> const& outputs)
+{
+    const long long l = countSum(inputs);
+    const long long r = countSum(outputs);
+    return l >= r ? l : r;
+}
+
+} // namespace
+
+QList<Connector> BlockCalculations::GetConnectors(QString const& text,
+                                                  QList<QString> const& filters)
+{
+    QList<Connector> result;
+    if (text.isEmpty())
+        return result;
+
+    QRegularExpressionMatchIterator it = connectorsRegex.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        Connector c;
+        c.type = m.captured(1);
+        c.type.remove(QLatin1Char('\\'));
+        c.count = m.captured(2);
+        c.label = m.captured(3);
+        c.note = m.captured(4);
+        if (filters.isEmpty() || filters.contains(c.type))
+            result.append(c);
+    }
+    return result;
+}
+
+double BlockCalculations::GetBlockHeight(AppSettings& settings, QList<Connector> const& inputs,
+                                         QList<Connector> const& outputs)
+{
+    // Truncate toward zero like an int conversion, but keep absurd stored values defined.
+    double stored = settings.spaceHeight();
+    if (std::isnan(stored))
+        stored = 0;
+    stored = std::clamp(std::trunc(stored), double(INT_MIN), double(INT_MAX));
+    const long long s = static_cast<long long>(stored);
+    const long long off = settings.addFirstLastSpace() ? s - 4 : 4 - s;
+    const long long n = tallerSide(inputs, outputs);
+
+    // Exact for every realistic count; done in double so huge counts cannot overflow.
+    const double height = double(n) * double(s) + 8.0 + double(off);
+    // A negative spacing setting must not give the block a negative size.
+    return height < 0 ? 0.0 : height;
+}
+
+int BlockCalculations::BlockHeight(QList<Connector> const& inputs, QList<Connector> const& outputs,
+                                   bool /*preview*/)
+{
+    const long long n = tallerSide(inputs, outputs);
+    return n > INT_MAX ? INT_MAX : int(n);
+}

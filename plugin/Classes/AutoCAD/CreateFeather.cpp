@@ -1,0 +1,221 @@
+#include "CreateFeather.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "aced.h"
+#include "adsrb.h"
+
+#include "StaticGeometry.h"
+
+namespace {
+
+constexpr double kTolerance = 1e-6;
+constexpr double kMarkerRadius = 2.0;
+constexpr double kDeviceStub = 6.0;
+constexpr double kPanelStub = 2.0;
+
+bool inWindow(AcGePoint3d const& p, AcGePoint3d const& lowerLeft, AcGePoint3d const& upperRight)
+{
+    return lowerLeft.x <= p.x && p.x <= upperRight.x && lowerLeft.y <= p.y && p.y <= upperRight.y;
+}
+
+// Stub length by block kind; 0 for blocks without connectors.
+double stubLengthOf(AcDbBlockReference* reference)
+{
+    const AcString kind = StaticGeometry::CheckBlockType(reference);
+    if (kind == L"Device")
+        return kDeviceStub;
+    if (kind == L"PP" || kind == L"TP")
+        return kPanelStub;
+    return 0.0;
+}
+
+// The exploded copies are ours; they are deleted whatever way the scan ends.
+struct ExplodedPieces
+{
+    AcDbVoidPtrArray items;
+    ExplodedPieces() = default;
+    ExplodedPieces(ExplodedPieces const&) = delete;
+    ExplodedPieces& operator=(ExplodedPieces const&) = delete;
+    ~ExplodedPieces()
+    {
+        for (int i = 0; i < items.length(); ++i)
+            delete static_cast<AcDbEntity*>(items[i]);
+    }
+};
+
+} // namespace
+
+bool CreateFeather::MainNative(unsigned char red, unsigned char green,
+                               std::vector<ConnectorCircle>& circles, std::wstring prompt)
+{
+    for (;;) {
+        ads_point first;
+        if (acedGetPoint(nullptr, prompt.c_str(), first) != RTNORM)
+            break;
+        ads_point second;
+        if (acedGetCorner(first, prompt.c_str(), second) != RTNORM)
+            break;
+
+        const AcGePoint3d lowerLeft(std::min(first[0], second[0]), std::min(first[1], second[1]),
+                                    std::min(first[2], second[2]));
+        const AcGePoint3d upperRight(std::max(first[0], second[0]),
+                                     std::max(first[1], second[1]),
+                                     std::max(first[2], second[2]));
+
+        resbuf* filter = acutBuildList(RTDXF0, L"INSERT", RTNONE);
+        ads_name selection;
+        const int selected = acedSSGet(L"_C", first, second, filter, selection);
+        acutRelRb(filter);
+        if (selected != RTNORM) {
+            acutPrintf(L"\nNo blocks selected.");
+            break;
+        }
+
+        std::vector<LineEndpoints> stubs;
+        Adesk::Int32 count = 0;
+        acedSSLength(selection, &count);
+        for (Adesk::Int32 i = 0; i < count; ++i) {
+            ads_name entity;
+            if (acedSSName(selection, i, entity) != RTNORM)
+                continue;
+            AcDbObjectId id;
+            if (acdbGetObjectId(id, entity) != Acad::eOk)
+                continue;
+            AcDbBlockReference* reference = nullptr;
+            if (acdbOpenObject(reference, id, AcDb::kForRead) != Acad::eOk)
+                continue;
+            CollectLinesFromBlock(reference, stubs, lowerLeft, upperRight);
+            reference->close();
+        }
+        acedSSFree(selection);
+
+        // A stub picked again is unmarked, whichever side marked it.
+        for (LineEndpoints const& stub : stubs) {
+            auto marked = std::find_if(circles.begin(), circles.end(),
+                                       [&stub](ConnectorCircle const& circle) {
+                                           return std::fabs(circle.centre.x - stub.outer.x) < kTolerance
+                                                  && std::fabs(circle.centre.y - stub.outer.y) < kTolerance;
+                                       });
+            if (marked != circles.end()) {
+                const ConnectorCircle which = *marked;
+                RemoveCircle(circles, which);
+            } else {
+                DrawCircle(stub, red, green, circles);
+            }
+        }
+    }
+    return false;
+}
+
+Acad::ErrorStatus CreateFeather::RemoveCircle(std::vector<ConnectorCircle>& circles,
+                                              ConnectorCircle const& which)
+{
+    if (acdbHostApplicationServices()->workingDatabase() == nullptr)
+        return Acad::eNoDatabase;
+
+    const AcDbObjectId circleId = which.circleId; // `which` may live in `circles`
+    auto found = std::find_if(circles.begin(), circles.end(),
+                              [&circleId](ConnectorCircle const& c) { return c.circleId == circleId; });
+    if (found == circles.end())
+        return Acad::eOk;
+
+    AcDbCircle* circle = nullptr;
+    if (acdbOpenObject(circle, circleId, AcDb::kForWrite) == Acad::eOk) {
+        circle->erase();
+        circle->close();
+    }
+    circles.erase(found);
+    return Acad::eOk;
+}
+
+void DrawCircle(LineEndpoints const& stub, unsigned char red, unsigned char green,
+                std::vector<CreateFeather::ConnectorCircle>& circles)
+{
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    if (db == nullptr)
+        return;
+    AcDbBlockTable* table = nullptr;
+    if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk)
+        return;
+    AcDbBlockTableRecord* modelSpace = nullptr;
+    const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, modelSpace, AcDb::kForWrite);
+    table->close();
+    if (es != Acad::eOk)
+        return;
+
+    auto* circle = new AcDbCircle(stub.outer, AcGeVector3d::kZAxis, kMarkerRadius);
+    AcCmColor colour;
+    colour.setRGB(red, green, 255);
+    circle->setColor(colour, true);
+
+    // No layer is set: markers lie on the current layer, where the route cables follow them.
+
+    AcDbObjectId circleId;
+    if (modelSpace->appendAcDbEntity(circleId, circle) != Acad::eOk) {
+        delete circle;
+    } else {
+        circles.emplace_back(stub.outer, circleId, red != 255 ? 1 : 0, stub.blockReference);
+        circle->close();
+    }
+    modelSpace->close();
+}
+
+void CollectLinesFromBlock(AcDbBlockReference* reference, std::vector<LineEndpoints>& out,
+                           AcGePoint3d const& lowerLeft, AcGePoint3d const& upperRight)
+{
+    if (reference == nullptr)
+        return;
+    ExplodedPieces pieces;
+    if (reference->explode(pieces.items) != Acad::eOk)
+        return;
+    const double stubLength = stubLengthOf(reference);
+    if (stubLength <= 0.0)
+        return;
+
+    // The builders draw the outline before the stubs, so the lines seen so far orient a stub.
+    std::vector<LineGeom> outline;
+    for (int i = 0; i < pieces.items.length(); ++i) {
+        auto* line = AcDbLine::cast(static_cast<AcDbEntity*>(pieces.items[i]));
+        if (line == nullptr)
+            continue;
+        const AcGePoint3d start = line->startPoint();
+        const AcGePoint3d end = line->endPoint();
+        const double length = start.distanceTo(end);
+        if (length != stubLength)
+            outline.push_back(LineGeom{start, end});
+        if ((inWindow(start, lowerLeft, upperRight) || inWindow(end, lowerLeft, upperRight))
+            && std::fabs(length - stubLength) < kTolerance) {
+            LineEndpoints stub;
+            stub.blockReference = reference->objectId();
+            // A stub that no outline line drawn before it orients has no known free end;
+            // it is left out rather than marked at the drawing origin.
+            if (GetConnectedPoints(outline, line, stub))
+                out.push_back(stub);
+        }
+    }
+}
+
+bool GetConnectedPoints(std::vector<LineGeom> const& outline, AcDbLine* line, LineEndpoints& stub)
+{
+    if (line == nullptr || outline.empty())
+        return false;
+    const AcGePoint3d start = line->startPoint();
+    const AcGePoint3d end = line->endPoint();
+    for (LineGeom const& border : outline) {
+        if (std::fabs(border.start.x - border.end.x) >= kTolerance)
+            continue;
+        if (std::fabs(start.x - border.start.x) < kTolerance) {
+            stub.inner = start;
+            stub.outer = end;
+            return true;
+        }
+        if (std::fabs(end.x - border.start.x) < kTolerance) {
+            stub.inner = end;
+            stub.outer = start;
+            return true;
+        }
+    }
+    return false;
+}

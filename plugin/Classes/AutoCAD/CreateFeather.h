@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "acdb.h"
+#include "acstring.h"
+#include "dbents.h"
+#include "gegeom.h"
+
+// Connector picking: the user drags windows over placed blocks; every connector stub a window
+// touches is marked with a coloured circle at its free end, or unmarked when it already is.
+class CreateFeather
+{
+public:
+    // One marked connector.
+    struct ConnectorCircle
+    {
+        ConnectorCircle(AcGePoint3d const& centre, AcDbObjectId const& circleId, int side,
+                        AcDbObjectId const& blockRefId)
+            : centre(centre), circleId(circleId), side(side), blockRefId(blockRefId)
+        {
+        }
+
+        AcGePoint3d centre;      // outer end of the stub, where the marker sits
+        AcDbObjectId circleId;   // the temporary marker circle
+        int side;                // 1 when the marker's red component is not 255, else 0
+        AcDbObjectId blockRefId; // the block reference the stub belongs to
+    };
+
+    CreateFeather() = delete;
+
+    // Picking passes (point, opposite corner, crossing selection) until the user answers
+    // anything but a point. Markers get the true colour (red, green, 255). Always false.
+    static bool MainNative(unsigned char red, unsigned char green,
+                           std::vector<ConnectorCircle>& circles, std::wstring prompt);
+
+    // Erases the marker of `which` and drops its record; eNoDatabase without a working database.
+    static Acad::ErrorStatus RemoveCircle(std::vector<ConnectorCircle>& circles,
+                                          ConnectorCircle const& which);
+};
+
+// One connector stub found in a block, in world coordinates.
+struct LineEndpoints
+{
+    AcGePoint3d inner;           // on the block outline
+    AcGePoint3d outer;           // the free end
+    AcString layerText;          // left empty: markers take the current layer
+    AcDbObjectId blockReference;
+};
+
+// One outline line of a block.
+struct LineGeom
+{
+    AcGePoint3d start;
+    AcGePoint3d end;
+};
+
+// Draws one marker at the stub's outer end in model space and records it.
+void DrawCircle(LineEndpoints const& stub, unsigned char red, unsigned char green,
+                std::vector<CreateFeather::ConnectorCircle>& circles);
+
+// Appends the oriented stubs of the block that the window (lower-left, upper-right) touches.
+void CollectLinesFromBlock(AcDbBlockReference* reference, std::vector<LineEndpoints>& out,
+                           AcGePoint3d const& lowerLeft, AcGePoint3d const& upperRight);
+
+// Orients the stub against the first vertical outline line that one of its ends lies on (in x).
+// False, and the stub unchanged, when no outline line orients it.
+bool GetConnectedPoints(std::vector<LineGeom> const& outline, AcDbLine* line,
+                        LineEndpoints& stub);

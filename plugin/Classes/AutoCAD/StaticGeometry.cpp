@@ -1,0 +1,291 @@
+#include "StaticGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "adsrb.h"
+
+namespace {
+
+const wchar_t* const kNotFound = L"not_found";
+
+// The exploded copies belong to us; they never enter the drawing.
+class ExplodedPieces
+{
+public:
+    explicit ExplodedPieces(AcDbBlockReference* reference)
+    {
+        if (reference != nullptr && reference->explode(pieces_) != Acad::eOk)
+            clear();
+    }
+    ~ExplodedPieces() { clear(); }
+    ExplodedPieces(ExplodedPieces const&) = delete;
+    ExplodedPieces& operator=(ExplodedPieces const&) = delete;
+
+    int length() const { return pieces_.length(); }
+    AcDbEntity* at(int i) const { return static_cast<AcDbEntity*>(pieces_[i]); }
+
+private:
+    void clear()
+    {
+        for (int i = 0; i < pieces_.length(); ++i)
+            delete static_cast<AcDbEntity*>(pieces_[i]);
+        pieces_ = AcDbVoidPtrArray();
+    }
+
+    AcDbVoidPtrArray pieces_;
+};
+
+// Opened attribute, closed on every way out.
+struct OpenAttribute
+{
+    AcDbAttribute* attribute = nullptr;
+    ~OpenAttribute()
+    {
+        if (attribute != nullptr)
+            attribute->close();
+    }
+};
+
+std::unique_ptr<AcDbObjectIterator> attributesOf(AcDbBlockReference* reference)
+{
+    return std::unique_ptr<AcDbObjectIterator>(reference->attributeIterator());
+}
+
+double planarDistance(AcGePoint2d const& a, AcGePoint3d const& b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+} // namespace
+
+AcGePoint3d StaticGeometry::Point2dTo3d(AcGePoint2d const& point, double z)
+{
+    return AcGePoint3d(point.x, point.y, z);
+}
+
+AcGePoint2d StaticGeometry::Point3dTo2d(AcGePoint3d const& point)
+{
+    return AcGePoint2d(point.x, point.y);
+}
+
+int StaticGeometry::GetQuantityOfEntities(AcDbBlockReference* reference)
+{
+    ExplodedPieces pieces(reference);
+    return pieces.length();
+}
+
+double StaticGeometry::TriangleArea(AcGePoint2d const& a, AcGePoint2d const& b,
+                                    AcGePoint2d const& c)
+{
+    // Extended precision keeps the side lengths of a flat triangle (a point on a rectangle's
+    // edge) summing up exactly, and the clamp keeps a product that rounds below zero from
+    // turning into NaN.
+    using Real = long double;
+    auto side = [](AcGePoint2d const& p, AcGePoint2d const& q) {
+        Real dx = Real(p.x) - Real(q.x);
+        Real dy = Real(p.y) - Real(q.y);
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    Real ab = side(a, b);
+    Real bc = side(b, c);
+    Real ca = side(c, a);
+    Real s = (ab + bc + ca) / 2;
+    Real product = s * (s - ab) * (s - bc) * (s - ca);
+    if (!(product > 0))
+        return 0.0;
+    return static_cast<double>(std::sqrt(product));
+}
+
+bool StaticGeometry::IsPointInsideExtents2d(AcGePoint2d const& point, AcDbExtents2d const& extents)
+{
+    AcGePoint2d min = extents.minPoint();
+    AcGePoint2d max = extents.maxPoint();
+    AcGePoint2d a(min.x, max.y);
+    AcGePoint2d b(max.x, min.y);
+
+    double sum = TriangleArea(min, a, point) + TriangleArea(a, max, point)
+                 + TriangleArea(max, b, point) + TriangleArea(b, min, point);
+    double area = min.distanceTo(a) * a.distanceTo(max);
+    return std::round(area - sum) == 0.0;
+}
+
+std::wstring StaticGeometry::GetAttributeValue(AcDbBlockReference* reference, wchar_t const* tag,
+                                               bool exact)
+{
+    if (reference == nullptr || tag == nullptr)
+        return kNotFound;
+    std::unique_ptr<AcDbObjectIterator> it = attributesOf(reference);
+    if (!it)
+        return kNotFound;
+
+    const std::wstring wanted(tag);
+    for (it->start(); !it->done(); it->step()) {
+        OpenAttribute open;
+        if (acdbOpenObject(open.attribute, it->objectId(), AcDb::kForRead) != Acad::eOk) {
+            open.attribute = nullptr;
+            continue;
+        }
+        const std::wstring attributeTag(open.attribute->tagConst());
+        bool match = exact ? attributeTag == wanted
+                           : attributeTag.compare(0, wanted.size(), wanted) == 0;
+        if (match)
+            return std::wstring(open.attribute->textStringConst());
+    }
+    return kNotFound;
+}
+
+bool StaticGeometry::SetAttributeValue(AcDbBlockReference* reference, wchar_t const* tag,
+                                       wchar_t const* value)
+{
+    if (reference == nullptr || tag == nullptr || value == nullptr)
+        return false;
+    std::unique_ptr<AcDbObjectIterator> it = attributesOf(reference);
+    if (!it)
+        return false;
+
+    const std::wstring wanted(tag);
+    for (it->start(); !it->done(); it->step()) {
+        OpenAttribute open;
+        if (acdbOpenObject(open.attribute, it->objectId(), AcDb::kForWrite) != Acad::eOk) {
+            open.attribute = nullptr;
+            continue;
+        }
+        if (wanted == open.attribute->tagConst()) {
+            open.attribute->setTextString(value);
+            return true;
+        }
+    }
+    return false;
+}
+
+AcString StaticGeometry::CheckBlockType(AcDbBlockReference* reference)
+{
+    static const struct
+    {
+        const wchar_t* tag;
+        const wchar_t* kind;
+    } kinds[] = {
+        {L"SYSNAME", L"Device"}, {L"PATCHNAME", L"PP"}, {L"TERMNAME", L"TP"},
+        {L"RACKNAME", L"Rack"},  {L"FRAMENAME", L"Chassis"},
+    };
+
+    if (reference == nullptr)
+        return AcString();
+    std::unique_ptr<AcDbObjectIterator> it = attributesOf(reference);
+    if (!it)
+        return AcString();
+
+    for (it->start(); !it->done(); it->step()) {
+        OpenAttribute open;
+        if (acdbOpenObject(open.attribute, it->objectId(), AcDb::kForRead) != Acad::eOk) {
+            open.attribute = nullptr;
+            continue;
+        }
+        const std::wstring attributeTag(open.attribute->tagConst());
+        for (auto const& k : kinds) {
+            if (attributeTag == k.tag)
+                return AcString(k.kind);
+        }
+    }
+    return AcString();
+}
+
+AcDbObjectId StaticGeometry::AddMText(AcGePoint2d const& location, AcString const& contents)
+{
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    if (db == nullptr)
+        return AcDbObjectId::kNull;
+
+    AcDbBlockTable* table = nullptr;
+    if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk)
+        return AcDbObjectId::kNull;
+    AcDbBlockTableRecord* modelSpace = nullptr;
+    Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, modelSpace, AcDb::kForWrite);
+    table->close();
+    if (es != Acad::eOk)
+        return AcDbObjectId::kNull;
+
+    auto* text = new AcDbMText();
+    text->setLocation(AcGePoint3d(location.x, location.y, 0.0));
+    text->setContents(contents.kwszPtr());
+    text->setTextHeight(1.8);
+
+    AcDbObjectId id;
+    if (modelSpace->appendAcDbEntity(id, text) != Acad::eOk) {
+        delete text;
+        modelSpace->close();
+        return AcDbObjectId::kNull;
+    }
+    text->close();
+    modelSpace->close();
+    return id;
+}
+
+ConnectorInfo StaticGeometry::GetConnectorInfo(AcDbBlockReference* reference,
+                                               AcGePoint2d const& pick)
+{
+    ConnectorInfo info;
+    const AcString kind = CheckBlockType(reference);
+
+    ExplodedPieces pieces(reference);
+    std::vector<AcDbAttributeDefinition*> definitions;
+    std::vector<AcDbMText*> texts;
+    for (int i = 0; i < pieces.length(); ++i) {
+        AcDbEntity* piece = pieces.at(i);
+        if (auto* definition = AcDbAttributeDefinition::cast(piece))
+            definitions.push_back(definition);
+        else if (auto* text = AcDbMText::cast(piece))
+            texts.push_back(text);
+    }
+
+    auto attribute = [reference](const wchar_t* tag) {
+        return AcString(GetAttributeValue(reference, tag, true).c_str());
+    };
+
+    if (kind == L"Device") {
+        // Connector: the label nearest the pick in plan. Port: the definition vertically
+        // nearest to one unit below the pick (the note line under the label); equal heights
+        // keep the planar order.
+        std::stable_sort(definitions.begin(), definitions.end(),
+                         [&pick](AcDbAttributeDefinition* l, AcDbAttributeDefinition* r) {
+                             return planarDistance(pick, l->position())
+                                    < planarDistance(pick, r->position());
+                         });
+        if (!definitions.empty()) {
+            info.connector = AcString(definitions.front()->textStringConst());
+            info.connectorLayer = definitions.front()->layer();
+        }
+        const double probeY = pick.y - 1.0;
+        std::stable_sort(definitions.begin(), definitions.end(),
+                         [probeY](AcDbAttributeDefinition* l, AcDbAttributeDefinition* r) {
+                             return std::fabs(probeY - l->position().y)
+                                    < std::fabs(probeY - r->position().y);
+                         });
+        if (!definitions.empty())
+            info.port = AcString(definitions.front()->textStringConst());
+
+        info.sysname = attribute(L"SYSNAME");
+        info.location = attribute(L"LOCATION");
+        info.model = attribute(L"MODEL");
+    } else if (kind == L"PP" || kind == L"TP") {
+        std::stable_sort(texts.begin(), texts.end(), [&pick](AcDbMText* l, AcDbMText* r) {
+            return planarDistance(pick, l->location()) < planarDistance(pick, r->location());
+        });
+        info.connector = attribute(L"TYPE");
+        if (kind == L"PP") {
+            if (texts.size() >= 2)
+                info.port = texts[0]->contents() + texts[1]->contents();
+            info.sysname = attribute(L"PATCHNAME");
+        } else {
+            if (!texts.empty())
+                info.port = texts[0]->contents();
+            info.sysname = attribute(L"TERMNAME");
+        }
+        info.location = attribute(L"LOCATION");
+        info.model = AcString(L"Panel");
+    }
+    return info;
+}

@@ -1,0 +1,91 @@
+#include "XDataClass.h"
+
+#include <functional>
+
+#include <QDebug>
+
+#include "adsrb.h"
+#include "dbents.h"
+
+#include "Attributes/CommonMethods.h"
+
+namespace {
+
+const wchar_t* const kAssignmentApp = L"ZENTAEquipmentAssignment";
+const wchar_t* const kAdvancedCablingApp = L"QORMAdvancedCabling";
+
+// Opens the owner as an entity for write, registers the application and replaces its record
+// with the name followed by the values as text groups.
+Acad::ErrorStatus writeRecord(AcDbObjectId const& objectId, AcString const& applicationName,
+                              std::function<std::vector<AcString>()> const& makeValues)
+{
+    AcDbEntity* entity = nullptr;
+    Acad::ErrorStatus es = acdbOpenObject(entity, objectId, AcDb::kForWrite);
+    if (es != Acad::eOk)
+        return es;
+    struct Closer
+    {
+        AcDbEntity* entity;
+        ~Closer() { entity->close(); }
+    } closer{entity};
+
+    // The host refuses data of an application it does not know.
+    acdbRegApp(applicationName.kwszPtr());
+
+    struct Chain
+    {
+        resbuf* head = nullptr;
+        ~Chain()
+        {
+            if (head != nullptr)
+                acutRelRb(head);
+        }
+    } chain;
+    chain.head = acutBuildList(AcDb::kDxfRegAppName, applicationName.kwszPtr(), RTNONE);
+    resbuf* tail = chain.head;
+    for (AcString const& value : makeValues()) {
+        resbuf* node = acutBuildList(AcDb::kDxfXdAsciiString, value.kwszPtr(), RTNONE);
+        tail->rbnext = node;
+        tail = node;
+    }
+
+    return entity->setXData(chain.head);
+}
+
+} // namespace
+
+Acad::ErrorStatus XDataClass::SetAssignments(std::vector<Assignment> const& assignments,
+                                             AcDbObjectId const& objectId)
+{
+    return writeRecord(objectId, AcString(kAssignmentApp), [&assignments] {
+        std::vector<AcString> values;
+        values.reserve(assignments.size() * 3);
+        for (Assignment const& assignment : assignments) {
+            qDebug() << "Family:" << assignment.Family;
+            qDebug() << "Description:" << assignment.Description;
+            qDebug() << "Quantity:" << assignment.Quantity;
+            values.push_back(CommonMethods::formatQStringToAcString(assignment.Family));
+            values.push_back(CommonMethods::formatQStringToAcString(assignment.Description));
+            values.push_back(CommonMethods::formatQStringToAcString(assignment.Quantity));
+        }
+        return values;
+    });
+}
+
+Acad::ErrorStatus XDataClass::AttachXDataToObject(AcDbObjectId const& objectId,
+                                                  AcString const& first, AcString const& second,
+                                                  AcString const& third,
+                                                  AcString const& applicationName)
+{
+    return writeRecord(objectId, applicationName, [&] {
+        return std::vector<AcString>{first, second, third};
+    });
+}
+
+Acad::ErrorStatus XDataClass::AttachXDataToObjectAdvancedCabling(AcDbObjectId const& objectId,
+                                                                 AcString const& cableNumber)
+{
+    return writeRecord(objectId, AcString(kAdvancedCablingApp), [&] {
+        return std::vector<AcString>{cableNumber};
+    });
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <vector>
+
+#include "acdb.h"
+#include "acstring.h"
+
+#include "Records/Assignment.h"
+
+// Writers of the plug-in's extended-data records. Each write replaces the record of its own
+// application on the object and leaves other applications' data alone.
+class XDataClass
+{
+public:
+    // "ZENTAEquipmentAssignment": Family, Description, Quantity per assignment, in list order.
+    // An empty list removes the record.
+    Acad::ErrorStatus SetAssignments(std::vector<Assignment> const& assignments,
+                                     AcDbObjectId const& objectId);
+
+    // applicationName, then the three texts in order ("QORMMarkCablesReport": cable number,
+    // output end, input end).
+    Acad::ErrorStatus AttachXDataToObject(AcDbObjectId const& objectId, AcString const& first,
+                                          AcString const& second, AcString const& third,
+                                          AcString const& applicationName);
+
+    // "QORMAdvancedCabling": the cable number.
+    Acad::ErrorStatus AttachXDataToObjectAdvancedCabling(AcDbObjectId const& objectId,
+                                                         AcString const& cableNumber);
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "arxhost.h"
+#include "Records/EquipmentItem.h"
+
+// A device's MODEL attribute split into its first word and the rest.
+struct DeviceName
+{
+    QString manufacturer;
+    QString model;
+};
+
+// Reads the equipment list from the block references of model space and writes list edits
+// (names, locations, removals) back into those blocks.
+class EquipmentListMethods
+{
+public:
+    // The whole list: block rows sorted by system name with their option rows, then the
+    // panel connector counts, then the merged assignment rows; every row numbered.
+    static QList<EquipmentItem> GetEquipmentListFromDrawing();
+
+    // One row for one block reference; "not_zenta" for a block of no known kind, an empty
+    // Type when the block cannot be opened.
+    static EquipmentItem HandleItem(const AcDbObjectId& id);
+    static EquipmentItem HandleDevice(const QString& sysname, const AcDbObjectId& id);
+    static EquipmentItem HandlePatchPanel(const QString& name, const AcDbObjectId& id);
+    static EquipmentItem HandleTerminationPanel(const QString& name, const AcDbObjectId& id);
+    static EquipmentItem HandleRack(const QString& name, const AcDbObjectId& id);
+
+    // Ids of the block references of `space` (null: model space of the working database),
+    // in the record's order. 124 without a working database.
+    static Acad::ErrorStatus GetAllBlockReferences(std::vector<AcDbObjectId>& ids,
+                                                   AcDbBlockTableRecord* space);
+
+    // Writes LOCATION and IP of the item's blocks and, unless newSysname is
+    // "zenta_sysname_not_changed", renames them and the cable-end texts that show the name.
+    static void UpdateEquipmentItem(EquipmentItem item, std::string newSysname);
+
+    // Moves every location that belongs to rack oldLocation ("R1" or "R1, ...") to
+    // newLocation; only the leading rack name changes.
+    static void UpdateLocationInItems(EquipmentItem item, QString newLocation, QString oldLocation);
+
+    // Erases the item's blocks from `space` (null: model space); with onlyInRack only the
+    // copies drawn in racks.
+    static void RemoveEquipmentItem(EquipmentItem item, bool onlyInRack, AcDbBlockTableRecord* space);
+
+    // Renames the cable-end marker texts ("QORMAdvancedCabling" multiline texts) that begin
+    // with oldName followed by a blank or a paragraph break.
+    static void ReplaceMTextPrefixByVariable(const AcString& oldName, const AcString& newName);
+
+    // Tests only: called by UpdateEquipmentItem for each matching block once it is open for
+    // write, before anything is written to it; what the probe throws takes the error path.
+    // An empty function removes the probe.
+    static void SetUpdateProbeForTesting(std::function<void(const EquipmentItem& row)> probe);
+};

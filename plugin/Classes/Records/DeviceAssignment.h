@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// An assignment family tied to a catalogue device (library table Assignments).
+struct DeviceAssignment
+{
+    std::string Family;
+    std::string Manufacturer;
+    std::string Model;
+    std::string Description;
+};

@@ -1,0 +1,6 @@
+#include "Kit.h"
+
+std::string Kit::toString() const
+{
+    return kit_title + " - " + kit_version;
+}

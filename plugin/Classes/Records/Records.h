@@ -1,0 +1,22 @@
+#pragma once
+
+// Every shared record type of the plug-in.
+#include "AllParametersResult.h"
+#include "Assignment.h"
+#include "CableItem.h"
+#include "Connector.h"
+#include "ConnectorInfo.h"
+#include "Device.h"
+#include "DeviceAssignment.h"
+#include "DeviceCache.h"
+#include "Dimensions.h"
+#include "EquipmentItem.h"
+#include "HardOption.h"
+#include "Kit.h"
+#include "KitAdditional.h"
+#include "KitDevice.h"
+#include "OptionCache.h"
+#include "Parameter.h"
+#include "ProjectAttribute.h"
+#include "Rack.h"
+#include "SoftOption.h"

@@ -1,0 +1,19 @@
+#pragma once
+
+class QWidget;
+
+// The windows and dialogs this module opened and that may still be alive. Their code goes
+// away with the module, so unloading must delete them first.
+class ModuleWindows
+{
+public:
+    // Remembers window through a guarded pointer; a window deleted meanwhile is forgotten.
+    static void track(QWidget* window);
+
+    // Deletes every tracked window that is still alive (one already deleted with its
+    // parent is skipped).
+    static void deleteAll();
+
+    // How many tracked windows are still alive.
+    static int openCount();
+};

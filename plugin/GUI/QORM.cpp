@@ -1,0 +1,234 @@
+#include "QORM.h"
+#include "ui_QORM.h"
+
+#include "AppSettings.h"
+#include "SafeExecute.h"
+#include "SqliteMethods.h"
+#include "TextNumbers.h"
+#include "ZentaCanvasWidget.h"
+#include "ZentaDevicesSelectWidget.h"
+#include "ZentaFilterWidget.h"
+#include "ZentaThemes.h"
+#include "autocad_create.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QDebug>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QStyleFactory>
+#include <QTableView>
+
+#include <cmath>
+
+namespace {
+
+AppSettings appSettings;
+
+// Error boxes of this window carry the name of the command that opens it.
+const char* const kWindowName = "QORM";
+
+const double kMinBlockWidth = 32;
+const double kMinSpaceHeight = 4;
+
+const QColor kKitColor(200, 180, 255, 255);
+const QColor kAdditionalColor(255, 220, 150, 255);
+const QColor kDoneColor(200, 255, 200, 255);
+
+// The typed number, or the bound when the text is no finite number or lies below it.
+double boundedValue(const QString& text, double bound)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < bound)
+        return bound;
+    return value;
+}
+
+bool isBlockedState(const std::string& state)
+{
+    return state == "Not In Database" || state == "OK" || state == "Kit"
+           || state == "Additional to Kit";
+}
+
+// Whether the manufacturer's catalogue holds the device.
+bool isInCatalogue(const std::string& manufacturer, const std::string& model)
+{
+    const std::string file = SqliteMethods::GetDatabasePath(manufacturer);
+    if (file.empty() || !QFileInfo::exists(QString::fromStdString(file)))
+        return false;
+    const std::string count = SqliteMethods::ReturnValue(
+        file, "SELECT COUNT(1) FROM Full_Table WHERE Manufacturer = ?1 AND Model=?2",
+        {manufacturer, model});
+    return !count.empty() && count != "0";
+}
+
+void paintRow(QStandardItemModel* model, int row, const QColor& color)
+{
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (QStandardItem* item = model->item(row, column))
+            item->setBackground(QBrush(color, Qt::SolidPattern));
+    }
+}
+
+} // namespace
+
+QORM::QORM(QWidget* parent) : QMainWindow(parent), ui(new Ui_QORM)
+{
+    ui->setupUi(this);
+
+    qDebug() << QStyleFactory::keys();
+    QApplication::setStyle("fusion");
+    if (appSettings.theme() != 0)
+        QApplication::setPalette(ZentaThemes::createDarkPalette());
+    else
+        QApplication::setPalette(ZentaThemes::createLightPalette());
+
+    connect(ui->ZentaDevicesWidget, &ZentaDevicesSelectWidget::requestDrawDevice,
+            ui->ZentaCanvas, &ZentaCanvasWidget::drawDevice);
+
+    connect(ui->BlockWidthTextBox, &QLineEdit::editingFinished, this,
+            &QORM::on_BlockWidthEditingFinished);
+    connect(ui->SpaceHeightTextBox, &QLineEdit::editingFinished, this,
+            &QORM::on_SpaceHeightEditingFinished);
+    connect(ui->AddFirstLastSpaceCheckBox, &QCheckBox::clicked, this,
+            &QORM::on_AddFirstLastSpaceClicked);
+
+    // The field shows the whole block width; the setting holds half of it.
+    ui->BlockWidthTextBox->setText(QString::number(appSettings.blockWidth() * 2, 'g', 6));
+    ui->SpaceHeightTextBox->setText(QString::number(appSettings.spaceHeight(), 'g', 6));
+    ui->AddFirstLastSpaceCheckBox->setChecked(appSettings.addFirstLastSpace());
+    ui->VersionLabel->setText(appSettings.versionNumber());
+}
+
+QORM::~QORM()
+{
+    delete ui;
+}
+
+void QORM::on_BlockWidthEditingFinished()
+{
+    const double width = boundedValue(ui->BlockWidthTextBox->text(), kMinBlockWidth);
+    appSettings.setBlockWidth(width / 2);
+    ui->BlockWidthTextBox->setText(QString::number(width, 'g', 6));
+}
+
+void QORM::on_SpaceHeightEditingFinished()
+{
+    const double height = boundedValue(ui->SpaceHeightTextBox->text(), kMinSpaceHeight);
+    appSettings.setSpaceHeight(height);
+    ui->SpaceHeightTextBox->setText(QString::number(height, 'g', 6));
+}
+
+void QORM::on_AddFirstLastSpaceClicked(bool checked)
+{
+    appSettings.setAddFirstLastSpace(checked);
+}
+
+void QORM::on_addToDrawingButton_clicked()
+{
+    // The user works in the drawing meanwhile (dialogs, the drag); the window comes back
+    // whatever happens there.
+    hide();
+    SafeExecute(kWindowName, [this]() {
+        Device device = ui->ZentaDevicesWidget->ReturnDevice();
+        const QList<QString> filters = ui->ZentaDevicesWidget->GetFilters();
+        const bool checkSysname = ui->checkSysnameCheckbox->isChecked();
+        AutoCAD_Create::CreateZentaDevice(device, filters, checkSysname, "");
+    });
+    show();
+}
+
+void QORM::on_AddDeviceBtn_clicked()
+{
+    const std::optional<KitDevice> row = GetSelectedDeviceDm(ui->devicesTableView);
+    if (!row || isBlockedState(row->state))
+        return;
+
+    hide();
+    SafeExecute(kWindowName, [this, &row]() {
+        KitDevice kitDevice = *row;
+        const QList<QString> types = ui->FiltersWidget->GetSelectedTypes();
+        Device device = SqliteMethods::GetDeviceInfo(kitDevice.manufacturer, "Full_Table",
+                                                     kitDevice.manufacturer, kitDevice.model);
+        const QString quantity = QString::fromStdString(kitDevice.quantity);
+        kitDevice.placed += AutoCAD_Create::CreateZentaDevice(device, types, true, quantity);
+
+        // Only a row whose whole quantity was placed is done; a quantity that is no whole
+        // number can never be reached.
+        bool ok = false;
+        const int wanted = TextNumbers::LeadingInt(quantity, &ok);
+        if (!ok || kitDevice.placed != wanted)
+            return;
+        kitDevice.state = "OK";
+        auto* model = qobject_cast<QStandardItemModel*>(ui->devicesTableView->model());
+        if (model == nullptr)
+            return;
+        const int current = ui->devicesTableView->currentIndex().row();
+        paintRow(model, current, kDoneColor);
+        if (QStandardItem* state = model->item(current, 2))
+            state->setText(QString::fromStdString(kitDevice.state));
+    });
+    show();
+}
+
+void QORM::on_CheckUpdatesBtn_clicked()
+{
+    SafeExecute(kWindowName, []() { AutoCAD_Create::CheckUpdates(); });
+}
+
+std::optional<KitDevice> GetSelectedDeviceDm(QTableView* view)
+{
+    if (view == nullptr || view->model() == nullptr)
+        return std::nullopt;
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid())
+        return std::nullopt;
+
+    const QAbstractItemModel* model = view->model();
+    const int row = current.row();
+    const auto text = [&](int column) {
+        return model->index(row, column).data(Qt::DisplayRole).toString().toStdString();
+    };
+    KitDevice device;
+    device.manufacturer = text(0);
+    device.model = text(1);
+    device.state = text(2);
+    device.quantity = text(3);
+    return device;
+}
+
+void FillDevicesTable(QTableView* view, const std::vector<KitDevice>& rows)
+{
+    auto* model = new QStandardItemModel(static_cast<int>(rows.size()), 4, view);
+    model->setHorizontalHeaderLabels({"Manufacturer", "Model", "State", "Quantity"});
+
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const KitDevice& row = rows[static_cast<size_t>(i)];
+        std::string state = row.state;
+        if (!isInCatalogue(row.manufacturer, row.model))
+            state = "Not In Database";
+        // Rows without a model describe a kit, decided after the catalogue test.
+        if (!row.manufacturer.empty() && row.model.empty())
+            state = row.quantity.empty() ? "Kit" : "Additional to Kit";
+
+        model->setItem(i, 0, new QStandardItem(QString::fromStdString(row.manufacturer)));
+        model->setItem(i, 1, new QStandardItem(QString::fromStdString(row.model)));
+        model->setItem(i, 3, new QStandardItem(QString::fromStdString(row.quantity)));
+        model->setItem(i, 2, new QStandardItem(QString::fromStdString(state)));
+        if (state == "Kit")
+            paintRow(model, i, kKitColor);
+        else if (state == "Additional to Kit")
+            paintRow(model, i, kAdditionalColor);
+    }
+
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    QHeaderView* header = view->horizontalHeader();
+    for (int column = 0; column < 3; ++column)
+        header->setSectionResizeMode(column, QHeaderView::Stretch);
+    header->setSectionResizeMode(3, QHeaderView::Fixed);
+    view->setColumnWidth(3, 80);
+}

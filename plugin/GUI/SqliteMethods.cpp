@@ -1,0 +1,814 @@
+#include "SqliteMethods.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <locale.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QListView>
+#include <QStandardItemModel>
+#include <QStringList>
+#include <QStringListModel>
+
+std::map<std::string, std::string> SqliteMethods::_searchEverywhere;
+std::vector<std::string> SqliteMethods::_models;
+
+const char* const SqliteMethods::CreateParametersTableSql =
+    "CREATE TABLE IF NOT EXISTS Parameters (id INTEGER PRIMARY KEY AUTOINCREMENT, parameter "
+    "VARCHAR(200));";
+// TEXT, not STRING: a value such as "007" must read back as saved.
+const char* const SqliteMethods::CreateDevicesTableSql =
+    "CREATE TABLE IF NOT EXISTS Devices (id INTEGER PRIMARY KEY AUTOINCREMENT, sysname TEXT, "
+    "manufacturer TEXT, model TEXT, value TEXT, parameter INTEGER, FOREIGN KEY(parameter) "
+    "REFERENCES Parameters(id));";
+const char* const SqliteMethods::CreateKitsTableSql =
+    "CREATE TABLE IF NOT EXISTS Kits ( id INTEGER PRIMARY KEY AUTOINCREMENT, kit_title "
+    "VARCHAR(250), kit_version VARCHAR(250))";
+const char* const SqliteMethods::CreateKitsDevicesTableSql =
+    "CREATE TABLE IF NOT EXISTS KitsDevices ( id INTEGER PRIMARY KEY AUTOINCREMENT, kit_id "
+    "VARCHAR(250), manufacturer VARCHAR(250), model VARCHAR(250), quantity VARCHAR(250))";
+const char* const SqliteMethods::CreateKitsAdditionalTableSql =
+    "CREATE TABLE IF NOT EXISTS KitsAdditional ( id INTEGER PRIMARY KEY AUTOINCREMENT, kit_id "
+    "VARCHAR(250), description VARCHAR(250), quantity VARCHAR(250))";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One connection, closed when it goes out of scope (also after a failed open).
+class Connection
+{
+public:
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection()
+    {
+        if (m_db)
+            sqlite3_close(m_db);
+    }
+
+    // Read-only opens never create the file; read-write opens create it when missing.
+    bool open(const std::string& path, bool readOnly)
+    {
+        if (path.empty()) {
+            // SQLite would open a private temporary database for an empty name.
+            m_error = "unable to open database file";
+            return false;
+        }
+        const int flags = readOnly ? SQLITE_OPEN_READONLY
+                                   : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            m_error = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+            return false;
+        }
+        return true;
+    }
+
+    sqlite3* db() const { return m_db; }
+    std::string error() const { return m_db ? sqlite3_errmsg(m_db) : m_error; }
+
+private:
+    sqlite3* m_db = nullptr;
+    std::string m_error;
+};
+
+// One prepared statement, finalised when it goes out of scope.
+class Statement
+{
+public:
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(m_stmt); }
+
+    bool prepare(sqlite3* db, const std::string& sql, const SqliteMethods::Params& params = {})
+    {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, &m_tail) != SQLITE_OK || !m_stmt)
+            return false;
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            if (sqlite3_bind_text(m_stmt, static_cast<int>(i + 1), params[i].c_str(),
+                                  static_cast<int>(params[i].size()), SQLITE_TRANSIENT)
+                != SQLITE_OK)
+                return false;
+        }
+        return true;
+    }
+
+    // Whether the text after the first statement holds anything but blanks and semicolons.
+    bool hasMoreStatements() const
+    {
+        for (const char* p = m_tail; p && *p; ++p) {
+            if (*p != ';' && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')
+                return true;
+        }
+        return false;
+    }
+
+    sqlite3_stmt* get() const { return m_stmt; }
+    int step() { return sqlite3_step(m_stmt); }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    const char* m_tail = nullptr;
+};
+
+std::string columnText(sqlite3_stmt* stmt, int column)
+{
+    const unsigned char* text = sqlite3_column_text(stmt, column);
+    if (!text)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+QString columnQString(sqlite3_stmt* stmt, int column)
+{
+    const unsigned char* text = sqlite3_column_text(stmt, column);
+    if (!text)
+        return QString();
+    return QString::fromUtf8(reinterpret_cast<const char*>(text),
+                             sqlite3_column_bytes(stmt, column));
+}
+
+// ASCII letters only, byte by byte, like SQLite's upper(); other bytes (UTF-8) stay as they are.
+std::string upperAscii(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+// A table name as an SQL identifier.
+std::string quoteIdentifier(const std::string& name)
+{
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    quoted += '"';
+    return quoted;
+}
+
+// The catalogue file of a name, or the empty string for a name that must not be opened.
+std::string catalogueFile(const std::string& name)
+{
+    return SqliteMethods::GetDatabasePath(name);
+}
+
+HardOption hardOptionFromRow(sqlite3_stmt* stmt)
+{
+    HardOption option;
+    option.Manufacturer = SqliteMethods::GetColumnText(stmt, "Manufacturer");
+    option.Model = SqliteMethods::GetColumnText(stmt, "Model");
+    option.INs = SqliteMethods::GetColumnText(stmt, "INs");
+    option.OUTs = SqliteMethods::GetColumnText(stmt, "OUTs");
+    option.Comment = SqliteMethods::GetColumnText(stmt, "Comment");
+    option.Power = SqliteMethods::GetColumnText(stmt, "Power");
+    option.OptName = SqliteMethods::GetColumnText(stmt, "OptName");
+    return option;
+}
+
+SoftOption softOptionFromRow(sqlite3_stmt* stmt)
+{
+    SoftOption option;
+    option.Manufacturer = SqliteMethods::GetColumnText(stmt, "Manufacturer");
+    option.Model = SqliteMethods::GetColumnText(stmt, "Model");
+    option.Comment = SqliteMethods::GetColumnText(stmt, "Comment");
+    option.OptName = SqliteMethods::GetColumnText(stmt, "OptName");
+    return option;
+}
+
+// Every row of a read-only statement, each turned into a record by `make`.
+template <typename Record, typename Make>
+std::vector<Record> readRows(const std::string& path, const std::string& sql,
+                             const SqliteMethods::Params& params, Make make)
+{
+    std::vector<Record> rows;
+    Connection connection;
+    if (!connection.open(path, true))
+        return rows;
+    Statement statement;
+    if (!statement.prepare(connection.db(), sql, params))
+        return rows;
+    while (statement.step() == SQLITE_ROW)
+        rows.push_back(make(statement.get()));
+    return rows;
+}
+
+const char* const kModelSearchSql =
+    "SELECT Model FROM Full_Table WHERE upper(Model) LIKE '%' || ?1 || '%' ORDER BY Model";
+
+// Creates a missing assignment table and reports whether the examined columns are TEXT.
+void checkAssignmentTable(const std::string& path, const std::string& table,
+                          const std::string& createSql, const std::vector<std::string>& columns)
+{
+    Connection connection;
+    if (!connection.open(path, false)) {
+        std::cerr << "Error opening database: " << connection.error() << "\n";
+        return;
+    }
+    sqlite3* db = connection.db();
+
+    bool exists = false;
+    {
+        Statement statement;
+        if (statement.prepare(db, "SELECT name FROM sqlite_master WHERE type='table' AND name='"
+                                      + table + "';"))
+            exists = statement.step() == SQLITE_ROW;
+    }
+
+    if (exists) {
+        std::cout << "Table '" << table << "' already exists.\n";
+    } else {
+        char* error = nullptr;
+        if (sqlite3_exec(db, createSql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
+            std::cerr << "Failed to create table.\n";
+        else
+            std::cout << "Table '" << table << "' has been created.\n";
+        sqlite3_free(error);
+    }
+
+    std::vector<bool> present(columns.size(), false);
+    {
+        Statement statement;
+        if (statement.prepare(db, "PRAGMA table_info(" + table + ");")) {
+            while (statement.step() == SQLITE_ROW) {
+                const std::string name = columnText(statement.get(), 1);
+                const std::string type = columnText(statement.get(), 2);
+                for (std::size_t i = 0; i < columns.size(); ++i) {
+                    if (name == columns[i] && type == "TEXT")
+                        present[i] = true;
+                }
+            }
+        }
+    }
+
+    bool all = true;
+    for (bool p : present)
+        all = all && p;
+    if (all)
+        std::cout << "All required columns are present.\n";
+    else
+        std::cout << "Some required columns are missing or have wrong types.\n";
+    std::cout.flush();
+}
+
+// Shared body of the two assignment loaders: rows of columns 0..n-1, filtered by LIKE.
+template <typename Record, typename Make>
+std::vector<Record> loadFiltered(const std::string& path, const std::string& sqlAll,
+                                 const std::string& sqlFiltered, const std::string& filter,
+                                 Make make)
+{
+    std::vector<Record> rows;
+    Connection connection;
+    if (!connection.open(path, true)) {
+        std::cerr << "Error opening DB: " << connection.error() << "\n";
+        return rows;
+    }
+    Statement statement;
+    SqliteMethods::Params params;
+    if (!filter.empty())
+        params.push_back("%" + filter + "%");
+    if (!statement.prepare(connection.db(), filter.empty() ? sqlAll : sqlFiltered, params)) {
+        std::cerr << "Query error: " << connection.error() << "\n";
+        return rows;
+    }
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW)
+        rows.push_back(make(statement.get()));
+    if (rc != SQLITE_DONE)
+        std::cerr << "Step error: " << connection.error() << "\n";
+    return rows;
+}
+
+// The first statement of GetAllParameters / GetAllProjectAttributes plus the names and ids.
+AllParametersResult readAllParameters(const QString& path, const std::string& valuesSql,
+                                      const SqliteMethods::Params& params)
+{
+    AllParametersResult result;
+    Connection connection;
+    if (!connection.open(path.toStdString(), true))
+        return result;
+    {
+        Statement statement;
+        if (statement.prepare(connection.db(), valuesSql, params)) {
+            while (statement.step() == SQLITE_ROW)
+                result.values[columnQString(statement.get(), 0)] =
+                    columnQString(statement.get(), 1);
+        }
+    }
+    {
+        Statement statement;
+        if (statement.prepare(connection.db(), "SELECT parameter, id FROM Parameters;")) {
+            while (statement.step() == SQLITE_ROW) {
+                const QString name = columnQString(statement.get(), 0);
+                result.ids[name] = columnQString(statement.get(), 1);
+                result.names.append(name);
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+QString SqliteMethods::GetDatabasesFolder()
+{
+    return QDir::homePath() + "/Library/Application Support/ZENTA/Databases";
+}
+
+std::string SqliteMethods::GetLibraryDatabasePath()
+{
+    return QDir(GetDatabasesFolder()).filePath("Parameters.sqlite3").toStdString();
+}
+
+bool SqliteMethods::IsCatalogueName(const std::string& name)
+{
+    return !name.empty() && name.find('/') == std::string::npos
+           && name.find('\\') == std::string::npos && name.find("..") == std::string::npos;
+}
+
+std::string SqliteMethods::GetDatabasePath(const std::string& name)
+{
+    // A name with a folder part would reach files outside the catalogue folder.
+    if (!IsCatalogueName(name))
+        return std::string();
+    return QDir(GetDatabasesFolder()).filePath(QString::fromStdString(name + ".xml")).toStdString();
+}
+
+std::string SqliteMethods::GetColumnText(sqlite3_stmt* statement, const std::string& name)
+{
+    if (!statement)
+        return std::string();
+    const int count = sqlite3_column_count(statement);
+    for (int i = 0; i < count; ++i) {
+        const char* columnName = sqlite3_column_name(statement, i);
+        if (columnName && name == columnName)
+            return columnText(statement, i);
+    }
+    return std::string();
+}
+
+double SqliteMethods::GetDouble(const std::string& text, double defaultValue)
+{
+    std::string copy = text;
+    for (char& c : copy) {
+        if (c == ',')
+            c = '.';
+    }
+    // The C locale, whatever the user's: the text always uses a point once commas are replaced.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const char* begin = copy.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = cLocale ? strtod_l(begin, &end, cLocale) : std::strtod(begin, &end);
+    if (end == begin || errno == ERANGE)
+        return defaultValue;
+    return value;
+}
+
+Device SqliteMethods::GetDeviceInfo(const std::string& first, const std::string& table,
+                                    const std::string& name, const std::string& model)
+{
+    Device device;
+    Connection connection;
+    if (!connection.open(catalogueFile(name), true))
+        return device;
+    Statement statement;
+    const std::string sql = "SELECT Manuf, Mod, Sysname, INs, OUTs, Power, Options, Type, "
+                            "Options_Hard, User, Comment FROM "
+                            + quoteIdentifier(table) + " WHERE upper(Model) = ?1";
+    if (!statement.prepare(connection.db(), sql, {upperAscii(model)}))
+        return device;
+    if (statement.step() != SQLITE_ROW)
+        return device;
+    // Each column on its own, so a NULL or a stray character in one field spoils no other.
+    sqlite3_stmt* row = statement.get();
+    device.manufacturer = columnText(row, 0);
+    device.model = columnText(row, 1);
+    device.sysname = columnText(row, 2);
+    device.inputs = columnText(row, 3);
+    device.outputs = columnText(row, 4);
+    device.power = GetDouble(columnText(row, 5), 0);
+    device.softOptions = columnText(row, 6);
+    device.type = columnText(row, 7);
+    device.hardOptions = columnText(row, 8);
+    device.user = columnText(row, 9);
+    device.comment = columnText(row, 10);
+    return device;
+}
+
+Dimensions SqliteMethods::GetDeviceDimensions(const std::string& first, const std::string& table,
+                                              const std::string& name, const std::string& model)
+{
+    Dimensions dimensions;
+    Connection connection;
+    if (!connection.open(catalogueFile(name), true))
+        return dimensions;
+    Statement statement;
+    const std::string sql = "SELECT Width, Height, Depth FROM " + quoteIdentifier(table)
+                            + " WHERE upper(Model) = ?1";
+    if (!statement.prepare(connection.db(), sql, {upperAscii(model)}))
+        return dimensions;
+    if (statement.step() != SQLITE_ROW)
+        return dimensions;
+    dimensions.width = GetDouble(columnText(statement.get(), 0), 0);
+    dimensions.height = GetDouble(columnText(statement.get(), 1), 0);
+    dimensions.depth = GetDouble(columnText(statement.get(), 2), 0);
+    return dimensions;
+}
+
+std::vector<HardOption> SqliteMethods::GetHardOptions(const std::string& manufacturer,
+                                                      const std::string& model)
+{
+    std::vector<HardOption> options;
+    Connection connection;
+    if (!connection.open(catalogueFile(manufacturer), true)) {
+        std::cerr << "Cannot open database: " << connection.error() << std::endl;
+        return options;
+    }
+    Statement statement;
+    if (!statement.prepare(connection.db(),
+                           "SELECT * FROM Options_Hard WHERE upper(Manufacturer) = upper(?1) AND "
+                           "upper(Model) = upper(?2) ORDER BY Manufacturer;",
+                           {manufacturer, model}))
+        return options;
+    while (statement.step() == SQLITE_ROW)
+        options.push_back(hardOptionFromRow(statement.get()));
+    return options;
+}
+
+HardOption SqliteMethods::GetHardOption(const std::string& manufacturer, const std::string& option)
+{
+    Connection connection;
+    if (!connection.open(catalogueFile(manufacturer), true))
+        return HardOption();
+    Statement statement;
+    if (!statement.prepare(connection.db(),
+                           "SELECT * FROM Options_Hard WHERE upper(OptName) = upper(?1);",
+                           {option}))
+        return HardOption();
+    if (statement.step() != SQLITE_ROW)
+        return HardOption();
+    return hardOptionFromRow(statement.get());
+}
+
+std::vector<SoftOption> SqliteMethods::GetSoftOptions(const std::string& manufacturer,
+                                                      const std::string& model)
+{
+    return readRows<SoftOption>(catalogueFile(manufacturer),
+                                "SELECT * FROM Options WHERE upper(Manufacturer) = upper(?1) AND "
+                                "upper(Model) = upper(?2) ORDER BY Manufacturer;",
+                                {manufacturer, model}, softOptionFromRow);
+}
+
+SoftOption SqliteMethods::GetSoftOption(const std::string& manufacturer, const std::string& option)
+{
+    Connection connection;
+    if (!connection.open(catalogueFile(manufacturer), true))
+        return SoftOption();
+    Statement statement;
+    if (!statement.prepare(connection.db(),
+                           "SELECT * FROM Options WHERE upper(OptName) = upper(?1);", {option}))
+        return SoftOption();
+    if (statement.step() != SQLITE_ROW)
+        return SoftOption();
+    return softOptionFromRow(statement.get());
+}
+
+void SqliteMethods::GetModelsFromFull(const std::string& text, QComboBox* manufacturers,
+                                      QListView* list)
+{
+    if (!list)
+        return;
+    try {
+        const std::string upper = upperAscii(text);
+        const std::string name = manufacturers ? manufacturers->currentText().toStdString()
+                                               : std::string();
+        std::vector<std::string> found;
+        // A box text that is no catalogue name lists nothing and opens nothing.
+        if (IsCatalogueName(name))
+            found = ReturnList(GetDatabasePath(name), kModelSearchSql, "Model", {upper});
+        _models = std::move(found);
+        QStringList models;
+        models.reserve(static_cast<int>(_models.size()));
+        for (const std::string& model : _models)
+            models.append(QString::fromStdString(model));
+        list->setModel(new QStringListModel(models, list));
+    } catch (...) {
+        _models.clear();
+        list->setModel(new QStringListModel(list));
+    }
+}
+
+void SqliteMethods::GetModelsFromAllDatabases(const std::string& text, QComboBox* manufacturers,
+                                              QListView* list)
+{
+    _searchEverywhere.clear();
+    std::vector<std::string> hits;
+    const std::string upper = upperAscii(text);
+    const int count = manufacturers ? manufacturers->count() : 0;
+    for (int i = 0; i < count; ++i) {
+        try {
+            const std::string name = manufacturers->itemText(i).toStdString();
+            if (name == "Parameters" || !IsCatalogueName(name))
+                continue;
+            const std::vector<std::string> models =
+                ReturnList(GetDatabasePath(name), kModelSearchSql, "Model", {upper});
+            for (const std::string& model : models) {
+                _searchEverywhere[model] = name;
+                hits.push_back(model);
+            }
+        } catch (...) {
+            // One catalogue that fails adds no hits; the others are still searched.
+        }
+    }
+    if (!list)
+        return;
+    auto* model = new QStandardItemModel(list);
+    for (const std::string& hit : hits)
+        model->appendRow(new QStandardItem(QString::fromStdString(hit)));
+    list->setModel(model);
+}
+
+void SqliteMethods::GetDatabaseCache(std::vector<DeviceCache>& devices,
+                                     std::vector<OptionCache>& options)
+{
+    const QString folder = QDir(GetDatabasesFolder()).absolutePath();
+    devices.clear();
+    options.clear();
+
+    // A missing or unreadable folder is an empty catalogue, not an error.
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(folder.toStdString()), ec);
+    const fs::directory_iterator end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::path file = it->path();
+        if (file.extension().string() != ".xml")
+            continue;
+        const std::string path = file.string();
+        const std::vector<DeviceCache> rows = readRows<DeviceCache>(
+            path, "SELECT * FROM Full_Table", {}, [](sqlite3_stmt* stmt) {
+                DeviceCache row;
+                row.Manufacturer = GetColumnText(stmt, "Manufacturer");
+                row.Model = GetColumnText(stmt, "Model");
+                row.Comment = GetColumnText(stmt, "Comment");
+                return row;
+            });
+        devices.insert(devices.end(), rows.begin(), rows.end());
+        for (const char* sql : {"SELECT * FROM Options", "SELECT * FROM Options_Hard"}) {
+            const std::vector<OptionCache> optionRows =
+                readRows<OptionCache>(path, sql, {}, [](sqlite3_stmt* stmt) {
+                    OptionCache row;
+                    row.Manufacturer = GetColumnText(stmt, "Manufacturer");
+                    row.Model = GetColumnText(stmt, "Model");
+                    row.OptName = GetColumnText(stmt, "OptName");
+                    row.Comment = GetColumnText(stmt, "Comment");
+                    return row;
+                });
+            options.insert(options.end(), optionRows.begin(), optionRows.end());
+        }
+    }
+}
+
+void SqliteMethods::RunQuery(const std::string& path, const std::string& sql)
+{
+    Connection connection;
+    if (!connection.open(path, false))
+        return;
+    char* error = nullptr;
+    if (sqlite3_exec(connection.db(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::cerr << "SQLite Error: " << (error ? error : connection.error().c_str()) << std::endl;
+    }
+    sqlite3_free(error);
+}
+
+bool SqliteMethods::RunQuery(const std::string& path, const std::string& sql, const Params& params)
+{
+    Connection connection;
+    if (!connection.open(path, false))
+        return false;
+    Statement statement;
+    if (!statement.prepare(connection.db(), sql, params)) {
+        std::cerr << "SQLite Error: " << connection.error() << std::endl;
+        return false;
+    }
+    // Exactly one statement: the values are bound to it and to nothing else.
+    if (statement.hasMoreStatements()) {
+        std::cerr << "SQLite Error: only one statement can run with bound values" << std::endl;
+        return false;
+    }
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        std::cerr << "SQLite Error: " << connection.error() << std::endl;
+        return false;
+    }
+    return true;
+}
+
+std::string SqliteMethods::ReturnValue(const std::string& path, const std::string& sql,
+                                       const Params& params)
+{
+    Connection connection;
+    if (!connection.open(path, true))
+        return std::string();
+    Statement statement;
+    if (!statement.prepare(connection.db(), sql, params))
+        return std::string();
+    if (statement.step() != SQLITE_ROW)
+        return std::string();
+    return columnText(statement.get(), 0);
+}
+
+std::vector<std::string> SqliteMethods::ReturnList(const std::string& connectionText,
+                                                   const std::string& sql,
+                                                   const std::string& column,
+                                                   const Params& params)
+{
+    std::vector<std::string> rows;
+    static const std::string prefix = "Data Source=";
+    std::string path = connectionText;
+    if (path.compare(0, prefix.size(), prefix) == 0)
+        path.erase(0, prefix.size());
+
+    const fs::path folder = fs::path(path).parent_path();
+    std::error_code ec;
+    if (folder.empty() || !fs::exists(folder, ec)) {
+        std::cerr << "Error: Directory does not exist: " << std::quoted(folder.string())
+                  << std::endl;
+        return rows;
+    }
+
+    Connection connection;
+    if (!connection.open(path, true)) {
+        std::cerr << "Can't open database: " << connection.error() << std::endl;
+        return rows;
+    }
+    Statement statement;
+    if (!statement.prepare(connection.db(), sql, params)) {
+        std::cerr << "SQL prepare error: " << connection.error() << std::endl;
+        return rows;
+    }
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW)
+        rows.push_back(GetColumnText(statement.get(), column));
+    if (rc != SQLITE_DONE)
+        std::cerr << "SQL step error: " << connection.error() << std::endl;
+    return rows;
+}
+
+std::vector<Parameter> SqliteMethods::ReturnParameters(const std::string& path,
+                                                       const std::string& sql,
+                                                       const Params& params)
+{
+    return readRows<Parameter>(path, sql, params, [&path](sqlite3_stmt* stmt) {
+        Parameter parameter;
+        parameter.manufacturer = GetColumnText(stmt, "manufacturer");
+        parameter.model = GetColumnText(stmt, "model");
+        parameter.value = GetColumnText(stmt, "value");
+        // A second connection while the first statement is still stepping; both only read.
+        parameter.parameter = ReturnValue(path, "SELECT parameter FROM Parameters WHERE id=?1",
+                                          {GetColumnText(stmt, "parameter")});
+        return parameter;
+    });
+}
+
+std::vector<ProjectAttribute> SqliteMethods::ReturnProjectAttributes(const std::string& path,
+                                                                     const std::string& sql,
+                                                                     const Params& params)
+{
+    return readRows<ProjectAttribute>(path, sql, params, [&path](sqlite3_stmt* stmt) {
+        ProjectAttribute attribute;
+        attribute.sysname = GetColumnText(stmt, "sysname");
+        attribute.manufacturer = GetColumnText(stmt, "manufacturer");
+        attribute.model = GetColumnText(stmt, "model");
+        attribute.value = GetColumnText(stmt, "value");
+        attribute.parameter = ReturnValue(path, "SELECT parameter FROM Parameters WHERE id=?1",
+                                          {GetColumnText(stmt, "parameter")});
+        return attribute;
+    });
+}
+
+AllParametersResult SqliteMethods::GetAllParameters(const QString& path,
+                                                    const QString& manufacturer,
+                                                    const QString& model)
+{
+    return readAllParameters(path,
+                             "SELECT parameter, value FROM Devices WHERE manufacturer=?1 AND "
+                             "model=?2;",
+                             {manufacturer.toStdString(), model.toStdString()});
+}
+
+AllParametersResult SqliteMethods::GetAllProjectAttributes(const QString& path,
+                                                           const QString& manufacturer,
+                                                           const QString& model,
+                                                           const QString& sysname)
+{
+    return readAllParameters(path,
+                             "SELECT parameter, value FROM Devices WHERE manufacturer=?1 AND "
+                             "model=?2 AND sysname=?3;",
+                             {manufacturer.toStdString(), model.toStdString(),
+                              sysname.toStdString()});
+}
+
+std::vector<Kit> SqliteMethods::ReturnKits(const std::string& path, const std::string& sql,
+                                           const Params& params)
+{
+    return readRows<Kit>(path, sql, params, [](sqlite3_stmt* stmt) {
+        Kit kit;
+        kit.id = GetColumnText(stmt, "id");
+        kit.kit_title = GetColumnText(stmt, "kit_title");
+        kit.kit_version = GetColumnText(stmt, "kit_version");
+        return kit;
+    });
+}
+
+std::vector<KitDevice> SqliteMethods::ReturnKitDevices(const std::string& path,
+                                                       const std::string& sql,
+                                                       const Params& params)
+{
+    return readRows<KitDevice>(path, sql, params, [](sqlite3_stmt* stmt) {
+        KitDevice device;
+        device.id = GetColumnText(stmt, "id");
+        device.kit_id = GetColumnText(stmt, "kit_id");
+        device.manufacturer = GetColumnText(stmt, "manufacturer");
+        device.model = GetColumnText(stmt, "model");
+        device.quantity = GetColumnText(stmt, "quantity");
+        return device;
+    });
+}
+
+std::vector<KitAdditional> SqliteMethods::ReturnKitAdditional(const std::string& path,
+                                                              const std::string& sql,
+                                                              const Params& params)
+{
+    return readRows<KitAdditional>(path, sql, params, [](sqlite3_stmt* stmt) {
+        KitAdditional item;
+        item.id = GetColumnText(stmt, "id");
+        item.kit_id = GetColumnText(stmt, "kit_id");
+        item.description = GetColumnText(stmt, "description");
+        item.quantity = GetColumnText(stmt, "quantity");
+        return item;
+    });
+}
+
+void SqliteMethods::CheckIfTableExistsDeviceAssignments(const std::string& path)
+{
+    checkAssignmentTable(
+        path, "Assignments",
+        "CREATE TABLE Assignments (Family TEXT,Manufacturer TEXT,Model TEXT,Description TEXT);",
+        {"Manufacturer", "Model", "Description"});
+}
+
+void SqliteMethods::CheckIfTableExistsAssignments(const std::string& path)
+{
+    checkAssignmentTable(path, "EquipmentAssignments",
+                         "CREATE TABLE EquipmentAssignments (Family TEXT,Description "
+                         "TEXT,Quantity TEXT);",
+                         {"Quantity", "Description"});
+}
+
+std::vector<DeviceAssignment> SqliteMethods::LoadDeviceAssignments(const std::string& path,
+                                                                   const std::string& filter)
+{
+    return loadFiltered<DeviceAssignment>(
+        path, "SELECT Family, Manufacturer, Model, Description FROM Assignments;",
+        "SELECT Family, Manufacturer, Model, Description FROM Assignments WHERE Family LIKE ?1 "
+        "OR Manufacturer LIKE ?1 OR Model LIKE ?1 OR Description LIKE ?1;",
+        filter, [](sqlite3_stmt* stmt) {
+            DeviceAssignment assignment;
+            assignment.Family = columnText(stmt, 0);
+            assignment.Manufacturer = columnText(stmt, 1);
+            assignment.Model = columnText(stmt, 2);
+            assignment.Description = columnText(stmt, 3);
+            return assignment;
+        });
+}
+
+std::vector<Assignment> SqliteMethods::LoadAssignments(const std::string& path,
+                                                       const std::string& filter)
+{
+    return loadFiltered<Assignment>(
+        path, "SELECT Family, Description, Quantity FROM EquipmentAssignments;",
+        "SELECT Family, Description, Quantity FROM EquipmentAssignments WHERE Family LIKE ?1 OR "
+        "Description LIKE ?1;",
+        filter, [](sqlite3_stmt* stmt) {
+            Assignment assignment;
+            assignment.Family = columnQString(stmt, 0);
+            assignment.Description = columnQString(stmt, 1);
+            assignment.Quantity = columnQString(stmt, 2);
+            return assignment;
+        });
+}

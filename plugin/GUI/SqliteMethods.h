@@ -1,0 +1,124 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <sqlite3.h>
+
+#include "Records/AllParametersResult.h"
+#include "Records/Assignment.h"
+#include "Records/Device.h"
+#include "Records/DeviceAssignment.h"
+#include "Records/DeviceCache.h"
+#include "Records/Dimensions.h"
+#include "Records/HardOption.h"
+#include "Records/Kit.h"
+#include "Records/KitAdditional.h"
+#include "Records/KitDevice.h"
+#include "Records/OptionCache.h"
+#include "Records/Parameter.h"
+#include "Records/ProjectAttribute.h"
+#include "Records/SoftOption.h"
+
+class QComboBox;
+class QListView;
+
+// The only code that opens SQLite files: the manufacturer catalogues, the library database
+// and the per-drawing project database. Every call opens its own connection and closes it
+// before it returns.
+//
+// Values never go into SQL text: statements carry "?" or "?N" placeholders and the values
+// travel in a list bound as text, ?1 being the first. Operations that only read open their file
+// read-only, so a missing file gives the empty result and is never created; RunQuery and the
+// two assignment table checks still create a missing file.
+class SqliteMethods
+{
+public:
+    SqliteMethods() = delete;
+
+    // Values bound, in order, to the placeholders ?1, ?2, ... of a statement.
+    using Params = std::vector<std::string>;
+
+    // Model text -> catalogue name, from the last search over all catalogues.
+    static std::map<std::string, std::string> _searchEverywhere;
+    // Models of the last search in one catalogue.
+    static std::vector<std::string> _models;
+
+    // Statements that create the tables of the library and project databases.
+    static const char* const CreateParametersTableSql;
+    static const char* const CreateDevicesTableSql; // text columns declared TEXT
+    static const char* const CreateKitsTableSql;
+    static const char* const CreateKitsDevicesTableSql;
+    static const char* const CreateKitsAdditionalTableSql;
+
+    // Folder of the catalogue files and of the library database.
+    static QString GetDatabasesFolder();
+    // Path of the library database "Parameters.sqlite3".
+    static std::string GetLibraryDatabasePath();
+    // A catalogue name is a plain file stem: not empty, no "/", "\" or "..".
+    static bool IsCatalogueName(const std::string& name);
+
+    // Path of a catalogue file; the empty string for a name that is not a catalogue name.
+    static std::string GetDatabasePath(const std::string& name);
+    static std::string GetColumnText(sqlite3_stmt* statement, const std::string& name);
+    static double GetDouble(const std::string& text, double defaultValue);
+
+    static Device GetDeviceInfo(const std::string& first, const std::string& table,
+                                const std::string& name, const std::string& model);
+    static Dimensions GetDeviceDimensions(const std::string& first, const std::string& table,
+                                          const std::string& name, const std::string& model);
+    static std::vector<HardOption> GetHardOptions(const std::string& manufacturer,
+                                                  const std::string& model);
+    static HardOption GetHardOption(const std::string& manufacturer, const std::string& option);
+    static std::vector<SoftOption> GetSoftOptions(const std::string& manufacturer,
+                                                  const std::string& model);
+    static SoftOption GetSoftOption(const std::string& manufacturer, const std::string& option);
+
+    static void GetModelsFromFull(const std::string& text, QComboBox* manufacturers,
+                                  QListView* list);
+    static void GetModelsFromAllDatabases(const std::string& text, QComboBox* manufacturers,
+                                          QListView* list);
+    static void GetDatabaseCache(std::vector<DeviceCache>& devices,
+                                 std::vector<OptionCache>& options);
+
+    // Runs fixed statement text (several statements allowed); creates a missing file.
+    static void RunQuery(const std::string& path, const std::string& sql);
+    // Runs one statement with bound values; creates a missing file. False on any failure.
+    static bool RunQuery(const std::string& path, const std::string& sql, const Params& params);
+    static std::string ReturnValue(const std::string& path, const std::string& sql,
+                                   const Params& params = {});
+    static std::vector<std::string> ReturnList(const std::string& connection,
+                                               const std::string& sql,
+                                               const std::string& column,
+                                               const Params& params = {});
+
+    // Library and project databases.
+    static std::vector<Parameter> ReturnParameters(const std::string& path,
+                                                   const std::string& sql,
+                                                   const Params& params = {});
+    static std::vector<ProjectAttribute> ReturnProjectAttributes(const std::string& path,
+                                                                 const std::string& sql,
+                                                                 const Params& params = {});
+    static AllParametersResult GetAllParameters(const QString& path, const QString& manufacturer,
+                                                const QString& model);
+    static AllParametersResult GetAllProjectAttributes(const QString& path,
+                                                       const QString& manufacturer,
+                                                       const QString& model,
+                                                       const QString& sysname);
+    static std::vector<Kit> ReturnKits(const std::string& path, const std::string& sql,
+                                       const Params& params = {});
+    static std::vector<KitDevice> ReturnKitDevices(const std::string& path,
+                                                   const std::string& sql,
+                                                   const Params& params = {});
+    static std::vector<KitAdditional> ReturnKitAdditional(const std::string& path,
+                                                          const std::string& sql,
+                                                          const Params& params = {});
+    static void CheckIfTableExistsDeviceAssignments(const std::string& path);
+    static void CheckIfTableExistsAssignments(const std::string& path);
+    static std::vector<DeviceAssignment> LoadDeviceAssignments(const std::string& path,
+                                                               const std::string& filter);
+    static std::vector<Assignment> LoadAssignments(const std::string& path,
+                                                   const std::string& filter);
+};

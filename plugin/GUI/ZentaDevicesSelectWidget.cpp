@@ -1,0 +1,263 @@
+#include "ZentaDevicesSelectWidget.h"
+#include "ui_ZentaDevicesSelectWidget.h"
+
+#include "SqliteMethods.h"
+#include "ZentaFilterWidget.h"
+
+#include <QCompleter>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QStringListModel>
+
+#include <algorithm>
+
+namespace {
+
+// Every table of a catalogue that is not a device group.
+const char* const kGroupTablesSql =
+    "SELECT name FROM sqlite_master WHERE type='table' AND name IS NOT 'sqlite_sequence' AND "
+    "name IS NOT 'Options' AND name IS NOT 'Options_Hard' AND name IS NOT 'Full_Table' AND "
+    "name IS NOT 'Options_Backup' AND name IS NOT 'Parameters' AND name IS NOT "
+    "'OptionsHard_Backup' ORDER BY name";
+
+// The model search of the catalogue layer, repeated per catalogue to learn where each hit of
+// the search over all catalogues came from.
+const char* const kModelSearchSql =
+    "SELECT Model FROM Full_Table WHERE upper(Model) LIKE '%' || ?1 || '%' ORDER BY Model";
+
+// The catalogue a hit of the search over all catalogues came from.
+const int kCatalogueRole = Qt::UserRole + 1;
+
+std::string upperAscii(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+// A table name as an SQL identifier.
+std::string quotedIdentifier(const QString& name)
+{
+    std::string quoted = "\"";
+    for (char c : name.toStdString()) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + "\"";
+}
+
+} // namespace
+
+ZentaDevicesSelectWidget::ZentaDevicesSelectWidget(QWidget* parent)
+    : QWidget(parent), ui(new Ui_ZentaDevicesSelectWidget)
+{
+    ui->setupUi(this);
+
+    connect(ui->manufacturersComboBox, &QComboBox::activated, this,
+            [this](int index) { GetTablesFromDatabase(index); });
+    if (QLineEdit* edit = ui->manufacturersComboBox->lineEdit()) {
+        connect(edit, &QLineEdit::returnPressed, this, [this]() {
+            const int index = ui->manufacturersComboBox->currentIndex();
+            if (index >= 0)
+                GetTablesFromDatabase(index);
+        });
+    }
+    connect(ui->FiltersWidget, &ZentaFilterWidget::filtersChanged, this,
+            &ZentaDevicesSelectWidget::UpdateFilters);
+
+    const QString folder = SqliteMethods::GetDatabasesFolder();
+    QDir dir(folder);
+    if (dir.exists())
+        qDebug() << "Database folder exists:" << folder;
+    else if (QDir().mkpath(folder))
+        qDebug() << "Database folder created:" << folder;
+    else
+        qWarning() << "Failed to create database folder:" << folder;
+
+    const QFileInfoList files =
+        dir.entryInfoList({"*.xml"}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    ui->manufacturersComboBox->clear();
+    for (const QFileInfo& file : files)
+        ui->manufacturersComboBox->addItem(file.completeBaseName(), file.absoluteFilePath());
+
+    auto* completer = new QCompleter(ui->manufacturersComboBox->model(), this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    ui->manufacturersComboBox->setCompleter(completer);
+}
+
+ZentaDevicesSelectWidget::~ZentaDevicesSelectWidget()
+{
+    delete ui;
+}
+
+const Device& ZentaDevicesSelectWidget::ReturnDevice() const
+{
+    return currentDevice;
+}
+
+QList<QString> ZentaDevicesSelectWidget::GetFilters() const
+{
+    return ui->FiltersWidget->GetSelectedTypes();
+}
+
+bool ZentaDevicesSelectWidget::searchEverywhereOn() const
+{
+    return ui->SearchEverywhereCheckBox->isChecked()
+           && !ui->SearchDeviceTextBox->toPlainText().isEmpty();
+}
+
+void ZentaDevicesSelectWidget::GetTablesFromDatabase(int index)
+{
+    const QString path = ui->manufacturersComboBox->itemData(index, Qt::UserRole).toString();
+    if (path.isEmpty()) {
+        qDebug() << "No database file path found for index" << index;
+        return;
+    }
+    const std::vector<std::string> names =
+        SqliteMethods::ReturnList(path.toStdString(), kGroupTablesSql, "name");
+    ui->groupsCombobox->clear();
+    for (const std::string& name : names)
+        ui->groupsCombobox->addItem(QString::fromStdString(name));
+}
+
+void ZentaDevicesSelectWidget::on_manufacturersComboBox_currentIndexChanged(int index)
+{
+    if (index < 0 || searchEverywhereOn())
+        return;
+    GetTablesFromDatabase(index);
+}
+
+void ZentaDevicesSelectWidget::on_groupsCombobox_currentIndexChanged(int index)
+{
+    if (index < 0 || searchEverywhereOn())
+        return;
+    const QString group = ui->groupsCombobox->currentText();
+    const std::string path =
+        SqliteMethods::GetDatabasePath(ui->manufacturersComboBox->currentText().toStdString());
+
+    QStringList models;
+    if (!path.empty()) {
+        for (const std::string& model : SqliteMethods::ReturnList(
+                 path, "SELECT Model FROM " + quotedIdentifier(group) + ";", "Model"))
+            models.append(QString::fromStdString(model));
+    }
+    std::sort(models.begin(), models.end());
+
+    ui->devicesListView->setModel(new QStringListModel(models, ui->devicesListView));
+    connect(ui->devicesListView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &ZentaDevicesSelectWidget::onCurrentChanged);
+}
+
+void ZentaDevicesSelectWidget::on_devicesListView_clicked(QModelIndex const&)
+{
+    chooseModel();
+}
+
+void ZentaDevicesSelectWidget::onCurrentChanged(QModelIndex const&, QModelIndex const&)
+{
+    chooseModel();
+}
+
+void ZentaDevicesSelectWidget::chooseModel()
+{
+    if (!searchEverywhereOn()) {
+        GetModelsFromDatabase();
+        return;
+    }
+
+    const QModelIndex current = ui->devicesListView->currentIndex();
+    if (!current.isValid())
+        return;
+    const QString model = current.data(Qt::DisplayRole).toString();
+
+    // The row knows its own catalogue, so a model that several manufacturers share reads the
+    // device of the row chosen; the search record only serves rows that carry none.
+    QString name = current.data(kCatalogueRole).toString();
+    if (name.isEmpty()) {
+        const auto found = SqliteMethods::_searchEverywhere.find(model.toStdString());
+        if (found == SqliteMethods::_searchEverywhere.end())
+            return;
+        name = QString::fromStdString(found->second);
+    }
+
+    ui->manufacturersComboBox->setCurrentText(name);
+    GetTablesFromDatabase(
+        ui->manufacturersComboBox->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    ui->groupsCombobox->setCurrentIndex(-1);
+
+    const std::string catalogue = name.toStdString();
+    showDevice(SqliteMethods::GetDeviceInfo(catalogue, "Full_Table", catalogue,
+                                            model.toStdString()));
+}
+
+void ZentaDevicesSelectWidget::GetModelsFromDatabase()
+{
+    const std::string name = ui->manufacturersComboBox->currentText().toStdString();
+    const QModelIndex current = ui->devicesListView->currentIndex();
+    if (!current.isValid())
+        return;
+    const std::string model = current.data(Qt::DisplayRole).toString().toStdString();
+    showDevice(SqliteMethods::GetDeviceInfo(name, "Full_Table", name, model));
+}
+
+void ZentaDevicesSelectWidget::showDevice(const Device& device)
+{
+    ui->descriptionTextEdit->setText(QString::fromStdString(device.comment));
+    emit requestDrawDevice(device, ui->FiltersWidget->GetSelectedTypes(), false);
+    currentDevice = device;
+}
+
+void ZentaDevicesSelectWidget::on_SearchDeviceTextBox_textChanged()
+{
+    const QString text = ui->SearchDeviceTextBox->toPlainText();
+    if (text.isEmpty()) {
+        GetModelsFromDatabase();
+    } else if (ui->SearchEverywhereCheckBox->isChecked()) {
+        SqliteMethods::GetModelsFromAllDatabases(text.toStdString(), ui->manufacturersComboBox,
+                                                 ui->devicesListView);
+        markCataloguesOfHits(text.toStdString());
+    } else {
+        SqliteMethods::GetModelsFromFull(text.toStdString(), ui->manufacturersComboBox,
+                                         ui->devicesListView);
+    }
+}
+
+// The hits come grouped by catalogue in the order of the manufacturer box; the same search per
+// catalogue tells which rows belong to which, and each row keeps its catalogue.
+void ZentaDevicesSelectWidget::markCataloguesOfHits(const std::string& text)
+{
+    auto* hits = qobject_cast<QStandardItemModel*>(ui->devicesListView->model());
+    if (hits == nullptr)
+        return;
+    const std::string upper = upperAscii(text);
+    int row = 0;
+    for (int i = 0; i < ui->manufacturersComboBox->count() && row < hits->rowCount(); ++i) {
+        const std::string name = ui->manufacturersComboBox->itemText(i).toStdString();
+        if (name == "Parameters" || !SqliteMethods::IsCatalogueName(name))
+            continue;
+        const std::vector<std::string> models =
+            SqliteMethods::ReturnList(SqliteMethods::GetDatabasePath(name), kModelSearchSql,
+                                      "Model", {upper});
+        for (const std::string& model : models) {
+            QStandardItem* item = hits->item(row, 0);
+            // A catalogue changed since the search: leave the rest to the search record.
+            if (item == nullptr || item->text() != QString::fromStdString(model))
+                return;
+            item->setData(QString::fromStdString(name), kCatalogueRole);
+            ++row;
+        }
+    }
+}
+
+void ZentaDevicesSelectWidget::UpdateFilters()
+{
+    emit requestDrawDevice(currentDevice, ui->FiltersWidget->GetSelectedTypes(), false);
+}

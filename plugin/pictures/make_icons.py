@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Draws the catalogue window's button pictures as 64 x 64 PNG files (python3 only, no extra
+packages). Run it in this folder to make them again."""
+import math
+import struct
+import zlib
+
+SIZE = 64
+SS = 4  # samples per pixel side, for smooth edges
+
+
+class Canvas:
+    def __init__(self):
+        self.px = [[(0, 0, 0, 0)] * SIZE for _ in range(SIZE)]
+
+    def shape(self, inside, color):
+        """Paints color where inside(x, y) holds, with coverage from SS x SS samples."""
+        r, g, b = color
+        for py in range(SIZE):
+            for px in range(SIZE):
+                hits = 0
+                for sy in range(SS):
+                    for sx in range(SS):
+                        if inside(px + (sx + 0.5) / SS, py + (sy + 0.5) / SS):
+                            hits += 1
+                if hits:
+                    a = hits / (SS * SS)
+                    br, bg, bb, ba = self.px[py][px]
+                    ba /= 255.0
+                    oa = a + ba * (1 - a)
+                    mix = lambda c, d: int(round((c * a + d * ba * (1 - a)) / oa))
+                    self.px[py][px] = (mix(r, br), mix(g, bg), mix(b, bb), int(round(oa * 255)))
+
+    def png(self, path):
+        raw = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in self.px)
+        def chunk(kind, data):
+            return (struct.pack(">I", len(data)) + kind + data
+                    + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+        data = (b"\x89PNG\r\n\x1a\n"
+                + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+        with open(path, "wb") as f:
+            f.write(data)
+
+
+def segment(x1, y1, x2, y2, width):
+    def inside(x, y):
+        dx, dy = x2 - x1, y2 - y1
+        t = max(0.0, min(1.0, ((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy)))
+        return math.hypot(x - (x1 + t * dx), y - (y1 + t * dy)) <= width / 2
+    return inside
+
+
+def polygon(points):
+    def inside(x, y):
+        result = False
+        j = len(points) - 1
+        for i, (xi, yi) in enumerate(points):
+            xj, yj = points[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                result = not result
+            j = i
+        return result
+    return inside
+
+
+def frame(x, y, w, h, width):
+    def inside(px, py):
+        outer = x <= px <= x + w and y <= py <= y + h
+        inner = x + width < px < x + w - width and y + width < py < y + h - width
+        return outer and not inner
+    return inside
+
+
+def arc(cx, cy, radius, width, start, end):
+    """Ring part from angle start to end (degrees, counter-clockwise, y pointing up)."""
+    def inside(x, y):
+        d = math.hypot(x - cx, y - cy)
+        if abs(d - radius) > width / 2:
+            return False
+        angle = math.degrees(math.atan2(cy - y, x - cx)) % 360
+        return (angle - start) % 360 <= (end - start) % 360
+    return inside
+
+
+BLUE = (52, 120, 200)
+GREY = (110, 110, 110)
+GREEN = (60, 160, 80)
+ORANGE = (230, 140, 40)
+
+
+def device(c, color=GREY):
+    """A device block with two pins on each side."""
+    c.shape(frame(20, 14, 24, 38, 3), color)
+    for y in (24, 40):
+        c.shape(segment(8, y, 20, y, 3), color)
+        c.shape(segment(44, y, 56, y, 3), color)
+
+
+def change_filters():
+    c = Canvas()
+    device(c)
+    # A funnel over the block: only some connectors pass.
+    c.shape(polygon([(22, 4), (60, 4), (46, 22), (46, 34), (36, 40), (36, 22)]), BLUE)
+    return c
+
+
+def change_connectors():
+    c = Canvas()
+    device(c)
+    # Arrows that swap the connectors of the two sides.
+    c.shape(segment(12, 58, 52, 58, 3), ORANGE)
+    c.shape(polygon([(52, 52), (60, 58), (52, 64)]), ORANGE)
+    c.shape(segment(12, 6, 52, 6, 3), ORANGE)
+    c.shape(polygon([(12, 0), (4, 6), (12, 12)]), ORANGE)
+    return c
+
+
+def update_version():
+    c = Canvas()
+    # Two arrows chasing each other round a circle.
+    c.shape(arc(32, 32, 20, 6, 20, 160), GREEN)
+    c.shape(arc(32, 32, 20, 6, 200, 340), GREEN)
+    c.shape(polygon([(4, 26), (22, 26), (13, 38)]), GREEN)
+    c.shape(polygon([(42, 38), (60, 38), (51, 26)]), GREEN)
+    return c
+
+
+if __name__ == "__main__":
+    change_filters().png("change_filters_1.png")
+    change_connectors().png("change_connectors_2.png")
+    update_version().png("update_version.png")

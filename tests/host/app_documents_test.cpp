@@ -1,0 +1,139 @@
+// Document manager of the host stand-in: current document, working database, nested locks.
+#include "zentatest.h"
+
+#include "arxhost.h"
+
+using AppDocuments = ZentaTest;
+
+TEST_F(AppDocuments, FixtureGivesOneCurrentDocumentWithWorkingDatabase)
+{
+    ASSERT_NE(acDocManager->curDocument(), nullptr);
+    EXPECT_EQ(acDocManager->curDocument(), document());
+    EXPECT_EQ(acDocManager->documentCount(), 1);
+    EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), document()->database());
+    EXPECT_STREQ(document()->fileName(), L"Drawing1.dwg");
+    EXPECT_STREQ(document()->docTitle(), L"Drawing1.dwg");
+}
+
+TEST_F(AppDocuments, LocksNestAndEachUnlockReleasesOneLevel)
+{
+    AcApDocument* doc = acDocManager->curDocument();
+    EXPECT_EQ(doc->lockMode(), AcAp::kNone);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(acDocManager->lockDocument(doc, AcAp::kWrite, nullptr, nullptr, true), Acad::eOk);
+    EXPECT_EQ(zhost::lockDepth(doc), 3);
+    EXPECT_EQ(doc->lockMode(), AcAp::kWrite);
+    EXPECT_EQ(acDocManager->unlockDocument(doc), Acad::eOk);
+    EXPECT_EQ(zhost::lockDepth(doc), 2);
+    EXPECT_EQ(acDocManager->unlockDocument(doc), Acad::eOk);
+    EXPECT_EQ(acDocManager->unlockDocument(doc), Acad::eOk);
+    EXPECT_EQ(zhost::lockDepth(doc), 0);
+    EXPECT_EQ(doc->lockMode(), AcAp::kNone);
+    EXPECT_EQ(zhost::unlockFaultCount(), 0);
+    EXPECT_TRUE(zentatest::hostProblems().empty());
+}
+
+TEST_F(AppDocuments, UnlockWithoutLockIsRefusedCountedAndReported)
+{
+    AcApDocument* doc = acDocManager->curDocument();
+    acDocManager->lockDocument(doc);
+    EXPECT_EQ(acDocManager->unlockDocument(doc), Acad::eOk);
+    EXPECT_NE(acDocManager->unlockDocument(doc), Acad::eOk);
+    EXPECT_EQ(zhost::lockDepth(doc), 0);
+    EXPECT_EQ(zhost::unlockFaultCount(), 1);
+    ASSERT_EQ(zhost::documentFaults().size(), 1u);
+    EXPECT_NE(zhost::documentFaults()[0].find("holds no lock"), std::string::npos);
+    EXPECT_NE(transcript().find("*Host fault* unlockDocument of \"Drawing1.dwg\", which holds no lock."),
+              std::string::npos);
+    expectUnlockFaults(1);
+}
+
+TEST_F(AppDocuments, LockDepthIsKeptPerDocument)
+{
+    AcApDocument* first = acDocManager->curDocument();
+    AcApDocument* second = zhost::newDocument(L"/drawings/second.dwg", false);
+    EXPECT_EQ(acDocManager->curDocument(), first);
+    acDocManager->lockDocument(first);
+    acDocManager->lockDocument(second);
+    acDocManager->lockDocument(second);
+    const std::vector<zhost::DocumentLock> locks = zhost::lockDepths();
+    ASSERT_EQ(locks.size(), 2u);
+    EXPECT_EQ(locks[0].document, first);
+    EXPECT_EQ(locks[0].depth, 1);
+    EXPECT_EQ(locks[1].fileName, L"/drawings/second.dwg");
+    EXPECT_EQ(locks[1].depth, 2);
+    EXPECT_EQ(zhost::totalLockDepth(), 3);
+    EXPECT_FALSE(zentatest::hostProblems().empty());
+    acDocManager->unlockDocument(second);
+    acDocManager->unlockDocument(second);
+    acDocManager->unlockDocument(first);
+    EXPECT_EQ(zhost::totalLockDepth(), 0);
+}
+
+TEST_F(AppDocuments, LockingADocumentThatIsNotOpenFails)
+{
+    EXPECT_EQ(acDocManager->lockDocument(nullptr), Acad::eInvalidInput);
+    EXPECT_EQ(acDocManager->sendStringToExecute(nullptr, L"REGENALL\n"), Acad::eInvalidInput);
+    EXPECT_TRUE(zhost::queuedStrings().empty());
+}
+
+TEST_F(AppDocuments, NoCurrentDocumentMeansNoWorkingDatabase)
+{
+    zhost::setCurrentDocument(nullptr);
+    EXPECT_EQ(acDocManager->curDocument(), nullptr);
+    EXPECT_EQ(acDocManager->mdiActiveDocument(), nullptr);
+    EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), nullptr);
+    zhost::setCurrentDocument(document());
+    EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), document()->database());
+}
+
+TEST_F(AppDocuments, WorkingDatabaseFollowsTheCurrentDocument)
+{
+    AcApDocument* first = document();
+    AcApDocument* second = zhost::newDocument();
+    EXPECT_STREQ(second->fileName(), L"Drawing2.dwg");
+    EXPECT_EQ(acDocManager->curDocument(), second);
+    EXPECT_NE(second->database(), first->database());
+    EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), second->database());
+    EXPECT_EQ(acDocManager->setCurDocument(first), Acad::eOk);
+    EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), first->database());
+}
+
+TEST_F(AppDocuments, ClosingTheCurrentDocumentMakesTheLastOtherOneCurrent)
+{
+    AcApDocument* first = document();
+    AcApDocument* second = zhost::newDocument();
+    AcApDocument* third = zhost::newDocument();
+    zhost::setCurrentDocument(second);
+    zhost::closeDocument(second);
+    EXPECT_EQ(acDocManager->documentCount(), 2);
+    EXPECT_EQ(acDocManager->curDocument(), third);
+    EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), third->database());
+    zhost::closeDocument(third);
+    EXPECT_EQ(acDocManager->curDocument(), first);
+    zhost::closeAllDocuments();
+    EXPECT_EQ(acDocManager->curDocument(), nullptr);
+    EXPECT_EQ(acDocManager->documentCount(), 0);
+    EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), nullptr);
+}
+
+TEST_F(AppDocuments, ClosingALockedDocumentIsAFault)
+{
+    AcApDocument* other = zhost::newDocument(L"other.dwg", false);
+    acDocManager->lockDocument(other);
+    zhost::closeDocument(other);
+    ASSERT_EQ(zhost::documentFaults().size(), 1u);
+    EXPECT_NE(zhost::documentFaults()[0].find("closed while locked"), std::string::npos);
+    EXPECT_EQ(zhost::unlockFaultCount(), 0);
+    zhost::clearDocumentFaults();
+}
+
+TEST_F(AppDocuments, FileNamesMayBeEmptyOrWithoutFolder)
+{
+    AcApDocument* unnamed = zhost::newDocument(L"", true);
+    ASSERT_NE(unnamed->fileName(), nullptr);
+    EXPECT_STREQ(unnamed->fileName(), L"");
+    zhost::setDocumentFileName(unnamed, L"/projects/site A/plan.dwg");
+    EXPECT_STREQ(unnamed->fileName(), L"/projects/site A/plan.dwg");
+    EXPECT_STREQ(unnamed->docTitle(), L"plan.dwg");
+}

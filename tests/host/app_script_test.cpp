@@ -1,0 +1,121 @@
+// Host scripts run in the test's own process.
+#include "zentatest.h"
+
+#include <QFile>
+
+#include "app_testutil.h"
+
+namespace {
+
+// Asks for two points and draws a line between them.
+void lineCommand()
+{
+    ads_point a = {0, 0, 0};
+    ads_point b = {0, 0, 0};
+    if (acedGetPoint(nullptr, L"\nFrom point: ", a) != RTNORM)
+        return;
+    if (acedGetPoint(a, L"\nTo point: ", b) != RTNORM)
+        return;
+    apptest::addLine(a[0], a[1], b[0], b[1]);
+    acutPrintf(L"Line drawn.\n");
+}
+
+class AppScripts : public ZentaTest {
+protected:
+    void SetUp() override
+    {
+        ZentaTest::SetUp();
+        zhost::clearCommands();
+        AcEdCommandStack::cast(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"))
+            ->addCommand(L"SCRIPTTEST", L"TwoPointLine", L"TwoPointLine", 0, lineCommand);
+    }
+    void TearDown() override
+    {
+        zhost::clearCommands();
+        ZentaTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(AppScripts, ParseDropsCommentsAndBlankLines)
+{
+    const std::string text = "\xEF\xBB\xBF; a comment\r\nTWOPOINTLINE\r\n\r\n   1,2  \n;2,2\n\tenter\n";
+    EXPECT_EQ(zhost::ScriptRunner::parse(text),
+              (std::vector<std::string>{"TWOPOINTLINE", "1,2", "enter"}));
+}
+
+TEST_F(AppScripts, PromptsTakeTheFollowingLinesAndTheRestAreCommands)
+{
+    zhost::ScriptRunner runner;
+    runner.run({"twopointline", "0,0", "5,0", "REGENALL", "bogus", "TwoPointLine", "1,1", "escape", "7,7"});
+    EXPECT_EQ(transcript(),
+              "Command: twopointline\n"
+              "From point: 0,0\n"
+              "To point: 5,0\n"
+              "Line drawn.\n"
+              "Command: REGENALL\n"
+              "Regenerating model.\n"
+              "Command: bogus\n"
+              "Unknown command \"bogus\".\n"
+              "Command: TwoPointLine\n"
+              "From point: 1,1\n"
+              "To point: *Cancel*\n"
+              "Command: 7,7\n"
+              "Unknown command \"7,7\".\n");
+    EXPECT_EQ(runner.commandsRun(), 3);
+    EXPECT_EQ(runner.unknownCommands(), 2);
+    EXPECT_TRUE(zhost::remainingInput().empty());
+}
+
+TEST_F(AppScripts, AnswerThatDoesNotFitIsTheNextCommand)
+{
+    zhost::ScriptRunner runner;
+    runner.run({"TWOPOINTLINE", "1,1", "REGENALL"});
+    EXPECT_EQ(transcript(),
+              "Command: TWOPOINTLINE\n"
+              "From point: 1,1\n"
+              "To point: *Cancel*\n"
+              "Command: REGENALL\n"
+              "Regenerating model.\n");
+    EXPECT_EQ(zhost::regenCount(), 1);
+}
+
+TEST_F(AppScripts, DumpWritesTheDrawingToTheCommandLine)
+{
+    zhost::ScriptRunner runner;
+    runner.run({"TWOPOINTLINE", "0,0", "5,0", "dump"});
+    const std::string dump = zhost::dumpDocument();
+    ASSERT_FALSE(dump.empty());
+    const std::string t = transcript();
+    EXPECT_EQ(t.substr(t.size() - dump.size()), dump);
+}
+
+TEST_F(AppScripts, SaveWritesTheDumpToAFile)
+{
+    const QString file = tempDir() + QStringLiteral("/saved.txt");
+    zhost::ScriptRunner runner;
+    runner.run({"TWOPOINTLINE", "0,0", "5,0", "save " + file.toStdString()});
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().toStdString(), zhost::dumpDocument());
+    EXPECT_NE(transcript().find("DXF output is not available yet"), std::string::npos);
+}
+
+TEST_F(AppScripts, ActionsCanBeReplaced)
+{
+    zhost::ScriptRunner runner;
+    std::string got;
+    runner.setAction("SAVE", [&got](const std::string& argument) { got = argument; });
+    runner.run({"save some file.dxf"});
+    EXPECT_EQ(got, "some file.dxf");
+}
+
+TEST_F(AppScripts, MissingScriptFileIsAnError)
+{
+    zhost::ScriptRunner runner;
+    std::vector<std::string> lines;
+    std::string error;
+    EXPECT_FALSE(runner.loadFile((tempDir() + QStringLiteral("/none.scr")).toStdString(), lines, &error));
+    EXPECT_NE(error.find("cannot read script"), std::string::npos);
+}

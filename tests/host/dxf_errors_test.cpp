@@ -1,0 +1,297 @@
+// DXF files that are missing, cut short or broken give an error, never a crash; string coding;
+// files of older releases.
+#include <QFile>
+
+#include <functional>
+#include <memory>
+#include <random>
+
+#include "zentatest.h"
+#include "zhost_dxf.h"
+
+namespace {
+
+class DxfFile : public ZentaTest {
+protected:
+    // A small drawing: a block with an attribute definition, a reference with its attribute.
+    std::string sampleText()
+    {
+        acdbRegApp(L"ZENTA");
+        AcDbBlockTable* table = nullptr;
+        EXPECT_EQ(database()->getBlockTable(table, AcDb::kForWrite), Acad::eOk);
+        auto* block = new AcDbBlockTableRecord;
+        block->setName(L"Box");
+        AcDbObjectId blockId;
+        EXPECT_EQ(table->add(blockId, block), Acad::eOk);
+        auto* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0));
+        block->appendAcDbEntity(line);
+        line->close();
+        auto* def = new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"x", L"TAG", L"Tag?");
+        block->appendAcDbEntity(def);
+        AcDbBlockTableRecord* model = nullptr;
+        EXPECT_EQ(table->getAt(ACDB_MODEL_SPACE, model, AcDb::kForWrite), Acad::eOk);
+        auto* ref = new AcDbBlockReference(AcGePoint3d(5, 5, 0), blockId);
+        model->appendAcDbEntity(ref);
+        auto* att = new AcDbAttribute;
+        att->setAttributeFromBlock(def, ref->blockTransform());
+        att->setTextString(L"value");
+        ref->appendAttribute(att);
+        resbuf* xd = acutBuildList(1001, L"ZENTA", 1000, L"data", 1070, 3, RTNONE);
+        ref->setXData(xd);
+        acutRelRb(xd);
+        att->close();
+        ref->close();
+        def->close();
+        model->close();
+        block->close();
+        table->close();
+        return zhost::dxfText(database());
+    }
+
+    // Loads text that must be refused; the error names the source.
+    std::string refusal(const std::string& text)
+    {
+        std::string error;
+        std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "sample.dxf"));
+        EXPECT_EQ(db, nullptr) << "accepted:\n" << text.substr(0, 300);
+        EXPECT_EQ(error.rfind("sample.dxf", 0), 0u) << error;
+        return error;
+    }
+
+    static std::string replaced(std::string text, const std::string& from, const std::string& to)
+    {
+        size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        return text;
+    }
+};
+
+TEST_F(DxfFile, SampleLoads)
+{
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(sampleText(), &error));
+    ASSERT_NE(db, nullptr) << error;
+    EXPECT_EQ(zhost::dumpDatabase(db.get()), zhost::dumpDatabase(database()));
+}
+
+TEST_F(DxfFile, MissingFileIsAnError)
+{
+    const std::string path = (tempDir() + "/no-such-drawing.dxf").toStdString();
+    std::string error;
+    EXPECT_EQ(zhost::loadDxf(path, &error), nullptr);
+    EXPECT_NE(error.find("no-such-drawing.dxf"), std::string::npos) << error;
+    EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+    EXPECT_EQ(zhost::loadDxf(path, nullptr), nullptr);
+}
+
+TEST_F(DxfFile, FolderIsNotADrawing)
+{
+    std::string error;
+    EXPECT_EQ(zhost::loadDxf(tempDir().toStdString(), &error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(DxfFile, SaveToAFolderThatDoesNotExistFails)
+{
+    std::string error;
+    EXPECT_FALSE(zhost::saveDxf(database(), (tempDir() + "/missing/dir/a.dxf").toStdString(), &error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_FALSE(zhost::saveDxf(nullptr, (tempDir() + "/a.dxf").toStdString(), &error));
+}
+
+TEST_F(DxfFile, TruncatedFileIsAnErrorWhereverItIsCut)
+{
+    const std::string text = sampleText();
+    for (size_t cut : {size_t(0), size_t(1), size_t(5), text.size() / 3, text.size() / 2, text.size() - 8,
+                       text.size() - 5}) {
+        std::string error;
+        std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text.substr(0, cut), &error, "cut.dxf"));
+        EXPECT_EQ(db, nullptr) << "cut at " << cut;
+        EXPECT_FALSE(error.empty()) << "cut at " << cut;
+    }
+    // And as a file on disk.
+    const std::string path = (tempDir() + "/truncated.dxf").toStdString();
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size() / 2));
+    file.close();
+    std::string error;
+    EXPECT_EQ(zhost::loadDxf(path, &error), nullptr);
+    EXPECT_NE(error.find("truncated.dxf"), std::string::npos) << error;
+    EXPECT_NE(error.find("cut short"), std::string::npos) << error;
+}
+
+struct Corruption {
+    const char* name;
+    std::function<std::string(const std::string&)> change;
+    const char* message;
+};
+
+TEST_F(DxfFile, BrokenFilesAreRefusedWithAClearMessage)
+{
+    const std::string text = sampleText();
+    const std::vector<Corruption> cases = {
+        {"empty", [](const std::string&) { return std::string(); }, "empty"},
+        {"not DXF", [](const std::string&) { return std::string("hello\nworld\n"); }, "not a DXF group code"},
+        {"other text", [](const std::string&) { return std::string("  0\nLINE\n  8\n0\n  0\nEOF\n"); },
+         "not a DXF file"},
+        {"binary", [](const std::string&) { return std::string("AutoCAD Binary DXF\r\n\x1a"); }, "binary"},
+        {"bad group code", [&](const std::string& t) { return replaced(t, "100\r\nAcDbLine", "1x0\r\nAcDbLine"); },
+         "not a DXF group code"},
+        {"bad number", [&](const std::string& t) { return replaced(t, " 40\r\n2.5", " 40\r\nabc"); },
+         "not a number"},
+        {"no EOF", [&](const std::string& t) { return replaced(t, "  0\r\nEOF\r\n", ""); }, "without EOF"},
+        {"no ENDSEC",
+         [&](const std::string& t) { return replaced(t, "  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nBLOCKS", "  0\r\nSECTION\r\n  2\r\nBLOCKS"); },
+         "not closed by ENDSEC"},
+        {"no ENDBLK", [&](const std::string& t) { return replaced(t, "  0\r\nENDBLK\r\n", "  0\r\nENDBLKX\r\n"); },
+         "ENDBLK"},
+        {"no SEQEND", [&](const std::string& t) { return replaced(t, "  0\r\nSEQEND\r\n", "  0\r\nSEQENDX\r\n"); },
+         "SEQEND"},
+        {"undefined block",
+         [&](const std::string& t) { return replaced(t, "AcDbBlockReference\r\n 66\r\n1\r\n  2\r\nBox", "AcDbBlockReference\r\n 66\r\n1\r\n  2\r\nNoSuchBlock"); },
+         "NoSuchBlock"},
+        {"group code out of range", [&](const std::string& t) { return replaced(t, "  5\r\n", "99999\r\n"); },
+         "not a DXF group code"},
+    };
+    for (const Corruption& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error = refusal(c.change(text));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST_F(DxfFile, RandomDamageNeverCrashes)
+{
+    const std::string text = sampleText();
+    std::mt19937 random(20240611u);
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string damaged = text;
+        int hits = 1 + static_cast<int>(random() % 6);
+        for (int k = 0; k < hits; ++k) {
+            size_t at = random() % damaged.size();
+            switch (random() % 3) {
+            case 0: damaged[at] = static_cast<char>(random() % 256); break;
+            case 1: damaged.erase(at, 1 + random() % 20); break;
+            default: damaged.insert(at, std::string(1 + random() % 3, "\n0-9.A\r "[random() % 8])); break;
+            }
+            if (damaged.empty())
+                damaged = "x";
+        }
+        std::string error;
+        std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(damaged, &error));
+        if (!db) {
+            ++refused;
+            EXPECT_FALSE(error.empty());
+        } else {
+            zhost::dumpDatabase(db.get());
+        }
+        ASSERT_EQ(zhost::openObjectCount(), 0) << zhost::openObjectsDescription();
+    }
+    EXPECT_GT(refused, 0);
+}
+
+// ---- strings -------------------------------------------------------------------------------
+
+TEST(DxfCodec, EncodesUtf8WithCaretNotation)
+{
+    struct Case {
+        std::wstring text;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {L"", ""},
+        {L"plain", "plain"},
+        {L"\u0410\u0443\u0434\u0438\u043e", "\xD0\x90\xD1\x83\xD0\xB4\xD0\xB8\xD0\xBE"},
+        {L"M\u00fcller", "M\xC3\xBCller"},
+        {L"\U0001F600", "\xF0\x9F\x98\x80"},
+        {L"a^b", "a^ b"},
+        {L"^", "^ "},
+        {L"line\nnext\r\t", "line^Jnext^M^I"},
+        {std::wstring(1, L'\0') + L"x", "^@x"},
+        {L"\\P and \\U+0041", "\\P and \\U+0041"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zhost::dxfEncodeString(c.text), c.written);
+        EXPECT_EQ(zhost::dxfDecodeString(c.written, zhost::DxfCodepage::kUtf8), c.text);
+    }
+}
+
+TEST(DxfCodec, DecodesOlderCodePagesAndEscapes)
+{
+    struct Case {
+        std::string written;
+        zhost::DxfCodepage codepage;
+        std::wstring text;
+    };
+    const std::vector<Case> cases = {
+        {"M\xFCller \x80", zhost::DxfCodepage::kAnsi1252, L"M\u00fcller \u20ac"},
+        {"\xC0\xF3\xE4\xE8\xEE", zhost::DxfCodepage::kAnsi1251, L"\u0410\u0443\u0434\u0438\u043e"},
+        {"\\U+0410\\U+0443dio", zhost::DxfCodepage::kAnsi1252, L"\u0410\u0443dio"},
+        {"\\u+00fc", zhost::DxfCodepage::kAnsi1252, L"\u00fc"},
+        {"\\U+D83D\\U+DE00!", zhost::DxfCodepage::kAnsi1252, L"\U0001F600!"},
+        {"\\U+D83D", zhost::DxfCodepage::kAnsi1252, L"\uFFFD"},
+        {"\\U+12", zhost::DxfCodepage::kAnsi1252, L"\\U+12"},
+        {"a^ b^J", zhost::DxfCodepage::kAnsi1252, L"a^b\n"},
+        // UTF-8 files take escapes literally; bad bytes become U+FFFD.
+        {"\\U+0410", zhost::DxfCodepage::kUtf8, L"\\U+0410"},
+        {"ok\xFF", zhost::DxfCodepage::kUtf8, L"ok\uFFFD"},
+        {"^x^", zhost::DxfCodepage::kUtf8, L"^x^"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zhost::dxfDecodeString(c.written, c.codepage), c.text) << c.written;
+}
+
+// A file of AutoCAD 2004 as another program writes it: code page, escapes, no subclass markers
+// where they are optional, entities the host does not have.
+TEST_F(DxfFile, ReadsAnAutoCad2004File)
+{
+    const std::string text =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1018\n  9\n$DWGCODEPAGE\n  3\nANSI_1252\n"
+        "  9\n$CLAYER\n  8\n\\U+0410udio\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n1\n"
+        "  0\nLAYER\n  2\n\\U+0410udio\n 70\n0\n 62\n5\n  6\nCONTINUOUS\n  0\nENDTAB\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nBLOCKS\n"
+        "  0\nBLOCK\n  8\n0\n  2\n*Model_Space\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\n*Model_Space\n  0\nENDBLK\n"
+        "  0\nBLOCK\n  8\n0\n  2\n*U1\n 70\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+        "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n  0\nENDBLK\n"
+        "  0\nBLOCK\n  8\n0\n  2\nTag\n 70\n2\n 10\n1.0\n 20\n1.0\n 30\n0.0\n"
+        "  0\nATTDEF\n  8\n0\n 10\n0\n 20\n0\n 40\n2.5\n  1\nM\xFCller\n  2\nNAME\n  3\nName\n 70\n0\n  0\nENDBLK\n"
+        "  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nARC\n  8\n0\n 10\n0\n 20\n0\n 40\n1\n 50\n0\n 51\n90\n"
+        "  0\nINSERT\n  8\n\\U+0410udio\n  2\n*U1\n 10\n0\n 20\n0\n"
+        "  0\nINSERT\n  8\nNewLayer\n 66\n1\n  2\nTag\n 10\n5\n 20\n5\n 30\n0\n"
+        "  0\nATTRIB\n  8\n0\n 10\n4\n 20\n4\n 40\n2.5\n  1\nGr\\U+00FC\\U+00DFe ^ \n  2\nNAME\n 70\n0\n"
+        "1001\nOTHERAPP\n1000\nfrom elsewhere\n"
+        "  0\nSEQEND\n  8\n0\n"
+        "  0\nPOLYLINE\n  8\n0\n 66\n1\n 10\n0\n 20\n0\n  0\nVERTEX\n  8\n0\n 10\n1\n 20\n1\n  0\nSEQEND\n  8\n0\n"
+        "  0\nTEXT\n  8\n0\n 10\n1\n 20\n2\n 40\n3\n  1\n100%%d\n 72\n1\n 11\n7\n 21\n2\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
+    ASSERT_NE(db, nullptr) << error;
+    const std::string dump = zhost::dumpDatabase(db.get());
+    // "Аudio" with a Cyrillic A, blue and current; the new layer made for the reference.
+    EXPECT_NE(dump.find("LAYER \"\xD0\x90udio\" color=5 linetype=\"CONTINUOUS\" lineweight=-3 on thawed unlocked current"),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("LAYER \"NewLayer\" color=7"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("BLOCK \"Tag\" origin=(1.0000,1.0000,0.0000)"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("ATTDEF tag=\"NAME\" layer=\"0\" text=\"M\xC3\xBCller\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("INSERT block=\"Tag\" layer=\"NewLayer\" at (5.0000,5.0000,0.0000)"), std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("ATTRIB \"NAME\"=\"Gr\xC3\xBC\xC3\x9F" "e ^\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("xdata \"OTHERAPP\": 1000=\"from elsewhere\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("TEXT layer=\"0\" text=\"100%%d\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("just=center align=(7.0000,2.0000,0.0000)"), std::string::npos) << dump;
+    // Arcs, old polylines and anonymous blocks are left out.
+    EXPECT_EQ(dump.find("ARC"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("U1"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("POLYLINE"), std::string::npos) << dump;
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+#include "modalanswer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace zentatest {
+
+namespace {
+
+struct PendingAnswer {
+    std::function<void(QWidget*)> act;
+    std::shared_ptr<ModalAnswerState> state;
+};
+
+struct Watch {
+    std::deque<PendingAnswer> pending;
+    QPointer<QWidget> lastHandled;
+    QPointer<QWidget> waitingSince; // unexpected window being timed
+    QElapsedTimer waitClock;
+    int graceMs = 2000;
+    int unexpected = 0;
+    QTimer* timer = nullptr;
+};
+
+Watch& watch()
+{
+    static Watch w;
+    return w;
+}
+
+void closeModal(QWidget* modal)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
+}
+
+void poll()
+{
+    Watch& w = watch();
+    if (w.lastHandled && !w.lastHandled->isVisible())
+        w.lastHandled = nullptr;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
+    // The window just answered may take a moment to close; do not answer it twice.
+    if (modal == w.lastHandled)
+        return;
+    if (!w.pending.empty()) {
+        PendingAnswer answer = std::move(w.pending.front());
+        w.pending.pop_front();
+        answer.state->answered = true;
+        answer.state->title = modal->windowTitle();
+        answer.state->className = QString::fromLatin1(modal->metaObject()->className());
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            answer.state->text = box->text();
+        w.lastHandled = modal;
+        w.waitingSince = nullptr;
+        // Acting outside this timer's slot lets the timer fire again in the event loop of a
+        // window that act opens (a box after a click), so that one is answered too.
+        QPointer<QWidget> target(modal);
+        auto act = std::move(answer.act);
+        QTimer::singleShot(0, QCoreApplication::instance(), [target, act]() {
+            if (target)
+                act(target.data());
+        });
+        return;
+    }
+    if (w.waitingSince != modal) {
+        w.waitingSince = modal;
+        w.waitClock.start();
+        return;
+    }
+    if (w.waitClock.elapsed() < w.graceMs)
+        return;
+    ++w.unexpected;
+    QString text;
+    if (auto* box = qobject_cast<QMessageBox*>(modal))
+        text = box->text();
+    ADD_FAILURE() << "Unexpected modal window \"" << modal->windowTitle().toStdString() << "\" "
+                  << text.toStdString() << " (closed by the test support)";
+    w.lastHandled = modal;
+    w.waitingSince = nullptr;
+    closeModal(modal);
+}
+
+std::shared_ptr<const ModalAnswerState> queue(std::function<void(QWidget*)> act)
+{
+    installModalGuard(watch().graceMs);
+    auto state = std::make_shared<ModalAnswerState>();
+    watch().pending.push_back({std::move(act), state});
+    return state;
+}
+
+QAbstractButton* findButton(QWidget* modal, const QString& text)
+{
+    const QString wanted = plainText(text);
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        for (QAbstractButton* b : box->buttons())
+            if (plainText(b->text()).compare(wanted, Qt::CaseInsensitive) == 0)
+                return b;
+    }
+    for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
+        if (b->isVisible() && plainText(b->text()).compare(wanted, Qt::CaseInsensitive) == 0)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+QString plainText(const QString& text)
+{
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+                out += QLatin1Char('&');
+                ++i;
+            }
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::shared_ptr<const ModalAnswerState> answerNextModal(std::function<void(QWidget*)> act)
+{
+    return queue(std::move(act));
+}
+
+std::shared_ptr<const ModalAnswerState> clickInNextModal(const QString& buttonText,
+                                                        const QString& expectTitle,
+                                                        const QString& expectTextContains)
+{
+    return queue([=](QWidget* modal) {
+        if (!expectTitle.isEmpty()) {
+            EXPECT_EQ(modal->windowTitle().toStdString(), expectTitle.toStdString());
+        }
+        if (!expectTextContains.isEmpty()) {
+            QString text;
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                text = box->text();
+            EXPECT_TRUE(text.contains(expectTextContains))
+                << "message \"" << text.toStdString() << "\" lacks \""
+                << expectTextContains.toStdString() << "\"";
+        }
+        if (QAbstractButton* button = findButton(modal, buttonText)) {
+            button->click();
+        } else {
+            ADD_FAILURE() << "No button \"" << buttonText.toStdString() << "\" in \""
+                          << modal->windowTitle().toStdString() << "\"";
+            closeModal(modal);
+        }
+    });
+}
+
+std::shared_ptr<const ModalAnswerState> acceptNextModal()
+{
+    return queue([](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            for (QAbstractButton* b : box->buttons()) {
+                const QMessageBox::ButtonRole role = box->buttonRole(b);
+                if (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole) {
+                    b->click();
+                    return;
+                }
+            }
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->accept();
+        else
+            modal->close();
+    });
+}
+
+std::shared_ptr<const ModalAnswerState> rejectNextModal()
+{
+    return queue([](QWidget* modal) { closeModal(modal); });
+}
+
+int pendingModalAnswers()
+{
+    return static_cast<int>(watch().pending.size());
+}
+
+int clearModalAnswers()
+{
+    const int n = static_cast<int>(watch().pending.size());
+    watch().pending.clear();
+    return n;
+}
+
+void installModalGuard(int graceMs)
+{
+    Watch& w = watch();
+    w.graceMs = graceMs;
+    if (w.timer)
+        return;
+    w.timer = new QTimer(QCoreApplication::instance());
+    w.timer->setInterval(10);
+    QObject::connect(w.timer, &QTimer::timeout, &poll);
+    w.timer->start();
+}
+
+int takeUnexpectedModalCount()
+{
+    const int n = watch().unexpected;
+    watch().unexpected = 0;
+    return n;
+}
+
+} // namespace zentatest
