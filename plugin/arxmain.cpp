@@ -2,6 +2,7 @@
 // the command functions.
 #include "arxhost.h"
 
+#include "GUI/EquipmentAssignment.h"
 #include "GUI/ModuleWindows.h"
 #include "GUI/QORM.h"
 #include "GUI/SafeExecute.h"
@@ -31,6 +32,12 @@ void QormCommand()
     SafeExecute("QORM", [] { OpenWindow<QORM>(GetAcadMainWindow()); });
 }
 
+void EquipmentAssignmentsCommand()
+{
+    SafeExecute("EquipmentAssignments",
+                [] { OpenWindow<EquipmentAssignment>(GetAcadMainWindow()); });
+}
+
 void SettingsCommand()
 {
     SafeExecute("ZentaSettings", [] { OpenWindow<SettingsWindow>(GetAcadMainWindow()); });
@@ -50,7 +57,7 @@ const CommandRow kCommandTable[] = {
     // {L"DrawRack", RacksCommand},
     // {L"CreatePanel", PanelsCommand},
     // {L"MarkCables", MarkCablesCommand},
-    // {L"EquipmentAssignments", EquipmentAssignmentsCommand},
+    {L"EquipmentAssignments", EquipmentAssignmentsCommand},
     // {L"FillRack", FillRackCommand},
     // {L"DrawFree", DrawFreeCommand},
     {L"ZentaSettings", SettingsCommand},

@@ -1,5 +1,6 @@
 // zenta-host: the stand-in host program. It creates the application and its main window, a
-// new drawing, loads a plug-in, runs a script and prints the command line on standard output.
+// new drawing (or opens a DXF drawing), loads a plug-in, runs a script and prints the command
+// line on standard output.
 #include <cstdio>
 #include <cstring>
 
@@ -77,7 +78,7 @@ int main(int argc, char** argv)
     parser.addOption(pluginOption);
     parser.addOption(scriptOption);
     parser.addOption(headlessOption);
-    parser.addPositionalArgument(QStringLiteral("drawing"), QStringLiteral("Drawing to open."),
+    parser.addPositionalArgument(QStringLiteral("drawing"), QStringLiteral("DXF drawing to open."),
                                  QStringLiteral("[drawing]"));
     parser.process(arguments);
 
@@ -105,11 +106,14 @@ int main(int argc, char** argv)
         QApplication::setActiveWindow(&window);
 
     const QStringList positional = parser.positionalArguments();
-    if (!positional.isEmpty())
-        zhost::writeCommandLine("Opening drawing files is not available yet; \""
-                                + positional.first().toStdString()
-                                + "\" is not opened, a new drawing is used.\n");
-    zhost::newDocument();
+    if (positional.isEmpty()) {
+        zhost::newDocument();
+    } else {
+        std::string error;
+        if (!zhost::openDocument(positional.first().toStdWString(), &error))
+            return fail(QStringLiteral("cannot open drawing \"%1\": %2")
+                            .arg(positional.first(), QString::fromStdString(error)));
+    }
 
     PluginLoader plugin;
     if (parser.isSet(pluginOption)) {

@@ -21,6 +21,9 @@ namespace zhost {
 AcApDocument* newDocument();
 // A new document with exactly this file name (empty allowed).
 AcApDocument* newDocument(const std::wstring& fileName, bool makeCurrent = true);
+// A new current document holding the drawing of a DXF file, named by the file's absolute path;
+// null with *error set when the file cannot be read.
+AcApDocument* openDocument(const std::wstring& path, std::string* error);
 // Null allowed: then no document is current and there is no working database.
 void setCurrentDocument(AcApDocument* doc);
 AcApDocument* currentDocument();
@@ -111,6 +114,30 @@ int selectionSetsAllocated();
 // Last controls a jig set (setUserInputControls), -1 when none since the reset.
 int lastJigInputControls();
 
+// ---- Interactive input ------------------------------------------------------------------
+
+// What a prompt waits for when its answer has to come from a person.
+enum class PromptKind { Point, Corner, String, Selection, Drag };
+
+struct InputRequest {
+    PromptKind kind = PromptKind::Selection;
+    // The prompt as the command gave it ("Select objects: " for selections).
+    std::wstring prompt;
+    // Point prompts with a base point (a corner's first corner) and the jig's drag.
+    bool hasBasePoint = false;
+    AcGePoint3d basePoint;
+    // While a jig drags: the entity it shows at the cursor (not opened; valid for the call).
+    const AcDbEntity* dragEntity = nullptr;
+};
+
+// When a prompt of a running command finds the input empty it asks the provider, which may
+// wait (the interactive host runs a nested event loop) and push answer lines with pushInput.
+// Nothing pushed answers Escape, as an exhausted input does. The provider is not asked again
+// while it runs, nor outside commands, so scripts and tests without one are unchanged.
+using InputProvider = std::function<void(const InputRequest&)>;
+void setInputProvider(InputProvider provider);
+bool hasInputProvider();
+
 // ---- Command line ----------------------------------------------------------------------
 
 // Everything written to the command line (prompts with their answers, commands, acutPrintf),
@@ -126,8 +153,10 @@ void setCommandLineSink(std::function<void(const std::string&)> sink);
 // ---- Scripts ---------------------------------------------------------------------------
 
 // Runs host scripts. Each action line is a command name, a prompt answer taken by the running
-// command, or one of the actions: "dump" (the current drawing as text on the command line) and
-// "save FILE". Lines starting with ";" and blank lines are dropped before running.
+// command, or one of the actions: "dump" (the current drawing as text on the command line),
+// "dump FILE" (that text into a file), "save FILE" (the drawing as DXF; the document takes the
+// file's name) and "open FILE" (a DXF drawing as the new current document). Lines starting with
+// ";" and blank lines are dropped before running.
 class ScriptRunner {
 public:
     using Action = std::function<void(const std::string& argument)>;

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "zhost.h"
+#include "zhost_dxf.h"
 
 // Makes and ends documents; the only code that reaches their private state.
 struct ZHostDocuments {
@@ -31,12 +35,12 @@ struct ZHostDocuments {
         return slash == std::wstring::npos ? fileName : fileName.substr(slash + 1);
     }
 
-    static AcApDocument* make(const std::wstring& fileName)
+    static AcApDocument* make(const std::wstring& fileName, AcDbDatabase* db = nullptr)
     {
         auto* doc = new AcApDocument;
         doc->m_fileName = fileName;
         doc->m_title = titleOf(fileName);
-        doc->m_database = new AcDbDatabase();
+        doc->m_database = db ? db : new AcDbDatabase();
         get().documents.push_back(doc);
         return doc;
     }
@@ -208,6 +212,17 @@ AcApDocument* newDocument(const std::wstring& fileName, bool makeCurrent)
     AcApDocument* doc = ZHostDocuments::make(fileName);
     if (makeCurrent)
         ZHostDocuments::setCurrent(doc);
+    return doc;
+}
+
+AcApDocument* openDocument(const std::wstring& path, std::string* error)
+{
+    const QString absolute = QFileInfo(QString::fromStdWString(path)).absoluteFilePath();
+    AcDbDatabase* db = loadDxf(QFile::encodeName(absolute).toStdString(), error);
+    if (!db)
+        return nullptr;
+    AcApDocument* doc = ZHostDocuments::make(absolute.toStdWString(), db);
+    ZHostDocuments::setCurrent(doc);
     return doc;
 }
 

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "zhost.h"
 
@@ -122,9 +123,64 @@ Answer parseAnswer(const std::string& line)
     return a;
 }
 
+namespace {
+
+struct Interactive {
+    zhost::InputProvider provider;
+    bool asking = false;
+    // The prompt now reading the input; selections set none and are the default.
+    std::vector<zhost::InputRequest> prompts;
+};
+
+Interactive& interactive()
+{
+    static Interactive state;
+    return state;
+}
+
+// An empty input inside a command: the provider (a person at the interactive host) may
+// answer.
+void askProvider()
+{
+    Interactive& in = interactive();
+    if (!in.provider || in.asking || !commandRunning())
+        return;
+    zhost::InputRequest request;
+    if (!in.prompts.empty()) {
+        request = in.prompts.back();
+    } else {
+        request.kind = zhost::PromptKind::Selection;
+        request.prompt = L"Select objects: ";
+    }
+    in.asking = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{in.asking};
+    // Copied: the provider may replace itself while it runs.
+    const zhost::InputProvider provider = in.provider;
+    provider(request);
+}
+
+} // namespace
+
+void beginPrompt(const zhost::InputRequest& request)
+{
+    interactive().prompts.push_back(request);
+}
+
+void endPrompt()
+{
+    auto& prompts = interactive().prompts;
+    if (!prompts.empty())
+        prompts.pop_back();
+}
+
 const std::string* peekInput()
 {
     auto& q = inputQueue();
+    if (q.empty())
+        askProvider();
     return q.empty() ? nullptr : &q.front();
 }
 
@@ -147,10 +203,32 @@ std::wstring promptText(const ACHAR* prompt)
     return prompt ? std::wstring(prompt) : std::wstring();
 }
 
+struct PromptScope {
+    explicit PromptScope(const zhost::InputRequest& request) { beginPrompt(request); }
+    ~PromptScope() { endPrompt(); }
+    PromptScope(const PromptScope&) = delete;
+    PromptScope& operator=(const PromptScope&) = delete;
+};
+
+zhost::InputRequest pointRequest(zhost::PromptKind kind, const std::wstring& prompt,
+                                 const ads_point basePoint)
+{
+    zhost::InputRequest request;
+    request.kind = kind;
+    request.prompt = prompt;
+    if (basePoint) {
+        request.hasBasePoint = true;
+        request.basePoint = AcGePoint3d(basePoint[0], basePoint[1], basePoint[2]);
+    }
+    return request;
+}
+
 // The point prompts: a point answers, Enter gives RTNONE, anything else Escape.
-int getPoint(const ACHAR* prompt, ads_point result)
+int getPoint(const ACHAR* prompt, ads_point result, zhost::PromptKind kind = zhost::PromptKind::Point,
+             const ads_point basePoint = nullptr)
 {
     const std::wstring text = promptText(prompt);
+    const PromptScope scope(pointRequest(kind, text, basePoint));
     const std::string* line = peekInput();
     if (!line) {
         echoPrompt(text, kCancelEcho);
@@ -190,8 +268,7 @@ using namespace zhost::detail;
 
 int acedGetPoint(const ads_point basePoint, const ACHAR* prompt, ads_point result)
 {
-    (void)basePoint;
-    return getPoint(prompt, result);
+    return getPoint(prompt, result, zhost::PromptKind::Point, basePoint);
 }
 
 int acedGetCorner(const ads_point basePoint, const ACHAR* prompt, ads_point result)
@@ -199,7 +276,7 @@ int acedGetCorner(const ads_point basePoint, const ACHAR* prompt, ads_point resu
     // The host needs the first corner to draw the rectangle from.
     if (!basePoint)
         return RTERROR;
-    return getPoint(prompt, result);
+    return getPoint(prompt, result, zhost::PromptKind::Corner, basePoint);
 }
 
 int acedGetString(int cronly, const ACHAR* prompt, ACHAR* result, size_t bufLen)
@@ -208,6 +285,10 @@ int acedGetString(int cronly, const ACHAR* prompt, ACHAR* result, size_t bufLen)
         return RTERROR;
     result[0] = L'\0';
     const std::wstring text = promptText(prompt);
+    zhost::InputRequest request;
+    request.kind = zhost::PromptKind::String;
+    request.prompt = text;
+    const PromptScope scope(request);
     const std::string* line = peekInput();
     if (!line) {
         echoPrompt(text, kCancelEcho);
@@ -262,6 +343,16 @@ std::vector<std::string> remainingInput()
 {
     const auto& q = inputQueue();
     return std::vector<std::string>(q.begin(), q.end());
+}
+
+void setInputProvider(InputProvider provider)
+{
+    interactive().provider = std::move(provider);
+}
+
+bool hasInputProvider()
+{
+    return static_cast<bool>(interactive().provider);
 }
 
 } // namespace zhost

@@ -5,6 +5,10 @@
 
 namespace zhost::detail {
 
+// From app_input.cpp: the prompt an interactive input provider is asked for.
+void beginPrompt(const zhost::InputRequest& request);
+void endPrompt();
+
 namespace {
 
 int& lastControls()
@@ -63,7 +67,18 @@ AcEdJig::DragStatus AcEdJig::drag()
         Sample sample;
         std::string echo;
         bool echoNow = true;
-        if (const std::string* line = peekInput()) {
+        const std::string* line = nullptr;
+        {
+            // A person drags the jig's entity (as its last update left it) with the cursor.
+            zhost::InputRequest request;
+            request.kind = zhost::PromptKind::Drag;
+            request.prompt = m_prompt;
+            request.dragEntity = entity();
+            beginPrompt(request);
+            line = peekInput();
+            endPrompt();
+        }
+        if (line) {
             const Answer a = parseAnswer(*line);
             switch (a.kind) {
             case AnswerKind::Move:

@@ -4,7 +4,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <QFileInfo>
+
 #include "zhost.h"
+#include "zhost_dxf.h"
 
 namespace zhost {
 
@@ -17,41 +20,66 @@ std::string dumpDocument(AcApDocument* doc)
     return dumpDatabase(doc->database());
 }
 
+namespace {
+
+AcApDocument* currentOrReport()
+{
+    AcApDocument* doc = acDocManager->curDocument();
+    if (!doc) {
+        detail::ensureLineStart();
+        detail::writeLine("No drawing is open.\n");
+    }
+    return doc;
+}
+
+} // namespace
+
 ScriptRunner::ScriptRunner()
 {
-    setAction("dump", [](const std::string&) {
-        AcApDocument* doc = acDocManager->curDocument();
-        if (!doc) {
-            detail::ensureLineStart();
-            detail::writeLine("No drawing is open.\n");
+    setAction("dump", [](const std::string& argument) {
+        AcApDocument* doc = currentOrReport();
+        if (!doc)
+            return;
+        std::string text = dumpDocument(doc);
+        detail::ensureLineStart();
+        if (argument.empty()) {
+            if (!text.empty() && text.back() != '\n')
+                text += '\n';
+            detail::writeLine(text);
             return;
         }
-        detail::ensureLineStart();
-        std::string text = dumpDocument(doc);
-        if (!text.empty() && text.back() != '\n')
-            text += '\n';
-        detail::writeLine(text);
+        std::ofstream out(argument, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        detail::writeLine(out ? "Drawing text written to " + argument + "\n"
+                              : "Cannot write \"" + argument + "\".\n");
     });
     setAction("save", [](const std::string& argument) {
-        detail::ensureLineStart();
-        AcApDocument* doc = acDocManager->curDocument();
-        if (!doc) {
-            detail::writeLine("No drawing is open.\n");
+        AcApDocument* doc = currentOrReport();
+        if (!doc)
             return;
-        }
+        detail::ensureLineStart();
         if (argument.empty()) {
             detail::writeLine("save: a file name is needed.\n");
             return;
         }
-        std::ofstream out(argument, std::ios::binary | std::ios::trunc);
-        out << dumpDocument(doc);
-        out.close();
-        if (!out) {
-            detail::writeLine("Cannot write \"" + argument + "\".\n");
+        std::string error;
+        if (!saveDxf(doc->database(), argument, &error)) {
+            detail::writeLine("Cannot save \"" + argument + "\": " + error + "\n");
             return;
         }
-        // Drawings are written as the dump text until the DXF writer exists.
-        detail::writeLine("Saved the drawing as text (DXF output is not available yet): " + argument + "\n");
+        const QString absolute = QFileInfo(QString::fromStdString(argument)).absoluteFilePath();
+        setDocumentFileName(doc, absolute.toStdWString());
+        detail::writeLine("Saved " + absolute.toStdString() + "\n");
+    });
+    setAction("open", [](const std::string& argument) {
+        detail::ensureLineStart();
+        std::string error;
+        if (!openDocument(detail::fromUtf8(argument), &error)) {
+            detail::writeLine("Cannot open \"" + argument + "\": " + error + "\n");
+            return;
+        }
+        detail::writeLine("Opened " + detail::toUtf8(acDocManager->curDocument()->fileName()) + "\n");
     });
 }
 

@@ -4,7 +4,6 @@
 // command holds some of them open (as the dump does). Handles are numbered afresh for the file.
 #include "zhost_dxf.h"
 
-#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
@@ -14,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -37,6 +35,24 @@ std::string realText(double v)
     if (s.find_first_of(".e") == std::string::npos)
         s += ".0";
     return s;
+}
+
+// Degrees for an angle in radians: the shortest text that reads back to the same radians (as
+// the reader converts), so 30 degrees is written "30.0" and nothing drifts on a round trip.
+std::string degreesText(double radians)
+{
+    const double degrees = radians * kRadToDeg;
+    if (!std::isfinite(degrees))
+        return "0.0";
+    for (int precision = 1; precision <= 17; ++precision) {
+        char buf[64];
+        auto res = std::to_chars(buf, buf + sizeof buf, degrees, std::chars_format::general, precision);
+        double back = 0;
+        std::from_chars(buf, res.ptr, back);
+        if (back * (M_PI / 180.0) == radians)
+            return realText(back);
+    }
+    return realText(degrees);
 }
 
 std::string hexHandle(unsigned long long h)
@@ -85,6 +101,7 @@ private:
     }
     void str(int code, const std::wstring& value) { tag(code, zhost::dxfEncodeString(value)); }
     void real(int code, double v) { tag(code, realText(v)); }
+    void angle(int code, double radians) { tag(code, degreesText(radians)); }
     void integer(int code, long long v) { tag(code, std::to_string(v)); }
     void point(int code, const AcGePoint3d& p)
     {
@@ -589,7 +606,7 @@ void Writer::textBody(const AcDbText* t, const std::wstring& text)
     real(40, t->height());
     str(1, text);
     if (t->rotation() != 0.0)
-        real(50, t->rotation() * kRadToDeg);
+        angle(50, t->rotation());
     if (t->widthFactor() != 1.0)
         real(41, t->widthFactor());
     str(7, recordName(t->textStyle(), L"Standard"));
@@ -685,7 +702,7 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
         integer(71, static_cast<int>(mt->attachment()));
         integer(72, 1);
         // Long contents go in pieces of at most 250 characters, never splitting a caret pair.
-        const std::wstring& contents = mt->contents().wstring();
+        const std::wstring contents = mt->contents().wstring();
         std::vector<std::string> pieces;
         std::string piece;
         size_t chars = 0;
@@ -706,7 +723,7 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
         tag(1, pieces.back());
         str(7, recordName(mt->textStyle(), L"Standard"));
         if (mt->rotation() != 0.0)
-            real(50, mt->rotation() * kRadToDeg);
+            angle(50, mt->rotation());
         integer(73, 1);
         real(44, 1.0);
     } else if (auto* ref = AcDbBlockReference::cast(e)) {
@@ -728,7 +745,7 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
         if (s.sz != 1.0)
             real(43, s.sz);
         if (ref->rotation() != 0.0)
-            real(50, ref->rotation() * kRadToDeg);
+            angle(50, ref->rotation());
         xdata(e);
         if (atts.empty())
             return;
@@ -760,6 +777,9 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
 
 std::string Writer::run()
 {
+    tag(0, "SECTION");
+    tag(2, "CLASSES");
+    tag(0, "ENDSEC");
     tables();
     blocks();
     entities();

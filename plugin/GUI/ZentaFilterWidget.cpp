@@ -39,6 +39,8 @@ protected:
         if (event->type() != QEvent::MouseButtonRelease)
             return false;
         const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
         const QModelIndex index = view->indexAt(mouse->position().toPoint());
         QStandardItem* item = index.isValid() ? model->itemFromIndex(index) : nullptr;
         if (item == nullptr || !item->isCheckable())

@@ -143,3 +143,16 @@ void AutoCAD_Create::CreateDeviceAssignments(std::vector<DeviceAssignment> devic
 {
     Assignments::CreateDeviceAssignments(deviceAssignments);
 }
+
+// Device redraw commands.
+#include "AutoCAD/DeviceRedraw.h"
+
+void AutoCAD_Create::ChangeFilters()
+{
+    DeviceRedraw::ChangeFiltersCommand();
+}
+
+void AutoCAD_Create::ChangeConnectors()
+{
+    DeviceRedraw::ChangeConnectorsCommand();
+}

@@ -32,4 +32,9 @@ public:
     static bool CreateAssignments(std::vector<Assignment> assignments);
     // Attaches device assignments ("Manufacturer Model Description", quantity 1) likewise.
     static void CreateDeviceAssignments(std::vector<DeviceAssignment> deviceAssignments);
+
+    // Draws a picked device again with the connector types chosen in a dialog.
+    static void ChangeFilters();
+    // Draws a device again with exactly the connectors the user boxes on it.
+    static void ChangeConnectors();
 };

@@ -2,6 +2,7 @@
 
 #include "Assignments/EquipmentAssignmentsMethods.h"
 #include "EquipmentList/EquipmentListMethods.h"
+#include "Excel/ExcelImport.h"
 
 QList<EquipmentItem> AutoCAD_Get::GetEquipmentList()
 {
@@ -11,4 +12,19 @@ QList<EquipmentItem> AutoCAD_Get::GetEquipmentList()
 QList<Assignment> AutoCAD_Get::GetAssignmentList()
 {
     return EquipmentAssignmentsMethods::GetAssignmentsFromDrawing();
+}
+
+std::vector<KitDevice> AutoCAD_Get::GetExcelItemsFromDm(std::string path, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    try {
+        std::vector<KitDevice> devices = ExcelImport::ReadDevicesFromExcel(path);
+        if (ok)
+            *ok = true;
+        return devices;
+    } catch (...) {
+        // The window only needs to know that the file gave no list; it tells the user.
+        return {};
+    }
 }

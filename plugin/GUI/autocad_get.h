@@ -2,8 +2,12 @@
 
 #include <QList>
 
+#include <string>
+#include <vector>
+
 #include "Records/Assignment.h"
 #include "Records/EquipmentItem.h"
+#include "Records/KitDevice.h"
 
 // The read facade: windows and drawing routines read the drawing through these members.
 class AutoCAD_Get
@@ -15,4 +19,10 @@ public:
     static QList<EquipmentItem> GetEquipmentList();
     // Every assignment attached to a model-space object.
     static QList<Assignment> GetAssignmentList();
+
+    // The devices of an XLSX device list (manufacturer, model, quantity; state empty), in
+    // sheet order. Any failure (no readable workbook, a header missing) gives an empty list;
+    // ok, when given, is set to whether the list could be read, so a window can tell an
+    // unreadable file from a list without rows.
+    static std::vector<KitDevice> GetExcelItemsFromDm(std::string path, bool* ok = nullptr);
 };

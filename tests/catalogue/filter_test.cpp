@@ -89,6 +89,12 @@ struct OrderCase {
     QStringList expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const OrderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FilterOrder : public FilterPanel, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(FilterOrder, CodesFollowTheFixedOrderNotTheScreen)

@@ -189,9 +189,16 @@ TEST_F(Preview, NotesOfAnEntryAreNumberedFromOne)
 }
 
 struct PowerCase {
+    const char* name;
     double power;
     const char* text;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const PowerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PreviewPower : public Preview, public ::testing::WithParamInterface<PowerCase> {};
 
@@ -203,9 +210,13 @@ TEST_P(PreviewPower, PowerTextHasSixSignificantDigits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PreviewPower,
-                         ::testing::Values(PowerCase{1500, "1500 W"}, PowerCase{0.5, "0.5 W"},
-                                           PowerCase{1234567, "1.23457e+06 W"},
-                                           PowerCase{45.5, "45.5 W"}));
+                         ::testing::Values(PowerCase{"Whole", 1500, "1500 W"},
+                                           PowerCase{"Half", 0.5, "0.5 W"},
+                                           PowerCase{"Large", 1234567, "1.23457e+06 W"},
+                                           PowerCase{"Fraction", 45.5, "45.5 W"}),
+                         [](const ::testing::TestParamInfo<PowerCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Preview, SpacingFlagWidensTheRowsForGood)
 {

@@ -285,6 +285,12 @@ struct FieldCase {
     double stored;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FieldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class WindowField : public Window, public ::testing::WithParamInterface<FieldCase> {};
 
 TEST_P(WindowField, EditingFinishedStoresTheBoundedValue)
@@ -422,9 +428,9 @@ TEST_F(Window, AddToDrawingChecksSystemNamesOnlyWhenTicked)
     ASSERT_EQ(references(database()).size(), 1u);
 
     // Ticked: the taken name stops the series.
+    answerSysname("IC", "1", "1", "");
     auto duplicate = clickInNextModal("OK", "Duplicate element",
                                       "The sysname IC1 already exists. Operation stopped");
-    answerSysname("IC", "1", "1", "");
     pushInput("0,100");
     clickAddToDrawing();
     EXPECT_TRUE(duplicate->answered);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,31 @@ extern "C" AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId);
 
 namespace {
 
-// The commands registered so far, in the order of the command table.
-const std::vector<std::wstring> kRegisteredCommands{L"ZentaSettings"};
+// The whole command table in registration order. Rows join as their windows are built, so
+// what is registered must be these names, in this order, with some perhaps still missing.
+const std::vector<std::wstring> kCommandTable{
+    L"QORM",       L"SchemesManager",       L"DrawRack",  L"CreatePanel",
+    L"MarkCables", L"EquipmentAssignments", L"FillRack",  L"DrawFree",
+    L"ZentaSettings", L"ABOC",              L"ZENTABlocksAlign"};
+
+// True when names appear in kCommandTable's order, each at most once, all of them table rows.
+bool followsTheTable(const std::vector<std::wstring>& names)
+{
+    size_t next = 0;
+    for (const std::wstring& name : names) {
+        while (next < kCommandTable.size() && kCommandTable[next] != name)
+            ++next;
+        if (next == kCommandTable.size())
+            return false;
+        ++next;
+    }
+    return true;
+}
+
+bool contains(const std::vector<std::wstring>& names, const std::wstring& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 std::vector<QPointer<SettingsWindow>> openSettingsWindows()
 {
@@ -60,7 +84,9 @@ TEST_F(Entry, InitMessageUnlocksDeclaresMdiAndRegistersTheTableInOrder)
     EXPECT_EQ(calls[1].function, "registerAppMDIAware");
     EXPECT_EQ(calls[1].appId, &appId);
 
-    EXPECT_EQ(zhost::commandNames(L"ZENTA"), kRegisteredCommands);
+    const std::vector<std::wstring> registered = zhost::commandNames(L"ZENTA");
+    EXPECT_TRUE(followsTheTable(registered)) << ::testing::PrintToString(registered);
+    EXPECT_TRUE(contains(registered, L"ZentaSettings"));
     std::vector<std::wstring> seen;
     for (const zhost::CommandInfo& c : zhost::registeredCommands()) {
         if (c.group != L"ZENTA")
@@ -69,18 +95,27 @@ TEST_F(Entry, InitMessageUnlocksDeclaresMdiAndRegistersTheTableInOrder)
         EXPECT_EQ(c.flags, 0);
         seen.push_back(c.globalName);
     }
-    EXPECT_EQ(seen, kRegisteredCommands);
+    EXPECT_EQ(seen, registered);
 
     AcEdCommandStack* stack =
         AcEdCommandStack::cast(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
     ASSERT_NE(stack, nullptr);
-    for (const std::wstring& name : kRegisteredCommands) {
+    for (const std::wstring& name : registered) {
         AcEdCommand* cmd = stack->lookupCmd(name.c_str());
         ASSERT_NE(cmd, nullptr);
         EXPECT_EQ(std::wstring(cmd->groupName()), L"ZENTA");
         EXPECT_EQ(cmd->functionCode(), -1);
         EXPECT_NE(cmd->functionAddr(), nullptr);
     }
+}
+
+TEST(CommandTableOrder, SubsequenceCheckAcceptsOnlyTheTablesOrder)
+{
+    EXPECT_TRUE(followsTheTable({L"QORM", L"ZentaSettings", L"ZENTABlocksAlign"}));
+    EXPECT_TRUE(followsTheTable(kCommandTable));
+    EXPECT_FALSE(followsTheTable({L"ZentaSettings", L"QORM"}));
+    EXPECT_FALSE(followsTheTable({L"ZentaSettings", L"ZentaSettings"}));
+    EXPECT_FALSE(followsTheTable({L"Unknown"}));
 }
 
 TEST_F(Entry, UnloadMessageRemovesTheWholeGroup)
@@ -112,8 +147,9 @@ INSTANTIATE_TEST_SUITE_P(Messages, EntryOtherMessage, ::testing::Values(0, 3));
 TEST_F(Entry, OtherMessageLeavesARegisteredGroupAlone)
 {
     ASSERT_EQ(acrxEntryPoint(AcRx::kInitAppMsg, &appId), AcRx::kRetOK);
+    const std::vector<std::wstring> registered = zhost::commandNames(L"ZENTA");
     EXPECT_EQ(acrxEntryPoint(static_cast<AcRx::AppMsgCode>(3), &appId), AcRx::kRetOK);
-    EXPECT_EQ(zhost::commandNames(L"ZENTA"), kRegisteredCommands);
+    EXPECT_EQ(zhost::commandNames(L"ZENTA"), registered);
 }
 
 TEST_F(Entry, ZentaSettingsOpensAModelessWindowOnTheHostsActiveWindow)

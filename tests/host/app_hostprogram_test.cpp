@@ -149,18 +149,21 @@ TEST_F(AppHostProgram, ExampleScriptRuns)
     EXPECT_NE(run.out.find("Regenerating model."), std::string::npos) << run.out;
 }
 
-TEST_F(AppHostProgram, SaveWritesTheDrawingText)
+TEST_F(AppHostProgram, SavedDrawingOpensAgain)
 {
-    const QString saved = tempDir() + QStringLiteral("/drawing.txt");
+    const QString saved = tempDir() + QStringLiteral("/drawing.dxf");
     const QString script = writeScript(tempDir(), QStringLiteral("save.scr"),
-                                       "DRAWTEST\n0,0\n2,2\nescape\nsave " + saved.toStdString() + "\n");
-    const HostRun run = runHost({QStringLiteral("--plugin"), QStringLiteral(ZENTA_TESTPLUGIN_PATH),
-                             QStringLiteral("--script"), script, QStringLiteral("--headless")});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    QFile file(saved);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_NE(file.readAll().indexOf("TESTBLOCK"), -1);
-    EXPECT_NE(run.out.find("DXF output is not available yet"), std::string::npos);
+                                       "DRAWTEST\n0,0\n2,2\nescape\nsave " + saved.toStdString() + "\ndump\n");
+    const HostRun first = runHost({QStringLiteral("--plugin"), QStringLiteral(ZENTA_TESTPLUGIN_PATH),
+                                   QStringLiteral("--script"), script, QStringLiteral("--headless")});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(first.out.find("Saved " + saved.toStdString() + "\n"), std::string::npos) << first.out;
+    const std::string dumped = first.out.substr(first.out.find("LAYERS"));
+
+    const QString dumpOnly = writeScript(tempDir(), QStringLiteral("dump.scr"), "dump\n");
+    const HostRun second = runHost({QStringLiteral("--headless"), QStringLiteral("--script"), dumpOnly, saved});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.out, dumped);
 }
 
 TEST_F(AppHostProgram, FailuresGiveAClearMessageAndNonZeroExit)
@@ -183,6 +186,9 @@ TEST_F(AppHostProgram, FailuresGiveAClearMessageAndNonZeroExit)
         {"missing script",
          {QStringLiteral("--headless"), QStringLiteral("--script"), tempDir() + QStringLiteral("/none.scr")},
          "cannot read script"},
+        {"missing drawing",
+         {QStringLiteral("--headless"), QStringLiteral("--script"), script, tempDir() + QStringLiteral("/none.dxf")},
+         "cannot open drawing"},
     };
     for (const Case& c : cases) {
         const HostRun run = runHost(c.arguments);
@@ -192,14 +198,12 @@ TEST_F(AppHostProgram, FailuresGiveAClearMessageAndNonZeroExit)
     }
 }
 
-TEST_F(AppHostProgram, ScriptWithoutPluginAndDrawingArgumentReported)
+TEST_F(AppHostProgram, ScriptWithoutPlugin)
 {
     const QString script = writeScript(tempDir(), QStringLiteral("plain.scr"), "REGENALL\nDRAWTEST\n");
-    const HostRun run = runHost({QStringLiteral("--headless"), QStringLiteral("--script"), script,
-                             QStringLiteral("plan.dxf")});
+    const HostRun run = runHost({QStringLiteral("--headless"), QStringLiteral("--script"), script});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out,
-              "Opening drawing files is not available yet; \"plan.dxf\" is not opened, a new drawing is used.\n"
               "Command: REGENALL\n"
               "Regenerating model.\n"
               "Command: DRAWTEST\n"

@@ -91,15 +91,46 @@ TEST_F(AppScripts, DumpWritesTheDrawingToTheCommandLine)
     EXPECT_EQ(t.substr(t.size() - dump.size()), dump);
 }
 
-TEST_F(AppScripts, SaveWritesTheDumpToAFile)
+TEST_F(AppScripts, DumpWithAFileWritesTheTextThere)
 {
-    const QString file = tempDir() + QStringLiteral("/saved.txt");
+    const QString file = tempDir() + QStringLiteral("/dump.txt");
     zhost::ScriptRunner runner;
-    runner.run({"TWOPOINTLINE", "0,0", "5,0", "save " + file.toStdString()});
+    runner.run({"TWOPOINTLINE", "0,0", "5,0", "dump " + file.toStdString()});
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll().toStdString(), zhost::dumpDocument());
-    EXPECT_NE(transcript().find("DXF output is not available yet"), std::string::npos);
+    EXPECT_NE(transcript().find("Drawing text written to "), std::string::npos);
+}
+
+TEST_F(AppScripts, SaveWritesDxfAndOpenReadsItBack)
+{
+    const QString file = tempDir() + QString::fromUtf8("/plan \xC3\xA4.dxf");
+    zhost::ScriptRunner runner;
+    runner.run({"TWOPOINTLINE", "0,0", "5,0", "save " + file.toStdString()});
+    const std::string drawn = zhost::dumpDocument();
+    EXPECT_NE(drawn.find("LINE"), std::string::npos);
+    EXPECT_EQ(QString::fromWCharArray(document()->fileName()), file);
+    EXPECT_STREQ(document()->docTitle(), L"plan \u00E4.dxf");
+    EXPECT_NE(transcript().find("Saved " + file.toStdString()), std::string::npos);
+
+    runner.run({"open " + file.toStdString()});
+    ASSERT_EQ(acDocManager->documentCount(), 2);
+    AcApDocument* opened = acDocManager->curDocument();
+    EXPECT_NE(opened, document());
+    EXPECT_EQ(QString::fromWCharArray(opened->fileName()), file);
+    EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), opened->database());
+    EXPECT_EQ(zhost::dumpDocument(opened), drawn);
+}
+
+TEST_F(AppScripts, OpenOfAMissingFileIsReported)
+{
+    zhost::ScriptRunner runner;
+    runner.run({"open " + (tempDir() + QStringLiteral("/none.dxf")).toStdString()});
+    EXPECT_EQ(acDocManager->documentCount(), 1);
+    EXPECT_NE(transcript().find("Cannot open \""), std::string::npos);
+    std::string error;
+    EXPECT_EQ(zhost::openDocument(L"/no/such/file.dxf", &error), nullptr);
+    EXPECT_FALSE(error.empty());
 }
 
 TEST_F(AppScripts, ActionsCanBeReplaced)

@@ -163,6 +163,29 @@ TEST_F(DxfFile, BrokenFilesAreRefusedWithAClearMessage)
     }
 }
 
+TEST_F(DxfFile, BlockCyclesAndDuplicateBlocksAreRefused)
+{
+    auto block = [](const std::string& name, const std::string& inserted) {
+        return "  0\nBLOCK\n  8\n0\n  2\n" + name + "\n 10\n0\n 20\n0\n" +
+               (inserted.empty() ? "" : "  0\nINSERT\n  8\n0\n  2\n" + inserted + "\n 10\n0\n 20\n0\n") +
+               "  0\nENDBLK\n";
+    };
+    auto file = [](const std::string& blocks, const std::string& entities) {
+        return "  0\nSECTION\n  2\nBLOCKS\n" + blocks + "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n" + entities +
+               "  0\nENDSEC\n  0\nEOF\n";
+    };
+    const std::string insertA = "  0\nINSERT\n  8\n0\n  2\nA\n 10\n0\n 20\n0\n";
+    EXPECT_NE(refusal(file(block("A", "B") + block("B", "A"), insertA)).find("reference to itself"),
+              std::string::npos);
+    EXPECT_NE(refusal(file(block("A", "A"), "")).find("reference to itself"), std::string::npos);
+    EXPECT_NE(refusal(file(block("A", "") + block("a", ""), "")).find("defined twice"), std::string::npos);
+
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(file(block("A", "B") + block("B", ""), insertA), &error));
+    ASSERT_NE(db, nullptr) << error;
+    EXPECT_NE(zhost::dumpDatabase(db.get()).find("BLOCK \"A\""), std::string::npos);
+}
+
 TEST_F(DxfFile, RandomDamageNeverCrashes)
 {
     const std::string text = sampleText();

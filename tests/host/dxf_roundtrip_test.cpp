@@ -434,7 +434,7 @@ TEST_F(DxfDrawing, FileHasTheDxfStructure)
     EXPECT_NE(text.find("\r\nACAD\r\n"), std::string::npos);
     // UTF-8 as it is, control characters and carets in caret notation.
     EXPECT_NE(text.find("\xD0\x90\xD1\x83\xD0\xB4\xD0\xB8\xD0\xBE"), std::string::npos);
-    EXPECT_NE(text.find("^ line^Jnext"), std::string::npos);
+    EXPECT_NE(text.find("\xF0\x9F\x98\x80 ^  line^Jnext"), std::string::npos);
     EXPECT_EQ(text.find("line\nnext"), std::string::npos);
     EXPECT_NE(text.find("\r\nEOF\r\n"), std::string::npos);
     // The erased line is not there: one LINE in the block, two in model and paper space.
@@ -513,6 +513,7 @@ for e in msp:
             out["xdata"].append({"type": e.dxftype(), "app": app,
                                  "tags": [[c, plain(v)] for c, v in e.get_xdata(app)]})
 print(json.dumps(out))
+doc.saveas(sys.argv[2])
 )PY";
 
 TEST_F(DxfDrawing, EzdxfReadsTheFileWithoutAuditErrors)
@@ -522,6 +523,7 @@ TEST_F(DxfDrawing, EzdxfReadsTheFileWithoutAuditErrors)
         GTEST_SKIP() << "python3 with ezdxf is not installed";
     buildDrawing();
     const std::string path = savedPath("for-ezdxf.dxf");
+    const std::string resaved = savedPath("by-ezdxf.dxf");
     std::string error;
     ASSERT_TRUE(zhost::saveDxf(db(), path, &error)) << error;
 
@@ -530,7 +532,8 @@ TEST_F(DxfDrawing, EzdxfReadsTheFileWithoutAuditErrors)
     env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
     env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
     process.setProcessEnvironment(env);
-    process.start(python, {QStringLiteral("-c"), QString::fromUtf8(kEzdxfScript), QString::fromStdString(path)});
+    process.start(python, {QStringLiteral("-c"), QString::fromUtf8(kEzdxfScript), QString::fromStdString(path),
+                           QString::fromStdString(resaved)});
     ASSERT_TRUE(process.waitForFinished(120000)) << "ezdxf did not finish";
     const QByteArray out = process.readAllStandardOutput();
     const QByteArray err = process.readAllStandardError();
@@ -586,10 +589,10 @@ TEST_F(DxfDrawing, EzdxfReadsTheFileWithoutAuditErrors)
     EXPECT_EQ(attribs.value("NAME").toArray(), (QJsonArray{QString::fromWCharArray(kAmplifier), 0}));
     EXPECT_EQ(attribs.value("SERIAL").toArray(), (QJsonArray{QString::fromWCharArray(kSerial), 1 | 4 | 8}));
     EXPECT_EQ(deviceRef.value("attrib_xdata").toArray(),
-              (QJsonArray{QJsonArray{QJsonArray{1001, QString::fromWCharArray(kAudioApp)}, QJsonArray{1040, -0.5}}}));
+              (QJsonArray{QJsonArray{QJsonArray{1040, -0.5}}}));
     EXPECT_EQ(inserts.at(1).toObject().value("name").toString(), QStringLiteral("Inner"));
 
-    // Extended data of two applications, every group as kept.
+    // Extended data of two applications, every group as kept (ezdxf leaves out the 1001 group).
     QJsonArray lineZenta, lineAudio, insertZenta;
     for (const QJsonValue& v : result.value("xdata").toArray()) {
         const QJsonObject x = v.toObject();
@@ -601,7 +604,6 @@ TEST_F(DxfDrawing, EzdxfReadsTheFileWithoutAuditErrors)
             insertZenta = x.value("tags").toArray();
     }
     const QJsonArray expectedZenta{
-        QJsonArray{1001, "ZENTA"},
         QJsonArray{1000, QString::fromWCharArray(L"cable \u0410\u0443\u0434\u0438\u043e \U0001F600 ^ line\nnext")},
         QJsonArray{1002, "{"},
         QJsonArray{1040, 2.5},
@@ -615,9 +617,8 @@ TEST_F(DxfDrawing, EzdxfReadsTheFileWithoutAuditErrors)
         QJsonArray{1002, "}"},
         QJsonArray{1000, ""}};
     EXPECT_EQ(lineZenta, expectedZenta) << QJsonDocument(lineZenta).toJson().toStdString();
-    EXPECT_EQ(lineAudio, (QJsonArray{QJsonArray{1001, QString::fromWCharArray(kAudioApp)},
-                                     QJsonArray{1000, QString::fromWCharArray(kMueller)}, QJsonArray{1070, -3}}));
-    EXPECT_EQ(insertZenta, (QJsonArray{QJsonArray{1001, "ZENTA"}, QJsonArray{1000, "device"}, QJsonArray{1071, 42}}));
+    EXPECT_EQ(lineAudio, (QJsonArray{QJsonArray{1000, QString::fromWCharArray(kMueller)}, QJsonArray{1070, -3}}));
+    EXPECT_EQ(insertZenta, (QJsonArray{QJsonArray{1000, "device"}, QJsonArray{1071, 42}}));
 
     // Multiline text in pieces comes back whole.
     const QJsonArray mtexts = result.value("mtext").toArray();
@@ -625,6 +626,21 @@ TEST_F(DxfDrawing, EzdxfReadsTheFileWithoutAuditErrors)
     EXPECT_TRUE(mtexts.at(0).toString().startsWith(QStringLiteral("{\\W0.9;Line one}\\P")));
     EXPECT_TRUE(mtexts.at(0).toString().endsWith(QStringLiteral("\\Pend")));
     EXPECT_GT(mtexts.at(0).toString().size(), 250);
+
+    // The file as ezdxf writes it back opens here with the same drawing. (ezdxf adds the layer
+    // "Defpoints" and, in this release, drops entity invisibility and attribute position locks.)
+    std::unique_ptr<AcDbDatabase> back(zhost::loadDxf(resaved, &error));
+    ASSERT_NE(back, nullptr) << error;
+    const std::string theirs = zhost::dumpDatabase(back.get());
+    const QStringList ours = QString::fromStdString(zhost::dumpDatabase(db())).split('\n', Qt::SkipEmptyParts);
+    int compared = 0;
+    for (const QString& line : ours) {
+        if (line.contains(QStringLiteral("invisible")) || line.contains(QStringLiteral(" locked")))
+            continue;
+        ++compared;
+        EXPECT_NE(theirs.find(line.toStdString() + "\n"), std::string::npos) << line.toStdString() << "\n" << theirs;
+    }
+    EXPECT_GT(compared, 25);
 }
 
 } // namespace

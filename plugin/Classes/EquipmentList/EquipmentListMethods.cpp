@@ -532,6 +532,7 @@ QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawing()
     if (GetAllBlockReferences(ids, nullptr) == Acad::eOk)
     {
         std::set<RowKey> listed;
+        list.reserve(static_cast<qsizetype>(ids.size()));
         for (const AcDbObjectId& id : ids)
         {
             EquipmentItem row = HandleItem(id);

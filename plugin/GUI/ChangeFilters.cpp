@@ -1,0 +1,42 @@
+#include "ChangeFilters.h"
+#include "ui_ChangeFilters.h"
+
+#include "AppSettings.h"
+#include "ZentaFilterWidget.h"
+#include "ZentaThemes.h"
+
+#include <QApplication>
+
+namespace {
+
+AppSettings cfSettings;
+
+} // namespace
+
+ChangeFilters::ChangeFilters(QWidget* parent) : QDialog(parent), ui(new Ui_ChangeFilters)
+{
+    ui->setupUi(this);
+
+    QApplication::setStyle("Fusion");
+    if (cfSettings.theme() != static_cast<int>(AppTheme::Light))
+        QApplication::setPalette(ZentaThemes::createDarkPalette());
+    else
+        QApplication::setPalette(ZentaThemes::createLightPalette());
+}
+
+ChangeFilters::~ChangeFilters()
+{
+    delete ui;
+}
+
+QList<QString> ChangeFilters::GetSelectedTypes() const
+{
+    return selectedTypes;
+}
+
+void ChangeFilters::on_SubmitBtn_clicked()
+{
+    selectedTypes = ui->FiltersWidget->GetSelectedTypes();
+    accept();
+    close();
+}

@@ -1,0 +1,290 @@
+#include "Kits.h"
+#include "ui_Kits.h"
+
+#include "AppSettings.h"
+#include "ModuleWindows.h"
+#include "SafeExecute.h"
+#include "SqliteMethods.h"
+#include "TextNumbers.h"
+#include "ZentaFilterWidget.h"
+#include "ZentaThemes.h"
+#include "autocad_create.h"
+
+#include "Records/Assignment.h"
+#include "Records/Device.h"
+#include "Records/Kit.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <vector>
+
+namespace {
+
+AppSettings kitsSettings;
+
+// Error boxes of the dialog carry its class name.
+const char* const kDialogName = "Kits";
+
+const QColor kDoneColor(200, 255, 200, 255);
+
+// Device table columns.
+const int kDeviceStateColumn = 4;
+const int kDeviceQuantityColumn = 5;
+// Additional item table columns.
+const int kItemStateColumn = 3;
+const int kItemQuantityColumn = 4;
+
+// Whether the manufacturer's catalogue holds the device.
+bool isInCatalogue(const std::string& manufacturer, const std::string& model)
+{
+    const std::string file = SqliteMethods::GetDatabasePath(manufacturer);
+    if (file.empty() || !QFileInfo::exists(QString::fromStdString(file)))
+        return false;
+    const std::string count = SqliteMethods::ReturnValue(
+        file, "SELECT COUNT(1) FROM Full_Table WHERE Manufacturer = ?1 AND Model=?2",
+        {manufacturer, model});
+    return !count.empty() && count != "0";
+}
+
+QStandardItem* textItem(const std::string& text)
+{
+    return new QStandardItem(QString::fromStdString(text));
+}
+
+// Gives the view its new model and drops the one it had, with its selection model, when
+// the view owned it (each kit change builds a new one).
+void replaceModel(QTableView* view, QStandardItemModel* model)
+{
+    QAbstractItemModel* old = view->model();
+    QItemSelectionModel* oldSelection = view->selectionModel();
+    view->setModel(model);
+    if (oldSelection != nullptr && oldSelection != view->selectionModel())
+        delete oldSelection;
+    if (old != nullptr && old != model && old->parent() == view)
+        delete old;
+}
+
+void markDone(QTableView* view, int row, int stateColumn)
+{
+    auto* model = qobject_cast<QStandardItemModel*>(view->model());
+    if (model == nullptr || row < 0 || row >= model->rowCount())
+        return;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (QStandardItem* item = model->item(row, column))
+            item->setBackground(QBrush(kDoneColor, Qt::SolidPattern));
+    }
+    if (QStandardItem* state = model->item(row, stateColumn))
+        state->setText(QStringLiteral("OK"));
+}
+
+QString cellText(const QAbstractItemModel* model, int row, int column)
+{
+    return model->index(row, column).data(Qt::DisplayRole).toString();
+}
+
+} // namespace
+
+Kits::Kits(QWidget* parent) : QDialog(parent), ui(new Ui_Kits)
+{
+    ui->setupUi(this);
+
+    QApplication::setStyle("Fusion");
+    if (kitsSettings.theme() != 0)
+        QApplication::setPalette(ZentaThemes::createDarkPalette());
+    else
+        QApplication::setPalette(ZentaThemes::createLightPalette());
+
+    const std::string library = SqliteMethods::GetLibraryDatabasePath();
+    SqliteMethods::RunQuery(library, SqliteMethods::CreateKitsTableSql);
+    SqliteMethods::RunQuery(library, SqliteMethods::CreateKitsDevicesTableSql);
+    SqliteMethods::RunQuery(library, SqliteMethods::CreateKitsAdditionalTableSql);
+
+    // The first item becomes current, which fills both tables with its kit.
+    for (const Kit& kit : SqliteMethods::ReturnKits(library, "SELECT * FROM Kits"))
+        ui->KitsComboBox->addItem(QString::fromStdString(kit.toString()),
+                                  QVariant(QString::fromStdString(kit.id)));
+}
+
+Kits::~Kits()
+{
+    delete ui;
+}
+
+void Kits::on_KitsComboBox_currentIndexChanged(int)
+{
+    SafeExecute(kDialogName, [this]() {
+        const std::string library = SqliteMethods::GetLibraryDatabasePath();
+        const std::string kitId = ui->KitsComboBox->currentData().toString().toStdString();
+
+        std::vector<KitDevice> devices = SqliteMethods::ReturnKitDevices(
+            library, "SELECT * FROM KitsDevices WHERE kit_id=?1", {kitId});
+        for (KitDevice& device : devices) {
+            if (!isInCatalogue(device.manufacturer, device.model))
+                device.state = "Not In Database";
+        }
+
+        auto* deviceModel =
+            new QStandardItemModel(static_cast<int>(devices.size()), 6, ui->devicesTableView);
+        deviceModel->setHorizontalHeaderLabels(
+            {"ID", "KitID", "Manufacturer", "Model", "State", "Quantity"});
+        for (int row = 0; row < static_cast<int>(devices.size()); ++row) {
+            const KitDevice& device = devices[static_cast<size_t>(row)];
+            deviceModel->setItem(row, 0, textItem(device.id));
+            deviceModel->setItem(row, 1, textItem(device.kit_id));
+            deviceModel->setItem(row, 2, textItem(device.manufacturer));
+            deviceModel->setItem(row, 3, textItem(device.model));
+            deviceModel->setItem(row, kDeviceStateColumn, textItem(device.state));
+            deviceModel->setItem(row, kDeviceQuantityColumn, textItem(device.quantity));
+        }
+        replaceModel(ui->devicesTableView, deviceModel);
+        ui->devicesTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+        ui->devicesTableView->hideColumn(0);
+        ui->devicesTableView->hideColumn(1);
+        QHeaderView* deviceHeader = ui->devicesTableView->horizontalHeader();
+        for (int column = 2; column <= kDeviceStateColumn; ++column)
+            deviceHeader->setSectionResizeMode(column, QHeaderView::Stretch);
+        deviceHeader->setSectionResizeMode(kDeviceQuantityColumn, QHeaderView::Fixed);
+        ui->devicesTableView->setColumnWidth(kDeviceQuantityColumn, 80);
+
+        const std::vector<KitAdditional> items = SqliteMethods::ReturnKitAdditional(
+            library, "SELECT * FROM KitsAdditional WHERE kit_id=?1", {kitId});
+        auto* itemModel =
+            new QStandardItemModel(static_cast<int>(items.size()), 5, ui->assignmentsTableView);
+        ui->assignmentsTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+        itemModel->setHorizontalHeaderLabels({"ID", "KitID", "Description", "State", "Quantity"});
+        for (int row = 0; row < static_cast<int>(items.size()); ++row) {
+            const KitAdditional& item = items[static_cast<size_t>(row)];
+            itemModel->setItem(row, 0, textItem(item.id));
+            itemModel->setItem(row, 1, textItem(item.kit_id));
+            itemModel->setItem(row, 2, textItem(item.description));
+            itemModel->setItem(row, kItemStateColumn, textItem(item.state));
+            itemModel->setItem(row, kItemQuantityColumn, textItem(item.quantity));
+        }
+        replaceModel(ui->assignmentsTableView, itemModel);
+        ui->assignmentsTableView->hideColumn(0);
+        ui->assignmentsTableView->hideColumn(1);
+        QHeaderView* itemHeader = ui->assignmentsTableView->horizontalHeader();
+        itemHeader->setSectionResizeMode(2, QHeaderView::Stretch);
+        itemHeader->setSectionResizeMode(kItemStateColumn, QHeaderView::Stretch);
+        itemHeader->setSectionResizeMode(kItemQuantityColumn, QHeaderView::Fixed);
+        ui->assignmentsTableView->setColumnWidth(kItemQuantityColumn, 80);
+    });
+}
+
+void Kits::on_AddDeviceBtn_clicked()
+{
+    const std::optional<KitDevice> row = GetSelectedDevice(ui->devicesTableView);
+    if (!row || row->state == "Not In Database" || row->state == "OK")
+        return;
+    const int tableRow = ui->devicesTableView->currentIndex().row();
+
+    // The user works in the drawing meanwhile (dialogs, the drag); the dialog comes back
+    // whatever happens there.
+    hide();
+    SafeExecute(kDialogName, [this, &row, tableRow]() {
+        KitDevice kitDevice = *row;
+        const QList<QString> types = ui->FiltersWidget->GetSelectedTypes();
+        Device device = SqliteMethods::GetDeviceInfo(kitDevice.manufacturer, "Full_Table",
+                                                     kitDevice.manufacturer, kitDevice.model);
+        const QString quantity = QString::fromStdString(kitDevice.quantity);
+        kitDevice.placed += AutoCAD_Create::CreateZentaDevice(device, types, true, quantity);
+
+        // Done only when this click placed the row's whole quantity; a quantity that is no
+        // whole number can never be reached, and nothing placed is never done.
+        bool ok = false;
+        const int wanted = TextNumbers::LeadingInt(quantity, &ok);
+        if (!ok || kitDevice.placed <= 0 || kitDevice.placed != wanted)
+            return;
+        kitDevice.state = "OK";
+        markDone(ui->devicesTableView, tableRow, kDeviceStateColumn);
+    });
+    show();
+}
+
+void Kits::on_AddAssignmentBtn_clicked()
+{
+    const std::optional<KitAdditional> item = GetSelectedAssignments(ui->assignmentsTableView);
+    if (!item || item->state == "OK")
+        return;
+    const int tableRow = ui->assignmentsTableView->currentIndex().row();
+
+    hide();
+    SafeExecute(kDialogName, [this, &item, tableRow]() {
+        Assignment assignment;
+        assignment.Description = QString::fromStdString(item->description);
+        assignment.Quantity = QString::fromStdString(item->quantity);
+        // True only when at least one picked object took the assignment.
+        if (AutoCAD_Create::CreateAssignments({assignment}))
+            markDone(ui->assignmentsTableView, tableRow, kItemStateColumn);
+    });
+    show();
+}
+
+std::optional<KitDevice> GetSelectedDevice(QTableView* view)
+{
+    if (view == nullptr || view->model() == nullptr)
+        return std::nullopt;
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid())
+        return std::nullopt;
+    const QAbstractItemModel* model = view->model();
+    const int row = current.row();
+    KitDevice device;
+    device.id = cellText(model, row, 0).toStdString();
+    device.kit_id = cellText(model, row, 1).toStdString();
+    device.manufacturer = cellText(model, row, 2).toStdString();
+    device.model = cellText(model, row, 3).toStdString();
+    device.state = cellText(model, row, kDeviceStateColumn).toStdString();
+    device.quantity = cellText(model, row, kDeviceQuantityColumn).toStdString();
+    device.placed = 0;
+    return device;
+}
+
+std::optional<KitAdditional> GetSelectedAssignments(QTableView* view)
+{
+    if (view == nullptr || view->model() == nullptr)
+        return std::nullopt;
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid())
+        return std::nullopt;
+    const QAbstractItemModel* model = view->model();
+    const int row = current.row();
+    KitAdditional item;
+    item.id = cellText(model, row, 0).toStdString();
+    item.kit_id = cellText(model, row, 1).toStdString();
+    item.description = cellText(model, row, 2).toStdString();
+    item.state = cellText(model, row, kItemStateColumn).toStdString();
+    item.quantity = cellText(model, row, kItemQuantityColumn).toStdString();
+    return item;
+}
+
+Kits* OpenKitsDialog(QWidget* catalogueWindow)
+{
+    if (catalogueWindow != nullptr)
+        catalogueWindow->hide();
+    Kits* dialog = nullptr;
+    try {
+        dialog = new Kits(nullptr);
+    } catch (...) {
+        // No dialog to wait for: the window must not stay hidden.
+        if (catalogueWindow != nullptr)
+            catalogueWindow->show();
+        throw;
+    }
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Without a parent the dialog is not deleted with the window: unloading must see it.
+    ModuleWindows::track(dialog);
+    if (catalogueWindow != nullptr) {
+        QObject::connect(dialog, &QObject::destroyed, catalogueWindow,
+                         [catalogueWindow]() { catalogueWindow->show(); });
+    }
+    dialog->show();
+    return dialog;
+}

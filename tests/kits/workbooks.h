@@ -1,0 +1,297 @@
+// Workbooks for the spreadsheet import tests, written the ways users' files are: by
+// libxlsxwriter (shared strings, or inline strings in its constant-memory mode), by openpyxl
+// (another writer, run through python3), and part by part for what writers rarely do.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <QFile>
+
+#include <xlsxwriter.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace workbooks {
+
+// One cell as written: nothing, a text, a number, a boolean, or rich text in fragments
+// (every second fragment bold).
+struct Value {
+    enum class Kind { None, Text, Number, Boolean, Rich };
+    Kind kind = Kind::None;
+    std::string text;
+    double number = 0;
+    bool flag = false;
+    std::vector<std::string> fragments;
+
+    Value() = default;
+    Value(const char* t) : kind(Kind::Text), text(t) {}
+    Value(int n) : kind(Kind::Number), number(n) {}
+    Value(double n) : kind(Kind::Number), number(n) {}
+    static Value boolean(bool b)
+    {
+        Value v;
+        v.kind = Kind::Boolean;
+        v.flag = b;
+        return v;
+    }
+    static Value rich(std::vector<std::string> parts)
+    {
+        Value v;
+        v.kind = Kind::Rich;
+        v.fragments = std::move(parts);
+        return v;
+    }
+};
+
+using Rows = std::vector<std::vector<Value>>;
+
+struct Sheet {
+    std::string name;
+    Rows rows;
+    bool active = false;
+};
+
+enum class Writer { XlsxWriterShared, XlsxWriterInline, Openpyxl };
+
+inline const char* writerName(Writer writer)
+{
+    switch (writer) {
+    case Writer::XlsxWriterShared: return "XlsxWriterShared";
+    case Writer::XlsxWriterInline: return "XlsxWriterInline";
+    case Writer::Openpyxl: return "Openpyxl";
+    }
+    return "";
+}
+
+// Writes with libxlsxwriter; inlineStrings selects its constant-memory mode, which stores
+// every string in its cell.
+inline void writeWithXlsxwriter(const std::string& path, const std::vector<Sheet>& sheets,
+                                bool inlineStrings)
+{
+    lxw_workbook_options options{};
+    options.constant_memory = inlineStrings ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+    ASSERT_NE(workbook, nullptr);
+    lxw_format* bold = workbook_add_format(workbook);
+    format_set_bold(bold);
+    for (const Sheet& sheet : sheets) {
+        lxw_worksheet* ws = workbook_add_worksheet(workbook, sheet.name.c_str());
+        for (size_t r = 0; r < sheet.rows.size(); ++r) {
+            for (size_t c = 0; c < sheet.rows[r].size(); ++c) {
+                const Value& v = sheet.rows[r][c];
+                const auto row = static_cast<lxw_row_t>(r);
+                const auto col = static_cast<lxw_col_t>(c);
+                switch (v.kind) {
+                case Value::Kind::None: break;
+                case Value::Kind::Text:
+                    worksheet_write_string(ws, row, col, v.text.c_str(), nullptr);
+                    break;
+                case Value::Kind::Number:
+                    worksheet_write_number(ws, row, col, v.number, nullptr);
+                    break;
+                case Value::Kind::Boolean:
+                    worksheet_write_boolean(ws, row, col, v.flag ? 1 : 0, nullptr);
+                    break;
+                case Value::Kind::Rich: {
+                    std::vector<lxw_rich_string_tuple> parts(v.fragments.size());
+                    std::vector<lxw_rich_string_tuple*> list;
+                    for (size_t i = 0; i < v.fragments.size(); ++i) {
+                        parts[i].format = i % 2 ? bold : nullptr;
+                        parts[i].string = const_cast<char*>(v.fragments[i].c_str());
+                        list.push_back(&parts[i]);
+                    }
+                    list.push_back(nullptr);
+                    worksheet_write_rich_string(ws, row, col, list.data(), nullptr);
+                    break;
+                }
+                }
+            }
+        }
+        if (sheet.active)
+            worksheet_activate(ws);
+    }
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+}
+
+// A python3 that can import openpyxl, or an empty text.
+inline QString pythonWithOpenpyxl()
+{
+    for (const QString& candidate : {QString("python3"), QString("/usr/bin/python3")}) {
+        QProcess probe;
+        probe.start(candidate, {"-c", "import openpyxl"});
+        if (probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit
+            && probe.exitCode() == 0)
+            return candidate;
+    }
+    return QString();
+}
+
+// Writes with openpyxl; rich text is written as its plain text.
+inline void writeWithOpenpyxl(const QString& python, const std::string& path,
+                              const std::vector<Sheet>& sheets)
+{
+    QJsonArray spec;
+    for (const Sheet& sheet : sheets) {
+        QJsonArray rows;
+        for (const auto& row : sheet.rows) {
+            QJsonArray cells;
+            for (const Value& v : row) {
+                switch (v.kind) {
+                case Value::Kind::None: cells.append(QJsonValue()); break;
+                case Value::Kind::Text: cells.append(QString::fromStdString(v.text)); break;
+                case Value::Kind::Number: cells.append(v.number); break;
+                case Value::Kind::Boolean: cells.append(v.flag); break;
+                case Value::Kind::Rich: {
+                    std::string joined;
+                    for (const std::string& part : v.fragments)
+                        joined += part;
+                    cells.append(QString::fromStdString(joined));
+                    break;
+                }
+                }
+            }
+            rows.append(cells);
+        }
+        spec.append(QJsonObject{{"name", QString::fromStdString(sheet.name)},
+                                {"rows", rows},
+                                {"active", sheet.active}});
+    }
+    const char* script = R"(
+import json, sys
+from openpyxl import Workbook
+spec = json.loads(sys.argv[1])
+wb = Workbook()
+wb.remove(wb.active)
+active = 0
+for i, sheet in enumerate(spec):
+    ws = wb.create_sheet(sheet["name"])
+    for r, row in enumerate(sheet["rows"]):
+        for c, v in enumerate(row):
+            if v is None:
+                continue
+            if isinstance(v, float) and v.is_integer():
+                v = int(v)
+            ws.cell(row=r + 1, column=c + 1, value=v)
+    if sheet["active"]:
+        active = i
+wb.active = active
+wb.save(sys.argv[2])
+)";
+    QProcess process;
+    process.start(python, {"-c", script, QString::fromUtf8(QJsonDocument(spec).toJson()),
+                           QString::fromStdString(path)});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+inline uint32_t crc32Of(const std::string& data)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : data) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// Writes a ZIP archive of the given parts (name, content), stored without compression;
+// zip64 puts sizes and offsets in ZIP64 fields and records, as writers do for huge files.
+inline void writeParts(const std::string& path,
+                       const std::vector<std::pair<std::string, std::string>>& parts,
+                       bool zip64 = false)
+{
+    std::string out;
+    std::string directory;
+    const auto put = [](std::string& to, uint64_t value, int width) {
+        for (int i = 0; i < width; ++i)
+            to.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    for (const auto& [name, content] : parts) {
+        const uint32_t offset = static_cast<uint32_t>(out.size());
+        const uint32_t crc = crc32Of(content);
+        const auto size = static_cast<uint32_t>(content.size());
+        put(out, 0x04034b50, 4);
+        put(out, 20, 2); // version needed
+        put(out, 0, 2);  // flags
+        put(out, 0, 2);  // stored
+        put(out, 0, 4);  // time and date
+        put(out, crc, 4);
+        put(out, size, 4);
+        put(out, size, 4);
+        put(out, static_cast<uint32_t>(name.size()), 2);
+        put(out, 0, 2);
+        out += name;
+        out += content;
+
+        put(directory, 0x02014b50, 4);
+        put(directory, 20, 2);
+        put(directory, 20, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 4);
+        put(directory, crc, 4);
+        put(directory, zip64 ? 0xFFFFFFFFu : size, 4);
+        put(directory, zip64 ? 0xFFFFFFFFu : size, 4);
+        put(directory, static_cast<uint32_t>(name.size()), 2);
+        put(directory, zip64 ? 28 : 0, 2); // extra
+        put(directory, 0, 2); // comment
+        put(directory, 0, 2); // disk
+        put(directory, 0, 2); // internal attributes
+        put(directory, 0, 4); // external attributes
+        put(directory, zip64 ? 0xFFFFFFFFu : offset, 4);
+        directory += name;
+        if (zip64) {
+            put(directory, 0x0001, 2);
+            put(directory, 24, 2);
+            put(directory, size, 8);
+            put(directory, size, 8);
+            put(directory, offset, 8);
+        }
+    }
+    const auto directoryOffset = static_cast<uint32_t>(out.size());
+    out += directory;
+    if (zip64) {
+        const auto record = static_cast<uint64_t>(out.size());
+        put(out, 0x06064b50, 4);
+        put(out, 44, 8);
+        put(out, 45, 2);
+        put(out, 45, 2);
+        put(out, 0, 4);
+        put(out, 0, 4);
+        put(out, parts.size(), 8);
+        put(out, parts.size(), 8);
+        put(out, directory.size(), 8);
+        put(out, directoryOffset, 8);
+        put(out, 0x07064b50, 4);
+        put(out, 0, 4);
+        put(out, record, 8);
+        put(out, 1, 4);
+    }
+    put(out, 0x06054b50, 4);
+    put(out, 0, 2);
+    put(out, 0, 2);
+    put(out, zip64 ? 0xFFFF : parts.size(), 2);
+    put(out, zip64 ? 0xFFFF : parts.size(), 2);
+    put(out, zip64 ? 0xFFFFFFFFu : directory.size(), 4);
+    put(out, zip64 ? 0xFFFFFFFFu : directoryOffset, 4);
+    put(out, 0, 2);
+
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(out.data(), static_cast<qint64>(out.size())),
+              static_cast<qint64>(out.size()));
+}
+
+} // namespace workbooks
