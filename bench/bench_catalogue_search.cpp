@@ -12,10 +12,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QListView>
-#include <QTemporaryDir>
 #include <sqlite3.h>
 
 #include "SqliteMethods.h"
+#include "bench_home.h"
 
 namespace {
 
@@ -233,13 +233,11 @@ BENCHMARK(BM_DatabaseCache)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     // A home of its own before anything reads settings or catalogues.
-    QTemporaryDir home;
+    const bench::TemporaryHome home;
     if (!home.isValid()) {
         std::fprintf(stderr, "cannot create a temporary folder\n");
         return 1;
     }
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -248,11 +246,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot generate the catalogues\n");
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = bench::runBenchmarks(argc, argv);
     delete manufacturerBox();
-    return 0;
+    return result;
 }

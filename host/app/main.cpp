@@ -8,9 +8,11 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
-#include "commandloop.h"
+#include "interactive.h"
 #include "mainwindow.h"
 #include "pluginloader.h"
+#include "renderer.h"
+#include "scriptactions.h"
 #include "zhost.h"
 
 namespace {
@@ -78,12 +80,16 @@ int main(int argc, char** argv)
     parser.addOption(pluginOption);
     parser.addOption(scriptOption);
     parser.addOption(headlessOption);
+    const QCommandLineOption pngOption(QStringLiteral("png"),
+                                       QStringLiteral("At the end, save model space zoomed to its extents as a PNG picture."),
+                                       QStringLiteral("FILE"));
+    parser.addOption(pngOption);
     parser.addPositionalArgument(QStringLiteral("drawing"), QStringLiteral("DXF drawing to open."),
                                  QStringLiteral("[drawing]"));
     parser.process(arguments);
 
     // Read the script before anything runs, so a wrong path changes nothing.
-    std::vector<std::string> scriptLines;
+    std::vector<zhost::ScriptLine> scriptLines;
     zhost::ScriptRunner parserOnly;
     if (parser.isSet(scriptOption)) {
         std::string error;
@@ -124,17 +130,24 @@ int main(int argc, char** argv)
         zhost::runQueuedCommands();
     }
 
-    CommandLoop loop;
+    int status = 0;
     if (parser.isSet(scriptOption)) {
-        loop.runScript(scriptLines);
+        status = runHostScript(scriptLines);
     } else if (!headless) {
-        // The interactive host (drawing view, typed commands) builds on this window.
-        app.exec();
+        // A person at the drawing view and the command line.
+        runInteractive(window);
+    }
+    if (parser.isSet(pngOption)) {
+        AcApDocument* doc = zhost::currentDocument();
+        QString error;
+        if (!DrawingRenderer::saveModelSpacePng(doc ? doc->database() : nullptr, parser.value(pngOption),
+                                                QSize(1600, 1200), RenderStyle(), &error))
+            status = fail(QStringLiteral("cannot save the picture: %1").arg(error));
     }
 
     plugin.unload();
     zhost::runQueuedCommands();
     zhost::setCommandLineSink(nullptr);
     zhost::closeAllDocuments();
-    return 0;
+    return status;
 }

@@ -1,7 +1,62 @@
 #include "mainwindow.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTextCursor>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "drawingview.h"
+
+CommandInput::CommandInput(QWidget* parent)
+    : QLineEdit(parent)
+{
+    setObjectName(QStringLiteral("commandInput"));
+}
+
+void CommandInput::setEscapeHandler(std::function<void()> handler)
+{
+    m_escape = std::move(handler);
+}
+
+void CommandInput::remember(const QString& line)
+{
+    if (!line.isEmpty() && (m_history.isEmpty() || m_history.last() != line))
+        m_history << line;
+    m_historyAt = m_history.size();
+}
+
+void CommandInput::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (m_escape)
+            m_escape();
+        event->accept();
+        return;
+    case Qt::Key_Up:
+        if (m_historyAt > 0)
+            setText(m_history.at(--m_historyAt));
+        event->accept();
+        return;
+    case Qt::Key_Down:
+        if (m_historyAt < m_history.size())
+            ++m_historyAt;
+        setText(m_historyAt < m_history.size() ? m_history.at(m_historyAt) : QString());
+        event->accept();
+        return;
+    default:
+        QLineEdit::keyPressEvent(event);
+    }
+}
 
 HostMainWindow::HostMainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -20,4 +75,93 @@ void HostMainWindow::appendCommandLine(const QString& text)
     QTextCursor cursor = m_commandLine->textCursor();
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
+    if (isInteractive())
+        m_commandLine->verticalScrollBar()->setValue(m_commandLine->verticalScrollBar()->maximum());
+}
+
+void HostMainWindow::enableInteractive()
+{
+    if (m_view)
+        return;
+    takeCentralWidget(); // the transcript moves below the view
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("drawingSplitter"));
+    m_view = new DrawingView(splitter);
+
+    auto* panel = new QWidget(splitter);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(2, 2, 2, 2);
+    panelLayout->setSpacing(2);
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_commandLine->setParent(panel);
+    m_commandLine->setFont(fixed);
+    m_commandLine->setFocusPolicy(Qt::ClickFocus);
+    panelLayout->addWidget(m_commandLine);
+    auto* inputRow = new QHBoxLayout;
+    m_prompt = new QLabel(panel);
+    m_prompt->setObjectName(QStringLiteral("commandPrompt"));
+    m_prompt->setFont(fixed);
+    m_input = new CommandInput(panel);
+    m_input->setFont(fixed);
+    inputRow->addWidget(m_prompt);
+    inputRow->addWidget(m_input, 1);
+    panelLayout->addLayout(inputRow);
+
+    splitter->addWidget(m_view);
+    splitter->addWidget(panel);
+    splitter->setStretchFactor(0, 4);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({440, 140});
+    setCentralWidget(splitter);
+
+    auto* tools = addToolBar(QStringLiteral("View"));
+    tools->setObjectName(QStringLiteral("viewToolBar"));
+    m_zoomExtents = tools->addAction(QStringLiteral("Zoom Extents"), m_view, [this] { m_view->zoomExtents(); });
+    m_zoomExtents->setObjectName(QStringLiteral("zoomExtentsAction"));
+    m_zoomExtents->setToolTip(QStringLiteral("Zoom to the drawing's extents (Z, double middle click)"));
+    QAction* zoomIn = tools->addAction(QStringLiteral("Zoom In"), m_view, [this] {
+        m_view->zoomAt(1.5, m_view->rect().center());
+    });
+    zoomIn->setObjectName(QStringLiteral("zoomInAction"));
+    QAction* zoomOut = tools->addAction(QStringLiteral("Zoom Out"), m_view, [this] {
+        m_view->zoomAt(1.0 / 1.5, m_view->rect().center());
+    });
+    zoomOut->setObjectName(QStringLiteral("zoomOutAction"));
+    QAction* dark = tools->addAction(QStringLiteral("Dark Background"));
+    dark->setObjectName(QStringLiteral("darkBackgroundAction"));
+    dark->setCheckable(true);
+    connect(dark, &QAction::toggled, m_view, [this](bool on) { m_view->setDarkBackground(on); });
+
+    m_coordinates = new QLabel(this);
+    m_coordinates->setObjectName(QStringLiteral("cursorCoordinates"));
+    statusBar()->addPermanentWidget(m_coordinates);
+    m_coordinates->setMinimumWidth(m_coordinates->fontMetrics().horizontalAdvance(QStringLiteral("-000000.000, -000000.000")));
+    m_coordinates->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_view->setCursorHandler([this](const QPointF& world) {
+        m_coordinates->setText(QString::fromStdString(m_view->pointText(world)).replace(QLatin1Char(','), QStringLiteral(", ")));
+    });
+    setPrompt(QString());
+    resize(1100, 800);
+    m_input->setFocus();
+}
+
+void HostMainWindow::setPrompt(const QString& prompt)
+{
+    if (!m_prompt)
+        return;
+    const QString text = prompt.trimmed();
+    m_prompt->setText(text.isEmpty() ? QStringLiteral("Command:") : text);
+}
+
+void HostMainWindow::setCloseHandler(std::function<void()> handler)
+{
+    m_onClose = std::move(handler);
+}
+
+void HostMainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_onClose)
+        m_onClose();
+    QMainWindow::closeEvent(event);
 }

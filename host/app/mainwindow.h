@@ -1,16 +1,66 @@
-// The host's main window: the parent of the plug-in's windows and message boxes.
+// The host's main window: the parent of the plug-in's windows and message boxes. Headless it
+// shows the command line only; for a person (enableInteractive) it also holds the drawing view,
+// a tool bar and the command line's input.
 #pragma once
 
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QStringList>
+#include <functional>
 
+class DrawingView;
+class QAction;
+class QLabel;
 class QPlainTextEdit;
+
+// The line where commands and answers are typed: Escape and the history keys (up and down)
+// are its own.
+class CommandInput : public QLineEdit {
+public:
+    explicit CommandInput(QWidget* parent = nullptr);
+    void setEscapeHandler(std::function<void()> handler);
+    // Remembers a line for the history keys.
+    void remember(const QString& line);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::function<void()> m_escape;
+    QStringList m_history;
+    int m_historyAt = 0;
+};
 
 class HostMainWindow : public QMainWindow {
 public:
     explicit HostMainWindow(QWidget* parent = nullptr);
-    // Shows the text written to the command line (the interactive host's command line area).
+    // Shows the text written to the command line.
     void appendCommandLine(const QString& text);
+
+    // Lays the window out for a person: the drawing view above the command line's transcript,
+    // the prompt and the input line; a tool bar with the zoom actions; the cursor's
+    // coordinates in the status bar. Once.
+    void enableInteractive();
+    bool isInteractive() const { return m_view != nullptr; }
+    DrawingView* drawingView() const { return m_view; }
+    QPlainTextEdit* transcriptView() const { return m_commandLine; }
+    CommandInput* commandInput() const { return m_input; }
+    QLabel* promptLabel() const { return m_prompt; }
+    QAction* zoomExtentsAction() const { return m_zoomExtents; }
+    // The text left of the input line ("Command:" when no prompt waits).
+    void setPrompt(const QString& prompt);
+    // Called when the window is closed (the interactive session cancels a waiting prompt).
+    void setCloseHandler(std::function<void()> handler);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QPlainTextEdit* m_commandLine = nullptr;
+    DrawingView* m_view = nullptr;
+    CommandInput* m_input = nullptr;
+    QLabel* m_prompt = nullptr;
+    QLabel* m_coordinates = nullptr;
+    QAction* m_zoomExtents = nullptr;
+    std::function<void()> m_onClose;
 };

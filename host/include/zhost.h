@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -152,31 +153,89 @@ void setCommandLineSink(std::function<void(const std::string&)> sink);
 
 // ---- Scripts ---------------------------------------------------------------------------
 
+// One action line of a script with its line number in the script file.
+struct ScriptLine {
+    int number = 0;
+    std::string text;
+};
+
+// Thrown by an action to stop the script; the runner reports "Script line N: <what>." on the
+// command line and runs nothing more.
+class ScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Runs host scripts. Each action line is a command name, a prompt answer taken by the running
 // command, or one of the actions: "dump" (the current drawing as text on the command line),
 // "dump FILE" (that text into a file), "save FILE" (the drawing as DXF; the document takes the
 // file's name) and "open FILE" (a DXF drawing as the new current document). Lines starting with
 // ";" and blank lines are dropped before running.
+//
+// The window actions act on the application's windows by the object names of their widgets:
+// "click NAME", "type NAME TEXT", "check NAME on|off", "choose NAME TEXT", "answer TEXT" (a
+// button of the current message box or modal dialog) and "close NAME". A name is looked up in
+// every window, visible and most recently shown first; "Window.Child" looks within one window.
+// A name that matches nothing stops the script.
+//
+// With a Qt application the lines run from its event loop, so a modal window that a line opens
+// (exec) is driven by the window actions that follow while it runs; other lines wait for it to
+// close: a prompt answer stays for the prompt, a command for the end of the running one.
 class ScriptRunner {
 public:
     using Action = std::function<void(const std::string& argument)>;
 
     ScriptRunner();
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
+
     // Adds or replaces an action; verbs compare case-insensitively.
     void setAction(const std::string& verb, Action action);
+    // An action that also runs while a modal window opened by an earlier line waits (the window
+    // actions).
+    void setWindowAction(const std::string& verb, Action action);
     // The action lines of a script text.
     static std::vector<std::string> parse(const std::string& text);
+    // The same with their line numbers (1 = the first line of the text).
+    static std::vector<ScriptLine> parseLines(const std::string& text);
     // False with *error set when the file cannot be read.
     bool loadFile(const std::string& path, std::vector<std::string>& lines, std::string* error);
-    // Puts the lines on the editor input and runs until the input is exhausted.
+    bool loadFile(const std::string& path, std::vector<ScriptLine>& lines, std::string* error);
+    // Puts the lines on the editor input and runs until the input is exhausted or an action
+    // stops the script. Plain lines are numbered 1, 2, ... in messages.
     void run(const std::vector<std::string>& lines);
+    void runLines(const std::vector<ScriptLine>& lines);
+
+    // On: a modal window that no remaining line can answer is reported on the command line and
+    // closed, so an unattended run never waits (the host program). Off (default): it is left to
+    // whoever answers it (a test).
+    void setCloseUnansweredModals(bool on) { m_closeUnanswered = on; }
+
     int unknownCommands() const { return m_unknown; }
     int commandsRun() const { return m_commands; }
+    // True when the last run was stopped by an action; error() is its message
+    // ("Script line 7: no widget named \"X\".").
+    bool stopped() const { return !m_error.empty(); }
+    const std::string& error() const { return m_error; }
 
 private:
-    std::vector<std::pair<std::string, Action>> m_actions;
+    struct Run; // the state of a running script
+    struct Entry {
+        std::string verb;
+        Action action;
+        bool inModal = false;
+    };
+    const Entry* find(const std::string& verb) const;
+    void addEntry(const std::string& verb, Action action, bool inModal);
+    // Runs the next input line (script line number) as an action or a command.
+    void runNext(Run* run, int number);
+
+    std::vector<Entry> m_actions;
     int m_unknown = 0;
     int m_commands = 0;
+    bool m_closeUnanswered = false;
+    std::string m_error;
 };
 
 // The drawing of doc (current when null) as text, from zhost::dumpDatabase.

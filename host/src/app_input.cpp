@@ -196,6 +196,11 @@ void resetInput()
     inputQueue().clear();
 }
 
+size_t inputSize()
+{
+    return inputQueue().size();
+}
+
 namespace {
 
 std::wstring promptText(const ACHAR* prompt)

@@ -6,27 +6,29 @@
 #include <deque>
 #include <string>
 
+#include "acstring.h"
 #include "adesk.h"
 #include "gegeom.h"
 
 class AcApDocument;
 
+namespace zhost {
+class ScriptRunner;
+}
+
 namespace zhost::detail {
 
 // ---- Text ------------------------------------------------------------------------------
 
-// Code points to UTF-8; values that are no code point (surrogates, beyond U+10FFFF) give U+FFFD.
-std::string toUtf8(const std::wstring& text);
-std::string toUtf8(const wchar_t* text);
-// UTF-8 to code points; malformed bytes give U+FFFD.
-std::wstring fromUtf8(const std::string& text);
+// UTF-8 <-> code points, the conversions of AcString: values that are no code point and
+// malformed bytes give U+FFFD.
+inline std::string toUtf8(const std::wstring& text) { return zhost::wideToUtf8(text); }
+inline std::string toUtf8(const wchar_t* text) { return text ? zhost::wideToUtf8(text) : std::string(); }
+inline std::wstring fromUtf8(const std::string& text) { return zhost::utf8ToWide(text); }
 std::string trimmed(const std::string& text);
 std::string lower(const std::string& text);
 // Unicode case-insensitive equality.
 bool equalsNoCase(const std::wstring& a, const std::wstring& b);
-
-// printf with the directives of acutPrintf (see aced.h), into code points.
-std::wstring formatWide(const wchar_t* format, va_list args);
 
 // ---- Command line ----------------------------------------------------------------------
 
@@ -56,9 +58,16 @@ bool parsePoint(const std::string& text, AcGePoint3d& point, bool* has3d = nullp
 const std::string* peekInput();
 void consumeInput();
 void resetInput();
+// Lines waiting on the input.
+size_t inputSize();
 
 // What a prompt writes for Escape (also for an exhausted input or an answer that does not fit).
 extern const char* const kCancelEcho;
+
+// ---- Scripts ---------------------------------------------------------------------------
+
+// Adds the window actions (click, type, check, choose, answer, close) to a runner.
+void addWindowActions(ScriptRunner& runner);
 
 // ---- Parts reset by zhost::resetForTest ------------------------------------------------
 

@@ -75,8 +75,10 @@ AcEdJig::DragStatus AcEdJig::drag()
             request.prompt = m_prompt;
             request.dragEntity = entity();
             beginPrompt(request);
+            struct PromptEnd {
+                ~PromptEnd() { endPrompt(); }
+            } promptEnd;
             line = peekInput();
-            endPrompt();
         }
         if (line) {
             const Answer a = parseAnswer(*line);

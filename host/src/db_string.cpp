@@ -1,8 +1,12 @@
 // AcString and the printf-like formatter shared with acutPrintf.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
+#include <initializer_list>
+#include <locale.h>
 
 #include <QString>
 
@@ -31,14 +35,90 @@ namespace {
 
 std::wstring foldCase(const std::wstring& s) { return ZDb::fold(s); }
 
-void appendPadded(std::wstring& out, const std::wstring& text, int width, bool left)
+// Numbers are written in the C locale whatever the process's locale is (Qt sets it from the
+// environment), so a command line and a formatted text read the same everywhere.
+class CLocaleScope {
+public:
+    CLocaleScope()
+    {
+        static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        if (cLocale)
+            m_previous = uselocale(cLocale);
+    }
+    ~CLocaleScope()
+    {
+        if (m_previous)
+            uselocale(m_previous);
+    }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t m_previous = static_cast<locale_t>(nullptr);
+};
+
+// One parsed directive: flags, width, precision, length modifier and conversion.
+struct Directive {
+    std::string flags;
+    int width = -1;
+    int precision = -1;
+    std::string length;
+    ACHAR conversion = 0;
+
+    bool hasFlag(char f) const { return flags.find(f) != std::string::npos; }
+    bool lengthIs(std::initializer_list<const char*> any) const
+    {
+        return std::any_of(any.begin(), any.end(), [this](const char* l) { return length == l; });
+    }
+};
+
+// The directive as narrow printf text with the given length modifier and conversion.
+std::string narrowDirective(const Directive& d, const char* length, char conversion)
 {
-    int pad = width - static_cast<int>(text.size());
-    if (pad > 0 && !left)
-        out.append(static_cast<size_t>(pad), L' ');
-    out += text;
-    if (pad > 0 && left)
-        out.append(static_cast<size_t>(pad), L' ');
+    std::string f = "%" + d.flags;
+    if (d.width >= 0)
+        f += std::to_string(d.width);
+    if (d.precision >= 0)
+        f += "." + std::to_string(d.precision);
+    f += length;
+    f += conversion;
+    return f;
+}
+
+// snprintf in the C locale, however long the result.
+template <class T>
+std::wstring formatNumber(const std::string& directive, T value)
+{
+    CLocaleScope cLocale;
+    char buffer[128];
+    const int n = std::snprintf(buffer, sizeof buffer, directive.c_str(), value);
+    std::string text;
+    if (n >= static_cast<int>(sizeof buffer)) {
+        text.resize(static_cast<size_t>(n) + 1);
+        std::snprintf(text.data(), text.size(), directive.c_str(), value);
+        text.resize(static_cast<size_t>(n));
+    } else if (n > 0) {
+        text.assign(buffer, static_cast<size_t>(n));
+    }
+    return std::wstring(text.begin(), text.end());
+}
+
+// Text cut to the precision and padded to the width (left-justified with '-').
+void appendPadded(std::wstring& out, const std::wstring& text, const Directive& d)
+{
+    std::wstring body = text;
+    if (d.precision >= 0 && body.size() > static_cast<size_t>(d.precision))
+        body.resize(static_cast<size_t>(d.precision));
+    const size_t width = d.width > 0 ? static_cast<size_t>(d.width) : 0;
+    if (body.size() >= width) {
+        out += body;
+    } else if (d.hasFlag('-')) {
+        out += body;
+        out.append(width - body.size(), L' ');
+    } else {
+        out.append(width - body.size(), L' ');
+        out += body;
+    }
 }
 
 } // namespace
@@ -134,92 +214,88 @@ std::wstring formatWide(const ACHAR* fmt, va_list args)
             ++p;
             continue;
         }
-        std::string flags;
-        while (*p && std::wcschr(L"-+ #0", *p))
-            flags += static_cast<char>(*p++);
-        int width = -1;
+        Directive d;
+        while (*p && std::wcschr(L"-+ #0", *p)) {
+            if (!d.hasFlag(static_cast<char>(*p)))
+                d.flags += static_cast<char>(*p);
+            ++p;
+        }
         if (*p == L'*') {
-            width = va_arg(ap, int);
-            if (width < 0) {
-                flags += '-';
-                width = -width;
+            int w = va_arg(ap, int);
+            if (w < 0) {
+                if (!d.hasFlag('-'))
+                    d.flags += '-';
+                w = -w;
             }
+            d.width = w;
             ++p;
         } else if (*p >= L'0' && *p <= L'9') {
-            width = 0;
+            d.width = 0;
             while (*p >= L'0' && *p <= L'9')
-                width = width * 10 + (*p++ - L'0');
+                d.width = d.width * 10 + (*p++ - L'0');
         }
-        int precision = -1;
         if (*p == L'.') {
             ++p;
-            precision = 0;
+            d.precision = 0;
             if (*p == L'*') {
-                precision = va_arg(ap, int);
+                const int precision = va_arg(ap, int);
+                d.precision = precision < 0 ? -1 : precision;
                 ++p;
             } else {
                 while (*p >= L'0' && *p <= L'9')
-                    precision = precision * 10 + (*p++ - L'0');
+                    d.precision = d.precision * 10 + (*p++ - L'0');
             }
         }
-        std::string length;
         while (*p && std::wcschr(L"hlLqjzt", *p))
-            length += static_cast<char>(*p++);
-        ACHAR conv = *p;
-        if (!conv) {
+            d.length += static_cast<char>(*p++);
+        d.conversion = *p;
+        if (!d.conversion) {
+            // A directive cut off by the end of the text is written as it stands.
             out.append(start);
             break;
         }
         ++p;
-        bool left = flags.find('-') != std::string::npos;
-        auto numberSpec = [&](const std::string& len, char c) {
-            std::string directive = "%" + flags;
-            if (width >= 0)
-                directive += std::to_string(width);
-            if (precision >= 0)
-                directive += "." + std::to_string(precision);
-            return directive + len + c;
-        };
-        auto emitNarrow = [&](const char* text) {
-            for (const char* q = text; *q; ++q)
-                out += static_cast<ACHAR>(static_cast<unsigned char>(*q));
-        };
-        char buf[512];
-        switch (conv) {
+        switch (d.conversion) {
         case L's':
         case L'S': {
             std::wstring text;
-            if (length == "h") {
-                const char* s = va_arg(ap, const char*);
-                text = s ? utf8ToWide(s) : std::wstring(L"(null)");
+            // %hs is narrow UTF-8; %s, %ls and %S are wide, as on the host.
+            if (d.length == "h") {
+                const char* narrow = va_arg(ap, const char*);
+                text = narrow ? utf8ToWide(narrow) : std::wstring(L"(null)");
             } else {
-                const ACHAR* s = va_arg(ap, const ACHAR*);
-                text = s ? std::wstring(s) : std::wstring(L"(null)");
+                const ACHAR* wide = va_arg(ap, const ACHAR*);
+                text = wide ? std::wstring(wide) : std::wstring(L"(null)");
             }
-            if (precision >= 0 && static_cast<int>(text.size()) > precision)
-                text.resize(static_cast<size_t>(precision));
-            appendPadded(out, text, width, left);
+            appendPadded(out, text, d);
             break;
         }
         case L'c':
         case L'C': {
-            int c = va_arg(ap, int);
-            std::wstring text(1, length == "h" ? static_cast<ACHAR>(static_cast<unsigned char>(c))
-                                               : static_cast<ACHAR>(c));
-            appendPadded(out, text, width, left);
+            const int c = va_arg(ap, int);
+            const ACHAR ch = d.length == "h" ? static_cast<ACHAR>(static_cast<unsigned char>(c))
+                                             : static_cast<ACHAR>(c);
+            Directive padding = d;
+            padding.precision = -1;
+            appendPadded(out, std::wstring(1, ch), padding);
             break;
         }
         case L'd':
         case L'i': {
             long long v;
-            if (length == "l") v = va_arg(ap, long);
-            else if (length == "ll" || length == "q" || length == "L") v = va_arg(ap, long long);
-            else if (length == "z" || length == "t" || length == "j") v = va_arg(ap, long);
-            else v = va_arg(ap, int);
-            if (length == "h") v = static_cast<short>(v);
-            if (length == "hh") v = static_cast<signed char>(v);
-            std::snprintf(buf, sizeof buf, numberSpec("ll", 'd').c_str(), v);
-            emitNarrow(buf);
+            if (d.length == "hh")
+                v = static_cast<signed char>(va_arg(ap, int));
+            else if (d.length == "h")
+                v = static_cast<short>(va_arg(ap, int));
+            else if (d.length == "l")
+                v = va_arg(ap, long);
+            else if (d.lengthIs({"ll", "q", "L", "j"}))
+                v = va_arg(ap, long long);
+            else if (d.lengthIs({"z", "t"}))
+                v = static_cast<long long>(va_arg(ap, ptrdiff_t));
+            else
+                v = va_arg(ap, int);
+            out += formatNumber(narrowDirective(d, "ll", 'd'), v);
             break;
         }
         case L'u':
@@ -227,14 +303,19 @@ std::wstring formatWide(const ACHAR* fmt, va_list args)
         case L'X':
         case L'o': {
             unsigned long long v;
-            if (length == "l") v = va_arg(ap, unsigned long);
-            else if (length == "ll" || length == "q" || length == "L") v = va_arg(ap, unsigned long long);
-            else if (length == "z" || length == "t" || length == "j") v = va_arg(ap, unsigned long);
-            else v = va_arg(ap, unsigned int);
-            if (length == "h") v = static_cast<unsigned short>(v);
-            if (length == "hh") v = static_cast<unsigned char>(v);
-            std::snprintf(buf, sizeof buf, numberSpec("ll", static_cast<char>(conv)).c_str(), v);
-            emitNarrow(buf);
+            if (d.length == "hh")
+                v = static_cast<unsigned char>(va_arg(ap, unsigned int));
+            else if (d.length == "h")
+                v = static_cast<unsigned short>(va_arg(ap, unsigned int));
+            else if (d.length == "l")
+                v = va_arg(ap, unsigned long);
+            else if (d.lengthIs({"ll", "q", "L", "j"}))
+                v = va_arg(ap, unsigned long long);
+            else if (d.lengthIs({"z", "t"}))
+                v = va_arg(ap, size_t);
+            else
+                v = va_arg(ap, unsigned int);
+            out += formatNumber(narrowDirective(d, "ll", static_cast<char>(d.conversion)), v);
             break;
         }
         case L'f':
@@ -245,26 +326,28 @@ std::wstring formatWide(const ACHAR* fmt, va_list args)
         case L'G':
         case L'a':
         case L'A': {
-            if (length == "L") {
-                long double v = va_arg(ap, long double);
-                std::snprintf(buf, sizeof buf, numberSpec("L", static_cast<char>(conv)).c_str(), v);
+            if (d.length == "L") {
+                const long double v = va_arg(ap, long double);
+                out += formatNumber(narrowDirective(d, "L", static_cast<char>(d.conversion)), v);
             } else {
-                double v = va_arg(ap, double);
-                std::snprintf(buf, sizeof buf, numberSpec("", static_cast<char>(conv)).c_str(), v);
+                const double v = va_arg(ap, double);
+                out += formatNumber(narrowDirective(d, "", static_cast<char>(d.conversion)), v);
             }
-            emitNarrow(buf);
             break;
         }
         case L'p': {
-            void* v = va_arg(ap, void*);
-            std::snprintf(buf, sizeof buf, "%p", v);
-            appendPadded(out, utf8ToWide(buf), width, left);
+            const void* v = va_arg(ap, void*);
+            Directive plain = d;
+            plain.precision = -1;
+            out += formatNumber(narrowDirective(plain, "", 'p'), v);
             break;
         }
         case L'n':
+            // Writing through a pointer taken from the format is never done.
             (void)va_arg(ap, void*);
             break;
         default:
+            // Unknown directive: written as it stands, no argument taken.
             out.append(start, p);
             break;
         }

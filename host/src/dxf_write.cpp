@@ -164,6 +164,20 @@ private:
     void tableHead(const char* name, unsigned long long h, int count);
     void recordHead(const char* type, unsigned long long h, unsigned long long owner,
                     const char* subclass, int handleCode = 5);
+    // The database's records of a symbol table, then the table's end: each record's head and
+    // name, what `body` writes of it, and its extended data.
+    template <class Record, class Body>
+    void tableRecords(const char* type, unsigned long long table, const char* subclass,
+                      const std::vector<Record*>& records, Body body)
+    {
+        for (Record* r : records) {
+            recordHead(type, handleOf(r->objectId()), table, subclass);
+            str(2, ZDb::name(r));
+            body(r);
+            xdata(r);
+        }
+        tag(0, "ENDTAB");
+    }
     void blocks();
     void entities();
     void objects();
@@ -415,25 +429,19 @@ void Writer::tables()
     // LAYER
     t = newHandle();
     tableHead("LAYER", t, static_cast<int>(layers.size()));
-    for (AcDbLayerTableRecord* l : layers) {
-        recordHead("LAYER", handleOf(l->objectId()), t, "AcDbLayerTableRecord");
-        str(2, ZDb::name(l));
+    tableRecords("LAYER", t, "AcDbLayerTableRecord", layers, [&](AcDbLayerTableRecord* l) {
         integer(70, (l->isFrozen() ? 1 : 0) | (l->isLocked() ? 4 : 0));
         colour(l->color(), true, l->isOff());
         str(6, l->linetypeName().wstring());
         if (!l->isPlottable())
             integer(290, 0);
         integer(370, static_cast<int>(l->lineWeight()));
-        xdata(l);
-    }
-    tag(0, "ENDTAB");
+    });
 
     // STYLE
     t = newHandle();
     tableHead("STYLE", t, static_cast<int>(styles.size()));
-    for (AcDbTextStyleTableRecord* s : styles) {
-        recordHead("STYLE", handleOf(s->objectId()), t, "AcDbTextStyleTableRecord");
-        str(2, ZDb::name(s));
+    tableRecords("STYLE", t, "AcDbTextStyleTableRecord", styles, [&](AcDbTextStyleTableRecord* s) {
         integer(70, 0);
         real(40, s->textSize());
         real(41, s->xScale());
@@ -444,9 +452,7 @@ void Writer::tables()
         s->fileName(font);
         str(3, font ? font : L"");
         tag(4, "");
-        xdata(s);
-    }
-    tag(0, "ENDTAB");
+    });
 
     // VIEW, UCS: none.
     tableHead("VIEW", newHandle(), 0);
@@ -464,13 +470,8 @@ void Writer::tables()
         tag(2, "ACAD");
         integer(70, 0);
     }
-    for (AcDbRegAppTableRecord* a : apps) {
-        recordHead("APPID", handleOf(a->objectId()), t, "AcDbRegAppTableRecord");
-        str(2, ZDb::name(a));
-        integer(70, 0);
-        xdata(a);
-    }
-    tag(0, "ENDTAB");
+    tableRecords("APPID", t, "AcDbRegAppTableRecord", apps,
+                 [&](AcDbRegAppTableRecord*) { integer(70, 0); });
 
     // DIMSTYLE: the table has a subclass of its own and its records use group 105 for handles.
     t = newHandle();
@@ -487,15 +488,12 @@ void Writer::tables()
     // BLOCK_RECORD
     m_blockRecordTable = newHandle();
     tableHead("BLOCK_RECORD", m_blockRecordTable, static_cast<int>(blocks.size()));
-    for (AcDbBlockTableRecord* b : blocks) {
-        recordHead("BLOCK_RECORD", handleOf(b->objectId()), m_blockRecordTable, "AcDbBlockTableRecord");
-        str(2, ZDb::name(b));
-        integer(70, 0);
-        integer(280, 1);
-        integer(281, 0);
-        xdata(b);
-    }
-    tag(0, "ENDTAB");
+    tableRecords("BLOCK_RECORD", m_blockRecordTable, "AcDbBlockTableRecord", blocks,
+                 [&](AcDbBlockTableRecord*) {
+                     integer(70, 0);
+                     integer(280, 1);
+                     integer(281, 0);
+                 });
 
     tag(0, "ENDSEC");
 }
@@ -514,14 +512,18 @@ void Writer::blocks()
             return def && !def->isConstant();
         });
 
-        tag(0, "BLOCK");
-        handle(5, newHandle());
-        handle(330, br);
-        tag(100, "AcDbEntity");
-        if (paper)
-            integer(67, 1);
-        tag(8, "0");
-        tag(100, "AcDbBlockBegin");
+        // BLOCK and ENDBLK start alike: a handle of their own, the record as owner, layer "0".
+        auto blockEntityHead = [&](const char* type, const char* subclass) {
+            tag(0, type);
+            handle(5, newHandle());
+            handle(330, br);
+            tag(100, "AcDbEntity");
+            if (paper)
+                integer(67, 1);
+            tag(8, "0");
+            tag(100, subclass);
+        };
+        blockEntityHead("BLOCK", "AcDbBlockBegin");
         str(2, ZDb::name(b));
         integer(70, variableAttributes ? 2 : 0);
         point(10, b->origin());
@@ -531,14 +533,7 @@ void Writer::blocks()
         if (!model && !paper)
             for (AcDbEntity* e : ents)
                 entity(e, br, false);
-        tag(0, "ENDBLK");
-        handle(5, newHandle());
-        handle(330, br);
-        tag(100, "AcDbEntity");
-        if (paper)
-            integer(67, 1);
-        tag(8, "0");
-        tag(100, "AcDbBlockEnd");
+        blockEntityHead("ENDBLK", "AcDbBlockEnd");
     }
     tag(0, "ENDSEC");
 }

@@ -1,4 +1,5 @@
 #include "Kits.h"
+#include "DeviceRowPlacement.h"
 #include "ui_Kits.h"
 
 #include "AppSettings.h"
@@ -189,21 +190,8 @@ void Kits::on_AddDeviceBtn_clicked()
     // whatever happens there.
     hide();
     SafeExecute(kDialogName, [this, &row, tableRow]() {
-        KitDevice kitDevice = *row;
-        const QList<QString> types = ui->FiltersWidget->GetSelectedTypes();
-        Device device = SqliteMethods::GetDeviceInfo(kitDevice.manufacturer, "Full_Table",
-                                                     kitDevice.manufacturer, kitDevice.model);
-        const QString quantity = QString::fromStdString(kitDevice.quantity);
-        kitDevice.placed += AutoCAD_Create::CreateZentaDevice(device, types, true, quantity);
-
-        // Done only when this click placed the row's whole quantity; a quantity that is no
-        // whole number can never be reached, and nothing placed is never done.
-        bool ok = false;
-        const int wanted = TextNumbers::LeadingInt(quantity, &ok);
-        if (!ok || kitDevice.placed <= 0 || kitDevice.placed != wanted)
-            return;
-        kitDevice.state = "OK";
-        markDone(ui->devicesTableView, tableRow, kDeviceStateColumn);
+        if (PlaceDeviceRow(*row, ui->FiltersWidget->GetSelectedTypes()))
+            markDone(ui->devicesTableView, tableRow, kDeviceStateColumn);
     });
     show();
 }

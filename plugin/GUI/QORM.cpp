@@ -2,6 +2,8 @@
 #include "ui_QORM.h"
 
 #include "AppSettings.h"
+#include "DeviceRowPlacement.h"
+#include "Kits.h"
 #include "SafeExecute.h"
 #include "SqliteMethods.h"
 #include "TextNumbers.h"
@@ -10,13 +12,17 @@
 #include "ZentaFilterWidget.h"
 #include "ZentaThemes.h"
 #include "autocad_create.h"
+#include "autocad_get.h"
 
 #include <QApplication>
 #include <QBrush>
 #include <QColor>
 #include <QDebug>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QStandardItemModel>
 #include <QStyleFactory>
 #include <QTableView>
@@ -141,6 +147,44 @@ void QORM::on_addToDrawingButton_clicked()
     show();
 }
 
+void QORM::on_ChangeFiltersBtn_clicked()
+{
+    hide();
+    SafeExecute(kWindowName, []() { AutoCAD_Create::ChangeFilters(); });
+    show();
+}
+
+void QORM::on_ChangeConnectorsBtn_clicked()
+{
+    hide();
+    SafeExecute(kWindowName, []() { AutoCAD_Create::ChangeConnectors(); });
+    show();
+}
+
+void QORM::on_addKitToDrawingButton_clicked()
+{
+    SafeExecute(kWindowName, [this]() { OpenKitsDialog(this); });
+}
+
+void QORM::on_LoadExcelBtn_clicked()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Choose an Excel file"),
+                                                      QDir::homePath(), tr("Excel files (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    SafeExecute(kWindowName, [this, &path]() {
+        bool ok = false;
+        const std::vector<KitDevice> rows =
+            AutoCAD_Get::GetExcelItemsFromDm(path.toStdString(), &ok);
+        // An unreadable workbook leaves the table as it was.
+        if (!ok) {
+            QMessageBox::warning(this, "Error", "Cannot read file");
+            return;
+        }
+        FillDevicesTable(ui->devicesTableView, rows);
+    });
+}
+
 void QORM::on_AddDeviceBtn_clicked()
 {
     const std::optional<KitDevice> row = GetSelectedDeviceDm(ui->devicesTableView);
@@ -149,27 +193,15 @@ void QORM::on_AddDeviceBtn_clicked()
 
     hide();
     SafeExecute(kWindowName, [this, &row]() {
-        KitDevice kitDevice = *row;
-        const QList<QString> types = ui->FiltersWidget->GetSelectedTypes();
-        Device device = SqliteMethods::GetDeviceInfo(kitDevice.manufacturer, "Full_Table",
-                                                     kitDevice.manufacturer, kitDevice.model);
-        const QString quantity = QString::fromStdString(kitDevice.quantity);
-        kitDevice.placed += AutoCAD_Create::CreateZentaDevice(device, types, true, quantity);
-
-        // Only a row whose whole quantity was placed is done; a quantity that is no whole
-        // number can never be reached.
-        bool ok = false;
-        const int wanted = TextNumbers::LeadingInt(quantity, &ok);
-        if (!ok || kitDevice.placed != wanted)
+        if (!PlaceDeviceRow(*row, ui->FiltersWidget->GetSelectedTypes()))
             return;
-        kitDevice.state = "OK";
         auto* model = qobject_cast<QStandardItemModel*>(ui->devicesTableView->model());
         if (model == nullptr)
             return;
         const int current = ui->devicesTableView->currentIndex().row();
         paintRow(model, current, kDoneColor);
         if (QStandardItem* state = model->item(current, 2))
-            state->setText(QString::fromStdString(kitDevice.state));
+            state->setText("OK");
     });
     show();
 }

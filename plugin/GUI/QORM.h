@@ -28,6 +28,10 @@ private slots:
     void on_BlockWidthEditingFinished();
     void on_SpaceHeightEditingFinished();
     void on_AddFirstLastSpaceClicked(bool checked);
+    void on_ChangeFiltersBtn_clicked();
+    void on_ChangeConnectorsBtn_clicked();
+    void on_addKitToDrawingButton_clicked();
+    void on_LoadExcelBtn_clicked();
     void on_AddDeviceBtn_clicked();
     void on_CheckUpdatesBtn_clicked();
 

@@ -515,7 +515,7 @@ void SqliteMethods::GetModelsFromAllDatabases(const std::string& text, QComboBox
                                               QListView* list)
 {
     _searchEverywhere.clear();
-    std::vector<std::string> hits;
+    std::vector<std::pair<std::string, std::string>> hits; // (catalogue, model)
     const std::string upper = upperAscii(text);
     const int count = manufacturers ? manufacturers->count() : 0;
     for (int i = 0; i < count; ++i) {
@@ -527,7 +527,7 @@ void SqliteMethods::GetModelsFromAllDatabases(const std::string& text, QComboBox
                 ReturnList(GetDatabasePath(name), kModelSearchSql, "Model", {upper});
             for (const std::string& model : models) {
                 _searchEverywhere[model] = name;
-                hits.push_back(model);
+                hits.emplace_back(name, model);
             }
         } catch (...) {
             // One catalogue that fails adds no hits; the others are still searched.
@@ -536,8 +536,11 @@ void SqliteMethods::GetModelsFromAllDatabases(const std::string& text, QComboBox
     if (!list)
         return;
     auto* model = new QStandardItemModel(list);
-    for (const std::string& hit : hits)
-        model->appendRow(new QStandardItem(QString::fromStdString(hit)));
+    for (const auto& [catalogue, found] : hits) {
+        auto* item = new QStandardItem(QString::fromStdString(found));
+        item->setData(QString::fromStdString(catalogue), CatalogueRole);
+        model->appendRow(item);
+    }
     list->setModel(model);
 }
 

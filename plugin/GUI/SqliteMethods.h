@@ -45,6 +45,9 @@ public:
     static std::map<std::string, std::string> _searchEverywhere;
     // Models of the last search in one catalogue.
     static std::vector<std::string> _models;
+    // Item data role of each hit row of the search over all catalogues: its catalogue name, so a
+    // model that several catalogues share is read from the row's own.
+    static constexpr int CatalogueRole = Qt::UserRole + 1;
 
     // Statements that create the tables of the library and project databases.
     static const char* const CreateParametersTableSql;
@@ -78,6 +81,7 @@ public:
 
     static void GetModelsFromFull(const std::string& text, QComboBox* manufacturers,
                                   QListView* list);
+    // Hits grouped by catalogue in box order; every row carries its catalogue (CatalogueRole).
     static void GetModelsFromAllDatabases(const std::string& text, QComboBox* manufacturers,
                                           QListView* list);
     static void GetDatabaseCache(std::vector<DeviceCache>& devices,

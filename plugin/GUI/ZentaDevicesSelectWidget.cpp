@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QStandardItemModel>
 #include <QStringListModel>
 
 #include <algorithm>
@@ -23,23 +22,6 @@ const char* const kGroupTablesSql =
     "name IS NOT 'Options' AND name IS NOT 'Options_Hard' AND name IS NOT 'Full_Table' AND "
     "name IS NOT 'Options_Backup' AND name IS NOT 'Parameters' AND name IS NOT "
     "'OptionsHard_Backup' ORDER BY name";
-
-// The model search of the catalogue layer, repeated per catalogue to learn where each hit of
-// the search over all catalogues came from.
-const char* const kModelSearchSql =
-    "SELECT Model FROM Full_Table WHERE upper(Model) LIKE '%' || ?1 || '%' ORDER BY Model";
-
-// The catalogue a hit of the search over all catalogues came from.
-const int kCatalogueRole = Qt::UserRole + 1;
-
-std::string upperAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
 
 // A table name as an SQL identifier.
 std::string quotedIdentifier(const QString& name)
@@ -180,7 +162,7 @@ void ZentaDevicesSelectWidget::chooseModel()
 
     // The row knows its own catalogue, so a model that several manufacturers share reads the
     // device of the row chosen; the search record only serves rows that carry none.
-    QString name = current.data(kCatalogueRole).toString();
+    QString name = current.data(SqliteMethods::CatalogueRole).toString();
     if (name.isEmpty()) {
         const auto found = SqliteMethods::_searchEverywhere.find(model.toStdString());
         if (found == SqliteMethods::_searchEverywhere.end())
@@ -223,37 +205,9 @@ void ZentaDevicesSelectWidget::on_SearchDeviceTextBox_textChanged()
     } else if (ui->SearchEverywhereCheckBox->isChecked()) {
         SqliteMethods::GetModelsFromAllDatabases(text.toStdString(), ui->manufacturersComboBox,
                                                  ui->devicesListView);
-        markCataloguesOfHits(text.toStdString());
     } else {
         SqliteMethods::GetModelsFromFull(text.toStdString(), ui->manufacturersComboBox,
                                          ui->devicesListView);
-    }
-}
-
-// The hits come grouped by catalogue in the order of the manufacturer box; the same search per
-// catalogue tells which rows belong to which, and each row keeps its catalogue.
-void ZentaDevicesSelectWidget::markCataloguesOfHits(const std::string& text)
-{
-    auto* hits = qobject_cast<QStandardItemModel*>(ui->devicesListView->model());
-    if (hits == nullptr)
-        return;
-    const std::string upper = upperAscii(text);
-    int row = 0;
-    for (int i = 0; i < ui->manufacturersComboBox->count() && row < hits->rowCount(); ++i) {
-        const std::string name = ui->manufacturersComboBox->itemText(i).toStdString();
-        if (name == "Parameters" || !SqliteMethods::IsCatalogueName(name))
-            continue;
-        const std::vector<std::string> models =
-            SqliteMethods::ReturnList(SqliteMethods::GetDatabasePath(name), kModelSearchSql,
-                                      "Model", {upper});
-        for (const std::string& model : models) {
-            QStandardItem* item = hits->item(row, 0);
-            // A catalogue changed since the search: leave the rest to the search record.
-            if (item == nullptr || item->text() != QString::fromStdString(model))
-                return;
-            item->setData(QString::fromStdString(name), kCatalogueRole);
-            ++row;
-        }
     }
 }
 

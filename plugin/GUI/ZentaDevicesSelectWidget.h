@@ -47,7 +47,6 @@ private:
     bool searchEverywhereOn() const;
     void chooseModel();
     void showDevice(const Device& device);
-    void markCataloguesOfHits(const std::string& text);
 
     Device currentDevice;
     Ui_ZentaDevicesSelectWidget* ui;

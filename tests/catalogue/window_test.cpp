@@ -9,9 +9,12 @@
 #include "ZentaDevicesSelectWidget.h"
 #include "ZentaFilterWidget.h"
 #include "autocad_create.h"
+#include "Kits.h"
+#include "workbooks.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
@@ -498,6 +501,134 @@ TEST_F(Window, UpdateButtonKeepsTheWindowVisible)
     EXPECT_TRUE(visibleMeanwhile);
     EXPECT_TRUE(window->isVisible());
     AutoCAD_Create::SetUpdateAddressesForTesting(QString(), QString());
+}
+
+TEST_F(Window, RedrawButtonsRunTheirCommandsWhileTheWindowIsHidden)
+{
+    build();
+    struct Case {
+        const char* button;
+        const char* firstPrompt;
+    } cases[] = {{"ChangeFiltersBtn", "Select a block reference"},
+                 {"ChangeConnectorsBtn", "Select the connectors"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        bool visibleMeanwhile = true;
+        zhost::clearTranscript();
+        zhost::clearInput();
+        // The command asks for the device first; the sink sees the prompt while it runs.
+        zhost::setCommandLineSink([&](const std::string&) { visibleMeanwhile = window->isVisible(); });
+        child<QPushButton>(c.button)->click();
+        zhost::setCommandLineSink(nullptr);
+        EXPECT_NE(zhost::transcript().find(c.firstPrompt), std::string::npos)
+            << zhost::transcript();
+        EXPECT_FALSE(visibleMeanwhile);
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
+
+TEST_F(Window, AddKitHidesTheWindowUntilTheKitsDialogIsGone)
+{
+    build();
+    child<QPushButton>("addKitToDrawingButton")->click();
+    Kits* kits = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* k = qobject_cast<Kits*>(w))
+            kits = k;
+    ASSERT_NE(kits, nullptr);
+    EXPECT_TRUE(kits->isVisible());
+    EXPECT_FALSE(window->isVisible());
+    delete kits;
+    EXPECT_TRUE(window->isVisible());
+}
+
+// ---- Load Excel -----------------------------------------------------------------------
+
+class LoadExcel : public Window {
+protected:
+    void SetUp() override
+    {
+        Window::SetUp();
+        // The platform's own file dialog would be out of the test's reach.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    }
+
+    // Answers the file dialog with path, or cancels it when path is empty.
+    void chooseFile(const QString& path)
+    {
+        zentatest::answerNextModal([path](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), "Choose an Excel file");
+            if (path.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            // Typed into the file name field, as a user would.
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+    }
+    void clickLoad() { child<QPushButton>("LoadExcelBtn")->click(); }
+};
+
+TEST_F(LoadExcel, WorkbookFillsTheTableWithRowStates)
+{
+    build();
+    const std::string path = (QDir::homePath() + "/list.xlsx").toStdString();
+    workbooks::writeWithXlsxwriter(
+        path,
+        {{"Devices",
+          {{"Quantity", "Model", "Manufacturer"}, {2, "Ghost X1", "Orbilon"}, {"", "", "Orbilon"}},
+          true}},
+        false);
+    chooseFile(QString::fromStdString(path));
+    clickLoad();
+    ASSERT_NE(table->model(), nullptr);
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(cell(0, 0), "Orbilon");
+    EXPECT_EQ(cell(0, 1), "Ghost X1");
+    EXPECT_EQ(cell(0, 2), "Not In Database");
+    EXPECT_EQ(cell(0, 3), "2");
+    EXPECT_EQ(cell(1, 2), "Kit");
+}
+
+TEST_F(LoadExcel, UnreadableWorkbookShowsTheBoxAndKeepsTheTable)
+{
+    build();
+    showRows({row("Orbilon", "Ghost X1", "1")});
+    QAbstractItemModel* before = table->model();
+    const QString path = QDir::homePath() + "/notes.xlsx";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("just some text, not a workbook");
+    file.close();
+
+    chooseFile(path);
+    auto box = zentatest::answerNextModal([](QWidget* w) {
+        auto* message = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->windowTitle(), "Error");
+        EXPECT_EQ(message->text(), "Cannot read file");
+        message->accept();
+    });
+    clickLoad();
+    EXPECT_TRUE(box->answered);
+    EXPECT_EQ(table->model(), before);
+    EXPECT_EQ(cell(0, 1), "Ghost X1");
+}
+
+TEST_F(LoadExcel, CancelledChoiceKeepsTheTable)
+{
+    build();
+    showRows({row("Orbilon", "Ghost X1", "1")});
+    QAbstractItemModel* before = table->model();
+    chooseFile(QString());
+    clickLoad();
+    EXPECT_EQ(table->model(), before);
 }
 
 // ---- External Sources -------------------------------------------------------------------

@@ -2,77 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "AutoCAD/XDataClass.h"
 
 namespace eqdraw {
 
-namespace {
-
-AcDbDatabase* db()
-{
-    AcDbDatabase* database = acdbHostApplicationServices()->workingDatabase();
-    EXPECT_NE(database, nullptr);
-    return database;
-}
-
-AcDbObjectId definition(const std::wstring& name, const std::vector<Segment>& lines)
-{
-    AcDbBlockTable* table = nullptr;
-    EXPECT_EQ(db()->getBlockTable(table, AcDb::kForWrite), Acad::eOk);
-    AcDbObjectId id;
-    if (table->getAt(name.c_str(), id) == Acad::eOk) {
-        table->close();
-        return id;
-    }
-    auto* record = new AcDbBlockTableRecord;
-    record->setName(name.c_str());
-    EXPECT_EQ(table->add(id, record), Acad::eOk);
-    table->close();
-    for (const Segment& s : lines) {
-        auto* entity = new AcDbLine(AcGePoint3d(s.x1, s.y1, 0), AcGePoint3d(s.x2, s.y2, 0));
-        EXPECT_EQ(record->appendAcDbEntity(entity), Acad::eOk);
-        entity->close();
-    }
-    record->close();
-    return id;
-}
-
-AcDbBlockTableRecord* modelSpaceForWrite()
-{
-    AcDbBlockTable* table = nullptr;
-    EXPECT_EQ(db()->getBlockTable(table, AcDb::kForRead), Acad::eOk);
-    AcDbBlockTableRecord* space = nullptr;
-    EXPECT_EQ(table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForWrite), Acad::eOk);
-    table->close();
-    return space;
-}
-
-void ensureLayer(const std::wstring& name)
-{
-    AcDbLayerTable* layers = nullptr;
-    EXPECT_EQ(db()->getLayerTable(layers, AcDb::kForWrite), Acad::eOk);
-    if (!layers->has(name.c_str())) {
-        auto* record = new AcDbLayerTableRecord;
-        record->setName(name.c_str());
-        EXPECT_EQ(layers->add(record), Acad::eOk);
-        record->close();
-    }
-    layers->close();
-}
-
-} // namespace
-
 AcDbObjectId insertBlock(const std::wstring& blockName, double x, double y, const Tags& tags,
                          const std::vector<Segment>& lines)
 {
-    const AcDbObjectId block = definition(blockName, lines);
-    AcDbBlockTableRecord* space = modelSpaceForWrite();
-    auto* reference = new AcDbBlockReference(AcGePoint3d(x, y, 0), block);
-    AcDbObjectId id;
-    EXPECT_EQ(space->appendAcDbEntity(id, reference), Acad::eOk);
-    space->close();
+    auto* reference = new AcDbBlockReference(AcGePoint3d(x, y, 0), zentatest::defineBlock(blockName, lines));
+    const AcDbObjectId id = zentatest::appendToModelSpace(reference);
     double row = 0;
     for (const Tag& t : tags) {
         auto* attribute = new AcDbAttribute(AcGePoint3d(x, y - row, 0), t.value.c_str(), t.tag.c_str());
@@ -111,30 +49,16 @@ AcDbObjectId rackView(const std::wstring& name, const std::wstring& view, const 
 
 AcDbObjectId line(double x, double y, const std::wstring& layer)
 {
-    if (!layer.empty())
-        ensureLayer(layer);
-    auto* entity = new AcDbLine(AcGePoint3d(x, y, 0), AcGePoint3d(x + 10, y, 0));
-    if (!layer.empty()) {
-        EXPECT_EQ(entity->setLayer(layer.c_str()), Acad::eOk);
-    }
-    AcDbBlockTableRecord* space = modelSpaceForWrite();
-    AcDbObjectId id;
-    EXPECT_EQ(space->appendAcDbEntity(id, entity), Acad::eOk);
-    entity->close();
-    space->close();
-    return id;
+    return zentatest::addLine(x, y, layer);
 }
 
 AcDbObjectId markerText(const std::wstring& text, bool marker, double x, double y)
 {
-    AcDbBlockTableRecord* space = modelSpaceForWrite();
     auto* mtext = new AcDbMText;
     mtext->setLocation(AcGePoint3d(x, y, 0));
     mtext->setContents(text.c_str());
-    AcDbObjectId id;
-    EXPECT_EQ(space->appendAcDbEntity(id, mtext), Acad::eOk);
+    const AcDbObjectId id = zentatest::appendToModelSpace(mtext);
     mtext->close();
-    space->close();
     if (marker) {
         EXPECT_EQ(XDataClass().AttachXDataToObjectAdvancedCabling(id, AcString(L"C-001")), Acad::eOk);
     }
@@ -155,21 +79,9 @@ Assignment assignment(const QString& family, const QString& description, const Q
     return a;
 }
 
-void setLayerLocked(const std::wstring& layer, bool locked)
-{
-    ensureLayer(layer);
-    AcDbLayerTable* layers = nullptr;
-    ASSERT_EQ(db()->getLayerTable(layers, AcDb::kForRead), Acad::eOk);
-    AcDbLayerTableRecord* record = nullptr;
-    ASSERT_EQ(layers->getAt(layer.c_str(), record, AcDb::kForWrite), Acad::eOk);
-    layers->close();
-    record->setIsLocked(locked);
-    record->close();
-}
-
 void moveToLayer(const AcDbObjectId& id, const std::wstring& layer)
 {
-    ensureLayer(layer);
+    zentatest::ensureLayer(layer);
     AcDbEntity* entity = nullptr;
     ASSERT_EQ(acdbOpenObject(entity, id, AcDb::kForWrite), Acad::eOk);
     EXPECT_EQ(entity->setLayer(layer.c_str()), Acad::eOk);
@@ -181,21 +93,13 @@ std::wstring attribute(const AcDbObjectId& id, const std::wstring& tag)
     AcDbBlockReference* reference = nullptr;
     if (acdbOpenObject(reference, id, AcDb::kForRead) != Acad::eOk)
         return L"<erased>";
-    std::wstring value = L"<absent>";
-    std::unique_ptr<AcDbObjectIterator> it(reference->attributeIterator());
-    for (it->start(); !it->done(); it->step()) {
-        AcDbAttribute* attribute = nullptr;
-        if (acdbOpenObject(attribute, it->objectId(), AcDb::kForRead) != Acad::eOk)
-            continue;
-        const bool match = tag == attribute->tagConst();
-        if (match)
-            value = attribute->textStringConst();
-        attribute->close();
-        if (match)
-            break;
-    }
+    const zentatest::AttributeTexts attributes = zentatest::attributesOf(reference);
     reference->close();
-    return value;
+    const std::string wanted = zentatest::utf8(tag);
+    for (const auto& [found, value] : attributes)
+        if (found == wanted)
+            return zentatest::wide(value);
+    return L"<absent>";
 }
 
 std::wstring contents(const AcDbObjectId& id)

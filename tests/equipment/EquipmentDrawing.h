@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "arxhost.h"
+#include "drawingprobe.h"
 #include "Records/Assignment.h"
 #include "Records/EquipmentItem.h"
 
@@ -20,9 +21,8 @@ struct Tag {
 };
 using Tags = std::vector<Tag>;
 
-struct Segment {
-    double x1, y1, x2, y2;
-};
+using zentatest::Segment;
+using zentatest::setLayerLocked; // makes the layer when missing
 
 // A reference of block `blockName` (defined with `lines` when missing) at (x, y) in model space
 // of the working database, carrying the attributes in the order given.
@@ -50,8 +50,6 @@ AcDbObjectId markerText(const std::wstring& contents, bool marker = true, double
 void setAssignments(const AcDbObjectId& id, const std::vector<Assignment>& assignments);
 Assignment assignment(const QString& family, const QString& description, const QString& quantity);
 
-// Makes the layer when missing and locks or unlocks it.
-void setLayerLocked(const std::wstring& layer, bool locked);
 // Puts the entity on the layer (made when missing).
 void moveToLayer(const AcDbObjectId& id, const std::wstring& layer);
 

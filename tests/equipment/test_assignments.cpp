@@ -31,29 +31,12 @@ protected:
     // The object's raw "ZENTAEquipmentAssignment" chain as "code:value" items.
     static std::vector<std::string> rawData(const AcDbObjectId& id)
     {
-        std::vector<std::string> items;
-        AcDbEntity* entity = nullptr;
-        EXPECT_EQ(acdbOpenObject(entity, id, AcDb::kForRead), Acad::eOk);
-        resbuf* chain = entity->xData(kApp);
-        entity->close();
-        for (const resbuf* node = chain; node; node = node->rbnext) {
-            std::string value = zhost::rbKind(node->restype) == zhost::RbKind::kString
-                                    ? QString::fromWCharArray(node->resval.rstring).toStdString()
-                                    : std::to_string(node->resval.rint);
-            items.push_back(std::to_string(node->restype) + ":" + value);
-        }
-        acutRelRb(chain);
-        return items;
+        return zentatest::xdataItems(id, kApp);
     }
 
     static void setRawData(const AcDbObjectId& id, resbuf* chain)
     {
-        ASSERT_EQ(acdbRegApp(kApp), RTNORM);
-        AcDbEntity* entity = nullptr;
-        ASSERT_EQ(acdbOpenObject(entity, id, AcDb::kForWrite), Acad::eOk);
-        EXPECT_EQ(entity->setXData(chain), Acad::eOk);
-        entity->close();
-        acutRelRb(chain);
+        zentatest::replaceXData(id, kApp, chain);
     }
 
     static bool attach(const std::string& pick, std::vector<Assignment> assignments)

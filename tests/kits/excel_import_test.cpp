@@ -4,6 +4,7 @@
 
 #include "Excel/ExcelImport.h"
 #include "Excel/XlsxReader.h"
+#include "Excel/ZipReader.h"
 #include "autocad_get.h"
 #include "zentatest.h"
 
@@ -346,6 +347,59 @@ TEST_F(ExcelImportTest, NoActiveTabMeansTheFirstSheet)
         EXPECT_EQ(sheet.name(), "A");
         EXPECT_EQ(sheet.rowCount(), 0);
         EXPECT_EQ(sheet.columnCount(), 0);
+    }
+}
+
+// The smallest workbook: one sheet with a device list in inline strings.
+std::vector<std::pair<std::string, std::string>> minimalWorkbook()
+{
+    return {
+        {"xl/workbook.xml",
+         R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"},
+        {"xl/worksheets/sheet1.xml",
+         R"(<worksheet><sheetData><row r="1"><c t="inlineStr"><is><t>Manufacturer</t></is></c><c t="inlineStr"><is><t>Model</t></is></c><c t="inlineStr"><is><t>Quantity</t></is></c></row><row r="2"><c t="inlineStr"><is><t>Orbilon</t></is></c><c t="inlineStr"><is><t>OB-IC4</t></is></c><c><v>3</v></c></row></sheetData></worksheet>)"},
+    };
+}
+
+TEST_F(ExcelImportTest, ArchivesWithZip64RecordsAreReadAndDamagedOnesRefused)
+{
+    const std::vector<Device> expected = {{"Orbilon", "OB-IC4", "3"}};
+    for (bool zip64 : {false, true}) {
+        SCOPED_TRACE(zip64 ? "ZIP64" : "plain");
+        const std::string file = path(zip64 ? "zip64.xlsx" : "plain.xlsx");
+        workbooks::writeParts(file, minimalWorkbook(), zip64);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(devicesOf(ExcelImport::ReadDevicesFromExcel(file)), expected);
+
+        const ZipReader zip(file);
+        EXPECT_TRUE(zip.contains("XL/Workbook.xml")); // names compare without letter case
+        EXPECT_FALSE(zip.contains("xl/styles.xml"));
+        QByteArray data;
+        EXPECT_FALSE(zip.read("xl/styles.xml", data));
+    }
+
+    // A changed byte fails the checksum; a cut-off archive has no directory.
+    QFile source(QString::fromStdString(path("plain.xlsx")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    QByteArray changed = bytes;
+    const qsizetype at = changed.indexOf("OB-IC4");
+    ASSERT_GT(at, 0);
+    changed[at] = 'X';
+    const QByteArray cut = bytes.left(bytes.size() - 30);
+    for (const auto& [name, content] :
+         std::vector<std::pair<const char*, QByteArray>>{{"changed.xlsx", changed}, {"cut.xlsx", cut}}) {
+        SCOPED_TRACE(name);
+        QFile file(QString::fromStdString(path(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        EXPECT_THROW(ExcelImport::ReadDevicesFromExcel(path(name)), std::runtime_error);
+        bool ok = true;
+        EXPECT_TRUE(AutoCAD_Get::GetExcelItemsFromDm(path(name), &ok).empty());
+        EXPECT_FALSE(ok);
     }
 }
 

@@ -69,27 +69,12 @@ Rows stored(const AcDbObjectId& id)
 // The object's raw assignment data, every item a string.
 Rows rawData(const AcDbObjectId& id)
 {
-    Rows items;
-    AcDbEntity* entity = nullptr;
-    EXPECT_EQ(acdbOpenObject(entity, id, AcDb::kForRead), Acad::eOk);
-    if (entity == nullptr)
-        return items;
-    resbuf* chain = entity->xData(kApp);
-    entity->close();
-    for (const resbuf* node = chain; node; node = node->rbnext)
-        items.push_back(std::to_string(node->restype) + ":" + utf8(node->resval.rstring));
-    acutRelRb(chain);
-    return items;
+    return zentatest::xdataItems(id, kApp);
 }
 
 void setRawData(const AcDbObjectId& id, resbuf* chain)
 {
-    ASSERT_EQ(acdbRegApp(kApp), RTNORM);
-    AcDbEntity* entity = nullptr;
-    ASSERT_EQ(acdbOpenObject(entity, id, AcDb::kForWrite), Acad::eOk);
-    EXPECT_EQ(entity->setXData(chain), Acad::eOk);
-    entity->close();
-    acutRelRb(chain);
+    zentatest::replaceXData(id, kApp, chain);
 }
 
 // One click on a row of the view; in the window's selection mode each click toggles it.

@@ -49,9 +49,24 @@ struct OpenAttribute
     }
 };
 
-std::unique_ptr<AcDbObjectIterator> attributesOf(AcDbBlockReference* reference)
+// Opens the attributes of the reference one at a time in `mode` and hands each to `visit` until
+// it answers true; true when one did. Each attribute is closed before the next is opened.
+template <class Visit>
+bool findAttribute(AcDbBlockReference* reference, AcDb::OpenMode mode, Visit visit)
 {
-    return std::unique_ptr<AcDbObjectIterator>(reference->attributeIterator());
+    std::unique_ptr<AcDbObjectIterator> it(reference->attributeIterator());
+    if (!it)
+        return false;
+    for (it->start(); !it->done(); it->step()) {
+        OpenAttribute open;
+        if (acdbOpenObject(open.attribute, it->objectId(), mode) != Acad::eOk) {
+            open.attribute = nullptr;
+            continue;
+        }
+        if (visit(open.attribute))
+            return true;
+    }
+    return false;
 }
 
 double planarDistance(AcGePoint2d const& a, AcGePoint3d const& b)
@@ -117,24 +132,17 @@ std::wstring StaticGeometry::GetAttributeValue(AcDbBlockReference* reference, wc
 {
     if (reference == nullptr || tag == nullptr)
         return kNotFound;
-    std::unique_ptr<AcDbObjectIterator> it = attributesOf(reference);
-    if (!it)
-        return kNotFound;
-
     const std::wstring wanted(tag);
-    for (it->start(); !it->done(); it->step()) {
-        OpenAttribute open;
-        if (acdbOpenObject(open.attribute, it->objectId(), AcDb::kForRead) != Acad::eOk) {
-            open.attribute = nullptr;
-            continue;
-        }
-        const std::wstring attributeTag(open.attribute->tagConst());
-        bool match = exact ? attributeTag == wanted
-                           : attributeTag.compare(0, wanted.size(), wanted) == 0;
+    std::wstring value = kNotFound;
+    findAttribute(reference, AcDb::kForRead, [&](AcDbAttribute* attribute) {
+        const std::wstring attributeTag(attribute->tagConst());
+        const bool match = exact ? attributeTag == wanted
+                                 : attributeTag.compare(0, wanted.size(), wanted) == 0;
         if (match)
-            return std::wstring(open.attribute->textStringConst());
-    }
-    return kNotFound;
+            value = attribute->textStringConst();
+        return match;
+    });
+    return value;
 }
 
 bool StaticGeometry::SetAttributeValue(AcDbBlockReference* reference, wchar_t const* tag,
@@ -142,23 +150,13 @@ bool StaticGeometry::SetAttributeValue(AcDbBlockReference* reference, wchar_t co
 {
     if (reference == nullptr || tag == nullptr || value == nullptr)
         return false;
-    std::unique_ptr<AcDbObjectIterator> it = attributesOf(reference);
-    if (!it)
-        return false;
-
     const std::wstring wanted(tag);
-    for (it->start(); !it->done(); it->step()) {
-        OpenAttribute open;
-        if (acdbOpenObject(open.attribute, it->objectId(), AcDb::kForWrite) != Acad::eOk) {
-            open.attribute = nullptr;
-            continue;
-        }
-        if (wanted == open.attribute->tagConst()) {
-            open.attribute->setTextString(value);
-            return true;
-        }
-    }
-    return false;
+    return findAttribute(reference, AcDb::kForWrite, [&](AcDbAttribute* attribute) {
+        if (wanted != attribute->tagConst())
+            return false;
+        attribute->setTextString(value);
+        return true;
+    });
 }
 
 AcString StaticGeometry::CheckBlockType(AcDbBlockReference* reference)
@@ -172,25 +170,20 @@ AcString StaticGeometry::CheckBlockType(AcDbBlockReference* reference)
         {L"RACKNAME", L"Rack"},  {L"FRAMENAME", L"Chassis"},
     };
 
+    AcString kind;
     if (reference == nullptr)
-        return AcString();
-    std::unique_ptr<AcDbObjectIterator> it = attributesOf(reference);
-    if (!it)
-        return AcString();
-
-    for (it->start(); !it->done(); it->step()) {
-        OpenAttribute open;
-        if (acdbOpenObject(open.attribute, it->objectId(), AcDb::kForRead) != Acad::eOk) {
-            open.attribute = nullptr;
-            continue;
-        }
-        const std::wstring attributeTag(open.attribute->tagConst());
+        return kind;
+    findAttribute(reference, AcDb::kForRead, [&](AcDbAttribute* attribute) {
+        const std::wstring attributeTag(attribute->tagConst());
         for (auto const& k : kinds) {
-            if (attributeTag == k.tag)
-                return AcString(k.kind);
+            if (attributeTag == k.tag) {
+                kind = AcString(k.kind);
+                return true;
+            }
         }
-    }
-    return AcString();
+        return false;
+    });
+    return kind;
 }
 
 AcDbObjectId StaticGeometry::AddMText(AcGePoint2d const& location, AcString const& contents)

@@ -60,6 +60,19 @@ bool isPresent(AcDbBlockReference* reference, const wchar_t* tag)
     return StaticGeometry::GetAttributeValue(reference, tag, true) != L"not_found";
 }
 
+// What patch and termination panels have alike: one unit of `type` at its LOCATION, sized by
+// the attributes <prefix>HEIGHT, <prefix>WIDTH and <prefix>DEPTH.
+void readPanel(AcDbBlockReference* block, const QString& type, const std::wstring& prefix,
+               EquipmentItem& row)
+{
+    row.Type = type;
+    row.Quantity = QStringLiteral("1");
+    row.Location = attributeText(block, L"LOCATION");
+    row.Height = attributeText(block, (prefix + L"HEIGHT").c_str());
+    row.Width = attributeText(block, (prefix + L"WIDTH").c_str());
+    row.Depth = attributeText(block, (prefix + L"DEPTH").c_str());
+}
+
 QString GetDescriptionFromDeviceCache(const EquipmentItem& row, const std::vector<DeviceCache>& cache)
 {
     const std::string manufacturer = row.Manufacturer.toStdString();
@@ -453,14 +466,9 @@ EquipmentItem EquipmentListMethods::HandlePatchPanel(const QString& name, const 
         return row;
     AcDbBlockReference* block = reference.get();
 
-    row.Type = QStringLiteral("Patch Panel");
-    row.Quantity = QStringLiteral("1");
-    row.Location = attributeText(block, L"LOCATION");
+    readPanel(block, QStringLiteral("Patch Panel"), L"PATCH", row);
     const QString quantity = attributeText(block, L"QUANTITY");
     const QString type = attributeText(block, L"TYPE");
-    row.Height = attributeText(block, L"PATCHHEIGHT");
-    row.Width = attributeText(block, L"PATCHWIDTH");
-    row.Depth = attributeText(block, L"PATCHDEPTH");
     row.Model = QString::asprintf("Patch Panel, Size is %s, Depth is %s, Connectors: %s",
                                   quantity.toUtf8().constData(), row.Depth.toUtf8().constData(),
                                   type.toUtf8().constData());
@@ -477,14 +485,9 @@ EquipmentItem EquipmentListMethods::HandleTerminationPanel(const QString& name, 
         return row;
     AcDbBlockReference* block = reference.get();
 
-    row.Type = QStringLiteral("Termination Panel");
-    row.Quantity = QStringLiteral("1");
-    row.Location = attributeText(block, L"LOCATION");
+    readPanel(block, QStringLiteral("Termination Panel"), L"TERM", row);
     const QString description = attributeText(block, L"FULL DESCRIPTION");
     const std::wstring type = StaticGeometry::GetAttributeValue(block, L"TYPE", true);
-    row.Height = attributeText(block, L"TERMHEIGHT");
-    row.Width = attributeText(block, L"TERMWIDTH");
-    row.Depth = attributeText(block, L"TERMDEPTH");
     row.Model = QString::asprintf("Term Panel with connectors:%s, depth is %s",
                                   description.toUtf8().constData(), row.Depth.toUtf8().constData());
     // Rack copies carry no TYPE; counting them would list a "not_found" connector.

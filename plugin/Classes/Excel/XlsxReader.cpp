@@ -113,17 +113,11 @@ QString relationshipsPartOf(const QString& part)
     return (folder.isEmpty() ? QString() : folder + '/') + "_rels/" + file + ".rels";
 }
 
-// The workbook's parts; a missing part reads as absent, a damaged one throws.
-class Archive
+// A missing part reads as absent; a damaged one throws.
+bool readPart(const ZipReader& zip, const QString& name, QByteArray& data)
 {
-public:
-    explicit Archive(const std::string& path) : m_zip(path) {}
-
-    bool read(const QString& name, QByteArray& data) { return m_zip.read(name.toStdString(), data); }
-
-private:
-    ZipReader m_zip;
-};
+    return zip.read(name.toStdString(), data);
+}
 
 void checkXml(const QXmlStreamReader& xml, const std::string& path, const QString& part)
 {
@@ -132,12 +126,12 @@ void checkXml(const QXmlStreamReader& xml, const std::string& path, const QStrin
                        + xml.errorString().toStdString() + ")");
 }
 
-std::vector<Relationship> readRelationships(Archive& archive, const std::string& path,
+std::vector<Relationship> readRelationships(const ZipReader& zip, const std::string& path,
                                             const QString& part)
 {
     std::vector<Relationship> relationships;
     QByteArray data;
-    if (!archive.read(part, data))
+    if (!readPart(zip, part, data))
         return relationships;
     QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
@@ -364,17 +358,17 @@ XlsxSheet XlsxReader::ReadActiveSheet(const std::string& path)
 {
     if (!QFileInfo(QString::fromStdString(path)).isFile())
         fail(path, "no such file");
-    Archive archive(path);
+    const ZipReader zip(path);
 
     // The package relationships name the workbook part; the usual place otherwise.
     QString workbookPart = "xl/workbook.xml";
     const std::vector<Relationship> packageRelationships =
-        readRelationships(archive, path, "_rels/.rels");
+        readRelationships(zip, path, "_rels/.rels");
     if (const Relationship* office = findByType(packageRelationships, "/officeDocument"))
         workbookPart = resolvePart(QString(), office->target);
 
     QByteArray data;
-    if (!archive.read(workbookPart, data))
+    if (!readPart(zip, workbookPart, data))
         fail(path, "the workbook part is missing");
     const WorkbookInfo workbook = readWorkbook(data, path, workbookPart);
     if (workbook.sheets.empty())
@@ -386,7 +380,7 @@ XlsxSheet XlsxReader::ReadActiveSheet(const std::string& path)
 
     const QString folder = folderOf(workbookPart);
     const std::vector<Relationship> relationships =
-        readRelationships(archive, path, relationshipsPartOf(workbookPart));
+        readRelationships(zip, path, relationshipsPartOf(workbookPart));
     QString sheetPart;
     for (const Relationship& r : relationships)
         if (r.id == entry.relationshipId)
@@ -398,10 +392,10 @@ XlsxSheet XlsxReader::ReadActiveSheet(const std::string& path)
     const Relationship* strings = findByType(relationships, "/sharedStrings");
     const QString stringsPart = strings ? resolvePart(folder, strings->target)
                                         : resolvePart(folder, "sharedStrings.xml");
-    if (archive.read(stringsPart, data))
+    if (readPart(zip, stringsPart, data))
         sharedStrings = readSharedStrings(data, path, stringsPart);
 
-    if (!archive.read(sheetPart, data))
+    if (!readPart(zip, sheetPart, data))
         fail(path, "the part " + sheetPart.toStdString() + " is missing");
     XlsxSheet sheet;
     sheet.setName(entry.name.toStdString());

@@ -13,6 +13,7 @@
 
 #include <QFile>
 
+#include <link.h>
 #include <xlsxwriter.h>
 
 #include <gtest/gtest.h>
@@ -74,11 +75,33 @@ inline const char* writerName(Writer writer)
     return "";
 }
 
+// Whether a loaded library's file name contains the text.
+inline bool libraryLoaded(const char* namePart)
+{
+    struct Search {
+        const char* part;
+        bool found;
+    } search{namePart, false};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            if (info->dlpi_name && std::string(info->dlpi_name).find(s->part) != std::string::npos)
+                s->found = true;
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
 // Writes with libxlsxwriter; inlineStrings selects its constant-memory mode, which stores
 // every string in its cell.
 inline void writeWithXlsxwriter(const std::string& path, const std::vector<Sheet>& sheets,
                                 bool inlineStrings)
 {
+    // QuaZip exports its own minizip under minizip's names; libxlsxwriter's zip calls then
+    // land there and crash the process when the workbook is closed.
+    ASSERT_FALSE(libraryLoaded("libquazip"))
+        << "libquazip is loaded in this process: libxlsxwriter cannot write a workbook here";
     lxw_workbook_options options{};
     options.constant_memory = inlineStrings ? LXW_TRUE : LXW_FALSE;
     lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
@@ -141,7 +164,7 @@ inline QString pythonWithOpenpyxl()
 inline void writeWithOpenpyxl(const QString& python, const std::string& path,
                               const std::vector<Sheet>& sheets)
 {
-    QJsonArray spec;
+    QJsonArray sheetsJson;
     for (const Sheet& sheet : sheets) {
         QJsonArray rows;
         for (const auto& row : sheet.rows) {
@@ -163,18 +186,18 @@ inline void writeWithOpenpyxl(const QString& python, const std::string& path,
             }
             rows.append(cells);
         }
-        spec.append(QJsonObject{{"name", QString::fromStdString(sheet.name)},
+        sheetsJson.append(QJsonObject{{"name", QString::fromStdString(sheet.name)},
                                 {"rows", rows},
                                 {"active", sheet.active}});
     }
     const char* script = R"(
 import json, sys
 from openpyxl import Workbook
-spec = json.loads(sys.argv[1])
+sheets = json.loads(sys.argv[1])
 wb = Workbook()
 wb.remove(wb.active)
 active = 0
-for i, sheet in enumerate(spec):
+for i, sheet in enumerate(sheets):
     ws = wb.create_sheet(sheet["name"])
     for r, row in enumerate(sheet["rows"]):
         for c, v in enumerate(row):
@@ -189,7 +212,7 @@ wb.active = active
 wb.save(sys.argv[2])
 )";
     QProcess process;
-    process.start(python, {"-c", script, QString::fromUtf8(QJsonDocument(spec).toJson()),
+    process.start(python, {"-c", script, QString::fromUtf8(QJsonDocument(sheetsJson).toJson()),
                            QString::fromStdString(path)});
     ASSERT_TRUE(process.waitForFinished(60000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();

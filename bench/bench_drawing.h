@@ -1,0 +1,127 @@
+// Drawings for the model-space benchmarks: a block definition, a grid of its references with
+// attributes, and the bare walk every list reader starts from, timed.
+#pragma once
+
+#include <cwchar>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "arxhost.h"
+#include "zhost.h"
+
+namespace bench {
+
+using Attribute = std::pair<std::wstring, std::wstring>; // tag, text
+
+// A drawing filler: count references with their attributes in db's model space.
+using Populate = void (*)(AcDbDatabase* db, int count);
+
+// A block definition of these entities (appended in order and closed).
+inline AcDbObjectId defineBlock(AcDbDatabase* db, const wchar_t* name,
+                                const std::vector<AcDbEntity*>& entities)
+{
+    AcDbBlockTable* table = nullptr;
+    db->getBlockTable(table, AcDb::kForWrite);
+    auto* record = new AcDbBlockTableRecord;
+    record->setName(name);
+    AcDbObjectId id;
+    table->add(id, record);
+    table->close();
+    for (AcDbEntity* entity : entities) {
+        record->appendAcDbEntity(entity);
+        entity->close();
+    }
+    record->close();
+    return id;
+}
+
+// count references of block in model space, 100 to a row, 50 x 30 apart. Reference i carries
+// attributesOf(i), one under the other rowStep apart, the first firstRow above its insertion
+// point and all 1 to its right. The references' ids in order.
+inline std::vector<AcDbObjectId> placeReferences(
+    AcDbDatabase* db, AcDbObjectId block, int count,
+    const std::function<std::vector<Attribute>(int)>& attributesOf, double firstRow,
+    double rowStep)
+{
+    AcDbBlockTable* table = nullptr;
+    db->getBlockTable(table, AcDb::kForRead);
+    AcDbBlockTableRecord* space = nullptr;
+    table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForWrite);
+    table->close();
+    std::vector<AcDbObjectId> ids;
+    ids.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double x = 50.0 * (i % 100);
+        const double y = 30.0 * (i / 100);
+        auto* ref = new AcDbBlockReference(AcGePoint3d(x, y, 0), block);
+        AcDbObjectId id;
+        space->appendAcDbEntity(id, ref);
+        ids.push_back(id);
+        double row = firstRow;
+        for (const auto& [tag, text] : attributesOf(i)) {
+            auto* att = new AcDbAttribute(AcGePoint3d(x + 1, y + row, 0), text.c_str(), tag.c_str());
+            ref->appendAttribute(att);
+            att->close();
+            row -= rowStep;
+        }
+        ref->close();
+    }
+    space->close();
+    return ids;
+}
+
+// The walk every list reader does: iterate model space, open each entity, keep block
+// references, read each attribute's tag and text. The characters read.
+inline size_t scanModelSpace(AcDbDatabase* db)
+{
+    size_t characters = 0;
+    AcDbBlockTable* table = nullptr;
+    if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk)
+        return 0;
+    AcDbBlockTableRecord* space = nullptr;
+    const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForRead);
+    table->close();
+    if (es != Acad::eOk)
+        return 0;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    space->newIterator(it);
+    space->close();
+    for (it->start(); !it->done(); it->step()) {
+        AcDbEntity* ent = nullptr;
+        if (it->getEntity(ent, AcDb::kForRead) != Acad::eOk)
+            continue;
+        if (AcDbBlockReference* ref = AcDbBlockReference::cast(ent)) {
+            AcDbObjectIterator* atts = ref->attributeIterator();
+            for (atts->start(); !atts->done(); atts->step()) {
+                AcDbAttribute* att = nullptr;
+                if (acdbOpenObject(att, atts->objectId(), AcDb::kForRead) != Acad::eOk)
+                    continue;
+                characters += std::wcslen(att->tagConst()) + std::wcslen(att->textStringConst());
+                att->close();
+            }
+            delete atts;
+        }
+        ent->close();
+    }
+    delete it;
+    return characters;
+}
+
+// The bare walk timed over a fresh document that populate fills with state.range(0)
+// references; one item per reference.
+inline void timeModelSpaceScan(benchmark::State& state, Populate populate)
+{
+    zhost::resetForTest();
+    AcApDocument* doc = zhost::newDocument();
+    populate(doc->database(), static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scanModelSpace(doc->database()));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    zhost::resetForTest();
+}
+
+} // namespace bench

@@ -1,0 +1,410 @@
+#include "drawingview.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A left press that moves less than this is a click.
+constexpr double kDragThreshold = 4.0;
+// Half the side of the pick box, in pixels.
+constexpr double kPickBoxPixels = 4.0;
+constexpr double kWheelStep = 1.2;
+
+QString numberText(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return text;
+}
+
+} // namespace
+
+DrawingView::DrawingView(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("drawingView"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::CrossCursor);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(200, 150);
+}
+
+void DrawingView::setDatabaseSource(std::function<AcDbDatabase*()> source)
+{
+    m_source = std::move(source);
+    refresh();
+}
+
+AcDbDatabase* DrawingView::database() const
+{
+    if (m_source)
+        return m_source();
+    AcApDocument* doc = zhost::currentDocument();
+    return doc ? doc->database() : nullptr;
+}
+
+void DrawingView::setRequest(const zhost::InputRequest& request)
+{
+    m_request = request;
+    m_hasRequest = true;
+    refresh(); // the command may have changed the drawing
+}
+
+void DrawingView::clearRequest()
+{
+    m_request = zhost::InputRequest();
+    m_hasRequest = false;
+    m_banding = false;
+    refresh();
+}
+
+void DrawingView::setAnswerHandler(std::function<void(const std::string&)> handler)
+{
+    m_answer = std::move(handler);
+}
+
+void DrawingView::setTextHandler(std::function<void(const QString&)> handler)
+{
+    m_text = std::move(handler);
+}
+
+void DrawingView::setCursorHandler(std::function<void(const QPointF&)> handler)
+{
+    m_cursorMoved = std::move(handler);
+}
+
+QTransform DrawingView::worldToView() const
+{
+    return QTransform(m_scale, 0.0, 0.0, -m_scale, width() / 2.0 - m_centre.x() * m_scale,
+                      height() / 2.0 + m_centre.y() * m_scale);
+}
+
+QPointF DrawingView::toView(const QPointF& world) const
+{
+    return worldToView().map(world);
+}
+
+QPointF DrawingView::toWorld(const QPointF& viewPoint) const
+{
+    return QPointF(m_centre.x() + (viewPoint.x() - width() / 2.0) / m_scale,
+                   m_centre.y() - (viewPoint.y() - height() / 2.0) / m_scale);
+}
+
+std::string DrawingView::pointText(const QPointF& world) const
+{
+    const int decimals = std::clamp(static_cast<int>(std::ceil(std::log10(std::max(m_scale, 1e-12)))), 0, 6);
+    return (numberText(world.x(), decimals) + QLatin1Char(',') + numberText(world.y(), decimals))
+        .toStdString();
+}
+
+void DrawingView::zoomExtents()
+{
+    AcDbExtents extents;
+    if (!DrawingRenderer::modelSpaceExtents(database(), extents))
+        extents = AcDbExtents(AcGePoint3d(0, 0, 0), AcGePoint3d(297, 210, 0)); // an empty sheet
+    const double margin = std::min(width(), height()) * 0.05;
+    const QTransform fit = DrawingRenderer::fitTransform(extents, QSizeF(size()), margin);
+    m_scale = fit.m11();
+    m_centre = QPointF((extents.minPoint().x + extents.maxPoint().x) / 2.0,
+                       (extents.minPoint().y + extents.maxPoint().y) / 2.0);
+    m_fitted = true;
+    refresh();
+}
+
+void DrawingView::zoomAt(double factor, const QPointF& viewPoint)
+{
+    if (factor <= 0.0)
+        return;
+    const QPointF anchor = toWorld(viewPoint);
+    m_scale = std::clamp(m_scale * factor, 1e-9, 1e9);
+    m_centre = QPointF(anchor.x() - (viewPoint.x() - width() / 2.0) / m_scale,
+                       anchor.y() + (viewPoint.y() - height() / 2.0) / m_scale);
+    refresh();
+}
+
+void DrawingView::panBy(const QPointF& pixels)
+{
+    m_centre -= QPointF(pixels.x() / m_scale, -pixels.y() / m_scale);
+    refresh();
+}
+
+void DrawingView::setView(const QPointF& worldCentre, double scale)
+{
+    m_centre = worldCentre;
+    m_scale = std::clamp(scale, 1e-9, 1e9);
+    m_fitted = true;
+    refresh();
+}
+
+void DrawingView::setDarkBackground(bool dark)
+{
+    m_dark = dark;
+    refresh();
+}
+
+RenderStyle DrawingView::renderStyle() const
+{
+    RenderStyle style;
+    style.background = m_dark ? QColor(33, 40, 48) : QColor(Qt::white);
+    return style;
+}
+
+void DrawingView::answer(const std::string& line)
+{
+    if (m_answer)
+        m_answer(line);
+}
+
+bool DrawingView::selecting() const
+{
+    return m_hasRequest && m_request.kind == zhost::PromptKind::Selection;
+}
+
+void DrawingView::refresh()
+{
+    m_cacheValid = false;
+    update();
+}
+
+double DrawingView::pickBoxSize() const
+{
+    return kPickBoxPixels / m_scale;
+}
+
+void DrawingView::paintEvent(QPaintEvent*)
+{
+    const RenderStyle style = renderStyle();
+    AcDbDatabase* db = database();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (!m_cacheValid || m_cache.size() != pixels) {
+        m_cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_cache.setDevicePixelRatio(ratio);
+        m_cache.fill(style.background);
+        if (db) {
+            QPainter cachePainter(&m_cache);
+            DrawingRenderer(db, style).paintModelSpace(cachePainter, worldToView());
+        }
+        m_cacheValid = true;
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), m_cache);
+    if (db && m_hasRequest && m_request.kind == zhost::PromptKind::Drag && m_request.dragEntity)
+        DrawingRenderer(db, style).paintEntity(painter, worldToView(), m_request.dragEntity);
+    painter.resetTransform();
+    paintOverlay(painter);
+}
+
+void DrawingView::paintOverlay(QPainter& painter)
+{
+    const QColor ink = m_dark ? QColor(230, 230, 230) : QColor(40, 40, 40);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (m_banding && selecting()) {
+        // Left to right a window (solid), right to left a crossing (dashed), as on the host.
+        const bool window = m_cursor.x() >= m_pressAt.x();
+        const QRectF band = QRectF(m_pressAt, m_cursor).normalized();
+        QPen pen(window ? QColor(30, 90, 220) : QColor(30, 160, 60), 1.0);
+        pen.setStyle(window ? Qt::SolidLine : Qt::DashLine);
+        painter.setPen(pen);
+        painter.setBrush(window ? QColor(30, 90, 220, 40) : QColor(30, 160, 60, 40));
+        painter.drawRect(band);
+    }
+    if (m_hasRequest && m_request.hasBasePoint && m_cursorInside) {
+        const QPointF base = toView(QPointF(m_request.basePoint.x, m_request.basePoint.y));
+        QPen pen(ink, 1.0, Qt::DashLine);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        if (m_request.kind == zhost::PromptKind::Corner)
+            painter.drawRect(QRectF(base, m_cursor).normalized());
+        else
+            painter.drawLine(base, m_cursor);
+    }
+    if (selecting() && m_cursorInside && !m_banding) {
+        painter.setPen(QPen(ink, 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(m_cursor - QPointF(kPickBoxPixels, kPickBoxPixels),
+                                QSizeF(2 * kPickBoxPixels, 2 * kPickBoxPixels)));
+    }
+}
+
+void DrawingView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_cacheValid = false;
+    if (!m_fitted && width() > 0 && height() > 0)
+        zoomExtents();
+}
+
+void DrawingView::mousePressEvent(QMouseEvent* event)
+{
+    m_cursor = event->position();
+    m_cursorInside = true;
+    if (event->button() == Qt::MiddleButton) {
+        m_panning = true;
+        m_panFrom = event->position();
+        setCursor(Qt::ClosedHandCursor);
+    } else if (event->button() == Qt::LeftButton) {
+        m_leftDown = true;
+        m_banding = false;
+        m_pressAt = event->position();
+    }
+    event->accept();
+}
+
+void DrawingView::mouseMoveEvent(QMouseEvent* event)
+{
+    m_cursor = event->position();
+    m_cursorInside = true;
+    if (m_cursorMoved)
+        m_cursorMoved(toWorld(m_cursor));
+    if (m_panning) {
+        panBy(m_cursor - m_panFrom);
+        m_panFrom = m_cursor;
+    }
+    if (m_leftDown && selecting() && !m_banding) {
+        const QPointF moved = m_cursor - m_pressAt;
+        if (std::hypot(moved.x(), moved.y()) >= kDragThreshold)
+            m_banding = true;
+    }
+    update();
+    // Every cursor position is a sample for a dragging jig.
+    if (m_hasRequest && m_request.kind == zhost::PromptKind::Drag && !m_panning)
+        answer("move " + pointText(toWorld(m_cursor)));
+    event->accept();
+}
+
+void DrawingView::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_cursor = event->position();
+    if (event->button() == Qt::MiddleButton) {
+        m_panning = false;
+        setCursor(Qt::CrossCursor);
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        // The host's right click is Enter.
+        if (m_hasRequest)
+            answer("enter");
+        event->accept();
+        return;
+    }
+    if (event->button() != Qt::LeftButton || !m_leftDown) {
+        event->accept();
+        return;
+    }
+    m_leftDown = false;
+    const bool banded = m_banding;
+    m_banding = false;
+    update();
+    event->accept();
+    if (!m_hasRequest)
+        return;
+    const QPointF world = toWorld(m_cursor);
+    switch (m_request.kind) {
+    case zhost::PromptKind::Selection:
+        if (banded) {
+            const bool window = m_cursor.x() >= m_pressAt.x();
+            answer(std::string(window ? "window " : "crossing ") + pointText(toWorld(m_pressAt))
+                   + " " + pointText(world));
+        } else {
+            // The pick box is a few pixels whatever the zoom.
+            zhost::setPickBox(pickBoxSize());
+            answer("pick " + pointText(world));
+        }
+        break;
+    case zhost::PromptKind::Point:
+    case zhost::PromptKind::Corner:
+    case zhost::PromptKind::Drag:
+        answer(pointText(world));
+        break;
+    case zhost::PromptKind::String:
+        break; // text comes from the command line
+    }
+}
+
+void DrawingView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        zoomExtents();
+        event->accept();
+        return;
+    }
+    mousePressEvent(event);
+}
+
+void DrawingView::wheelEvent(QWheelEvent* event)
+{
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps != 0.0)
+        zoomAt(std::pow(kWheelStep, steps), event->position());
+    event->accept();
+}
+
+void DrawingView::keyPressEvent(QKeyEvent* event)
+{
+    const double step = std::min(width(), height()) / 8.0;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        answer("enter");
+        return;
+    case Qt::Key_Escape:
+        if (m_banding) {
+            // Escape during a drag drops the rectangle only.
+            m_banding = false;
+            m_leftDown = false;
+            update();
+            return;
+        }
+        answer("escape");
+        return;
+    case Qt::Key_Left:
+        panBy(QPointF(step, 0));
+        return;
+    case Qt::Key_Right:
+        panBy(QPointF(-step, 0));
+        return;
+    case Qt::Key_Up:
+        panBy(QPointF(0, step));
+        return;
+    case Qt::Key_Down:
+        panBy(QPointF(0, -step));
+        return;
+    case Qt::Key_Plus:
+    case Qt::Key_PageUp:
+        zoomAt(kWheelStep, rect().center());
+        return;
+    case Qt::Key_Minus:
+    case Qt::Key_PageDown:
+        zoomAt(1.0 / kWheelStep, rect().center());
+        return;
+    case Qt::Key_Z:
+        if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            zoomExtents();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (m_text && !text.isEmpty() && text.at(0).isPrint()) {
+        m_text(text);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

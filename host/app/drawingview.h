@@ -1,0 +1,104 @@
+// The interactive host's drawing view: model space drawn by the renderer, panned with the
+// middle button or the arrow keys, zoomed with the wheel about the cursor, zoomed to the
+// extents with "Z" or a double middle click. While a prompt waits it turns the mouse into
+// answer lines: clicks give points, picks and (dragged) windows or crossings, cursor moves give
+// the jig's samples.
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QTransform>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "renderer.h"
+#include "zhost.h"
+
+class DrawingView : public QWidget {
+public:
+    explicit DrawingView(QWidget* parent = nullptr);
+
+    // The database drawn; without a source, the current document's.
+    void setDatabaseSource(std::function<AcDbDatabase*()> source);
+    AcDbDatabase* database() const;
+
+    // The prompt waiting for the user; clearRequest() when none waits.
+    void setRequest(const zhost::InputRequest& request);
+    void clearRequest();
+    bool hasRequest() const { return m_hasRequest; }
+    const zhost::InputRequest& request() const { return m_request; }
+
+    // Receives the answer lines the view makes: "x,y", "pick x,y", "window x1,y1 x2,y2",
+    // "crossing x1,y1 x2,y2", "move x,y" and, from the keyboard and the right button, "enter"
+    // and "escape" (these also when no prompt waits).
+    void setAnswerHandler(std::function<void(const std::string&)> handler);
+    // Receives printable text typed while the view has the focus (for the command line).
+    void setTextHandler(std::function<void(const QString&)> handler);
+    // Receives the world position of the cursor.
+    void setCursorHandler(std::function<void(const QPointF&)> handler);
+
+    // World (y up) to widget pixels.
+    QTransform worldToView() const;
+    QPointF toView(const QPointF& world) const;
+    QPointF toWorld(const QPointF& viewPoint) const;
+    double scale() const { return m_scale; }
+    QPointF centre() const { return m_centre; }
+    // "x,y" for a world point, rounded to what one pixel can tell apart.
+    std::string pointText(const QPointF& world) const;
+
+    void zoomExtents();
+    // Zooms by factor (> 1 magnifies) keeping the world point under viewPoint in place.
+    void zoomAt(double factor, const QPointF& viewPoint);
+    // Moves the drawing by this many pixels.
+    void panBy(const QPointF& pixels);
+    void setView(const QPointF& worldCentre, double scale);
+    void setDarkBackground(bool dark);
+    bool darkBackground() const { return m_dark; }
+    RenderStyle renderStyle() const;
+    // Draws the drawing anew. Between refreshes the view shows the drawing as it was last
+    // drawn, so the rubber bands and the cursor stay quick; the session refreshes after every
+    // command (REGENALL included) and at every prompt, and so do zoom and pan.
+    void refresh();
+    // Half the pick box's side in drawing units (a few pixels at the current zoom).
+    double pickBoxSize() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void answer(const std::string& line);
+    void paintOverlay(QPainter& painter);
+    bool selecting() const;
+
+    std::function<AcDbDatabase*()> m_source;
+    std::function<void(const std::string&)> m_answer;
+    std::function<void(const QString&)> m_text;
+    std::function<void(const QPointF&)> m_cursorMoved;
+
+    zhost::InputRequest m_request;
+    bool m_hasRequest = false;
+
+    QPointF m_centre;      // world point at the middle of the view
+    double m_scale = 1.0;  // pixels per drawing unit
+    bool m_fitted = false; // zoomed to the extents once, when first sized
+    bool m_dark = false;
+
+    QPointF m_cursor;
+    bool m_cursorInside = false;
+    bool m_leftDown = false;
+    bool m_banding = false; // a left drag that makes a window or crossing
+    QPointF m_pressAt;
+    bool m_panning = false;
+    QPointF m_panFrom;
+
+    QImage m_cache; // model space as last drawn
+    bool m_cacheValid = false;
+};

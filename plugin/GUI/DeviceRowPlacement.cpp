@@ -1,0 +1,19 @@
+#include "DeviceRowPlacement.h"
+
+#include "SqliteMethods.h"
+#include "TextNumbers.h"
+#include "autocad_create.h"
+
+bool PlaceDeviceRow(KitDevice row, const QList<QString>& types)
+{
+    Device device = SqliteMethods::GetDeviceInfo(row.manufacturer, "Full_Table", row.manufacturer,
+                                                 row.model);
+    const QString quantity = QString::fromStdString(row.quantity);
+    row.placed += AutoCAD_Create::CreateZentaDevice(device, types, true, quantity);
+
+    bool ok = false;
+    const int wanted = TextNumbers::LeadingInt(quantity, &ok);
+    // A quantity of 0 is never done either: nothing was placed (the dialog may have been
+    // cancelled).
+    return ok && row.placed > 0 && row.placed == wanted;
+}

@@ -1,0 +1,580 @@
+// The interactive host in this process: prompts of running commands answered with the mouse in
+// the drawing view and with the keyboard on the command line.
+#include "zentatest.h"
+
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
+#include <deque>
+#include <memory>
+
+#include "drawingview.h"
+#include "interactive.h"
+#include "mainwindow.h"
+#include "hostview_util.h"
+
+using namespace hostview;
+
+namespace {
+
+const ACHAR* const kGroup = L"HVTEST";
+
+// What the test commands saw.
+struct Seen {
+    int status = 0;
+    AcGePoint3d point;
+    std::vector<AcDbObjectId> selected;
+    std::wstring text;
+    int count = 0;
+    AcEdJig::DragStatus dragStatus = AcEdJig::kOther;
+    AcDbObjectId placed;
+};
+
+Seen& seen()
+{
+    static Seen s;
+    return s;
+}
+
+void pointCommand()
+{
+    ads_point p = {0, 0, 0};
+    seen().status = acedGetPoint(nullptr, L"\nPick a point: ", p);
+    seen().point = AcGePoint3d(p[0], p[1], p[2]);
+}
+
+void selectCommand()
+{
+    ads_name set = {0, 0};
+    seen().status = acedSSGet(nullptr, nullptr, nullptr, nullptr, set);
+    if (seen().status != RTNORM)
+        return;
+    Adesk::Int32 length = 0;
+    acedSSLength(set, &length);
+    for (Adesk::Int32 i = 0; i < length; ++i) {
+        ads_name entity = {0, 0};
+        AcDbObjectId id;
+        if (acedSSName(set, i, entity) == RTNORM && acdbGetObjectId(id, entity) == Acad::eOk)
+            seen().selected.push_back(id);
+    }
+    acedSSFree(set);
+}
+
+void stringCommand()
+{
+    ACHAR buffer[64];
+    seen().status = acedGetString(1, L"\nCable name: ", buffer, 64);
+    seen().text = buffer;
+}
+
+void countCommand()
+{
+    ++seen().count;
+}
+
+AcDbObjectId jigBlock()
+{
+    AcDbBlockTable* table = nullptr;
+    AcDbObjectId id;
+    if (workingDb()->getBlockTable(table, AcDb::kForRead) == Acad::eOk) {
+        table->getAt(L"HVBLOCK", id);
+        table->close();
+    }
+    if (!id.isNull())
+        return id;
+    id = addBlock(L"HVBLOCK");
+    // A 2 x 1 rectangle from the insertion point.
+    append(line(0, 0, 2, 0), L"HVBLOCK");
+    append(line(2, 0, 2, 1), L"HVBLOCK");
+    append(line(2, 1, 0, 1), L"HVBLOCK");
+    append(line(0, 1, 0, 0), L"HVBLOCK");
+    return id;
+}
+
+class PlaceJig : public AcEdJig {
+public:
+    explicit PlaceJig(AcDbObjectId block) : m_reference(new AcDbBlockReference(AcGePoint3d(), block)) {}
+    ~PlaceJig() override { delete m_reference; }
+    DragStatus sampler() override
+    {
+        setUserInputControls(kNullResponseAccepted);
+        AcGePoint3d point = m_position;
+        const DragStatus status = acquirePoint(point);
+        if (status != kNormal)
+            return status;
+        if (point == m_position)
+            return kNoChange;
+        m_position = point;
+        return kNormal;
+    }
+    Adesk::Boolean update() override
+    {
+        m_reference->setPosition(m_position);
+        return Adesk::kTrue;
+    }
+    AcDbEntity* entity() const override { return m_reference; }
+    AcDbBlockReference* release()
+    {
+        AcDbBlockReference* r = m_reference;
+        m_reference = nullptr;
+        return r;
+    }
+
+private:
+    AcDbBlockReference* m_reference;
+    AcGePoint3d m_position;
+};
+
+void jigCommand()
+{
+    PlaceJig jig(jigBlock());
+    jig.setDispPrompt(L"\nInsertion point: ");
+    seen().dragStatus = jig.drag();
+    if (seen().dragStatus == AcEdJig::kNormal)
+        seen().placed = append(jig.release());
+}
+
+QPoint pixelOf(const DrawingView* view, double x, double y)
+{
+    return view->toView(QPointF(x, y)).toPoint();
+}
+
+} // namespace
+
+class InteractiveView : public ZentaTest {
+protected:
+    void SetUp() override
+    {
+        ZentaTest::SetUp();
+        seen() = Seen();
+        auto* stack = AcEdCommandStack::cast(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
+        ASSERT_NE(stack, nullptr);
+        stack->addCommand(kGroup, L"HVPOINT", L"HVPOINT", ACRX_CMD_MODAL, &pointCommand);
+        stack->addCommand(kGroup, L"HVSELECT", L"HVSELECT", ACRX_CMD_MODAL, &selectCommand);
+        stack->addCommand(kGroup, L"HVSTRING", L"HVSTRING", ACRX_CMD_MODAL, &stringCommand);
+        stack->addCommand(kGroup, L"HVCOUNT", L"HVCOUNT", ACRX_CMD_MODAL, &countCommand);
+        stack->addCommand(kGroup, L"HVJIG", L"HVJIG", ACRX_CMD_MODAL, &jigCommand);
+
+        window = std::make_unique<HostMainWindow>();
+        zhost::setCommandLineSink([this](const std::string& text) {
+            window->appendCommandLine(QString::fromStdString(text));
+        });
+        session = std::make_unique<InteractiveSession>(*window);
+        session->setWaitingHook([this](const zhost::InputRequest& request) { onWaiting(request); });
+        window->resize(1000, 760);
+        window->show();
+        QApplication::processEvents();
+        // 8 pixels a unit, (50,40) in the middle.
+        view()->setView(QPointF(50, 40), 8.0);
+    }
+
+    void TearDown() override
+    {
+        session.reset();
+        EXPECT_FALSE(zhost::hasInputProvider());
+        zhost::setCommandLineSink(nullptr);
+        window.reset();
+        if (auto* stack = AcEdCommandStack::cast(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS")))
+            stack->removeGroup(kGroup);
+        ZentaTest::TearDown();
+    }
+
+    DrawingView* view() const { return window->drawingView(); }
+    CommandInput* input() const { return window->commandInput(); }
+
+    // Each prompt that waits takes the next step, delivered from the waiting event loop as a
+    // person's input would be. With no step left the prompt is cancelled, so nothing hangs.
+    using Step = std::function<void(const zhost::InputRequest&)>;
+    void then(Step step) { steps.push_back(std::move(step)); }
+
+    void onWaiting(const zhost::InputRequest& request)
+    {
+        requests.push_back(request);
+        if (steps.empty()) {
+            ++unplannedPrompts;
+            QTimer::singleShot(0, [this] { session->answer("escape"); });
+            return;
+        }
+        Step step = steps.front();
+        steps.pop_front();
+        const zhost::InputRequest copy = request;
+        QTimer::singleShot(0, [step, copy] { step(copy); });
+    }
+
+    // A cursor move in the view without a button.
+    void hover(const QPoint& at) { QTest::mouseMove(view(), at); }
+
+    std::unique_ptr<HostMainWindow> window;
+    std::unique_ptr<InteractiveSession> session;
+    std::deque<Step> steps;
+    std::vector<zhost::InputRequest> requests;
+    int unplannedPrompts = 0;
+};
+
+TEST_F(InteractiveView, ClickAnswersAPointPromptWithItsWorldPoint)
+{
+    const QPoint click = pixelOf(view(), 12.5, 30.25);
+    QString promptShown;
+    then([&](const zhost::InputRequest& request) {
+        EXPECT_EQ(request.kind, zhost::PromptKind::Point);
+        promptShown = window->promptLabel()->text();
+        QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, click);
+    });
+    session->runLine(QStringLiteral("hvpoint")); // names are not case-sensitive
+    EXPECT_EQ(unplannedPrompts, 0);
+    EXPECT_EQ(promptShown, QStringLiteral("Pick a point:"));
+    ASSERT_EQ(seen().status, RTNORM);
+    const QPointF expected = view()->toWorld(QPointF(click));
+    EXPECT_NEAR(seen().point.x, expected.x(), 0.1);
+    EXPECT_NEAR(seen().point.y, expected.y(), 0.1);
+    EXPECT_NEAR(seen().point.x, 12.5, 0.2);
+    EXPECT_NEAR(seen().point.y, 30.25, 0.2);
+    EXPECT_EQ(window->promptLabel()->text(), QStringLiteral("Command:"));
+    EXPECT_NE(zhost::transcript().find("Command: hvpoint\nPick a point: "), std::string::npos)
+        << zhost::transcript();
+    EXPECT_TRUE(window->transcriptView()->toPlainText().contains(QStringLiteral("Pick a point: ")));
+}
+
+TEST_F(InteractiveView, TypedPointEnterAndEscape)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int status;
+    };
+    const Case cases[] = {
+        {"typed point", [this] {
+             QTest::keyClicks(input(), QStringLiteral("3,4"));
+             QTest::keyClick(input(), Qt::Key_Return);
+         }, RTNORM},
+        {"Enter on the command line", [this] { QTest::keyClick(input(), Qt::Key_Return); }, RTNONE},
+        {"Enter in the view", [this] { QTest::keyClick(view(), Qt::Key_Return); }, RTNONE},
+        {"right click in the view", [this] { QTest::mouseClick(view(), Qt::RightButton); }, RTNONE},
+        {"Escape in the view", [this] { QTest::keyClick(view(), Qt::Key_Escape); }, RTCAN},
+        {"Escape on the command line", [this] { QTest::keyClick(input(), Qt::Key_Escape); }, RTCAN},
+    };
+    for (const Case& c : cases) {
+        seen() = Seen();
+        const std::function<void()> act = c.act;
+        then([act](const zhost::InputRequest&) { act(); });
+        session->runLine(QStringLiteral("HVPOINT"));
+        EXPECT_EQ(seen().status, c.status) << c.what;
+        EXPECT_FALSE(session->isWaiting()) << c.what;
+    }
+    EXPECT_EQ(unplannedPrompts, 0);
+    EXPECT_NE(zhost::transcript().find("Pick a point: 3,4\n"), std::string::npos) << zhost::transcript();
+    EXPECT_NE(zhost::transcript().find("Pick a point: *Cancel*\n"), std::string::npos);
+}
+
+TEST_F(InteractiveView, DragLeftToRightSelectsAWindowAndRightToLeftACrossing)
+{
+    const AcDbObjectId inside = append(line(20, 20, 30, 20));
+    const AcDbObjectId crossing = append(line(25, 25, 60, 25));
+    append(new AcDbCircle(AcGePoint3d(80, 60, 0), AcGeVector3d::kZAxis, 2.0));
+
+    struct Case {
+        const char* what;
+        QPointF from, to;
+        std::vector<AcDbObjectId> expected;
+        bool dashed;
+    };
+    const Case cases[] = {
+        {"window", QPointF(15, 15), QPointF(40, 30), {inside}, false},
+        {"crossing", QPointF(40, 30), QPointF(15, 15), {inside, crossing}, true},
+    };
+    for (const Case& c : cases) {
+        seen() = Seen();
+        const QPoint from = pixelOf(view(), c.from.x(), c.from.y());
+        const QPoint to = pixelOf(view(), c.to.x(), c.to.y());
+        double solidShare = -1.0;
+        then([&](const zhost::InputRequest& request) {
+            EXPECT_EQ(request.kind, zhost::PromptKind::Selection);
+            QTest::mousePress(view(), Qt::LeftButton, Qt::NoModifier, from);
+            QTest::mouseMove(view(), (from + to) / 2);
+            QTest::mouseMove(view(), to);
+            // The rectangle follows the cursor: its top edge (world y = 30) in the band colour.
+            const QImage shot = view()->grab().toImage();
+            const QColor pen = c.dashed ? QColor(30, 160, 60) : QColor(30, 90, 220);
+            const int top = std::min(from.y(), to.y());
+            const int left = std::min(from.x(), to.x()) + 6, right = std::max(from.x(), to.x()) - 6;
+            int inPen = 0;
+            for (int x = left; x <= right; ++x)
+                inPen += sameColor(shot.pixelColor(x, top), pen, 20) ? 1 : 0;
+            solidShare = static_cast<double>(inPen) / (right - left + 1);
+            QTest::mouseRelease(view(), Qt::LeftButton, Qt::NoModifier, to);
+        });
+        then([this](const zhost::InputRequest&) { QTest::keyClick(view(), Qt::Key_Return); });
+        session->runLine(QStringLiteral("HVSELECT"));
+        ASSERT_EQ(seen().status, RTNORM) << c.what;
+        std::vector<AcDbObjectId> got = seen().selected, want = c.expected;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << c.what;
+        if (c.dashed) {
+            EXPECT_GT(solidShare, 0.3) << c.what;
+            EXPECT_LT(solidShare, 0.9) << c.what << ": a crossing's rectangle is dashed";
+        } else {
+            EXPECT_GT(solidShare, 0.97) << c.what << ": a window's rectangle is solid";
+        }
+    }
+    // The corners as the clicked pixels tell them.
+    const std::string low = view()->pointText(view()->toWorld(QPointF(pixelOf(view(), 15, 15))));
+    const std::string high = view()->pointText(view()->toWorld(QPointF(pixelOf(view(), 40, 30))));
+    EXPECT_NE(zhost::transcript().find("Select objects: window " + low + " " + high + "\n"), std::string::npos)
+        << zhost::transcript();
+    EXPECT_NE(zhost::transcript().find("Select objects: crossing " + high + " " + low + "\n"), std::string::npos);
+    EXPECT_EQ(unplannedPrompts, 0);
+}
+
+TEST_F(InteractiveView, ClickPicksTheEntityUnderTheCursor)
+{
+    const AcDbObjectId target = append(line(20, 20, 30, 20));
+    append(line(20, 22, 30, 22)); // two units away: 16 pixels, outside the pick box
+    then([this](const zhost::InputRequest&) {
+        QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, pixelOf(view(), 25, 20.1));
+    });
+    then([this](const zhost::InputRequest&) { QTest::keyClick(input(), Qt::Key_Return); });
+    session->runLine(QStringLiteral("hvselect"));
+    ASSERT_EQ(seen().status, RTNORM);
+    EXPECT_EQ(seen().selected, std::vector<AcDbObjectId>{target});
+    const std::string at = view()->pointText(view()->toWorld(QPointF(pixelOf(view(), 25, 20.1))));
+    EXPECT_NE(zhost::transcript().find("Select objects: pick " + at + "\n"), std::string::npos)
+        << zhost::transcript();
+}
+
+TEST_F(InteractiveView, JigFollowsTheCursorAndAClickPlacesIt)
+{
+    append(new AcDbCircle(AcGePoint3d(60, 50, 0), AcGeVector3d::kZAxis, 8.0));
+    append(line(0, 0, 100, 0, 1));
+    const QPoint p1 = pixelOf(view(), 10, 10), p2 = pixelOf(view(), 30, 20), p3 = pixelOf(view(), 45, 35);
+    std::vector<QPointF> dragged; // the dragged reference's position at each prompt
+    bool drawnAtCursor = false;
+    const auto record = [&dragged](const zhost::InputRequest& request) {
+        EXPECT_EQ(request.kind, zhost::PromptKind::Drag);
+        const auto* reference = AcDbBlockReference::cast(request.dragEntity);
+        ASSERT_NE(reference, nullptr);
+        dragged.push_back(QPointF(reference->position().x, reference->position().y));
+    };
+    then([&](const zhost::InputRequest& r) {
+        record(r);
+        hover(p1);
+    });
+    then([&](const zhost::InputRequest& r) {
+        record(r);
+        // The reference is drawn where the cursor is: its bottom edge runs 2 units right of it.
+        const QImage shot = view()->grab().toImage();
+        drawnAtCursor = colorNear(shot, view()->toView(QPointF(dragged.back().x() + 1.0, dragged.back().y())),
+                                  QColor(0, 0, 0), 1);
+        hover(p2);
+        // The whole window while the block is dragged, for a person to look at.
+        const QString dir = QStringLiteral(ZENTA_BINARY_DIR) + QStringLiteral("/test-output");
+        QDir().mkpath(dir);
+        window->grab().save(dir + QStringLiteral("/hostview-interactive.png"));
+    });
+    then([&](const zhost::InputRequest& r) {
+        record(r);
+        QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, p3);
+    });
+    session->runLine(QStringLiteral("HVJIG"));
+    EXPECT_EQ(unplannedPrompts, 0);
+    ASSERT_EQ(dragged.size(), 3u);
+    const QPointF w1 = view()->toWorld(QPointF(p1)), w2 = view()->toWorld(QPointF(p2)),
+                  w3 = view()->toWorld(QPointF(p3));
+    EXPECT_NEAR(dragged[1].x(), w1.x(), 0.1);
+    EXPECT_NEAR(dragged[1].y(), w1.y(), 0.1);
+    EXPECT_NEAR(dragged[2].x(), w2.x(), 0.1);
+    EXPECT_NEAR(dragged[2].y(), w2.y(), 0.1);
+    EXPECT_TRUE(drawnAtCursor);
+    ASSERT_EQ(seen().dragStatus, AcEdJig::kNormal);
+    AcDbBlockReference* placed = nullptr;
+    ASSERT_EQ(acdbOpenObject(placed, seen().placed, AcDb::kForRead), Acad::eOk);
+    EXPECT_NEAR(placed->position().x, w3.x(), 0.1);
+    EXPECT_NEAR(placed->position().y, w3.y(), 0.1);
+    placed->close();
+    // Cursor moves are samples, not answers written on the command line.
+    EXPECT_EQ(zhost::transcript().find("move"), std::string::npos) << zhost::transcript();
+}
+
+TEST_F(InteractiveView, EscapeCancelsTheJig)
+{
+    then([this](const zhost::InputRequest&) { hover(pixelOf(view(), 10, 10)); });
+    then([this](const zhost::InputRequest&) { QTest::keyClick(view(), Qt::Key_Escape); });
+    session->runLine(QStringLiteral("HVJIG"));
+    EXPECT_EQ(seen().dragStatus, AcEdJig::kCancel);
+    EXPECT_TRUE(seen().placed.isNull());
+}
+
+TEST_F(InteractiveView, CommandLineRunsCommandsByName)
+{
+    QTest::keyClicks(input(), QStringLiteral("hvCount"));
+    QTest::keyClick(input(), Qt::Key_Return);
+    EXPECT_EQ(seen().count, 1);
+    EXPECT_TRUE(input()->text().isEmpty());
+    // Enter on an empty line repeats the last command.
+    QTest::keyClick(input(), Qt::Key_Return);
+    EXPECT_EQ(seen().count, 2);
+    QTest::keyClicks(input(), QStringLiteral("nosuchcommand"));
+    QTest::keyClick(input(), Qt::Key_Return);
+    EXPECT_NE(zhost::transcript().find("Command: hvCount\n"), std::string::npos) << zhost::transcript();
+    EXPECT_NE(zhost::transcript().find("Unknown command \"nosuchcommand\"."), std::string::npos);
+    EXPECT_TRUE(window->transcriptView()->toPlainText().contains(QStringLiteral("Unknown command")));
+    // Text typed in the view goes to the command line.
+    view()->setFocus();
+    QTest::keyClicks(view(), QStringLiteral("hv"));
+    EXPECT_EQ(input()->text(), QStringLiteral("hv"));
+}
+
+TEST_F(InteractiveView, StringPromptTakesTheTypedLine)
+{
+    then([this](const zhost::InputRequest& request) {
+        EXPECT_EQ(request.kind, zhost::PromptKind::String);
+        QTest::mouseClick(view(), Qt::LeftButton); // clicks do not answer a text prompt
+        QTest::keyClicks(input(), QStringLiteral("Cable 12"));
+        QTest::keyClick(input(), Qt::Key_Return);
+    });
+    session->runLine(QStringLiteral("HVSTRING"));
+    EXPECT_EQ(seen().status, RTNORM);
+    EXPECT_EQ(seen().text, L"Cable 12");
+}
+
+TEST_F(InteractiveView, HostActionsSaveAndShowTheDrawing)
+{
+    append(line(0, 0, 10, 10));
+    const QString dxf = tempDir() + QStringLiteral("/typed.dxf");
+    const QString png = tempDir() + QStringLiteral("/typed.png");
+    session->runLine(QStringLiteral("save ") + dxf);
+    session->runLine(QStringLiteral("png ") + png);
+    EXPECT_TRUE(QFile::exists(dxf)) << zhost::transcript();
+    EXPECT_TRUE(QFile::exists(png)) << zhost::transcript();
+    EXPECT_EQ(QString::fromStdWString(zhost::currentDocument()->fileName()), QFileInfo(dxf).absoluteFilePath());
+    session->runLine(QStringLiteral("open ") + dxf);
+    EXPECT_NE(zhost::transcript().find("Opened "), std::string::npos) << zhost::transcript();
+    EXPECT_NE(zhost::currentDocument(), document());
+}
+
+TEST_F(InteractiveView, ZoomPanAndExtents)
+{
+    append(line(100, 100, 300, 200));
+    // Z fits the drawing: both ends inside the view, the width mostly used.
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_Z);
+    const QPointF a = view()->toView(QPointF(100, 100)), b = view()->toView(QPointF(300, 200));
+    EXPECT_TRUE(QRectF(view()->rect()).contains(a));
+    EXPECT_TRUE(QRectF(view()->rect()).contains(b));
+    EXPECT_GT(b.x() - a.x(), view()->width() * 0.8);
+
+    // The wheel zooms about the cursor: the world point under it stays there.
+    const QPointF cursor(200, 150);
+    const QPointF under = view()->toWorld(cursor);
+    const double scale = view()->scale();
+    QWheelEvent wheel(cursor, view()->mapToGlobal(cursor), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view(), &wheel);
+    EXPECT_GT(view()->scale(), scale);
+    const QPointF after = view()->toView(under);
+    EXPECT_NEAR(after.x(), cursor.x(), 1e-6);
+    EXPECT_NEAR(after.y(), cursor.y(), 1e-6);
+
+    // The middle button drags the drawing along.
+    const QPointF before = view()->toView(QPointF(200, 150));
+    QTest::mousePress(view(), Qt::MiddleButton, Qt::NoModifier, QPoint(300, 300));
+    QTest::mouseMove(view(), QPoint(350, 320));
+    QTest::mouseRelease(view(), Qt::MiddleButton, Qt::NoModifier, QPoint(350, 320));
+    const QPointF moved = view()->toView(QPointF(200, 150));
+    EXPECT_NEAR(moved.x() - before.x(), 50.0, 1e-6);
+    EXPECT_NEAR(moved.y() - before.y(), 20.0, 1e-6);
+
+    // The tool bar's action fits the drawing again.
+    window->zoomExtentsAction()->trigger();
+    EXPECT_TRUE(QRectF(view()->rect()).contains(view()->toView(QPointF(300, 200))));
+    EXPECT_TRUE(QRectF(view()->rect()).contains(view()->toView(QPointF(100, 100))));
+}
+
+TEST_F(InteractiveView, RegenallRedrawsWhatChangedOutsideACommand)
+{
+    const QPointF middle = view()->toView(QPointF(50, 40));
+    QImage shot = view()->grab().toImage();
+    EXPECT_FALSE(colorNear(shot, middle, QColor(0, 0, 0), 1));
+    // A window of the plug-in changes the drawing and asks for a regeneration.
+    append(line(40, 40, 60, 40));
+    shot = view()->grab().toImage();
+    EXPECT_FALSE(colorNear(shot, middle, QColor(0, 0, 0), 1)) << "drawn before the regeneration";
+    AcApDocument* doc = zhost::currentDocument();
+    acDocManager->sendStringToExecute(doc, L"REGENALL\n", true, false, false);
+    // The queue runs when the command line is free.
+    for (int i = 0; i < 50 && !zhost::queuedStrings().empty(); ++i)
+        QTest::qWait(20);
+    EXPECT_TRUE(zhost::queuedStrings().empty());
+    EXPECT_EQ(zhost::regenCount(), 1);
+    shot = view()->grab().toImage();
+    EXPECT_TRUE(colorNear(shot, middle, QColor(0, 0, 0), 1));
+}
+
+TEST_F(InteractiveView, ClosingTheWindowCancelsTheWaitingPrompt)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    then([this](const zhost::InputRequest&) { window->close(); });
+    session->runLine(QStringLiteral("HVPOINT"));
+    EXPECT_EQ(seen().status, RTCAN);
+    // Later prompts are not waited for either.
+    seen() = Seen();
+    session->runLine(QStringLiteral("HVPOINT"));
+    EXPECT_EQ(seen().status, RTCAN);
+    EXPECT_EQ(requests.size(), 1u);
+}
+
+TEST_F(InteractiveView, TestPluginDrawsWithClicks)
+{
+    // The test plug-in loaded the way the host program loads it.
+    void* handle = dlopen(ZENTA_TESTPLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    using EntryPoint = AcRx::AppRetCode (*)(AcRx::AppMsgCode, void*);
+    const auto entry = reinterpret_cast<EntryPoint>(dlsym(handle, "acrxEntryPoint"));
+    ASSERT_NE(entry, nullptr);
+    entry(AcRx::kInitAppMsg, handle);
+
+    const QPoint first = pixelOf(view(), 10, 10), second = pixelOf(view(), 30, 20);
+    bool rectangleShown = false;
+    then([&](const zhost::InputRequest& request) {
+        EXPECT_EQ(request.kind, zhost::PromptKind::Point);
+        QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, first);
+    });
+    then([&](const zhost::InputRequest& request) {
+        // The second point is a corner: a rectangle from the first follows the cursor.
+        EXPECT_EQ(request.kind, zhost::PromptKind::Corner);
+        EXPECT_TRUE(request.hasBasePoint);
+        const QPointF base = view()->toWorld(QPointF(first));
+        EXPECT_NEAR(request.basePoint.x, base.x(), 0.1);
+        EXPECT_NEAR(request.basePoint.y, base.y(), 0.1);
+        QTest::mouseMove(view(), second);
+        const QImage shot = view()->grab().toImage();
+        int dark = 0;
+        for (int x = first.x() + 3; x < second.x() - 3; ++x)
+            dark += shot.pixelColor(x, second.y()).lightness() < 128 ? 1 : 0;
+        rectangleShown = dark > (second.x() - first.x()) / 4;
+        QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, second);
+    });
+    then([&](const zhost::InputRequest& request) {
+        EXPECT_EQ(request.kind, zhost::PromptKind::Selection);
+        // The block the command just drew is on the screen: pick its bottom edge.
+        const QImage shot = view()->grab().toImage();
+        const QPointF edge = view()->toView(view()->toWorld(QPointF(second)) + QPointF(1.0, 0.0));
+        EXPECT_TRUE(colorNear(shot, edge, QColor(0, 0, 0), 1));
+        QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, edge.toPoint());
+    });
+    session->runLine(QStringLiteral("drawtest"));
+    EXPECT_EQ(unplannedPrompts, 0);
+    EXPECT_TRUE(rectangleShown);
+    EXPECT_NE(zhost::printed().find("Selected 1 block reference(s) of TESTBLOCK."), std::string::npos)
+        << zhost::transcript();
+
+    entry(AcRx::kUnloadAppMsg, handle);
+    dlclose(handle);
+}

@@ -1,0 +1,353 @@
+// The renderer: what model space looks like in an image, the extents and the zoom that fits
+// them.
+#include "zentatest.h"
+
+#include <QDir>
+#include <QPainter>
+
+#include "renderer.h"
+#include "hostview_util.h"
+
+using namespace hostview;
+
+namespace {
+
+const QColor kBlack(0, 0, 0);
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 255, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kMagenta(255, 0, 255);
+const QColor kOrange(255, 127, 0);
+const QColor kTrue(0, 128, 255);
+
+// 10 pixels a unit, world (0,0) at pixel (20,700).
+const QTransform kView(10.0, 0.0, 0.0, -10.0, 20.0, 700.0);
+const QSize kImageSize(800, 800);
+
+QPointF px(double x, double y)
+{
+    return kView.map(QPointF(x, y));
+}
+
+QRectF pxBox(double x0, double y0, double x1, double y1)
+{
+    return QRectF(px(x0, y1), px(x1, y0)).normalized();
+}
+
+} // namespace
+
+class Renderer : public ZentaTest {
+protected:
+    void SetUp() override
+    {
+        ZentaTest::SetUp();
+        ASSERT_TRUE(addLayer(L"RED", 1));
+        ASSERT_TRUE(addLayer(L"OFF", 3, true, false));
+        ASSERT_TRUE(addLayer(L"FROZEN", 4, false, true));
+
+        shown.push_back(append(line(0, 0, 40, 0)));                     // layer 0: colour 7
+        auto* circle = new AcDbCircle(AcGePoint3d(20, 20, 0), AcGeVector3d::kZAxis, 10.0);
+        circle->setLayer(L"RED");
+        circleId = append(circle);
+        shown.push_back(circleId);
+        auto* off = line(0, 47, 40, 47);
+        off->setLayer(L"OFF");
+        append(off);
+        auto* frozen = line(0, 49, 40, 49);
+        frozen->setLayer(L"FROZEN");
+        append(frozen);
+        auto* far = line(-100, -100, -90, -90);
+        far->setLayer(L"OFF");
+        append(far);
+        auto* invisible = line(300, 300, 310, 310);
+        invisible->setVisibility(AcDb::kInvisible);
+        append(invisible);
+
+        auto* text = new AcDbText(AcGePoint3d(0, 40, 0), L"HELLO", AcDbObjectId::kNull, 4.0);
+        AcCmColor trueColor;
+        trueColor.setRGB(0, 128, 255);
+        text->setColor(trueColor);
+        shown.push_back(append(text));
+
+        auto* mtext = new AcDbMText;
+        mtext->setLocation(AcGePoint3d(0, 60, 0));
+        mtext->setContents(L"{\\W0.9;AB}\\PCDEF");
+        mtext->setTextHeight(3.0);
+        mtext->setColorIndex(30);
+        shown.push_back(append(mtext));
+
+        // A block: a green line, a line by block, a constant attribute and a prompted one.
+        const AcDbObjectId dev = addBlock(L"DEV");
+        ASSERT_FALSE(dev.isNull());
+        append(line(0, 0, 10, 0, 3), L"DEV");
+        auto* byBlock = line(0, 1, 10, 1);
+        byBlock->setColorIndex(0);
+        append(byBlock, L"DEV");
+        auto* constant = new AcDbAttributeDefinition(AcGePoint3d(0, 2, 0), L"CONST", L"KIND", L"");
+        constant->setConstant(true);
+        constant->setHeight(2.0);
+        constant->setColorIndex(6);
+        append(constant, L"DEV");
+        auto* prompted = new AcDbAttributeDefinition(AcGePoint3d(0, 5, 0), L"DEFAULTTEXT", L"NAME", L"Name");
+        prompted->setHeight(2.0);
+        prompted->setColorIndex(5);
+        append(prompted, L"DEV");
+        referenceId = insertWithAttributes(dev, AcGePoint3d(50, 0, 0), L"VAL");
+        ASSERT_FALSE(referenceId.isNull());
+        AcDbBlockReference* ref = nullptr;
+        ASSERT_EQ(acdbOpenObject(ref, referenceId, AcDb::kForWrite), Acad::eOk);
+        ref->setColorIndex(1);
+        ref->close();
+        shown.push_back(referenceId);
+
+        // A definition holding a turned reference of DEV.
+        const AcDbObjectId outer = addBlock(L"OUTER");
+        auto* inner = new AcDbBlockReference(AcGePoint3d(0, 0, 0), dev);
+        inner->setRotation(3.14159265358979323846 / 2.0);
+        append(inner, L"OUTER");
+        shown.push_back(append(new AcDbBlockReference(AcGePoint3d(75, 20, 0), outer)));
+
+        // An arc of width 1 bulging downwards, from (62,10) to (72,10) through (67,5).
+        auto* polyline = new AcDbPolyline;
+        polyline->addVertexAt(0, AcGePoint2d(62, 10), 1.0, 1.0, 1.0);
+        polyline->addVertexAt(1, AcGePoint2d(72, 10));
+        polyline->setColorIndex(6);
+        shown.push_back(append(polyline));
+    }
+
+    QImage render(const RenderStyle& style = RenderStyle())
+    {
+        QImage image(kImageSize, QImage::Format_ARGB32_Premultiplied);
+        image.fill(style.background);
+        QPainter painter(&image);
+        DrawingRenderer renderer(database(), style);
+        renderer.paintModelSpace(painter, kView);
+        painter.end();
+        return image;
+    }
+
+    std::vector<AcDbObjectId> shown;
+    AcDbObjectId circleId;
+    AcDbObjectId referenceId;
+};
+
+TEST_F(Renderer, DrawsEntitiesInTheirColoursAtTheirPlaces)
+{
+    const QImage image = render();
+    EXPECT_EQ(zhost::openObjectCount(), 0);
+
+    struct Probe {
+        const char* what;
+        QPointF at;
+        QColor color;
+    };
+    const Probe probes[] = {
+        {"line on layer 0 (colour 7 on white)", px(10, 0), kBlack},
+        {"circle on the red layer, left", px(10, 20), kRed},
+        {"circle on the red layer, top", px(20, 30), kRed},
+        {"block's green line", px(55, 0), kGreen},
+        {"block's line by block takes the reference's colour", px(55, 1), kRed},
+        {"turned reference inside another block", px(75, 25), kGreen},
+        {"wide arc at its lowest point", px(67, 5), kMagenta},
+        {"wide arc, inside its width", px(67, 5.35), kMagenta},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(colorNear(image, p.at, p.color)) << p.what;
+
+    const QColor white(255, 255, 255);
+    const Probe empty[] = {
+        {"line on a layer that is off", px(20, 47), white},
+        {"line on a frozen layer", px(20, 49), white},
+        {"circle's centre", px(20, 20), white},
+        {"beside the wide arc", px(67, 6.2), white},
+        {"where an arc bulging the other way would be", px(67, 15), white},
+    };
+    for (const Probe& p : empty)
+        EXPECT_EQ(countPixels(image, QRectF(p.at - QPointF(1, 1), QSizeF(3, 3)),
+                              [](const QColor& c) { return c != QColor(Qt::white); }),
+                  0)
+            << p.what;
+}
+
+TEST_F(Renderer, TextFillsTheBoxOfTheTextMetric)
+{
+    const QImage image = render();
+    // "HELLO", 4 high: 5 x 0.6 x 4 = 12 wide from (0,40).
+    const QRectF box = pxBox(0, 40, 12, 44);
+    const QRect drawn = boundingBoxOf(image, [](const QColor& c) { return sameColor(c, kTrue, 60); });
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_TRUE(box.adjusted(-2, -2, 2, 2).contains(QRectF(drawn))) << "text outside its extents";
+    EXPECT_GT(drawn.width(), box.width() * 0.85);
+    EXPECT_GT(drawn.height(), box.height() * 0.7);
+}
+
+TEST_F(Renderer, MultilineTextBreaksLinesAndDropsFormatCodes)
+{
+    const QImage image = render();
+    const auto orange = [](const QColor& c) { return sameColor(c, kOrange, 70); };
+    // Height 3 at (0,60), top left: "AB" on 57..60, "CDEF" on 52..55 (lines 2 heights apart).
+    EXPECT_GT(countPixels(image, pxBox(0, 57, 3.6, 60), orange), 10);
+    EXPECT_GT(countPixels(image, pxBox(0, 52, 7.2, 55), orange), 10);
+    // "\W0.9;" takes no room: "AB" ends at 3.6, and nothing lies right of the box.
+    EXPECT_EQ(countPixels(image, pxBox(3.9, 56.5, 9, 60.5), orange), 0);
+    EXPECT_EQ(countPixels(image, pxBox(7.5, 51, 12, 61), orange), 0);
+}
+
+TEST_F(Renderer, BlockShowsConstantAttributesAndTheReferencesAttributesOnly)
+{
+    const QImage image = render();
+    const auto magenta = [](const QColor& c) { return sameColor(c, kMagenta, 70); };
+    const auto blue = [](const QColor& c) { return sameColor(c, kBlue, 70); };
+    // The constant definition "CONST" (2 high) at (52,2) in the reference at (50,0).
+    EXPECT_GT(countPixels(image, pxBox(50, 2, 56, 4), magenta), 10);
+    // The attribute "VAL" (3.6 wide) at (50,5), not the definition's "DEFAULTTEXT" (13.2 wide).
+    EXPECT_GT(countPixels(image, pxBox(50, 5, 53.6, 7), blue), 10);
+    EXPECT_EQ(countPixels(image, pxBox(54.2, 4.8, 63.2, 7.2), blue), 0);
+}
+
+TEST_F(Renderer, DarkBackgroundDrawsColourSevenWhite)
+{
+    RenderStyle dark;
+    dark.background = QColor(33, 40, 48);
+    const QImage image = render(dark);
+    EXPECT_TRUE(colorNear(image, px(10, 0), QColor(255, 255, 255), 2, dark.background));
+    EXPECT_TRUE(colorNear(image, px(10, 20), kRed, 2, dark.background));
+}
+
+TEST_F(Renderer, EntityOpenForWriteElsewhereIsSkipped)
+{
+    AcDbCircle* circle = nullptr;
+    ASSERT_EQ(acdbOpenObject(circle, circleId, AcDb::kForWrite), Acad::eOk);
+    const QImage image = render();
+    EXPECT_EQ(zhost::openObjectCount(), 1);
+    circle->close();
+    EXPECT_FALSE(colorNear(image, px(10, 20), kRed));
+    EXPECT_TRUE(colorNear(image, px(10, 0), kBlack));
+}
+
+TEST_F(Renderer, EntityInNoDatabaseIsDrawnWithItsBlock)
+{
+    // As a jig shows the reference it drags.
+    AcDbObjectId dev;
+    AcDbBlockTable* table = nullptr;
+    ASSERT_EQ(database()->getBlockTable(table, AcDb::kForRead), Acad::eOk);
+    table->getAt(L"DEV", dev);
+    table->close();
+    AcDbBlockReference dragged(AcGePoint3d(10, 70, 0), dev);
+    QImage image(kImageSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    DrawingRenderer(database()).paintEntity(painter, kView, &dragged);
+    painter.end();
+    EXPECT_TRUE(colorNear(image, px(15, 70), kGreen));
+    EXPECT_EQ(zhost::openObjectCount(), 0);
+}
+
+TEST_F(Renderer, ExtentsCoverWhatIsShownOnly)
+{
+    AcDbExtents expected;
+    for (const AcDbObjectId& id : shown) {
+        AcDbEntity* entity = nullptr;
+        ASSERT_EQ(acdbOpenAcDbEntity(entity, id, AcDb::kForRead), Acad::eOk);
+        AcDbExtents e;
+        ASSERT_EQ(entity->getGeomExtents(e), Acad::eOk);
+        expected.addExt(e);
+        entity->close();
+    }
+    AcDbExtents extents;
+    ASSERT_TRUE(DrawingRenderer::modelSpaceExtents(database(), extents));
+    EXPECT_NEAR(extents.minPoint().x, expected.minPoint().x, 1e-9);
+    EXPECT_NEAR(extents.minPoint().y, expected.minPoint().y, 1e-9);
+    EXPECT_NEAR(extents.maxPoint().x, expected.maxPoint().x, 1e-9);
+    EXPECT_NEAR(extents.maxPoint().y, expected.maxPoint().y, 1e-9);
+    // The hidden line at (-100,-100) is not part of it.
+    EXPECT_GT(extents.minPoint().x, -1.0);
+}
+
+TEST(RendererExtents, EmptyModelSpaceHasNone)
+{
+    AcDbDatabase db;
+    AcDbExtents extents;
+    EXPECT_FALSE(DrawingRenderer::modelSpaceExtents(&db, extents));
+    EXPECT_FALSE(DrawingRenderer::modelSpaceExtents(nullptr, extents));
+    EXPECT_EQ(zhost::openObjectCount(), 0);
+}
+
+TEST(RendererFit, ExtentsAreCentredWithinTheMargin)
+{
+    struct Case {
+        const char* what;
+        AcDbExtents extents;
+        QSizeF size;
+    };
+    const Case cases[] = {
+        {"wide", AcDbExtents(AcGePoint3d(10, 20, 0), AcGePoint3d(110, 70, 0)), QSizeF(400, 300)},
+        {"tall", AcDbExtents(AcGePoint3d(-5, -50, 0), AcGePoint3d(5, 50, 0)), QSizeF(400, 300)},
+        {"flat", AcDbExtents(AcGePoint3d(0, 3, 0), AcGePoint3d(40, 3, 0)), QSizeF(1600, 1200)},
+        {"a point", AcDbExtents(AcGePoint3d(7, 7, 0), AcGePoint3d(7, 7, 0)), QSizeF(1600, 1200)},
+    };
+    const double margin = 10.0;
+    for (const Case& c : cases) {
+        const QTransform t = DrawingRenderer::fitTransform(c.extents, c.size, margin);
+        EXPECT_GT(t.m11(), 0.0) << c.what;
+        EXPECT_DOUBLE_EQ(t.m22(), -t.m11()) << c.what << ": uniform, y up";
+        const QPointF lo = t.map(QPointF(c.extents.minPoint().x, c.extents.minPoint().y));
+        const QPointF hi = t.map(QPointF(c.extents.maxPoint().x, c.extents.maxPoint().y));
+        EXPECT_NEAR((lo.x() + hi.x()) / 2.0, c.size.width() / 2.0, 1e-6) << c.what;
+        EXPECT_NEAR((lo.y() + hi.y()) / 2.0, c.size.height() / 2.0, 1e-6) << c.what;
+        for (const QPointF& p : {lo, hi}) {
+            EXPECT_GE(p.x(), margin - 1e-6) << c.what;
+            EXPECT_LE(p.x(), c.size.width() - margin + 1e-6) << c.what;
+            EXPECT_GE(p.y(), margin - 1e-6) << c.what;
+            EXPECT_LE(p.y(), c.size.height() - margin + 1e-6) << c.what;
+        }
+    }
+    // The wide box touches the side margins exactly.
+    const QTransform wide = DrawingRenderer::fitTransform(cases[0].extents, cases[0].size, margin);
+    EXPECT_NEAR(wide.map(QPointF(10, 20)).x(), margin, 1e-6);
+}
+
+TEST(RendererColours, IndexColours)
+{
+    const QColor white(Qt::white), dark(20, 20, 20);
+    struct Case {
+        int index;
+        QColor onWhite;
+        QColor onDark;
+    };
+    const Case cases[] = {
+        {1, QColor(255, 0, 0), QColor(255, 0, 0)},
+        {3, QColor(0, 255, 0), QColor(0, 255, 0)},
+        {5, QColor(0, 0, 255), QColor(0, 0, 255)},
+        {7, QColor(0, 0, 0), QColor(255, 255, 255)},
+        {8, QColor(128, 128, 128), QColor(128, 128, 128)},
+        {10, QColor(255, 0, 0), QColor(255, 0, 0)},
+        {30, QColor(255, 127, 0), QColor(255, 127, 0)},
+        {250, QColor(51, 51, 51), QColor(51, 51, 51)},
+        {255, QColor(255, 255, 255), QColor(255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(sameColor(DrawingRenderer::aciColor(c.index, white), c.onWhite, 2)) << c.index;
+        EXPECT_TRUE(sameColor(DrawingRenderer::aciColor(c.index, dark), c.onDark, 2)) << c.index;
+    }
+    // Pale variants lie between the colour and white.
+    const QColor pale = DrawingRenderer::aciColor(11, white);
+    EXPECT_EQ(pale.red(), 255);
+    EXPECT_NEAR(pale.green(), 127, 2);
+    EXPECT_NEAR(pale.blue(), 127, 2);
+}
+
+TEST_F(Renderer, SavesAPictureForAPersonToLookAt)
+{
+    const QString dir = QStringLiteral(ZENTA_BINARY_DIR) + QStringLiteral("/test-output");
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/hostview-renderer.png");
+    QString error;
+    ASSERT_TRUE(DrawingRenderer::saveModelSpacePng(database(), path, QSize(1600, 1200), RenderStyle(), &error))
+        << error.toStdString();
+    const QImage saved(path);
+    EXPECT_EQ(saved.size(), QSize(1600, 1200));
+    EXPECT_FALSE(DrawingRenderer::saveModelSpacePng(database(), tempDir() + QStringLiteral("/no/such/dir/x.png"),
+                                                    QSize(10, 10), RenderStyle(), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
