@@ -29,18 +29,11 @@ fi
 out="$root/build/demo"
 mkdir -p "$out"
 rm -f "$out/place-devices.dxf" "$out/place-devices.png"
-picture=()
-if QT_QPA_PLATFORM=offscreen "$host" --help 2>/dev/null | grep -q -- '--png'; then
-    picture=(--png "$out/place-devices.png")
-fi
 # The script saves its drawing next to where the host runs.
 (cd "$out" && HOME="$demo_home" XDG_CONFIG_HOME="$demo_home/.config" QT_QPA_PLATFORM=offscreen \
-    "$host" --headless --plugin "$plugin" --script "$root/examples/place-devices.scr" "${picture[@]}")
+    "$host" --headless --plugin "$plugin" --script "$root/examples/place-devices.scr" \
+    --png "$out/place-devices.png")
 
 echo
 echo "Drawing (DXF): $out/place-devices.dxf"
-if [ ${#picture[@]} -gt 0 ]; then
-    echo "Picture (PNG): $out/place-devices.png"
-else
-    echo "Picture (PNG): not written, this zenta-host has no --png"
-fi
+echo "Picture (PNG): $out/place-devices.png"
