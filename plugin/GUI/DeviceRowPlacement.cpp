@@ -4,6 +4,10 @@
 #include "TextNumbers.h"
 #include "autocad_create.h"
 
+#include <QBrush>
+#include <QFileInfo>
+#include <QStandardItemModel>
+
 bool PlaceDeviceRow(KitDevice row, const QList<QString>& types)
 {
     Device device = SqliteMethods::GetDeviceInfo(row.manufacturer, "Full_Table", row.manufacturer,
@@ -16,4 +20,23 @@ bool PlaceDeviceRow(KitDevice row, const QList<QString>& types)
     // A quantity of 0 is never done either: nothing was placed (the dialog may have been
     // cancelled).
     return ok && row.placed > 0 && row.placed == wanted;
+}
+
+bool IsDeviceInCatalogue(const std::string& manufacturer, const std::string& model)
+{
+    const std::string file = SqliteMethods::GetDatabasePath(manufacturer);
+    if (file.empty() || !QFileInfo::exists(QString::fromStdString(file)))
+        return false;
+    const std::string count = SqliteMethods::ReturnValue(
+        file, "SELECT COUNT(1) FROM Full_Table WHERE Manufacturer = ?1 AND Model=?2",
+        {manufacturer, model});
+    return !count.empty() && count != "0";
+}
+
+void PaintDeviceListRow(QStandardItemModel* model, int row, const QColor& color)
+{
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (QStandardItem* item = model->item(row, column))
+            item->setBackground(QBrush(color, Qt::SolidPattern));
+    }
 }

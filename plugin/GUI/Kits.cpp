@@ -16,9 +16,7 @@
 #include "Records/Kit.h"
 
 #include <QApplication>
-#include <QBrush>
 #include <QColor>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
@@ -41,18 +39,6 @@ const int kDeviceQuantityColumn = 5;
 // Additional item table columns.
 const int kItemStateColumn = 3;
 const int kItemQuantityColumn = 4;
-
-// Whether the manufacturer's catalogue holds the device.
-bool isInCatalogue(const std::string& manufacturer, const std::string& model)
-{
-    const std::string file = SqliteMethods::GetDatabasePath(manufacturer);
-    if (file.empty() || !QFileInfo::exists(QString::fromStdString(file)))
-        return false;
-    const std::string count = SqliteMethods::ReturnValue(
-        file, "SELECT COUNT(1) FROM Full_Table WHERE Manufacturer = ?1 AND Model=?2",
-        {manufacturer, model});
-    return !count.empty() && count != "0";
-}
 
 QStandardItem* textItem(const std::string& text)
 {
@@ -77,12 +63,18 @@ void markDone(QTableView* view, int row, int stateColumn)
     auto* model = qobject_cast<QStandardItemModel*>(view->model());
     if (model == nullptr || row < 0 || row >= model->rowCount())
         return;
-    for (int column = 0; column < model->columnCount(); ++column) {
-        if (QStandardItem* item = model->item(row, column))
-            item->setBackground(QBrush(kDoneColor, Qt::SolidPattern));
-    }
+    PaintDeviceListRow(model, row, kDoneColor);
     if (QStandardItem* state = model->item(row, stateColumn))
         state->setText(QStringLiteral("OK"));
+}
+
+// The view's current row; -1 when there is no model or no current cell.
+int selectedRow(const QTableView* view)
+{
+    if (view == nullptr || view->model() == nullptr)
+        return -1;
+    const QModelIndex current = view->currentIndex();
+    return current.isValid() ? current.row() : -1;
 }
 
 QString cellText(const QAbstractItemModel* model, int row, int column)
@@ -127,7 +119,7 @@ void Kits::on_KitsComboBox_currentIndexChanged(int)
         std::vector<KitDevice> devices = SqliteMethods::ReturnKitDevices(
             library, "SELECT * FROM KitsDevices WHERE kit_id=?1", {kitId});
         for (KitDevice& device : devices) {
-            if (!isInCatalogue(device.manufacturer, device.model))
+            if (!IsDeviceInCatalogue(device.manufacturer, device.model))
                 device.state = "Not In Database";
         }
 
@@ -217,13 +209,10 @@ void Kits::on_AddAssignmentBtn_clicked()
 
 std::optional<KitDevice> GetSelectedDevice(QTableView* view)
 {
-    if (view == nullptr || view->model() == nullptr)
-        return std::nullopt;
-    const QModelIndex current = view->currentIndex();
-    if (!current.isValid())
+    const int row = selectedRow(view);
+    if (row < 0)
         return std::nullopt;
     const QAbstractItemModel* model = view->model();
-    const int row = current.row();
     KitDevice device;
     device.id = cellText(model, row, 0).toStdString();
     device.kit_id = cellText(model, row, 1).toStdString();
@@ -237,13 +226,10 @@ std::optional<KitDevice> GetSelectedDevice(QTableView* view)
 
 std::optional<KitAdditional> GetSelectedAssignments(QTableView* view)
 {
-    if (view == nullptr || view->model() == nullptr)
-        return std::nullopt;
-    const QModelIndex current = view->currentIndex();
-    if (!current.isValid())
+    const int row = selectedRow(view);
+    if (row < 0)
         return std::nullopt;
     const QAbstractItemModel* model = view->model();
-    const int row = current.row();
     KitAdditional item;
     item.id = cellText(model, row, 0).toStdString();
     item.kit_id = cellText(model, row, 1).toStdString();

@@ -15,12 +15,10 @@
 #include "autocad_get.h"
 
 #include <QApplication>
-#include <QBrush>
 #include <QColor>
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QStandardItemModel>
@@ -57,26 +55,6 @@ bool isBlockedState(const std::string& state)
 {
     return state == "Not In Database" || state == "OK" || state == "Kit"
            || state == "Additional to Kit";
-}
-
-// Whether the manufacturer's catalogue holds the device.
-bool isInCatalogue(const std::string& manufacturer, const std::string& model)
-{
-    const std::string file = SqliteMethods::GetDatabasePath(manufacturer);
-    if (file.empty() || !QFileInfo::exists(QString::fromStdString(file)))
-        return false;
-    const std::string count = SqliteMethods::ReturnValue(
-        file, "SELECT COUNT(1) FROM Full_Table WHERE Manufacturer = ?1 AND Model=?2",
-        {manufacturer, model});
-    return !count.empty() && count != "0";
-}
-
-void paintRow(QStandardItemModel* model, int row, const QColor& color)
-{
-    for (int column = 0; column < model->columnCount(); ++column) {
-        if (QStandardItem* item = model->item(row, column))
-            item->setBackground(QBrush(color, Qt::SolidPattern));
-    }
 }
 
 } // namespace
@@ -199,7 +177,7 @@ void QORM::on_AddDeviceBtn_clicked()
         if (model == nullptr)
             return;
         const int current = ui->devicesTableView->currentIndex().row();
-        paintRow(model, current, kDoneColor);
+        PaintDeviceListRow(model, current, kDoneColor);
         if (QStandardItem* state = model->item(current, 2))
             state->setText("OK");
     });
@@ -240,7 +218,7 @@ void FillDevicesTable(QTableView* view, const std::vector<KitDevice>& rows)
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const KitDevice& row = rows[static_cast<size_t>(i)];
         std::string state = row.state;
-        if (!isInCatalogue(row.manufacturer, row.model))
+        if (!IsDeviceInCatalogue(row.manufacturer, row.model))
             state = "Not In Database";
         // Rows without a model describe a kit, decided after the catalogue test.
         if (!row.manufacturer.empty() && row.model.empty())
@@ -251,9 +229,9 @@ void FillDevicesTable(QTableView* view, const std::vector<KitDevice>& rows)
         model->setItem(i, 3, new QStandardItem(QString::fromStdString(row.quantity)));
         model->setItem(i, 2, new QStandardItem(QString::fromStdString(state)));
         if (state == "Kit")
-            paintRow(model, i, kKitColor);
+            PaintDeviceListRow(model, i, kKitColor);
         else if (state == "Additional to Kit")
-            paintRow(model, i, kAdditionalColor);
+            PaintDeviceListRow(model, i, kAdditionalColor);
     }
 
     view->setModel(model);

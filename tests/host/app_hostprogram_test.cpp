@@ -1,39 +1,17 @@
 // The host program end to end, and the test plug-in loaded the way the host loads it.
 #include "zentatest.h"
+#include "hostprocess.h"
 
 #include <dlfcn.h>
 
 #include <QFile>
-#include <QProcess>
 
 #include "arxhost.h"
 
 namespace {
 
-struct HostRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-HostRun runHost(const QStringList& arguments)
-{
-    QProcess process;
-    process.setProgram(QStringLiteral(ZENTA_HOST_EXE));
-    process.setArguments(arguments);
-    process.start();
-    HostRun run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = "zenta-host did not finish";
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
-}
+using zentatest::HostRun;
+using zentatest::runHostProgram;
 
 QString writeScript(const QString& dir, const QString& name, const std::string& text)
 {
@@ -115,8 +93,8 @@ TEST_F(AppHostProgram, TestPluginRegistersItsCommandsAndRemovesThemOnUnload)
 TEST_F(AppHostProgram, ScriptRunsHeadlessAndPrintsTheCommandLine)
 {
     const QString script = writeScript(tempDir(), QStringLiteral("e2e.scr"), kScript);
-    const HostRun run = runHost({QStringLiteral("--headless"), QStringLiteral("--plugin"),
-                             QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"), script});
+    const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
+                                        QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"), script});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_GE(run.out.size(), std::strlen(kExpectedTranscript));
     EXPECT_EQ(run.out.substr(0, std::strlen(kExpectedTranscript)), kExpectedTranscript);
@@ -141,9 +119,9 @@ TEST_F(AppHostProgram, ScriptRunsHeadlessAndPrintsTheCommandLine)
 
 TEST_F(AppHostProgram, ExampleScriptRuns)
 {
-    const HostRun run = runHost({QStringLiteral("--headless"), QStringLiteral("--plugin"),
-                             QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"),
-                             QStringLiteral(ZENTA_SOURCE_DIR "/examples/testplugin.scr")});
+    const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
+                                        QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"),
+                                        QStringLiteral(ZENTA_SOURCE_DIR "/examples/testplugin.scr")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("Selected 1 block reference(s) of TESTBLOCK."), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Regenerating model."), std::string::npos) << run.out;
@@ -154,14 +132,14 @@ TEST_F(AppHostProgram, SavedDrawingOpensAgain)
     const QString saved = tempDir() + QStringLiteral("/drawing.dxf");
     const QString script = writeScript(tempDir(), QStringLiteral("save.scr"),
                                        "DRAWTEST\n0,0\n2,2\nescape\nsave " + saved.toStdString() + "\ndump\n");
-    const HostRun first = runHost({QStringLiteral("--plugin"), QStringLiteral(ZENTA_TESTPLUGIN_PATH),
-                                   QStringLiteral("--script"), script, QStringLiteral("--headless")});
+    const HostRun first = runHostProgram({QStringLiteral("--plugin"), QStringLiteral(ZENTA_TESTPLUGIN_PATH),
+                                          QStringLiteral("--script"), script, QStringLiteral("--headless")});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_NE(first.out.find("Saved " + saved.toStdString() + "\n"), std::string::npos) << first.out;
     const std::string dumped = first.out.substr(first.out.find("LAYERS"));
 
     const QString dumpOnly = writeScript(tempDir(), QStringLiteral("dump.scr"), "dump\n");
-    const HostRun second = runHost({QStringLiteral("--headless"), QStringLiteral("--script"), dumpOnly, saved});
+    const HostRun second = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--script"), dumpOnly, saved});
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(second.out, dumped);
 }
@@ -191,7 +169,7 @@ TEST_F(AppHostProgram, FailuresGiveAClearMessageAndNonZeroExit)
          "cannot open drawing"},
     };
     for (const Case& c : cases) {
-        const HostRun run = runHost(c.arguments);
+        const HostRun run = runHostProgram(c.arguments);
         EXPECT_NE(run.exitCode, 0) << c.name;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find("zenta-host: "), std::string::npos) << c.name;
@@ -201,7 +179,7 @@ TEST_F(AppHostProgram, FailuresGiveAClearMessageAndNonZeroExit)
 TEST_F(AppHostProgram, ScriptWithoutPlugin)
 {
     const QString script = writeScript(tempDir(), QStringLiteral("plain.scr"), "REGENALL\nDRAWTEST\n");
-    const HostRun run = runHost({QStringLiteral("--headless"), QStringLiteral("--script"), script});
+    const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--script"), script});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out,
               "Command: REGENALL\n"
@@ -214,8 +192,8 @@ TEST_F(AppHostProgram, JigDragsInAScript)
 {
     const QString script = writeScript(tempDir(), QStringLiteral("jig.scr"),
                                        "JIGTEST\nmove 1,1\nmove 2,2\n3,4,5\nJIGTEST\nmove 1,1\nescape\ndump\n");
-    const HostRun run = runHost({QStringLiteral("--headless"), QStringLiteral("--plugin"),
-                                 QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"), script});
+    const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
+                                        QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"), script});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string expected = "Command: JIGTEST\n"
                                  "Insertion point: 3,4,5\n"
@@ -233,8 +211,8 @@ TEST_F(AppHostProgram, JigDragsInAScript)
 TEST_F(AppHostProgram, ModalWindowNoScriptCanAnswerIsClosedAndReported)
 {
     const QString script = writeScript(tempDir(), QStringLiteral("modal.scr"), "MODALTEST\nREGENALL\n");
-    const HostRun run = runHost({QStringLiteral("--headless"), QStringLiteral("--plugin"),
-                                 QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"), script});
+    const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
+                                        QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"), script});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Command: MODALTEST\n"
                        "*Modal window closed, no script answer* TESTPLUG Error: Exception:\nboom\n"

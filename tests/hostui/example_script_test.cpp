@@ -2,10 +2,10 @@
 // examples/place-devices.scr, which places sample devices through the catalogue window and
 // its dialogs and saves the drawing as DXF.
 #include "zentatest.h"
+#include "hostprocess.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <memory>
@@ -15,11 +15,7 @@
 
 namespace {
 
-struct HostRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using zentatest::HostRun;
 
 class ExampleScript : public ZentaTest {
 protected:
@@ -36,26 +32,13 @@ protected:
     // The host program with the system's plug-in, HOME in the test's folder, in folder work.
     HostRun runHost(const QString& script) const
     {
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(work);
-        process.start(QStringLiteral(ZENTA_HOST_EXE),
-                      {QStringLiteral("--headless"), QStringLiteral("--plugin"),
-                       QStringLiteral(ZENTA_PLUGIN_PATH), QStringLiteral("--script"), script});
-        HostRun run;
-        if (!process.waitForFinished(240000)) {
-            process.kill();
-            process.waitForFinished();
-            run.err = "zenta-host did not finish";
-            return run;
-        }
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = process.readAllStandardOutput().toStdString();
-        run.err = process.readAllStandardError().toStdString();
-        return run;
+        return zentatest::runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
+                                          QStringLiteral(ZENTA_PLUGIN_PATH), QStringLiteral("--script"),
+                                          script},
+                                         env, 240000, work);
     }
 
     QString writeScript(const std::string& text) const

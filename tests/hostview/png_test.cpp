@@ -1,10 +1,10 @@
 // zenta-host --png: a picture of model space zoomed to its extents after the run.
 #include "zentatest.h"
+#include "hostprocess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 
 #include "renderer.h"
 #include "hostview_util.h"
@@ -13,30 +13,8 @@ using namespace hostview;
 
 namespace {
 
-struct HostRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-HostRun runHost(const QStringList& arguments)
-{
-    QProcess process;
-    process.setProgram(QStringLiteral(ZENTA_HOST_EXE));
-    process.setArguments(arguments);
-    process.start();
-    HostRun run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = "zenta-host did not finish";
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
-}
+using zentatest::HostRun;
+using zentatest::runHostProgram;
 
 QString writeFile(const QString& path, const std::string& text)
 {
@@ -65,9 +43,9 @@ TEST_F(HostPng, PictureOfTheDrawingAfterTheScript)
     QDir().mkpath(dir);
     const QString png = dir + QStringLiteral("/hostview-drawtest.png");
     QFile::remove(png);
-    const HostRun run = runHost({QStringLiteral("--headless"), QStringLiteral("--plugin"),
-                                 QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"), script,
-                                 QStringLiteral("--png"), png});
+    const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
+                                        QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"), script,
+                                        QStringLiteral("--png"), png});
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     EXPECT_NE(run.out.find("Selected 1 block reference(s)"), std::string::npos) << run.out;
 
@@ -90,7 +68,7 @@ TEST_F(HostPng, PictureOfTheDrawingAfterTheScript)
 TEST_F(HostPng, EmptyDrawingGivesABlankPicture)
 {
     const QString png = tempDir() + QStringLiteral("/empty.png");
-    const HostRun run = runHost({QStringLiteral("--headless"), QStringLiteral("--png"), png});
+    const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--png"), png});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const QImage image(png);
     ASSERT_FALSE(image.isNull());
@@ -101,7 +79,7 @@ TEST_F(HostPng, EmptyDrawingGivesABlankPicture)
 TEST_F(HostPng, UnwritablePathFailsTheRun)
 {
     const QString png = tempDir() + QStringLiteral("/no/such/folder/x.png");
-    const HostRun run = runHost({QStringLiteral("--headless"), QStringLiteral("--png"), png});
+    const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--png"), png});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("cannot save the picture"), std::string::npos) << run.err;
     EXPECT_FALSE(QFile::exists(png));

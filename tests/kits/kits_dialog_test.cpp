@@ -585,8 +585,8 @@ TEST_F(KitsDialog, ErrorDuringPlacementShowsTheBoxAndTheDialogComesBack)
 
 TEST_F(KitsDialog, AddAssignmentAttachesTheItemToThePickedObjects)
 {
-    const AcDbObjectId first = line(0, 0);
-    const AcDbObjectId second = line(0, 20);
+    const AcDbObjectId first = addLine(0, 0);
+    const AcDbObjectId second = addLine(0, 20);
     open();
     chooseItem(0);
     bool hiddenMeanwhile = false;
@@ -615,7 +615,7 @@ TEST_F(KitsDialog, AddAssignmentAttachesTheItemToThePickedObjects)
 
 TEST_F(KitsDialog, AddAssignmentLeavesTheItemUnmarkedWhenNothingWasWritten)
 {
-    const AcDbObjectId locked = line(0, 0, L"Locked");
+    const AcDbObjectId locked = addLine(0, 0, L"Locked");
     setLayerLocked(L"Locked", true);
     open();
 

@@ -19,26 +19,22 @@
 #include "SampleCatalogue.h"
 #include "SqliteMethods.h"
 #include "arxhost.h"
+#include "drawingprobe.h"
 #include "modalanswer.h"
+#include "pluginprobe.h"
 #include "zentatest.h"
 #include "zhost.h"
 
 namespace kits {
 
-inline QString databasesFolder()
-{
-    return zenta::sample::databasesFolder(QDir::homePath());
-}
+using zentatest::addLine;
+using zentatest::buildSampleCatalogue;
+using zentatest::databasesFolder;
+using zentatest::setLayerLocked;
 
 inline std::string libraryPath()
 {
     return (databasesFolder() + "/Parameters.sqlite3").toStdString();
-}
-
-inline void buildSampleCatalogue()
-{
-    QString error;
-    ASSERT_TRUE(zenta::sample::buildCatalogue(QDir::homePath(), &error)) << error.toStdString();
 }
 
 struct KitRow {
@@ -77,62 +73,6 @@ inline std::vector<std::string> tablesOf(const std::string& path)
         "name");
 }
 
-inline std::string utf8(const ACHAR* text)
-{
-    return text ? QString::fromWCharArray(text).toStdString() : std::string();
-}
-
-inline AcDbDatabase* db()
-{
-    return acdbHostApplicationServices()->workingDatabase();
-}
-
-inline void ensureLayer(const std::wstring& name)
-{
-    AcDbLayerTable* layers = nullptr;
-    ASSERT_EQ(db()->getLayerTable(layers, AcDb::kForWrite), Acad::eOk);
-    if (!layers->has(name.c_str())) {
-        auto* record = new AcDbLayerTableRecord;
-        record->setName(name.c_str());
-        EXPECT_EQ(layers->add(record), Acad::eOk);
-        record->close();
-    }
-    layers->close();
-}
-
-inline void setLayerLocked(const std::wstring& name, bool locked)
-{
-    ensureLayer(name);
-    AcDbLayerTable* layers = nullptr;
-    ASSERT_EQ(db()->getLayerTable(layers, AcDb::kForRead), Acad::eOk);
-    AcDbLayerTableRecord* record = nullptr;
-    ASSERT_EQ(layers->getAt(name.c_str(), record, AcDb::kForWrite), Acad::eOk);
-    layers->close();
-    record->setIsLocked(locked);
-    record->close();
-}
-
-// A line from (x, y) to (x + 10, y) in model space.
-inline AcDbObjectId line(double x, double y, const std::wstring& layer = L"")
-{
-    if (!layer.empty())
-        ensureLayer(layer);
-    AcDbBlockTable* table = nullptr;
-    EXPECT_EQ(db()->getBlockTable(table, AcDb::kForRead), Acad::eOk);
-    AcDbBlockTableRecord* space = nullptr;
-    EXPECT_EQ(table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForWrite), Acad::eOk);
-    table->close();
-    auto* entity = new AcDbLine(AcGePoint3d(x, y, 0), AcGePoint3d(x + 10, y, 0));
-    if (!layer.empty()) {
-        EXPECT_EQ(entity->setLayer(layer.c_str()), Acad::eOk);
-    }
-    AcDbObjectId id;
-    EXPECT_EQ(space->appendAcDbEntity(id, entity), Acad::eOk);
-    entity->close();
-    space->close();
-    return id;
-}
-
 // A block reference of model space: its block name, SYSNAME and the stubs of its definition.
 struct Reference {
     std::string block;
@@ -143,60 +83,25 @@ struct Reference {
 inline std::vector<Reference> references()
 {
     std::vector<Reference> refs;
-    AcDbBlockTable* table = nullptr;
-    if (db()->getBlockTable(table, AcDb::kForRead) != Acad::eOk)
-        return refs;
-    AcDbBlockTableRecord* space = nullptr;
-    table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForRead);
-    table->close();
-    if (space == nullptr)
-        return refs;
-    AcDbBlockTableRecordIterator* it = nullptr;
-    space->newIterator(it);
-    for (it->start(); !it->done(); it->step()) {
-        AcDbEntity* entity = nullptr;
-        if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk)
-            continue;
-        if (auto* ref = AcDbBlockReference::cast(entity)) {
-            Reference r;
-            AcDbBlockTableRecord* definition = nullptr;
-            if (acdbOpenObject(definition, ref->blockTableRecord(), AcDb::kForRead) == Acad::eOk) {
-                AcString name;
-                definition->getName(name);
-                r.block = utf8(name.kwszPtr());
-                AcDbBlockTableRecordIterator* items = nullptr;
-                definition->newIterator(items);
-                for (items->start(); !items->done(); items->step()) {
-                    AcDbEntity* item = nullptr;
-                    if (items->getEntity(item, AcDb::kForRead) != Acad::eOk)
-                        continue;
-                    if (AcDbLine::cast(item) != nullptr)
-                        r.stubLayers.push_back(utf8(item->layer()));
-                    item->close();
-                }
-                delete items;
-                definition->close();
-            }
-            AcDbObjectIterator* atts = ref->attributeIterator();
-            for (atts->start(); !atts->done(); atts->step()) {
-                AcDbAttribute* att = nullptr;
-                if (acdbOpenObject(att, atts->objectId(), AcDb::kForRead) != Acad::eOk)
-                    continue;
-                if (utf8(att->tagConst()) == "SYSNAME")
-                    r.sysname = utf8(att->textStringConst());
-                att->close();
-            }
-            delete atts;
-            refs.push_back(r);
-        }
-        entity->close();
+    for (const zentatest::BlockReference& found :
+         zentatest::blockReferences(zentatest::workingDatabase())) {
+        Reference r;
+        r.block = found.block;
+        // A missing SYSNAME reads "", not the shared reader's "not_found".
+        for (const auto& attribute : found.attributes)
+            if (attribute.first == "SYSNAME")
+                r.sysname = attribute.second;
+        zentatest::forEachEntity(found.blockId, [&](AcDbEntity* item) {
+            if (AcDbLine::cast(item) != nullptr)
+                r.stubLayers.push_back(zentatest::utf8(item->layer()));
+        });
+        refs.push_back(r);
     }
-    delete it;
-    space->close();
     return refs;
 }
 
 // Fills the system-name dialog and presses Ok; `during` runs first, inside the dialog's loop.
+// Leaves the location as it is, unlike the shared answer.
 inline std::shared_ptr<const zentatest::ModalAnswerState>
 answerSysname(const QString& sysname, const QString& number, const QString& quantity,
               std::function<void()> during = {})
