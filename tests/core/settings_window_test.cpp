@@ -59,10 +59,12 @@ TEST_F(SettingsWindowTest, FormHasTheObjectsGeometryAndTexts)
         EXPECT_EQ(widget->geometry(), o.geometry) << o.name;
         if (o.text == nullptr)
             continue;
-        if (auto* box = qobject_cast<QGroupBox*>(widget))
+        if (auto* box = qobject_cast<QGroupBox*>(widget)) {
             EXPECT_EQ(box->title(), QString(o.text)) << o.name;
-        if (auto* button = qobject_cast<QPushButton*>(widget))
+        }
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
             EXPECT_EQ(button->text(), QString(o.text)) << o.name;
+        }
     }
     // The icon's picture is not shipped with the module, so the icon draws nothing.
     EXPECT_FALSE(QFile::exists(":/icons/app_icon.png"));

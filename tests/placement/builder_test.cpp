@@ -342,10 +342,12 @@ TEST_F(BlockBuilderTest, ConstantTextsShrinkAfterFifteenBytes)
         device.model = c.model;
         const std::vector<Item> items = readBlock(build(device));
         for (const Item& item : items) {
-            if (item.tag == "MANUFACTURER")
+            if (item.tag == "MANUFACTURER") {
                 EXPECT_DOUBLE_EQ(item.height, c.manufacturerHeight);
-            if (item.tag == "MODEL" && item.constant)
+            }
+            if (item.tag == "MODEL" && item.constant) {
                 EXPECT_DOUBLE_EQ(item.height, c.modelHeight);
+            }
         }
     }
 }

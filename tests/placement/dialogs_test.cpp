@@ -48,8 +48,9 @@ void checkForm(QWidget* dialog, const std::vector<FormItem>& items)
         ASSERT_NE(widget->parentWidget(), nullptr);
         EXPECT_EQ(widget->parentWidget()->objectName(), QString(item.parent));
         EXPECT_EQ(widget->geometry(), item.geometry);
-        if (item.text)
+        if (item.text) {
             EXPECT_EQ(textOf(widget), QString::fromUtf8(item.text));
+        }
     }
 }
 

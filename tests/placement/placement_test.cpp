@@ -429,8 +429,9 @@ TEST_F(PlacementTest, NonAsciiLayersAndNamesKeepTheirText)
     EXPECT_EQ(refs[0].attribute("MODEL"), mueller + " M-1");
     std::map<std::string, std::string> byLayer;
     for (const Item& item : readBlock(refs[0].blockId)) {
-        if (item.tag == "MANUFACTURER")
+        if (item.tag == "MANUFACTURER") {
             EXPECT_EQ(item.text, mueller);
+        }
         if (item.layer.rfind(audio, 0) == 0)
             byLayer[item.layer] = item.kind;
     }
