@@ -131,10 +131,11 @@ struct InputRequest {
     const AcDbEntity* dragEntity = nullptr;
 };
 
-// When a prompt of a running command finds the input empty it asks the provider, which may
-// wait (the interactive host runs a nested event loop) and push answer lines with pushInput.
-// Nothing pushed answers Escape, as an exhausted input does. The provider is not asked again
-// while it runs, nor outside commands, so scripts and tests without one are unchanged.
+// When a prompt (of a running command, or of a modeless window's slot) finds the input empty it
+// asks the provider, which may wait (the interactive host runs a nested event loop) and push
+// answer lines with pushInput. Nothing pushed answers Escape, as an exhausted input does. The
+// provider is not asked again while it runs, nor for a look at the input outside any prompt,
+// so scripts and tests without one are unchanged.
 using InputProvider = std::function<void(const InputRequest&)>;
 void setInputProvider(InputProvider provider);
 bool hasInputProvider();

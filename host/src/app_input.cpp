@@ -138,12 +138,13 @@ Interactive& interactive()
     return state;
 }
 
-// An empty input inside a command: the provider (a person at the interactive host) may
-// answer.
+// An empty input at a prompt: the provider (a person at the interactive host) may answer.
+// Prompts also come from the slots of modeless windows, outside any command; a peek from
+// neither (the script runner looking ahead) asks nobody.
 void askProvider()
 {
     Interactive& in = interactive();
-    if (!in.provider || in.asking || !commandRunning())
+    if (!in.provider || in.asking || (in.prompts.empty() && !commandRunning()))
         return;
     zhost::InputRequest request;
     if (!in.prompts.empty()) {

@@ -9,6 +9,7 @@
 #include "acstring.h"
 #include "adesk.h"
 #include "gegeom.h"
+#include "zhost.h"
 
 class AcApDocument;
 
@@ -56,6 +57,9 @@ Answer parseAnswer(const std::string& line);
 bool parsePoint(const std::string& text, AcGePoint3d& point, bool* has3d = nullptr);
 // The next answer, or null when the input is exhausted. consumeInput() removes it.
 const std::string* peekInput();
+// The prompt an interactive input provider is asked for; every prompt announces itself.
+void beginPrompt(const zhost::InputRequest& request);
+void endPrompt();
 void consumeInput();
 void resetInput();
 // Lines waiting on the input.

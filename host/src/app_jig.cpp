@@ -5,10 +5,6 @@
 
 namespace zhost::detail {
 
-// From app_input.cpp: the prompt an interactive input provider is asked for.
-void beginPrompt(const zhost::InputRequest& request);
-void endPrompt();
-
 namespace {
 
 int& lastControls()

@@ -311,6 +311,14 @@ enum class Step { Added, Done, Cancel };
 Step selectOnce(const std::wstring& prompt, const Mode& mode, const std::vector<Candidate>& all,
                 std::vector<AcDbObjectId>& set)
 {
+    // Announced like the point prompts, so a person at the interactive host can answer it.
+    zhost::InputRequest request;
+    request.kind = zhost::PromptKind::Selection;
+    request.prompt = prompt;
+    beginPrompt(request);
+    struct PromptEnd {
+        ~PromptEnd() { endPrompt(); }
+    } promptEnd;
     const std::string* line = peekInput();
     if (!line) {
         echoPrompt(prompt, kCancelEcho);

@@ -110,3 +110,27 @@ TEST_F(AppPrompts, InputCanBeInspectedAndCleared)
     zhost::clearInput();
     EXPECT_TRUE(zhost::remainingInput().empty());
 }
+
+// Modeless windows prompt from their slots, outside any command: a person at the interactive
+// host answers those prompts too, while a look at the input from nowhere asks nobody.
+TEST_F(AppPrompts, ProviderAnswersPromptsOutsideCommands)
+{
+    std::vector<zhost::PromptKind> asked;
+    zhost::setInputProvider([&](const zhost::InputRequest& request) {
+        asked.push_back(request.kind);
+        pushInput(request.kind == zhost::PromptKind::Selection ? "escape" : "3,4");
+    });
+    ASSERT_TRUE(zhost::activeCommand().empty());
+
+    ads_point p = {0, 0, 0};
+    EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), RTNORM);
+    EXPECT_DOUBLE_EQ(p[0], 3);
+    EXPECT_DOUBLE_EQ(p[1], 4);
+
+    ads_name ss = {0, 0};
+    EXPECT_NE(acedSSGet(L"_:S", nullptr, nullptr, nullptr, ss), RTNORM);
+
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], zhost::PromptKind::Selection);
+    zhost::setInputProvider(nullptr);
+}
