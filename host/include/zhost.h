@@ -2,6 +2,8 @@
 // Plug-in code never includes this header.
 #pragma once
 
+#include <QString>
+
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
@@ -139,6 +141,9 @@ struct InputRequest {
 using InputProvider = std::function<void(const InputRequest&)>;
 void setInputProvider(InputProvider provider);
 bool hasInputProvider();
+
+// A button or item text without its '&' accelerator markers ("&&" is a literal '&').
+QString plainText(const QString& text);
 
 // ---- Command line ----------------------------------------------------------------------
 

@@ -208,23 +208,6 @@ NameAndText splitArgument(const std::string& verb, const std::string& argument, 
     return parts;
 }
 
-// A button or item text without the '&' accelerator markers ("&&" is a literal '&').
-QString plainText(const QString& text)
-{
-    QString out;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&')) {
-            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
-                out += QLatin1Char('&');
-                ++i;
-            }
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
-}
-
 std::string listed(const QStringList& texts)
 {
     QStringList quoted;
@@ -579,3 +562,24 @@ void addWindowActions(ScriptRunner& runner)
 }
 
 } // namespace zhost::detail
+
+namespace zhost {
+
+// A button or item text without the '&' accelerator markers ("&&" is a literal '&').
+QString plainText(const QString& text)
+{
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+                out += QLatin1Char('&');
+                ++i;
+            }
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace zhost

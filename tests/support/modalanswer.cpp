@@ -1,5 +1,7 @@
 #include "modalanswer.h"
 
+#include "zhost.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -118,18 +120,7 @@ QAbstractButton* findButton(QWidget* modal, const QString& text)
 
 QString plainText(const QString& text)
 {
-    QString out;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&')) {
-            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
-                out += QLatin1Char('&');
-                ++i;
-            }
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
+    return zhost::plainText(text);
 }
 
 std::shared_ptr<const ModalAnswerState> answerNextModal(std::function<void(QWidget*)> act)
