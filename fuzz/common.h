@@ -1,0 +1,39 @@
+// Shared set-up of the fuzz targets: a temporary home (the settings objects are built when the
+// plug-in loads), the offscreen platform, one Qt application and one current drawing.
+#pragma once
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "zhost.h"
+
+namespace fuzzsupport {
+
+inline void startHost()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/zenta-fuzz-XXXXXX"));
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    zhost::newDocument();
+}
+
+inline std::string text(const uint8_t* data, size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+} // namespace fuzzsupport
