@@ -4,6 +4,7 @@
 
 #include "GUI/EquipmentAssignment.h"
 #include "GUI/ModuleWindows.h"
+#include "GUI/Panels.h"
 #include "GUI/QORM.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/SettingsWindow.h"
@@ -38,6 +39,11 @@ void EquipmentAssignmentsCommand()
                 [] { OpenWindow<EquipmentAssignment>(GetAcadMainWindow()); });
 }
 
+void PanelsCommand()
+{
+    SafeExecute("CreatePanel", [] { OpenWindow<Panels>(GetAcadMainWindow()); });
+}
+
 void SettingsCommand()
 {
     SafeExecute("ZentaSettings", [] { OpenWindow<SettingsWindow>(GetAcadMainWindow()); });
@@ -55,7 +61,7 @@ const CommandRow kCommandTable[] = {
     {L"QORM", QormCommand},
     // {L"SchemesManager", SmCommand},
     // {L"DrawRack", RacksCommand},
-    // {L"CreatePanel", PanelsCommand},
+    {L"CreatePanel", PanelsCommand},
     // {L"MarkCables", MarkCablesCommand},
     {L"EquipmentAssignments", EquipmentAssignmentsCommand},
     // {L"FillRack", FillRackCommand},

@@ -156,3 +156,34 @@ void AutoCAD_Create::ChangeConnectors()
 {
     DeviceRedraw::ChangeConnectorsCommand();
 }
+
+// Patch and termination panels.
+#include "AutoCAD/CreatePatch.h"
+#include "AutoCAD/CreateTerm.h"
+
+void AutoCAD_Create::CreatePatchPanel(QString panelName, QString startNumber,
+                                      QString connectorType, QString directionA,
+                                      QString directionB, QString unitSystem, QString depth,
+                                      QString width, QString rackUnits, QString quantity,
+                                      bool checkDuplicates)
+{
+    CreatePatch::CreatePatchPanel(panelName, startNumber, connectorType, directionA, directionB,
+                                  unitSystem, depth, width, rackUnits, quantity, checkDuplicates);
+}
+
+void AutoCAD_Create::CreateTermPanel(QString kind, QString panelName, QString startNumber,
+                                     QList<QString> types, QString directionA,
+                                     QString directionB, QString unitSystem, QString depth,
+                                     QString width, QString rackUnits, bool checkDuplicates)
+{
+    CreateTerm::CreateTermPanel(kind, panelName, startNumber, types, directionA, directionB,
+                                unitSystem, depth, width, rackUnits, checkDuplicates);
+}
+
+void AutoCAD_Create::RotatePanel() {}
+
+void AutoCAD_Create::MovePanelName() {}
+
+void AutoCAD_Create::HideShowPanelName() {}
+
+void AutoCAD_Create::ChangePanelTextProperties() {}

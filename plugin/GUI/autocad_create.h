@@ -37,4 +37,19 @@ public:
     static void ChangeFilters();
     // Draws a device again with exactly the connectors the user boxes on it.
     static void ChangeConnectors();
+
+    // Panels: the first row is dragged into place, the others follow below it.
+    static void CreatePatchPanel(QString panelName, QString startNumber, QString connectorType,
+                                 QString directionA, QString directionB, QString unitSystem,
+                                 QString depth, QString width, QString rackUnits,
+                                 QString quantity, bool checkDuplicates);
+    static void CreateTermPanel(QString kind, QString panelName, QString startNumber,
+                                QList<QString> types, QString directionA, QString directionB,
+                                QString unitSystem, QString depth, QString width,
+                                QString rackUnits, bool checkDuplicates);
+    // Editing of drawn panels is not offered yet; these do nothing.
+    static void RotatePanel();
+    static void MovePanelName();
+    static void HideShowPanelName();
+    static void ChangePanelTextProperties();
 };

@@ -1,0 +1,333 @@
+// The connector catalogue of the Panels window: search, choosing, custom names, the selected
+// list, and import and export of catalogue files.
+#include "window_support.h"
+
+#include "AppSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+using namespace panels;
+
+namespace {
+
+const QStringList kDefaults{"HDMI", "DVI", "BNC", "X3M", "X3F", "RJ45", "USB-A", "USB-B", "USB-C"};
+
+class ConnectorCatalogue : public PanelsWindowTest {
+protected:
+    void click(const char* name) { child<QPushButton>(name)->click(); }
+    void search(const QString& text)
+    {
+        child<QTextEdit>("TermCustomConnectorSearch")->setPlainText(text);
+    }
+    void addCustom(const QString& text)
+    {
+        child<QLineEdit>("TermCustomConnectorsTextBox")->setText(text);
+        click("TermAddCustomBtn");
+    }
+    void choose(const QString& name, int occurrence = 0)
+    {
+        ASSERT_TRUE(makeCurrent("TermAvailableConnectorsListBox", name, occurrence)) << name.toStdString();
+        click("TermAddConnectorToSelectedBtn");
+    }
+    QStringList stored() const { return AppSettings().Connectors(); }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = QDir::homePath() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+    QByteArray readFile(const QString& path) const
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    }
+    // `box` is the text of the warning box expected after the dialog ("" for none).
+    void importFile(const QString& path, bool force = false, const QString& box = QString())
+    {
+        answerFileDialog("Import connectors", path, force);
+        expectBox(box);
+        click("ImportTxtBTN");
+    }
+    void exportFile(const QString& path, const QString& box = QString(), bool replace = false)
+    {
+        answerFileDialog("Export connectors", path);
+        // The file dialog itself asks before it replaces a file.
+        if (replace)
+            zentatest::clickInNextModal("Yes");
+        expectBox(box);
+        click("ExportTxtBTN");
+    }
+    void expectBox(const QString& text)
+    {
+        if (!text.isEmpty())
+            m_box = zentatest::clickInNextModal("OK", "Error", text);
+    }
+    std::shared_ptr<const zentatest::ModalAnswerState> m_box;
+};
+
+} // namespace
+
+TEST_F(ConnectorCatalogue, SearchMatchesAnywhereIgnoringCase)
+{
+    open();
+    struct Case {
+        const char* text;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"usb", {"USB-A", "USB-B", "USB-C"}},
+        {"-", {"USB-A", "USB-B", "USB-C"}},
+        {"x3", {"X3M", "X3F"}},
+        {"b-c", {"USB-C"}},
+        {"zz", {}},
+        {"", kDefaults},
+    };
+    for (const Case& c : cases) {
+        search(c.text);
+        EXPECT_EQ(catalogue(), c.shown) << c.text;
+    }
+    // The filter stays through a change of the catalogue.
+    search("usb");
+    addCustom("usb-mini");
+    EXPECT_EQ(catalogue(), (QStringList{"USB-A", "USB-B", "USB-C", "usb-mini"}));
+}
+
+TEST_F(ConnectorCatalogue, ChosenNamesAreAppendedInOrderWithRepeats)
+{
+    open();
+    choose("BNC");
+    choose("BNC");
+    search("usb");
+    choose("USB-B");
+    // A double-click chooses the row it hits.
+    auto* view = child<QListView>("TermAvailableConnectorsListBox");
+    emit view->doubleClicked(view->model()->index(2, 0));
+    EXPECT_EQ(selected(), (QStringList{"BNC", "BNC", "USB-B", "USB-C"}));
+    // Without a current row "> Add >" does nothing.
+    view->setCurrentIndex(QModelIndex());
+    click("TermAddConnectorToSelectedBtn");
+    EXPECT_EQ(selected().size(), 4);
+}
+
+TEST_F(ConnectorCatalogue, CustomNamesAreStoredUnlessPresentIgnoringCase)
+{
+    open();
+    addCustom("hdmi");
+    EXPECT_EQ(catalogue(), kDefaults);
+    addCustom("");
+    EXPECT_EQ(catalogue(), kDefaults);
+    addCustom("XLR");
+    addCustom(" ");
+    EXPECT_EQ(catalogue(), (kDefaults + QStringList{"XLR", " "}));
+    EXPECT_EQ(stored(), (kDefaults + QStringList{"XLR", " "}));
+    EXPECT_EQ(child<QLineEdit>("TermCustomConnectorsTextBox")->text(), " ");
+}
+
+TEST_F(ConnectorCatalogue, RemovedNameStaysGone)
+{
+    open();
+    choose("HDMI");
+    ASSERT_TRUE(makeCurrent("TermAvailableConnectorsListBox", "HDMI"));
+    click("TermRemoveCustomBtn");
+    EXPECT_EQ(catalogue(), kDefaults.mid(1));
+    EXPECT_EQ(stored(), kDefaults.mid(1));
+    // Names already chosen stay chosen.
+    EXPECT_EQ(selected(), QStringList{"HDMI"});
+    open();
+    EXPECT_EQ(catalogue(), kDefaults.mid(1));
+
+    // Through the search filter the chosen row itself goes.
+    search("usb");
+    ASSERT_TRUE(makeCurrent("TermAvailableConnectorsListBox", "USB-B"));
+    click("TermRemoveCustomBtn");
+    EXPECT_EQ(catalogue(), (QStringList{"USB-A", "USB-C"}));
+    EXPECT_EQ(stored(), (QStringList{"DVI", "BNC", "X3M", "X3F", "RJ45", "USB-A", "USB-C"}));
+
+    // Without a current row nothing goes.
+    child<QListView>("TermAvailableConnectorsListBox")->setCurrentIndex(QModelIndex());
+    click("TermRemoveCustomBtn");
+    EXPECT_EQ(stored().size(), 7);
+}
+
+TEST_F(ConnectorCatalogue, RemovingALowerCaseTwinRemovesThatRow)
+{
+    AppSettings().setConnectors({"RJ45", "BNC", "rj45"});
+    open();
+    ASSERT_TRUE(makeCurrent("TermAvailableConnectorsListBox", "rj45"));
+    click("TermRemoveCustomBtn");
+    EXPECT_EQ(catalogue(), (QStringList{"RJ45", "BNC"}));
+    EXPECT_EQ(stored(), (QStringList{"RJ45", "BNC"}));
+}
+
+TEST_F(ConnectorCatalogue, SelectedListMovesDeletesAndClears)
+{
+    open();
+    for (const char* name : {"HDMI", "DVI", "BNC", "RJ45"})
+        choose(name);
+    auto* list = child<QListView>("TermSelectedConnectorsListBox");
+    auto current = [&]() { return list->currentIndex().row(); };
+
+    ASSERT_TRUE(makeCurrent("TermSelectedConnectorsListBox", "HDMI"));
+    click("TermSelectedConnectorUpBtn");
+    EXPECT_EQ(selected(), (QStringList{"HDMI", "DVI", "BNC", "RJ45"}));
+    ASSERT_TRUE(makeCurrent("TermSelectedConnectorsListBox", "RJ45"));
+    click("TermSelectedConnectorDownBtn");
+    EXPECT_EQ(selected(), (QStringList{"HDMI", "DVI", "BNC", "RJ45"}));
+
+    ASSERT_TRUE(makeCurrent("TermSelectedConnectorsListBox", "BNC"));
+    click("TermSelectedConnectorUpBtn");
+    EXPECT_EQ(selected(), (QStringList{"HDMI", "BNC", "DVI", "RJ45"}));
+    EXPECT_EQ(current(), 1);
+    click("TermSelectedConnectorUpBtn");
+    EXPECT_EQ(selected(), (QStringList{"BNC", "HDMI", "DVI", "RJ45"}));
+    EXPECT_EQ(current(), 0);
+    click("TermSelectedConnectorDownBtn");
+    click("TermSelectedConnectorDownBtn");
+    EXPECT_EQ(selected(), (QStringList{"HDMI", "DVI", "BNC", "RJ45"}));
+    EXPECT_EQ(current(), 2);
+
+    click("TermSelectedConnectorDeleteBtn");
+    EXPECT_EQ(selected(), (QStringList{"HDMI", "DVI", "RJ45"}));
+    list->setCurrentIndex(QModelIndex());
+    click("TermSelectedConnectorDeleteBtn");
+    click("TermSelectedConnectorUpBtn");
+    click("TermSelectedConnectorDownBtn");
+    EXPECT_EQ(selected(), (QStringList{"HDMI", "DVI", "RJ45"}));
+    click("TermSelectedConnectorsClearBtn");
+    EXPECT_TRUE(selected().isEmpty());
+    // The catalogue is not touched by any of it.
+    EXPECT_EQ(catalogue(), kDefaults);
+}
+
+TEST_F(ConnectorCatalogue, ImportTrimsLinesAndDropsEmptyOnes)
+{
+    const QByteArray longName(100000, 'L');
+    const QString path = writeFile("connectors.txt",
+                                   "  XLR  \n"
+                                   "\n"
+                                   "   \t \n"
+                                   "BNC\r\n"
+                                   "bnc\n" +
+                                       longName +
+                                       "\n"
+                                       "K\xe4"
+                                       "bel Stecker\n"
+                                       "\xd0\x90\xd1\x83\xd0\xb4\xd0\xb8\xd0\xbe\n"
+                                       "last without line end");
+    open();
+    choose("HDMI");
+    importFile(path);
+    const QStringList expected{"XLR",
+                               "BNC",
+                               "bnc",
+                               QString::fromLatin1(longName),
+                               QString::fromUtf8("K\xc3\xa4"
+                                                 "bel Stecker"),
+                               QString::fromUtf8("\xd0\x90\xd1\x83\xd0\xb4\xd0\xb8\xd0\xbe"),
+                               "last without line end"};
+    EXPECT_EQ(catalogue(), expected);
+    EXPECT_EQ(stored(), expected);
+    EXPECT_EQ(selected(), QStringList{"HDMI"});
+}
+
+TEST_F(ConnectorCatalogue, ImportOfAnEmptyFileEmptiesTheCatalogue)
+{
+    const QString path = writeFile("empty.txt", "");
+    open();
+    importFile(path);
+    EXPECT_TRUE(catalogue().isEmpty());
+    open();
+    EXPECT_TRUE(catalogue().isEmpty());
+}
+
+TEST_F(ConnectorCatalogue, CancelledDialogsChangeNothing)
+{
+    open();
+    importFile("");
+    exportFile("");
+    EXPECT_EQ(catalogue(), kDefaults);
+    EXPECT_EQ(QDir::home().entryList(QDir::Files), QStringList());
+}
+
+TEST_F(ConnectorCatalogue, UnreadableFileIsReportedAndChangesNothing)
+{
+    // A file that is gone by the time it is opened (a path under a regular file).
+    const QString blocker = writeFile("plain.txt", "HDMI\n");
+    open();
+    importFile(blocker + "/connectors.txt", true, "Cannot read file");
+    ASSERT_TRUE(m_box);
+    EXPECT_TRUE(m_box->answered);
+    EXPECT_EQ(m_box->text, "Cannot read file");
+    EXPECT_EQ(catalogue(), kDefaults);
+    EXPECT_EQ(stored(), kDefaults);
+}
+
+TEST_F(ConnectorCatalogue, ExportWritesTheWholeCatalogueWhateverTheFilter)
+{
+    open();
+    addCustom(QString::fromUtf8("\xd0\x90\xd1\x83\xd0\xb4\xd0\xb8\xd0\xbe"));
+    search("usb");
+    const QString path = QDir::homePath() + "/out.txt";
+    exportFile(path);
+    QByteArray expected;
+    for (const QString& name : kDefaults)
+        expected += name.toUtf8() + "\n";
+    expected += "\xd0\x90\xd1\x83\xd0\xb4\xd0\xb8\xd0\xbe\n";
+    EXPECT_EQ(readFile(path), expected);
+
+    // Written again over the old contents.
+    search("");
+    ASSERT_TRUE(makeCurrent("TermAvailableConnectorsListBox", "HDMI"));
+    click("TermRemoveCustomBtn");
+    exportFile(path, QString(), true);
+    expected.remove(0, 5);
+    EXPECT_EQ(readFile(path), expected);
+}
+
+TEST_F(ConnectorCatalogue, ExportedFileImportsToTheSameCatalogue)
+{
+    const QStringList names{"XLR", QString(5000, 'x'), QString::fromUtf8("K\xc3\xa4"
+                                                                       "bel"),
+                            "rj45", "RJ45"};
+    AppSettings().setConnectors(names);
+    open();
+    const QString path = QDir::homePath() + "/round.txt";
+    exportFile(path);
+    AppSettings().setConnectors({"HDMI"});
+    open();
+    importFile(path);
+    EXPECT_EQ(catalogue(), names);
+    EXPECT_EQ(stored(), names);
+}
+
+TEST_F(ConnectorCatalogue, ExportOfAnEmptyCatalogueWritesAnEmptyFile)
+{
+    AppSettings().setConnectors({});
+    open();
+    const QString path = QDir::homePath() + "/none.txt";
+    exportFile(path);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(readFile(path), QByteArray());
+}
+
+TEST_F(ConnectorCatalogue, UnwritablePathIsReportedAndNothingIsWritten)
+{
+    const QString blocker = writeFile("plain.txt", "HDMI\n");
+    open();
+    exportFile(blocker + "/out.txt", "Cannot write file");
+    ASSERT_TRUE(m_box);
+    EXPECT_TRUE(m_box->answered);
+    EXPECT_EQ(m_box->text, "Cannot write file");
+    EXPECT_EQ(readFile(blocker), QByteArray("HDMI\n"));
+    EXPECT_FALSE(QFileInfo::exists(blocker + "/out.txt"));
+    EXPECT_EQ(catalogue(), kDefaults);
+}

@@ -1,0 +1,97 @@
+// "CreatePanel" end to end: zenta-host loads the plug-in and a script works the Panels window
+// as a user would, then the drawing is dumped.
+#include "zentatest.h"
+#include "hostprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+
+namespace {
+
+class PanelsHostScript : public ZentaTest {
+protected:
+    zentatest::HostRun runHost(const std::string& script) const
+    {
+        const QString work = tempDir() + "/run";
+        const QString home = tempDir() + "/home";
+        QDir().mkpath(work);
+        QDir().mkpath(home);
+        const QString path = work + "/panels.scr";
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(script.data(), static_cast<qint64>(script.size()));
+        file.close();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        return zentatest::runHostProgram({"--headless", "--plugin", ZENTA_PLUGIN_PATH, "--script",
+                                          path},
+                                         env, 240000, work);
+    }
+};
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(PanelsHostScript, ScriptDrawsAPatchPanelAndATerminationPanel)
+{
+    const zentatest::HostRun run = runHost("CreatePanel\n"
+                                           "type PatchNameTextBox PP1\n"
+                                           "type PatchConnectorTypeTextBox RJ45\n"
+                                           "type PatchQuantityTextBox 12\n"
+                                           "check PatchInchesRbtn on\n"
+                                           "click CreatePatchBtn\n"
+                                           "move 5,5\n"
+                                           "10,20\n"
+                                           "choose tabWidget Termination Panels\n"
+                                           "type TermNameTextBox TP1\n"
+                                           "choose TermAvailableConnectorsListBox HDMI\n"
+                                           "click TermAddConnectorToSelectedBtn\n"
+                                           "choose TermAvailableConnectorsListBox BNC\n"
+                                           "click TermAddConnectorToSelectedBtn\n"
+                                           "click CreateTermBtn\n"
+                                           "60,20\n"
+                                           "close Panels\n"
+                                           "dump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.rfind("Command: CreatePanel\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+
+    EXPECT_EQ(count(run.out, "INSERT block=\"PP1_"), 12u) << run.out;
+    EXPECT_EQ(count(run.out, "ATTRIB \"PATCHNAME\"=\"PP1\""), 12u) << run.out;
+    EXPECT_EQ(count(run.out, "ATTRIB \"PATCHDEPTH\"=\"3\\\"\""), 12u) << run.out;
+    EXPECT_NE(run.out.find("INSERT block=\"PP1_12\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" at (10.0000,20.0000,0.0000)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" at (10.0000,-24.0000,0.0000)"), std::string::npos) << run.out;
+
+    EXPECT_EQ(count(run.out, "INSERT block=\"TP1_"), 2u) << run.out;
+    EXPECT_EQ(count(run.out, "ATTRIB \"FULL DESCRIPTION\"=\"HDMI,BNC,\""), 2u) << run.out;
+    EXPECT_NE(run.out.find("ATTRIB \"TYPE\"=\"BNC\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" at (60.0000,16.0000,0.0000)"), std::string::npos) << run.out;
+}
+
+TEST_F(PanelsHostScript, EscapeDuringTheDragCancelsAndTheWindowStays)
+{
+    const zentatest::HostRun run = runHost("CreatePanel\n"
+                                           "type PatchNameTextBox PP1\n"
+                                           "click CreatePatchBtn\n"
+                                           "escape\n"
+                                           "type PatchNameTextBox PP2\n"
+                                           "click CreatePatchBtn\n"
+                                           "0,0\n"
+                                           "dump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Operation has been cancelled."), std::string::npos) << run.out;
+    EXPECT_EQ(count(run.out, "INSERT block="), 1u) << run.out;
+    EXPECT_NE(run.out.find("INSERT block=\"PP2_1\""), std::string::npos) << run.out;
+}
