@@ -2,7 +2,9 @@
 // the command functions.
 #include "arxhost.h"
 
+#include "Classes/AutoCAD/Aboc.h"
 #include "GUI/EquipmentAssignment.h"
+#include "GUI/MarkCables.h"
 #include "GUI/ModuleWindows.h"
 #include "GUI/QORM.h"
 #include "GUI/SafeExecute.h"
@@ -38,6 +40,16 @@ void EquipmentAssignmentsCommand()
                 [] { OpenWindow<EquipmentAssignment>(GetAcadMainWindow()); });
 }
 
+void MarkCablesCommand()
+{
+    SafeExecute("MarkCables", [] { OpenWindow<MarkCables>(GetAcadMainWindow()); });
+}
+
+void AbocCommand()
+{
+    SafeExecute("ABOC", [] { Aboc::DrawAbocPolylines(); });
+}
+
 void SettingsCommand()
 {
     SafeExecute("ZentaSettings", [] { OpenWindow<SettingsWindow>(GetAcadMainWindow()); });
@@ -56,12 +68,12 @@ const CommandRow kCommandTable[] = {
     // {L"SchemesManager", SmCommand},
     // {L"DrawRack", RacksCommand},
     // {L"CreatePanel", PanelsCommand},
-    // {L"MarkCables", MarkCablesCommand},
+    {L"MarkCables", MarkCablesCommand},
     {L"EquipmentAssignments", EquipmentAssignmentsCommand},
     // {L"FillRack", FillRackCommand},
     // {L"DrawFree", DrawFreeCommand},
     {L"ZentaSettings", SettingsCommand},
-    // {L"ABOC", AbocCommand},
+    {L"ABOC", AbocCommand},
     // {L"ZENTABlocksAlign", BlocksAlignCommand},
 };
 

@@ -164,3 +164,11 @@ void AutoCAD_Create::CreateFeather(QString shape, QString prefix, QString start,
 {
     ::CreateFeather::DrawFeather(shape, prefix, start, suffix, twoLines, checkDuplicates);
 }
+
+#include "AutoCAD/CreateLabel.h"
+
+void AutoCAD_Create::CreateLabel(QString prefix, QString start, QString suffix, QString side,
+                                 bool checkDuplicates)
+{
+    ::CreateLabel::CreateCableLabel(prefix, start, suffix, side, checkDuplicates);
+}
