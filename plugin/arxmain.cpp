@@ -2,7 +2,9 @@
 // the command functions.
 #include "arxhost.h"
 
+#include "Classes/AutoCAD/Aboc.h"
 #include "GUI/EquipmentAssignment.h"
+#include "GUI/MarkCables.h"
 #include "GUI/ModuleWindows.h"
 #include "GUI/Panels.h"
 #include "GUI/QORM.h"
@@ -44,6 +46,16 @@ void PanelsCommand()
     SafeExecute("CreatePanel", [] { OpenWindow<Panels>(GetAcadMainWindow()); });
 }
 
+void MarkCablesCommand()
+{
+    SafeExecute("MarkCables", [] { OpenWindow<MarkCables>(GetAcadMainWindow()); });
+}
+
+void AbocCommand()
+{
+    SafeExecute("ABOC", [] { Aboc::DrawAbocPolylines(); });
+}
+
 void SettingsCommand()
 {
     SafeExecute("ZentaSettings", [] { OpenWindow<SettingsWindow>(GetAcadMainWindow()); });
@@ -62,12 +74,12 @@ const CommandRow kCommandTable[] = {
     // {L"SchemesManager", SmCommand},
     // {L"DrawRack", RacksCommand},
     {L"CreatePanel", PanelsCommand},
-    // {L"MarkCables", MarkCablesCommand},
+    {L"MarkCables", MarkCablesCommand},
     {L"EquipmentAssignments", EquipmentAssignmentsCommand},
     // {L"FillRack", FillRackCommand},
     // {L"DrawFree", DrawFreeCommand},
     {L"ZentaSettings", SettingsCommand},
-    // {L"ABOC", AbocCommand},
+    {L"ABOC", AbocCommand},
     // {L"ZENTABlocksAlign", BlocksAlignCommand},
 };
 

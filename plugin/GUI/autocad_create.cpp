@@ -187,3 +187,19 @@ void AutoCAD_Create::MovePanelName() {}
 void AutoCAD_Create::HideShowPanelName() {}
 
 void AutoCAD_Create::ChangePanelTextProperties() {}
+
+#include "AutoCAD/CreateFeather.h"
+
+void AutoCAD_Create::CreateFeather(QString shape, QString prefix, QString start, QString suffix,
+                                   bool twoLines, bool checkDuplicates)
+{
+    ::CreateFeather::DrawFeather(shape, prefix, start, suffix, twoLines, checkDuplicates);
+}
+
+#include "AutoCAD/CreateLabel.h"
+
+void AutoCAD_Create::CreateLabel(QString prefix, QString start, QString suffix, QString side,
+                                 bool checkDuplicates)
+{
+    ::CreateLabel::CreateCableLabel(prefix, start, suffix, side, checkDuplicates);
+}

@@ -52,4 +52,11 @@ public:
     static void MovePanelName();
     static void HideShowPanelName();
     static void ChangePanelTextProperties();
+
+    // Numbers and marks the cables between picked outputs and inputs with the shape's markers.
+    static void CreateFeather(QString shape, QString prefix, QString start, QString suffix,
+                              bool twoLines, bool checkDuplicates);
+    // Numbers the picked cable polylines at a reference block and labels both their ends.
+    static void CreateLabel(QString prefix, QString start, QString suffix, QString side,
+                            bool checkDuplicates);
 };

@@ -1,0 +1,156 @@
+#include "GUI/MarkCables.h"
+#include "ui_MarkCables.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+#include "GUI/AppSettings.h"
+#include "GUI/SafeExecute.h"
+#include "GUI/ZentaThemes.h"
+#include "GUI/autocad_create.h"
+#include "GUI/autocad_get.h"
+
+namespace {
+
+AppSettings appSettingsMarkCables;
+
+const QString kWindowName = QStringLiteral("MarkCables");
+constexpr double kMinFeatherHeight = 3.2;
+constexpr double kMinFeatherLegWidth = 25;
+
+// The typed number, or the bound when the text is no finite number or lies below it.
+double boundedValue(const QString& text, double bound)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < bound)
+        return bound;
+    return value;
+}
+
+QString shown(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+} // namespace
+
+MarkCables::MarkCables(QWidget* parent)
+    : QMainWindow(parent)
+    , ui(new Ui_MarkCables)
+{
+    ui->setupUi(this);
+    QApplication::setStyle("fusion");
+    if (appSettingsMarkCables.theme() != 0)
+        QApplication::setPalette(ZentaThemes::createDarkPalette());
+    else
+        QApplication::setPalette(ZentaThemes::createLightPalette());
+
+    setTabOrder(ui->FirstPart_TextBox_2, ui->StartNumber_TextBox_2);
+    setTabOrder(ui->StartNumber_TextBox_2, ui->Suffix_TextBox_2);
+
+    ui->FeatherHeightTextBox->setText(shown(appSettingsMarkCables.FeatherHeight()));
+    ui->FeatherLegWidthTextBox->setText(shown(appSettingsMarkCables.FeatherLegWidth()));
+    ui->TextInTwoLinesCheckBox->setChecked(appSettingsMarkCables.TwoLinesInText());
+}
+
+MarkCables::~MarkCables()
+{
+    delete ui;
+}
+
+void MarkCables::markerRun(const QString& shape)
+{
+    // The user picks in the drawing meanwhile; the window comes back whatever happens there.
+    hide();
+    SafeExecute(kWindowName, [this, &shape]() {
+        AutoCAD_Create::CreateFeather(
+            shape, ui->FirstPart_TextBox_2->text(), ui->StartNumber_TextBox_2->text(),
+            ui->Suffix_TextBox_2->text(),
+            ui->TextInTwoLinesCheckBox->checkState() != Qt::Unchecked,
+            ui->CheckForDuplicatesCheckbox_2->checkState() != Qt::Unchecked);
+    });
+    show();
+}
+
+void MarkCables::on_ARR_OK_2_clicked()
+{
+    markerRun(QStringLiteral("Arrow"));
+}
+
+void MarkCables::on_OK_BTN_2_clicked()
+{
+    markerRun(QStringLiteral("Feather"));
+}
+
+void MarkCables::on_RectanglesButton_2_clicked()
+{
+    markerRun(QStringLiteral("Rectangle"));
+}
+
+void MarkCables::on_ChamferedRectanglesButton_2_clicked()
+{
+    markerRun(QStringLiteral("Hexagon"));
+}
+
+void MarkCables::on_OK_2_clicked()
+{
+    hide();
+    SafeExecute(kWindowName, [this]() {
+        const QString side = ui->IN_RBTN_2->isChecked() ? QStringLiteral("IN")
+                                                        : QStringLiteral("OUT");
+        AutoCAD_Create::CreateLabel(
+            ui->FirstPart_TextBox_2->text(), ui->StartNumber_TextBox_2->text(),
+            ui->Suffix_TextBox_2->text(), side,
+            ui->CheckForDuplicatesCheckbox_2->checkState() != Qt::Unchecked);
+    });
+    show();
+}
+
+void MarkCables::on_GetFirstAvailbaleButton_2_clicked()
+{
+    SafeExecute(kWindowName, [this]() {
+        const QRegularExpression pattern(
+            "^" + QRegularExpression::escape(ui->FirstPart_TextBox_2->text()) + "(\\d{1,2})"
+            + QRegularExpression::escape(ui->Suffix_TextBox_2->text()) + "$");
+        int highest = 0;
+        for (const CableItem& cable : AutoCAD_Get::GetCableList()) {
+            const QRegularExpressionMatch match = pattern.match(cable.CableNumber);
+            if (match.hasMatch())
+                highest = std::max(highest, match.captured(1).toInt());
+        }
+        ui->StartNumber_TextBox_2->setValue(highest + 1);
+    });
+}
+
+void MarkCables::on_FeatherHeightTextBox_editingFinished()
+{
+    const double value = boundedValue(ui->FeatherHeightTextBox->text(), kMinFeatherHeight);
+    ui->FeatherHeightTextBox->setText(shown(value));
+    appSettingsMarkCables.setFeatherHeight(value);
+}
+
+void MarkCables::on_FeatherLegWidthTextBox_editingFinished()
+{
+    const double value = boundedValue(ui->FeatherLegWidthTextBox->text(), kMinFeatherLegWidth);
+    ui->FeatherLegWidthTextBox->setText(shown(value));
+    appSettingsMarkCables.setFeatherLegWidth(value);
+}
+
+void MarkCables::on_TextInTwoLinesCheckBox_stateChanged(int state)
+{
+    appSettingsMarkCables.setTwoLinesInText(state != Qt::Unchecked);
+}
+
+void MarkCables::on_defaultValuesBtn_clicked()
+{
+    ui->FeatherHeightTextBox->setText(QStringLiteral("3.2"));
+    ui->FeatherLegWidthTextBox->setText(QStringLiteral("25"));
+    ui->TextInTwoLinesCheckBox->setChecked(false);
+    appSettingsMarkCables.setFeatherHeight(kMinFeatherHeight);
+    appSettingsMarkCables.setFeatherLegWidth(kMinFeatherLegWidth);
+    appSettingsMarkCables.setTwoLinesInText(false);
+}

@@ -1,0 +1,235 @@
+// Cable-end labels on polylines that leave or enter a reference block: orientation (reversal
+// read back from the vertices), top-to-bottom numbering, label places, the report data, the
+// duplicate refusal and the nearest program block.
+#include "AutoCAD/CreateLabel.h"
+#include "AutoCAD/StaticGeometry.h"
+#include "AutoCAD/XDataClass.h"
+#include "autocad_create.h"
+#include "labels_support.h"
+
+using namespace labels;
+
+namespace {
+
+// A camera CAM1 at (0, 0): its box spans x -22..22, y -20..5.5, outputs end at x 22. Decoders
+// DEC1 at (200, 0) and DEC2 at (200, -40): boxes from x 178, inputs end at x 178.
+class Labels : public ZentaTest
+{
+protected:
+    void SetUp() override
+    {
+        ZentaTest::SetUp();
+        zentatest::buildSampleCatalogue();
+        zentatest::placeCatalogueDevice("Altrivox", "AX-CAM20", "CAM1", 0, 0);
+        zentatest::placeCatalogueDevice("Altrivox", "dm-100", "DEC1", 200, 0, {}, {}, "Booth");
+        zentatest::placeCatalogueDevice("Altrivox", "dm-100", "DEC2", 200, -40, {}, {}, "Booth");
+    }
+
+    // Picks the reference block at a stub, then the polylines by one crossing window.
+    void answer(double pickX, double pickY)
+    {
+        pushInput({"pick " + point(pickX, pickY), "crossing 60,-60 70,5"});
+    }
+};
+
+TEST_F(Labels, OutSideLabelsCablesLeavingTheReferenceBlock)
+{
+    const AcDbObjectId low = addCable(22, -10, 178, -46);
+    const AcDbObjectId top = addCable(22, -6, 178, -6);
+    answer(19, -6);
+    AutoCAD_Create::CreateLabel("C", "1", "/A", "OUT", true);
+
+    EXPECT_EQ(zentatest::polylineOf(top).points(), (std::vector<std::string>{"22,-6", "178,-6"}));
+    EXPECT_EQ(zentatest::polylineOf(low).points(), (std::vector<std::string>{"22,-10", "178,-46"}));
+    EXPECT_EQ(labelTexts(database()),
+              (std::vector<std::string>{"C01/A@27,-4", "C01/A@165,-4", "C02/A@27,-8",
+                                        "C02/A@165,-44"}));
+    const QList<CableItem> list = cableList();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].CableNumber, "C01/A");
+    EXPECT_EQ(list[0].SysnameOut, "CAM1");
+    EXPECT_EQ(list[0].LocationOut, "Hall");
+    EXPECT_EQ(list[0].SysnameIn, "DEC1");
+    EXPECT_EQ(list[0].LocationIn, "Booth");
+    EXPECT_EQ(list[1].SysnameIn, "DEC2");
+    EXPECT_NE(printed().find("Number of polylines selected: 2\n"), std::string::npos);
+}
+
+TEST_F(Labels, CablesDrawnTowardsTheReferenceAreReversedFirst)
+{
+    const AcDbObjectId top = addCable(178, -6, 22, -6);
+    const AcDbObjectId low = addPolyline({{178, -46}, {100, -46}, {100, -10}, {22, -10}});
+    answer(19, -6);
+    AutoCAD_Create::CreateLabel("C", "1", "/A", "OUT", true);
+
+    EXPECT_EQ(zentatest::polylineOf(top).points(), (std::vector<std::string>{"22,-6", "178,-6"}));
+    EXPECT_EQ(zentatest::polylineOf(low).points(),
+              (std::vector<std::string>{"22,-10", "100,-10", "100,-46", "178,-46"}));
+    EXPECT_EQ(labelTexts(database()),
+              (std::vector<std::string>{"C01/A@27,-4", "C01/A@165,-4", "C02/A@27,-8",
+                                        "C02/A@165,-44"}));
+    EXPECT_EQ(cableList()[0].SysnameOut, "CAM1");
+}
+
+TEST_F(Labels, InSideWantsTheEndAtTheReferenceBlock)
+{
+    // DEC1 is the reference; one cable arrives at it, one is drawn away from it.
+    const AcDbObjectId arriving = addCable(22, -6, 178, -6);
+    const AcDbObjectId leaving = addCable(178, -2, 22, -2);
+    answer(181, -6);
+    AutoCAD_Create::CreateLabel("", "7", "", "IN", false);
+    EXPECT_EQ(zentatest::polylineOf(arriving).points(), (std::vector<std::string>{"22,-6", "178,-6"}));
+    EXPECT_EQ(zentatest::polylineOf(leaving).points(), (std::vector<std::string>{"22,-2", "178,-2"}));
+    EXPECT_EQ(cableNumbers(), (std::vector<std::string>{"07", "08"}));
+    EXPECT_EQ(cableList()[0].SysnameOut, "CAM1");
+    EXPECT_EQ(cableList()[0].SysnameIn, "DEC1");
+}
+
+TEST_F(Labels, SlantedFirstSegmentIsReversed)
+{
+    // Starts inside the block's box and leaves it at a slant: the crossing lies at another
+    // height than the start, though only 2.15 away.
+    const AcDbObjectId slanted = addPolyline({{20, -6}, {30, -2}, {178, -2}});
+    answer(19, -6);
+    AutoCAD_Create::CreateLabel("", "1", "", "OUT", false);
+    EXPECT_EQ(zentatest::polylineOf(slanted).points(),
+              (std::vector<std::string>{"178,-2", "30,-2", "20,-6"}));
+}
+
+TEST_F(Labels, NumbersArePaddedAndNeverCut)
+{
+    addCable(22, -2, 178, -2);
+    addCable(22, -6, 178, -6);
+    answer(19, -6);
+    AutoCAD_Create::CreateLabel("", "99", "", "OUT", true);
+    EXPECT_EQ(cableNumbers(), (std::vector<std::string>{"99", "100"}));
+}
+
+TEST_F(Labels, StartThatIsNoNumberCountsFromZero)
+{
+    addCable(22, -2, 178, -2);
+    addCable(22, -6, 178, -6);
+    answer(19, -6);
+    AutoCAD_Create::CreateLabel("", "abc", "", "OUT", true);
+    EXPECT_EQ(cableNumbers(), (std::vector<std::string>{"00", "01"}));
+}
+
+TEST_F(Labels, DuplicateNumberStopsTheRun)
+{
+    const AcDbObjectId old = StaticGeometry::AddMText(AcGePoint2d(0, 100), AcString(L"C03"));
+    XDataClass xdata;
+    xdata.AttachXDataToObject(old, AcString(L"C03"), AcString(L"A|B|C||D|E"),
+                              AcString(L"F|G|H||I|J"), AcString(L"QORMMarkCablesReport"));
+    for (double y : {-2.0, -4.0, -6.0, -8.0, -10.0})
+        addCable(22, y, 178, y);
+    answer(19, -6);
+    auto box = zentatest::clickInNextModal("OK", "Duplicate element",
+                                           "The cable number C03 already exists. Operation stopped");
+    AutoCAD_Create::CreateLabel("C", "1", "", "OUT", true);
+    EXPECT_TRUE(box->answered);
+    EXPECT_EQ(cableNumbers(), (std::vector<std::string>{"C03", "C01", "C02"}));
+}
+
+TEST_F(Labels, WithoutTheCheckEveryCableIsLabelled)
+{
+    for (double y : {-2.0, -4.0, -6.0})
+        addCable(22, y, 178, y);
+    answer(19, -6);
+    AutoCAD_Create::CreateLabel("C", "1", "", "OUT", false);
+    EXPECT_EQ(cableNumbers(), (std::vector<std::string>{"C01", "C02", "C03"}));
+}
+
+TEST_F(Labels, EndOnTheEdgeHeightOfEveryBlockGetsNoLabelButUsesItsNumber)
+{
+    addCable(22, -2, 178, -2);
+    addCable(22, -6, 178, 5.5); // the end lies on the top of DEC1's box
+    addCable(22, -10, 178, -10);
+    answer(19, -6);
+    AutoCAD_Create::CreateLabel("", "1", "", "OUT", false);
+    EXPECT_EQ(cableNumbers(), (std::vector<std::string>{"01", "03"}));
+}
+
+TEST_F(Labels, ForeignBlocksAreNeverEndBlocks)
+{
+    // A plain block nearer to the cable's end than DEC1.
+    zentatest::defineBlock(L"FOREIGN", {{-5, -5, 5, -5}, {5, -5, 5, 5}, {5, 5, -5, 5}, {-5, 5, -5, -5}});
+    auto* foreign = new AcDbBlockReference(AcGePoint3d(150, -6, 0),
+                                           zentatest::blockId(database(), "FOREIGN"));
+    zentatest::appendToModelSpace(foreign);
+    foreign->close();
+    addCable(22, -6, 178, -6);
+    answer(19, -6);
+    AutoCAD_Create::CreateLabel("", "1", "", "OUT", false);
+    ASSERT_EQ(cableList().size(), 1);
+    EXPECT_EQ(cableList()[0].SysnameIn, "DEC1");
+}
+
+TEST_F(Labels, NoPolylineSelectedChangesNothing)
+{
+    pushInput({"pick 19,-6", "crossing 60,-60 70,5"});
+    AutoCAD_Create::CreateLabel("", "1", "", "OUT", true);
+    EXPECT_NE(printed().find("Number of polylines selected: 0\n"), std::string::npos);
+    EXPECT_TRUE(zentatest::mtexts(database()).empty());
+}
+
+TEST_F(Labels, WrongReferencePickStops)
+{
+    addCable(22, -6, 178, -6);
+    pushInput({"pick 60,60"});
+    AutoCAD_Create::CreateLabel("", "1", "", "OUT", true);
+    EXPECT_NE(printed().find("\nWrong selection. Operation stopped.\n"), std::string::npos);
+    EXPECT_TRUE(zentatest::mtexts(database()).empty());
+}
+
+struct ReverseCase {
+    const char* name;
+    std::vector<Vertex> vertices;
+    bool closed;
+    std::vector<Vertex> expected;
+};
+
+class Reverse : public ZentaTest, public ::testing::WithParamInterface<ReverseCase>
+{
+};
+
+TEST_P(Reverse, SegmentsKeepTheirShape)
+{
+    const ReverseCase& c = GetParam();
+    const AcDbObjectId id = addPolyline(c.vertices, c.closed);
+    AcDbPolyline* line = nullptr;
+    ASSERT_EQ(acdbOpenObject(line, id, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(CreateLabel::ReversePolylineDirection(line), Acad::eOk);
+    line->close();
+    const zentatest::PolylineLook look = zentatest::polylineOf(id);
+    ASSERT_EQ(look.vertices.size(), c.expected.size());
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(look.vertices[i].x, c.expected[i].x);
+        EXPECT_DOUBLE_EQ(look.vertices[i].y, c.expected[i].y);
+        EXPECT_DOUBLE_EQ(look.vertices[i].bulge, c.expected[i].bulge);
+        EXPECT_DOUBLE_EQ(look.vertices[i].startWidth, c.expected[i].startWidth);
+        EXPECT_DOUBLE_EQ(look.vertices[i].endWidth, c.expected[i].endWidth);
+    }
+    EXPECT_EQ(look.closed, c.closed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Polylines, Reverse,
+    ::testing::Values(
+        ReverseCase{"ArcAndTaper",
+                    {{0, 0, 0.5, 1, 2}, {10, 0, 0, 0, 0}, {10, 10, 0, 3, 3}},
+                    false,
+                    {{10, 10, 0, 0, 0}, {10, 0, -0.5, 2, 1}, {0, 0, 0, 3, 3}}},
+        ReverseCase{"ClosedKeepsItsClosingSegment",
+                    {{0, 0, 0, 0, 0}, {10, 0, 0.25, 0, 0}, {10, 10, 1, 4, 5}},
+                    true,
+                    {{10, 10, -0.25, 0, 0}, {10, 0, 0, 0, 0}, {0, 0, -1, 5, 4}}},
+        ReverseCase{"TwoVertices", {{1, 2}, {3, 4}}, false, {{3, 4}, {1, 2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReverseNull, NullPolylineIsRefused)
+{
+    EXPECT_EQ(CreateLabel::ReversePolylineDirection(nullptr), Acad::eNullObjectPointer);
+}
+
+} // namespace
