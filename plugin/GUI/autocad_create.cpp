@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "AutoCAD/CreateDevice.h"
+#include "Classes/Excel/ExcelExport.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -155,4 +156,15 @@ void AutoCAD_Create::ChangeFilters()
 void AutoCAD_Create::ChangeConnectors()
 {
     DeviceRedraw::ChangeConnectorsCommand();
+}
+
+void AutoCAD_Create::ExportEquipmentListToExcel(QList<EquipmentItem> items,
+                                                QString projectDatabasePath)
+{
+    ExcelExport::CreateExcelEquipmentList(items, projectDatabasePath, nullptr);
+}
+
+void AutoCAD_Create::ExportCableListToExcel(QList<CableItem> items)
+{
+    ExcelExport::CreateExcelCableList(items, nullptr);
 }

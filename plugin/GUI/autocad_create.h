@@ -8,6 +8,8 @@
 struct Device;
 struct Assignment;
 struct DeviceAssignment;
+struct EquipmentItem;
+struct CableItem;
 
 // The write facade: windows reach every operation that changes the drawing (or the world
 // outside it) through these static members.
@@ -37,4 +39,10 @@ public:
     static void ChangeFilters();
     // Draws a device again with exactly the connectors the user boxes on it.
     static void ChangeConnectors();
+
+    // Asks for a file and writes the equipment list (parameters and project attributes
+    // already attached) or the cable list as a workbook; the save dialog has no parent.
+    static void ExportEquipmentListToExcel(QList<EquipmentItem> items,
+                                           QString projectDatabasePath);
+    static void ExportCableListToExcel(QList<CableItem> items);
 };
