@@ -3,13 +3,13 @@
 
 #include "GUI/AddParameter.h"
 #include "GUI/AppSettings.h"
+#include "GUI/ItemViews.h"
 #include "GUI/ProjectDatabase.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/ZentaThemes.h"
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QStandardItemModel>
 
@@ -61,14 +61,7 @@ void ProjectAttributes::UpdateDataList()
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         model->setItem(row++, 0, item);
     }
-    // Each re-read builds a new model; the old one and its selection go.
-    QAbstractItemModel* old = ui->tableView->model();
-    QItemSelectionModel* oldSelection = ui->tableView->selectionModel();
-    ui->tableView->setModel(model);
-    if (oldSelection != nullptr && oldSelection != ui->tableView->selectionModel())
-        delete oldSelection;
-    if (old != nullptr && old != model && old->parent() == ui->tableView)
-        delete old;
+    ReplaceViewModel(ui->tableView, model);
     ui->tableView->horizontalHeader()->setStretchLastSection(true);
     ui->tableView->verticalHeader()->setVisible(false);
 }
