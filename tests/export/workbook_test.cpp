@@ -344,3 +344,14 @@ TEST_F(Workbooks, SaveDialogOffersTheHomeFolderAndCancelWritesNothing)
     const ReadWorkbook workbook = read(QDir::homePath() + "/EquipmentList.xlsx");
     EXPECT_EQ(workbook.sheetNames(), texts({"Equipment"}));
 }
+
+TEST(SheetColumns, FixedColumnsInOrder)
+{
+    EXPECT_EQ(ExcelExport::EquipmentColumns(),
+              (QList<QString>{"Type", "Number", "Sysname", "Manufacturer", "Model", "Description",
+                              "Quantity", "Power", "Location", "IP"}));
+    EXPECT_EQ(ExcelExport::CableColumns(),
+              (QList<QString>{"CableNumber", "SysnameOut", "ConnectorOut", "PortOut",
+                              "LocationOut", "ModelOut", "SysnameIn", "ConnectorIn", "PortIn",
+                              "LocationIn", "ModelIn", "CableType", "CableLength"}));
+}

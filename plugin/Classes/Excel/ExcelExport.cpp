@@ -1,5 +1,6 @@
 #include "Classes/Excel/ExcelExport.h"
 
+#include "GUI/ItemToMapConversion.h"
 #include "GUI/SqliteMethods.h"
 
 #include <QByteArray>
@@ -147,19 +148,18 @@ const std::string* findValue(const std::vector<Entry>& entries, const std::strin
 
 const QList<QString>& ExcelExport::EquipmentColumns()
 {
-    static const QList<QString> columns{"Type",        "Number",   "Sysname", "Manufacturer",
-                                        "Model",       "Description", "Quantity", "Power",
-                                        "Location",    "IP"};
+    // The equipment table's columns without its key "Id".
+    static const QList<QString> columns = [] {
+        QList<QString> all = ItemToMapConversion::EquipmentColumns();
+        all.removeAll(QStringLiteral("Id"));
+        return all;
+    }();
     return columns;
 }
 
 const QList<QString>& ExcelExport::CableColumns()
 {
-    static const QList<QString> columns{
-        "CableNumber", "SysnameOut", "ConnectorOut", "PortOut", "LocationOut",
-        "ModelOut",    "SysnameIn",  "ConnectorIn",  "PortIn",  "LocationIn",
-        "ModelIn",     "CableType",  "CableLength"};
-    return columns;
+    return ItemToMapConversion::CableColumns();
 }
 
 bool ExcelExport::WriteEquipmentWorkbook(const QString& path, const QList<EquipmentItem>& items,

@@ -53,7 +53,7 @@ public:
     // The parameter and project attribute names, in the databases' row order.
     static std::vector<std::string> ParameterNames(const std::string& databasePath);
 
-    // The header texts of the two sheets' fixed columns.
+    // The header texts of the two sheets' fixed columns: the tables' columns without "Id".
     static const QList<QString>& EquipmentColumns();
     static const QList<QString>& CableColumns();
 };
