@@ -355,3 +355,15 @@ TEST(SheetColumns, FixedColumnsInOrder)
                               "LocationOut", "ModelOut", "SysnameIn", "ConnectorIn", "PortIn",
                               "LocationIn", "ModelIn", "CableType", "CableLength"}));
 }
+
+TEST_F(Workbooks, ALinkKeepsPointingAtTheNewWorkbook)
+{
+    QDir().mkpath(path("lists"));
+    ASSERT_TRUE(ExcelExport::WriteCableWorkbook(path("lists/real.xlsx"), {cable("1", "A", "B")}));
+    ASSERT_TRUE(QFile::link(path("lists/real.xlsx"), path("link.xlsx")));
+    ASSERT_TRUE(ExcelExport::WriteCableWorkbook(path("link.xlsx"), {cable("7", "X", "Y")}));
+    EXPECT_TRUE(QFileInfo(path("link.xlsx")).isSymLink());
+    const ReadWorkbook workbook = read(path("lists/real.xlsx"));
+    ASSERT_EQ(workbook.sheets.size(), 1u);
+    EXPECT_EQ(workbook.sheets[0].cell(1, 0).value, "7");
+}

@@ -98,7 +98,10 @@ bool writeWorkbook(const QString& path, const std::function<bool(lxw_workbook*)>
 {
     if (path.isEmpty())
         return false;
-    const QFileInfo target(path);
+    QFileInfo target(path);
+    // A link is followed, so the file it names gets the workbook and the link stays.
+    if (target.isSymLink())
+        target = QFileInfo(target.symLinkTarget());
     QTemporaryFile temporary(target.absolutePath() + "/.~" + target.fileName() + ".XXXXXX");
     if (!temporary.open())
         return false;
