@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "AutoCAD/CreateDevice.h"
+#include "Classes/Excel/ExcelExport.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -202,4 +203,14 @@ void AutoCAD_Create::CreateLabel(QString prefix, QString start, QString suffix, 
                                  bool checkDuplicates)
 {
     ::CreateLabel::CreateCableLabel(prefix, start, suffix, side, checkDuplicates);
+
+void AutoCAD_Create::ExportEquipmentListToExcel(QList<EquipmentItem> items,
+                                                QString projectDatabasePath)
+{
+    ExcelExport::CreateExcelEquipmentList(items, projectDatabasePath, nullptr);
+}
+
+void AutoCAD_Create::ExportCableListToExcel(QList<CableItem> items)
+{
+    ExcelExport::CreateExcelCableList(items, nullptr);
 }

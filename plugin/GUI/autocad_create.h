@@ -8,6 +8,8 @@
 struct Device;
 struct Assignment;
 struct DeviceAssignment;
+struct EquipmentItem;
+struct CableItem;
 
 // The write facade: windows reach every operation that changes the drawing (or the world
 // outside it) through these static members.
@@ -59,4 +61,10 @@ public:
     // Numbers the picked cable polylines at a reference block and labels both their ends.
     static void CreateLabel(QString prefix, QString start, QString suffix, QString side,
                             bool checkDuplicates);
+
+    // Asks for a file and writes the equipment list (parameters and project attributes
+    // already attached) or the cable list as a workbook; the save dialog has no parent.
+    static void ExportEquipmentListToExcel(QList<EquipmentItem> items,
+                                           QString projectDatabasePath);
+    static void ExportCableListToExcel(QList<CableItem> items);
 };

@@ -1,0 +1,297 @@
+#include "Classes/Excel/ExcelExport.h"
+
+#include "GUI/ItemToMapConversion.h"
+#include "GUI/SqliteMethods.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// Sky blue header fill as libxlsxwriter takes it; the workbook stores FF87CEEB.
+constexpr lxw_color_t kHeaderFill = 0xFF87CEEB;
+
+// Length of a UTF-8 text in UTF-16 code units, as the column widths count.
+size_t utf16Length(const char* text, size_t bytes)
+{
+    size_t units = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) != 0x80)
+            units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+// One sheet being written: the two formats, and the widest text seen per column.
+class SheetWriter
+{
+public:
+    SheetWriter(lxw_workbook* workbook, const char* name, const QList<QString>& headers)
+        : m_sheet(workbook_add_worksheet(workbook, name))
+        , m_headerFormat(workbook_add_format(workbook))
+        , m_cellFormat(workbook_add_format(workbook))
+    {
+        format_set_bold(m_headerFormat);
+        format_set_font_color(m_headerFormat, LXW_COLOR_BLACK);
+        format_set_bg_color(m_headerFormat, kHeaderFill);
+        format_set_border(m_headerFormat, LXW_BORDER_THIN);
+        format_set_border(m_cellFormat, LXW_BORDER_THIN);
+        for (const QString& header : headers) {
+            m_headers.push_back(header.toUtf8());
+            m_widths.push_back(static_cast<size_t>(header.size()));
+        }
+    }
+
+    bool isValid() const { return m_sheet != nullptr && m_headerFormat && m_cellFormat; }
+
+    void write(lxw_row_t row, lxw_col_t column, const char* text, size_t bytes)
+    {
+        worksheet_write_string(m_sheet, row, column, text, m_cellFormat);
+        m_widths[column] = std::max(m_widths[column], utf16Length(text, bytes));
+    }
+    void write(lxw_row_t row, lxw_col_t column, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        worksheet_write_string(m_sheet, row, column, utf8.constData(), m_cellFormat);
+        m_widths[column] = std::max(m_widths[column], static_cast<size_t>(text.size()));
+    }
+    void write(lxw_row_t row, lxw_col_t column, const std::string& text)
+    {
+        write(row, column, text.c_str(), text.size());
+    }
+
+    // The header row and the column widths, once every row is written.
+    void finish()
+    {
+        for (size_t c = 0; c < m_headers.size(); ++c) {
+            const auto column = static_cast<lxw_col_t>(c);
+            worksheet_write_string(m_sheet, 0, column, m_headers[c].constData(),
+                                   m_headerFormat);
+            worksheet_set_column(m_sheet, column, column, static_cast<double>(m_widths[c] + 2),
+                                 nullptr);
+        }
+    }
+
+private:
+    lxw_worksheet* m_sheet;
+    lxw_format* m_headerFormat;
+    lxw_format* m_cellFormat;
+    std::vector<QByteArray> m_headers;
+    std::vector<size_t> m_widths;
+};
+
+// Writes the workbook that fill() builds to a temporary file beside path, then renames it
+// over path. False, with path untouched, when any step fails.
+bool writeWorkbook(const QString& path, const std::function<bool(lxw_workbook*)>& fill)
+{
+    if (path.isEmpty())
+        return false;
+    QFileInfo target(path);
+    // A link is followed, so the file it names gets the workbook and the link stays.
+    if (target.isSymLink())
+        target = QFileInfo(target.symLinkTarget());
+    QTemporaryFile temporary(target.absolutePath() + "/.~" + target.fileName() + ".XXXXXX");
+    if (!temporary.open())
+        return false;
+    const QString temporaryName = temporary.fileName();
+    temporary.close();
+    // The temporary file is private to its owner; the workbook gets the permissions of the
+    // one it replaces, or the usual ones of a new document.
+    const QFile::Permissions permissions =
+        target.exists() ? QFile::permissions(target.absoluteFilePath())
+                        : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                           | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(temporaryName, permissions);
+
+    const QByteArray temporaryPath = QFile::encodeName(temporaryName);
+    lxw_workbook* workbook = workbook_new(temporaryPath.constData());
+    if (workbook == nullptr)
+        return false;
+    const bool filled = fill(workbook);
+    if (workbook_close(workbook) != LXW_NO_ERROR || !filled)
+        return false;
+    // rename() replaces an existing file in one step; the temporary file is then gone and
+    // QTemporaryFile has nothing left to remove.
+    return std::rename(temporaryPath.constData(),
+                       QFile::encodeName(target.absoluteFilePath()).constData())
+           == 0;
+}
+
+void showWriteError(QWidget* parent)
+{
+    QMessageBox::warning(parent, "Error", "Cannot write file");
+}
+
+// The value of the first entry whose manufacturer, model and name match; empty otherwise.
+template <typename Entry>
+const std::string* findValue(const std::vector<Entry>& entries, const std::string& manufacturer,
+                             const std::string& model, const std::string& name)
+{
+    for (const Entry& entry : entries) {
+        if (entry.parameter == name && entry.manufacturer == manufacturer
+            && entry.model == model)
+            return &entry.value;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const QList<QString>& ExcelExport::EquipmentColumns()
+{
+    // The equipment table's columns without its key "Id".
+    static const QList<QString> columns = [] {
+        QList<QString> all = ItemToMapConversion::EquipmentColumns();
+        all.removeAll(QStringLiteral("Id"));
+        return all;
+    }();
+    return columns;
+}
+
+const QList<QString>& ExcelExport::CableColumns()
+{
+    return ItemToMapConversion::CableColumns();
+}
+
+bool ExcelExport::WriteEquipmentWorkbook(const QString& path, const QList<EquipmentItem>& items,
+                                         const std::vector<std::string>& libraryNames,
+                                         const std::vector<std::string>& projectNames)
+{
+    QList<QString> headers = EquipmentColumns();
+    for (const std::string& name : libraryNames)
+        headers.append(QString::fromStdString(name));
+    for (const std::string& name : projectNames)
+        headers.append(QString::fromStdString(name));
+
+    return writeWorkbook(path, [&](lxw_workbook* workbook) {
+        SheetWriter sheet(workbook, "Equipment", headers);
+        if (!sheet.isValid())
+            return false;
+        static const std::string empty;
+        lxw_row_t row = 1;
+        for (const EquipmentItem& item : items) {
+            const QString* fixed[] = {&item.Type,         &item.Number,  &item.Sysname,
+                                      &item.Manufacturer, &item.Model,   &item.Description,
+                                      &item.Quantity,     &item.Power,   &item.Location,
+                                      &item.IP};
+            lxw_col_t column = 0;
+            for (const QString* value : fixed)
+                sheet.write(row, column++, *value);
+
+            const std::string manufacturer = item.Manufacturer.toStdString();
+            const std::string model = item.Model.toStdString();
+            for (const std::string& name : libraryNames) {
+                const std::string* value =
+                    findValue(item.parameters, manufacturer, model, name);
+                sheet.write(row, column++, value ? *value : empty);
+            }
+            for (const std::string& name : projectNames) {
+                const std::string* value =
+                    findValue(item.projectAttributes, manufacturer, model, name);
+                sheet.write(row, column++, value ? *value : empty);
+            }
+            ++row;
+        }
+        sheet.finish();
+        return true;
+    });
+}
+
+bool ExcelExport::WriteCableWorkbook(const QString& path, const QList<CableItem>& items)
+{
+    return writeWorkbook(path, [&](lxw_workbook* workbook) {
+        SheetWriter sheet(workbook, "Cables", CableColumns());
+        if (!sheet.isValid())
+            return false;
+        lxw_row_t row = 1;
+        for (const CableItem& item : items) {
+            const QString* values[] = {&item.CableNumber, &item.SysnameOut, &item.ConnectorOut,
+                                       &item.PortOut,     &item.LocationOut, &item.ModelOut,
+                                       &item.SysnameIn,   &item.ConnectorIn, &item.PortIn,
+                                       &item.LocationIn,  &item.ModelIn,     &item.CableType,
+                                       &item.CableLength};
+            lxw_col_t column = 0;
+            for (const QString* value : values)
+                sheet.write(row, column++, *value);
+            ++row;
+        }
+        sheet.finish();
+        return true;
+    });
+}
+
+std::vector<std::string> ExcelExport::ParameterNames(const std::string& databasePath)
+{
+    return SqliteMethods::ReturnList(databasePath, "SELECT * FROM Parameters", "parameter");
+}
+
+void ExcelExport::AttachParameters(QList<EquipmentItem>& items, const std::string& libraryPath,
+                                   const std::string& projectDatabasePath)
+{
+    for (EquipmentItem& item : items) {
+        const std::string manufacturer = item.Manufacturer.toStdString();
+        const std::string model = item.Model.toStdString();
+        item.parameters = SqliteMethods::ReturnParameters(
+            libraryPath, "SELECT * FROM Devices WHERE manufacturer = ?1 AND model = ?2",
+            {manufacturer, model});
+        item.projectAttributes = SqliteMethods::ReturnProjectAttributes(
+            projectDatabasePath,
+            "SELECT * FROM Devices WHERE manufacturer = ?1 AND model = ?2 AND sysname = ?3",
+            {manufacturer, model, item.Sysname.toStdString()});
+    }
+}
+
+bool ExcelExport::SaveEquipmentList(const QString& path, const QList<EquipmentItem>& items,
+                                    const QString& projectDatabasePath, QWidget* parent)
+{
+    const std::vector<std::string> libraryNames =
+        ParameterNames(SqliteMethods::GetLibraryDatabasePath());
+    const std::vector<std::string> projectNames =
+        ParameterNames(projectDatabasePath.toStdString());
+    if (WriteEquipmentWorkbook(path, items, libraryNames, projectNames))
+        return true;
+    showWriteError(parent);
+    return false;
+}
+
+bool ExcelExport::SaveCableList(const QString& path, const QList<CableItem>& items,
+                                QWidget* parent)
+{
+    if (WriteCableWorkbook(path, items))
+        return true;
+    showWriteError(parent);
+    return false;
+}
+
+void ExcelExport::CreateExcelEquipmentList(QList<EquipmentItem>& items,
+                                           QString projectDatabasePath, QWidget* parent)
+{
+    const QString path =
+        QFileDialog::getSaveFileName(parent, "Save Excel-file",
+                                     QDir::homePath() + "/EquipmentList.xlsx",
+                                     "Excel Files (*.xlsx)");
+    if (path.isEmpty())
+        return;
+    SaveEquipmentList(path, items, projectDatabasePath, parent);
+}
+
+void ExcelExport::CreateExcelCableList(QList<CableItem>& items, QWidget* parent)
+{
+    const QString path = QFileDialog::getSaveFileName(
+        parent, "Save Excel-file", QDir::homePath() + "/CableList.xlsx", "Excel Files (*.xlsx)");
+    if (path.isEmpty())
+        return;
+    SaveCableList(path, items, parent);
+}

@@ -1,0 +1,80 @@
+#include "GUI/AddParameter.h"
+#include "ui_AddParameter.h"
+
+#include "GUI/AppSettings.h"
+#include "GUI/ProjectDatabase.h"
+#include "GUI/SafeExecute.h"
+#include "GUI/ZentaThemes.h"
+
+#include <QApplication>
+
+#include <utility>
+
+namespace {
+
+AppSettings addParameterSettings;
+
+// Opened from the schemes manager's attribute dialog: its errors carry that command's name.
+const char* const kCommandName = "SchemesManager";
+
+} // namespace
+
+AddParameter::AddParameter(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui_AddParameter)
+{
+    ui->setupUi(this);
+}
+
+AddParameter::AddParameter(QString databasePath, QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui_AddParameter)
+    , m_databasePath(std::move(databasePath))
+    , m_adding(true)
+{
+    ui->setupUi(this);
+    applyTheme();
+}
+
+AddParameter::AddParameter(QString oldName, QString databasePath, QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui_AddParameter)
+    , m_oldName(std::move(oldName))
+    , m_databasePath(std::move(databasePath))
+    , m_adding(false)
+{
+    ui->setupUi(this);
+    applyTheme();
+    ui->lineEdit->setText(m_oldName);
+}
+
+AddParameter::~AddParameter()
+{
+    delete ui;
+}
+
+void AddParameter::applyTheme()
+{
+    QApplication::setStyle("Fusion");
+    if (addParameterSettings.theme() != 0)
+        QApplication::setPalette(ZentaThemes::createDarkPalette());
+    else
+        QApplication::setPalette(ZentaThemes::createLightPalette());
+}
+
+void AddParameter::on_AddBtn_clicked()
+{
+    SafeExecute(kCommandName, [this] {
+        m_newName = ui->lineEdit->text();
+        if (m_adding)
+            ProjectDatabase::AddName(m_databasePath, m_newName);
+        else
+            ProjectDatabase::RenameName(m_databasePath, m_oldName, m_newName);
+    });
+    accept();
+}
+
+void AddParameter::on_CloseBtn_clicked()
+{
+    reject();
+}

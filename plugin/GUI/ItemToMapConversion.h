@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include "Records/Assignment.h"
+#include "Records/CableItem.h"
+#include "Records/EquipmentItem.h"
+
+// One table row: column name to value.
+using RowMap = QMap<QString, QVariant>;
+
+// Turns the shared records into the row maps the schemes manager's tables show, and rows read
+// back from a table into records again. The column lists are the tables' headers, the row maps'
+// keys and the exported sheets' headers at once.
+class ItemToMapConversion
+{
+public:
+    ItemToMapConversion() = default;
+
+    // Column lists, in display order.
+    static const QList<QString>& EquipmentColumns();
+    static const QList<QString>& CableColumns();
+    static const QList<QString>& AssignmentColumns();
+    static const QList<QString>& DeviceColumns();
+
+    static RowMap ConvertToVariantMap(const EquipmentItem& item);
+    static RowMap ConvertToVariantMap(const CableItem& item);
+    static RowMap ConvertToVariantMap(const Assignment& item);
+    static QList<RowMap> ConvertToVariantMap(const QList<EquipmentItem>& items);
+    static QList<RowMap> ConvertToVariantMap(const QList<CableItem>& items);
+    static QList<RowMap> ConvertToVariantMap(const QList<Assignment>& items);
+
+    static EquipmentItem ConvertFromVariantMapToEquipmentItem(const RowMap& map);
+    static CableItem ConvertFromVariantMapToCableItem(const RowMap& map);
+    static Assignment ConvertFromVariantMapToAssignment(const RowMap& map);
+    static QList<EquipmentItem> ConvertFromVariantMapToEquipmentItemList(const QList<RowMap>& maps);
+    static QList<CableItem> ConvertFromVariantMapToCableItemList(const QList<RowMap>& maps);
+    static QList<Assignment> ConvertFromVariantMapToAssignmentList(const QList<RowMap>& maps);
+};

@@ -1,0 +1,119 @@
+#include "GUI/ProjectDatabase.h"
+
+#include "GUI/SqliteMethods.h"
+
+#include <QStandardItem>
+#include <QStandardItemModel>
+
+#include <string>
+
+namespace {
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+QStandardItem* readOnlyItem(const QString& text)
+{
+    auto* item = new QStandardItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+} // namespace
+
+void ProjectDatabase::CreateTables(const QString& path)
+{
+    SqliteMethods::RunQuery(utf8(path), SqliteMethods::CreateParametersTableSql);
+    SqliteMethods::RunQuery(utf8(path), SqliteMethods::CreateDevicesTableSql);
+}
+
+QList<QString> ProjectDatabase::Names(const QString& path)
+{
+    return SqliteMethods::GetAllParameters(path, QString(), QString()).names;
+}
+
+void ProjectDatabase::AddName(const QString& path, const QString& name)
+{
+    SqliteMethods::RunQuery(utf8(path),
+                            "INSERT INTO Parameters(parameter) SELECT ?1 WHERE NOT EXISTS "
+                            "(SELECT 1 FROM Parameters WHERE parameter = ?1);",
+                            {utf8(name)});
+}
+
+void ProjectDatabase::RenameName(const QString& path, const QString& oldName,
+                                 const QString& newName)
+{
+    SqliteMethods::RunQuery(utf8(path),
+                            "UPDATE Parameters SET parameter = ?1 WHERE parameter = ?2;",
+                            {utf8(newName), utf8(oldName)});
+}
+
+void ProjectDatabase::DeleteName(const QString& path, const QString& name)
+{
+    // Values first, of every row carrying the name, so none is left pointing at no name.
+    SqliteMethods::RunQuery(utf8(path),
+                            "DELETE FROM Devices WHERE parameter IN "
+                            "(SELECT id FROM Parameters WHERE parameter = ?1);",
+                            {utf8(name)});
+    SqliteMethods::RunQuery(utf8(path), "DELETE FROM Parameters WHERE parameter = ?1;",
+                            {utf8(name)});
+}
+
+void ProjectDatabase::SaveValues(const QString& path, const DeviceKey& device,
+                                 const QList<QPair<QString, QString>>& values)
+{
+    const std::string file = utf8(path);
+    const std::string sysname = utf8(device.sysname);
+    const std::string manufacturer = utf8(device.manufacturer);
+    const std::string model = utf8(device.model);
+    for (const auto& [name, value] : values) {
+        const std::string attributeId =
+            SqliteMethods::ReturnValue(file, "SELECT id FROM Parameters WHERE parameter = ?1",
+                                       {utf8(name)});
+        // A name deleted since the table was filled: a value there would belong to nothing.
+        if (attributeId.empty())
+            continue;
+        const std::string rowId = SqliteMethods::ReturnValue(
+            file,
+            "SELECT id FROM Devices WHERE sysname = ?1 AND manufacturer = ?2 AND model = ?3 "
+            "AND parameter = ?4",
+            {sysname, manufacturer, model, attributeId});
+        if (rowId.empty()) {
+            SqliteMethods::RunQuery(file,
+                                    "INSERT INTO Devices(sysname, manufacturer, model, value, "
+                                    "parameter) VALUES (?1, ?2, ?3, ?4, ?5)",
+                                    {sysname, manufacturer, model, utf8(value), attributeId});
+        } else {
+            SqliteMethods::RunQuery(file, "UPDATE Devices SET value = ?1 WHERE id = ?2",
+                                    {utf8(value), rowId});
+        }
+    }
+}
+
+QStandardItemModel* ProjectDatabase::BuildValueModel(const AllParametersResult& result,
+                                                     bool editable, QObject* parent)
+{
+    auto* model = new QStandardItemModel(static_cast<int>(result.names.size()), 3, parent);
+    model->setHorizontalHeaderLabels({"Name", "Value", "Action"});
+    int row = 0;
+    for (const QString& name : result.names) {
+        model->setItem(row, 0, readOnlyItem(name));
+        const QString value = FindValueForParameter(result.values, name, result.ids);
+        model->setItem(row, 1, editable ? new QStandardItem(value) : readOnlyItem(value));
+        model->setItem(row, 2, readOnlyItem(QString()));
+        ++row;
+    }
+    return model;
+}
+
+QString FindValueForParameter(const QMap<QString, QString>& values, const QString& name,
+                              const QMap<QString, QString>& ids)
+{
+    const auto id = ids.constFind(name);
+    if (id == ids.constEnd())
+        return QString();
+    const auto value = values.constFind(id.value());
+    return value == values.constEnd() ? QString() : value.value();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QModelIndex>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+
+class FilterProxy;
+class QLineEdit;
+class QMenu;
+class QStandardItemModel;
+class QTableView;
+class QVBoxLayout;
+
+// A table of row maps with a fixed filter row on top (one line edit per column), a sort by
+// plain text that keeps the filter row in place, and a context menu a caller fills.
+class ZentaTableWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Fills the context menu; gets the selected rows as proxy indexes of column 0, the filter
+    // row left out.
+    using MenuGenerator = std::function<void(QMenu*, const QList<QModelIndex>&)>;
+
+    explicit ZentaTableWidget(QWidget* parent = nullptr);
+    ~ZentaTableWidget() override;
+
+    // Replaces the model, the proxy and the filter row with new ones built from rows and
+    // headers; filters start empty and the initial sort is applied.
+    void SetupTable(const QList<QMap<QString, QVariant>>& rows, const QList<QString>& headers);
+    void SetContextMenuGenerator(MenuGenerator generator);
+
+    FilterProxy* GetProxy() const { return m_proxy; }
+    QStandardItemModel* GetSourceModel() const { return m_sourceModel; }
+    QTableView* GetTableView() const { return m_tableView; }
+    // The filter line edits, in column order.
+    const QList<QLineEdit*>& GetFilterEdits() const { return m_filterEdits; }
+
+public slots:
+    // Shows the context menu at pos (table viewport coordinates) for the selected rows.
+    void ShowContextMenu(const QPoint& pos);
+
+private:
+    QTableView* m_tableView = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    QList<QLineEdit*> m_filterEdits;
+    FilterProxy* m_proxy = nullptr;
+    QStandardItemModel* m_sourceModel = nullptr;
+    MenuGenerator m_menuGenerator;
+};
