@@ -31,7 +31,8 @@ protected:
     }
     void choose(const QString& name, int occurrence = 0)
     {
-        ASSERT_TRUE(makeCurrent("TermAvailableConnectorsListBox", name, occurrence)) << name.toStdString();
+        ASSERT_TRUE(makeCurrent("TermAvailableConnectorsListBox", name, occurrence))
+            << name.toStdString();
         click("TermAddConnectorToSelectedBtn");
     }
     QStringList stored() const { return AppSettings().Connectors(); }

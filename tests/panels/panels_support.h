@@ -86,7 +86,8 @@ inline bool near(const AcGePoint3d& a, const AcGePoint3d& b)
 
 inline std::string text(const AcGePoint3d& p)
 {
-    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z)
+           + ")";
 }
 
 inline bool hasLayer(AcDbDatabase* db, const std::string& name)

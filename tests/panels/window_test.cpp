@@ -25,7 +25,10 @@ namespace {
 class PanelsWindow : public PanelsWindowTest {
 protected:
     void clickCreatePatch() { child<QPushButton>("CreatePatchBtn")->click(); }
-    void setText(const char* name, const QString& text) { child<QTextEdit>(name)->setPlainText(text); }
+    void setText(const char* name, const QString& text)
+    {
+        child<QTextEdit>(name)->setPlainText(text);
+    }
 };
 
 } // namespace
@@ -52,7 +55,8 @@ TEST_F(PanelsWindow, FormHasTheFixedLayout)
         {"groupBox", "QGroupBox", "tab", {10, 10, 471, 251}, "Set Properties"},
         {"label", "QLabel", "groupBox", {60, 31, 55, 30}, "Sysname"},
         {"PatchNameTextBox", "QTextEdit", "groupBox", {125, 31, 290, 30}, ""},
-        {"CheckPatchDuplicatesCheckBox", "QCheckBox", "groupBox", {127, 65, 281, 20}, "Check Sysname"},
+        {"CheckPatchDuplicatesCheckBox", "QCheckBox", "groupBox", {127, 65, 281, 20},
+          "Check Sysname"},
         {"label_2", "QLabel", "groupBox", {25, 90, 91, 30}, "Start Number"},
         {"PatchStartNumberTextBox", "QSpinBox", "groupBox", {125, 91, 290, 30}, ""},
         {"label_3", "QLabel", "groupBox", {14, 130, 101, 30}, "Connector Type"},
@@ -77,7 +81,8 @@ TEST_F(PanelsWindow, FormHasTheFixedLayout)
         {"groupBox_4", "QGroupBox", "tab_2", {10, 10, 241, 181}, "Set Properties"},
         {"label_12", "QLabel", "groupBox_4", {43, 26, 55, 30}, "Sysname"},
         {"TermNameTextBox", "QTextEdit", "groupBox_4", {108, 26, 121, 30}, ""},
-        {"CheckTermDuplicatesCheckBox", "QCheckBox", "groupBox_4", {110, 60, 121, 20}, "Check Sysname"},
+        {"CheckTermDuplicatesCheckBox", "QCheckBox", "groupBox_4", {110, 60, 121, 20},
+          "Check Sysname"},
         {"label_10", "QLabel", "groupBox_4", {8, 85, 91, 30}, "Start Number"},
         {"TermStartNumberTextBox", "QSpinBox", "groupBox_4", {108, 87, 121, 30}, ""},
         {"label_11", "QLabel", "groupBox_4", {7, 130, 91, 30}, "Row/Side"},
@@ -97,7 +102,8 @@ TEST_F(PanelsWindow, FormHasTheFixedLayout)
         {"groupBox_6", "QGroupBox", "tab_2", {9, 189, 481, 315}, "Choose Connectors"},
         {"TermCustomConnectorSearch", "QTextEdit", "groupBox_6", {10, 30, 201, 25}, ""},
         {"TermAvailableConnectorsListBox", "QListView", "groupBox_6", {10, 61, 201, 211}, ""},
-        {"TermAddConnectorToSelectedBtn", "QPushButton", "groupBox_6", {220, 101, 61, 61}, "> Add >"},
+        {"TermAddConnectorToSelectedBtn", "QPushButton", "groupBox_6", {220, 101, 61, 61},
+          "> Add >"},
         {"TermSelectedConnectorsListBox", "QListView", "groupBox_6", {290, 30, 180, 241}, ""},
         {"TermCustomConnectorsTextBox", "QLineEdit", "groupBox_6", {12, 280, 131, 25}, ""},
         {"TermAddCustomBtn", "QPushButton", "groupBox_6", {150, 277, 25, 31}, "+"},
@@ -118,7 +124,8 @@ TEST_F(PanelsWindow, FormHasTheFixedLayout)
         {"RotatePanelBtn", "QPushButton", "groupBox_3", {100, 40, 0, 0}, "Rotate Panel"},
         {"HuhSysnameBtn", "QPushButton", "groupBox_3", {230, 40, 0, 0}, "Hide/Show Sysname"},
         {"MoveSysnameBtn", "QPushButton", "groupBox_3", {101, 71, 0, 0}, "Move Sysname"},
-        {"ChangeTextPropertiesBtn", "QPushButton", "groupBox_3", {230, 71, 0, 0}, "Change Text Properties"},
+        {"ChangeTextPropertiesBtn", "QPushButton", "groupBox_3", {230, 71, 0, 0},
+          "Change Text Properties"},
     };
     for (const Widget& w : widgets) {
         SCOPED_TRACE(w.name);
