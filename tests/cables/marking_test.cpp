@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <memory>
 
 #include "AutoCAD/CreateFeather.h"
 #include "autocad_create.h"
@@ -211,6 +212,62 @@ TEST_F(Marking, WithoutDocumentNothingHappens)
     AutoCAD_Create::CreateFeather("Arrow", "", "1", "", false, true);
     zhost::setCurrentDocument(current);
     EXPECT_TRUE(zentatest::polylines(database()).empty());
+}
+
+} // namespace
+
+namespace {
+
+// Erases every entity of the block definition of the reference and its attributes: the
+// reference is left without extents.
+void emptyDefinitionOf(const AcDbObjectId& referenceId)
+{
+    AcDbBlockReference* reference = nullptr;
+    ASSERT_EQ(acdbOpenObject(reference, referenceId, AcDb::kForRead), Acad::eOk);
+    const AcDbObjectId definitionId = reference->blockTableRecord();
+    std::vector<AcDbObjectId> ids;
+    std::unique_ptr<AcDbObjectIterator> attributes(reference->attributeIterator());
+    for (attributes->start(); !attributes->done(); attributes->step())
+        ids.push_back(attributes->objectId());
+    reference->close();
+    AcDbBlockTableRecord* definition = nullptr;
+    ASSERT_EQ(acdbOpenObject(definition, definitionId, AcDb::kForRead), Acad::eOk);
+    AcDbBlockTableRecordIterator* it = nullptr;
+    ASSERT_EQ(definition->newIterator(it), Acad::eOk);
+    for (it->start(); !it->done(); it->step()) {
+        AcDbObjectId id;
+        it->getEntityId(id);
+        ids.push_back(id);
+    }
+    delete it;
+    definition->close();
+    for (const AcDbObjectId& id : ids) {
+        AcDbEntity* entity = nullptr;
+        ASSERT_EQ(acdbOpenObject(entity, id, AcDb::kForWrite), Acad::eOk);
+        entity->erase();
+        entity->close();
+    }
+}
+
+TEST_F(Marking, BlockWithoutExtentsStopsTheRunWithNothingLeftOpen)
+{
+    const AcDbObjectId camera = zentatest::blockReferences(database())[0].id;
+    // While the last input prompt waits, the camera's definition loses every entity, so its
+    // reference has no extents when the cables are numbered.
+    int inputPrompts = 0;
+    zhost::setCommandLineSink([&](const std::string& text) {
+        if (text.find("input side") != std::string::npos && ++inputPrompts == 3)
+            emptyDefinitionOf(camera);
+    });
+    answerPicks({{kCameraOutX, -6}}, {{kDecoderInX, -6}});
+    AutoCAD_Create::CreateFeather("Feather", "C-", "1", "", false, true);
+    zhost::setCommandLineSink(nullptr);
+    EXPECT_EQ(inputPrompts, 3);
+    EXPECT_TRUE(cableNumbers().empty());
+    EXPECT_TRUE(zentatest::polylines(database()).empty());
+    EXPECT_EQ(zentatest::circles(database()).live, 0);
+    EXPECT_EQ(zhost::totalLockDepth(), 0);
+    // The fixture's tear-down checks that no object was left open.
 }
 
 } // namespace
