@@ -12,6 +12,12 @@
 #include <curl/curl.h>
 
 #include <string>
+#include "AutoCAD/Assignments.h"
+#include "AutoCAD/DeviceRedraw.h"
+#include "AutoCAD/CreatePatch.h"
+#include "AutoCAD/CreateTerm.h"
+#include "AutoCAD/CreateFeather.h"
+#include "AutoCAD/CreateLabel.h"
 
 namespace {
 
@@ -133,7 +139,6 @@ int AutoCAD_Create::CreateZentaDevice(Device& device, const QList<QString>& filt
 }
 
 // Assignments stored in the drawing.
-#include "AutoCAD/Assignments.h"
 
 bool AutoCAD_Create::CreateAssignments(std::vector<Assignment> assignments)
 {
@@ -146,7 +151,6 @@ void AutoCAD_Create::CreateDeviceAssignments(std::vector<DeviceAssignment> devic
 }
 
 // Device redraw commands.
-#include "AutoCAD/DeviceRedraw.h"
 
 void AutoCAD_Create::ChangeFilters()
 {
@@ -157,10 +161,6 @@ void AutoCAD_Create::ChangeConnectors()
 {
     DeviceRedraw::ChangeConnectorsCommand();
 }
-
-// Patch and termination panels.
-#include "AutoCAD/CreatePatch.h"
-#include "AutoCAD/CreateTerm.h"
 
 void AutoCAD_Create::CreatePatchPanel(QString panelName, QString startNumber,
                                       QString connectorType, QString directionA,
@@ -189,20 +189,17 @@ void AutoCAD_Create::HideShowPanelName() {}
 
 void AutoCAD_Create::ChangePanelTextProperties() {}
 
-#include "AutoCAD/CreateFeather.h"
-
 void AutoCAD_Create::CreateFeather(QString shape, QString prefix, QString start, QString suffix,
                                    bool twoLines, bool checkDuplicates)
 {
     ::CreateFeather::DrawFeather(shape, prefix, start, suffix, twoLines, checkDuplicates);
 }
 
-#include "AutoCAD/CreateLabel.h"
-
 void AutoCAD_Create::CreateLabel(QString prefix, QString start, QString suffix, QString side,
                                  bool checkDuplicates)
 {
     ::CreateLabel::CreateCableLabel(prefix, start, suffix, side, checkDuplicates);
+}
 
 void AutoCAD_Create::ExportEquipmentListToExcel(QList<EquipmentItem> items,
                                                 QString projectDatabasePath)
