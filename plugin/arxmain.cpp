@@ -2,9 +2,11 @@
 // the command functions.
 #include "arxhost.h"
 
+#include "GUI/BlocksAlign.h"
 #include "GUI/EquipmentAssignment.h"
 #include "GUI/ModuleWindows.h"
 #include "GUI/QORM.h"
+#include "GUI/Racks.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/SettingsWindow.h"
 
@@ -43,6 +45,16 @@ void SettingsCommand()
     SafeExecute("ZentaSettings", [] { OpenWindow<SettingsWindow>(GetAcadMainWindow()); });
 }
 
+void RacksCommand()
+{
+    SafeExecute("DrawRack", [] { OpenWindow<Racks>(GetAcadMainWindow()); });
+}
+
+void BlocksAlignCommand()
+{
+    SafeExecute("ZENTABlocksAlign", [] { OpenWindow<BlocksAlign>(GetAcadMainWindow()); });
+}
+
 struct CommandRow
 {
     const ACHAR* name; // global name, local name and the title of its error box
@@ -54,7 +66,7 @@ struct CommandRow
 const CommandRow kCommandTable[] = {
     {L"QORM", QormCommand},
     // {L"SchemesManager", SmCommand},
-    // {L"DrawRack", RacksCommand},
+    {L"DrawRack", RacksCommand},
     // {L"CreatePanel", PanelsCommand},
     // {L"MarkCables", MarkCablesCommand},
     {L"EquipmentAssignments", EquipmentAssignmentsCommand},
@@ -62,7 +74,7 @@ const CommandRow kCommandTable[] = {
     // {L"DrawFree", DrawFreeCommand},
     {L"ZentaSettings", SettingsCommand},
     // {L"ABOC", AbocCommand},
-    // {L"ZENTABlocksAlign", BlocksAlignCommand},
+    {L"ZENTABlocksAlign", BlocksAlignCommand},
 };
 
 AcEdCommandStack* CommandStack()

@@ -37,4 +37,20 @@ public:
     static void ChangeFilters();
     // Draws a device again with exactly the connectors the user boxes on it.
     static void ChangeConnectors();
+
+    // Draws one rack view and lets the user place it.
+    static void CreateRack(QString side, QString rackName, QString rackUnits, QString width,
+                           QString depth, QString unitSystem, bool checkDuplicates);
+    // Queue "FILLRACK\n" / "DRAWFREE\n" on the current document; they run as commands once the
+    // calling handler has returned.
+    static void FillRack();
+    static void DrawFree();
+    // Buttons of the Racks window that have no operation behind them.
+    static void InsertRackDevice();
+    static void ChangeDeviceView();
+    static void MoveRackAttributes();
+    static void CreateChassis(QString slotsDirection, QString slots, QString rows);
+
+    // Lines blocks up below ("Vertical") or to the right of a picked reference block.
+    static void BlockAlign(QString type, double distance);
 };

@@ -3,6 +3,7 @@
 #include "Assignments/EquipmentAssignmentsMethods.h"
 #include "EquipmentList/EquipmentListMethods.h"
 #include "Excel/ExcelImport.h"
+#include "Classes/Racks/RackMethods.h"
 
 QList<EquipmentItem> AutoCAD_Get::GetEquipmentList()
 {
@@ -12,6 +13,11 @@ QList<EquipmentItem> AutoCAD_Get::GetEquipmentList()
 QList<Assignment> AutoCAD_Get::GetAssignmentList()
 {
     return EquipmentAssignmentsMethods::GetAssignmentsFromDrawing();
+}
+
+QList<Rack> AutoCAD_Get::GetRackList()
+{
+    return RackMethods::GetRacksFromDrawing();
 }
 
 std::vector<KitDevice> AutoCAD_Get::GetExcelItemsFromDm(std::string path, bool* ok)

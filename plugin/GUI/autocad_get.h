@@ -8,6 +8,7 @@
 #include "Records/Assignment.h"
 #include "Records/EquipmentItem.h"
 #include "Records/KitDevice.h"
+#include "Classes/Records/Rack.h"
 
 // The read facade: windows and drawing routines read the drawing through these members.
 class AutoCAD_Get
@@ -19,6 +20,8 @@ public:
     static QList<EquipmentItem> GetEquipmentList();
     // Every assignment attached to a model-space object.
     static QList<Assignment> GetAssignmentList();
+    // Every rack view of model space, in model-space order.
+    static QList<Rack> GetRackList();
 
     // The devices of an XLSX device list (manufacturer, model, quantity; state empty), in
     // sheet order. Any failure (no readable workbook, a header missing) gives an empty list;
