@@ -4,11 +4,13 @@
 
 #include "GUI/BlocksAlign.h"
 #include "GUI/EquipmentAssignment.h"
+#include "GUI/FillRack.h"
 #include "GUI/ModuleWindows.h"
 #include "GUI/QORM.h"
 #include "GUI/Racks.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/SettingsWindow.h"
+#include "Classes/Racks/RackMethods.h"
 
 #include <Qt>
 
@@ -50,6 +52,16 @@ void RacksCommand()
     SafeExecute("DrawRack", [] { OpenWindow<Racks>(GetAcadMainWindow()); });
 }
 
+void FillRackCommand()
+{
+    SafeExecute("FillRack", [] { OpenWindow<FillRack>(GetAcadMainWindow()); });
+}
+
+void DrawFreeCommand()
+{
+    SafeExecute("DrawFree", [] { RackMethods::DrawFree(); });
+}
+
 void BlocksAlignCommand()
 {
     SafeExecute("ZENTABlocksAlign", [] { OpenWindow<BlocksAlign>(GetAcadMainWindow()); });
@@ -70,8 +82,8 @@ const CommandRow kCommandTable[] = {
     // {L"CreatePanel", PanelsCommand},
     // {L"MarkCables", MarkCablesCommand},
     {L"EquipmentAssignments", EquipmentAssignmentsCommand},
-    // {L"FillRack", FillRackCommand},
-    // {L"DrawFree", DrawFreeCommand},
+    {L"FillRack", FillRackCommand},
+    {L"DrawFree", DrawFreeCommand},
     {L"ZentaSettings", SettingsCommand},
     // {L"ABOC", AbocCommand},
     {L"ZENTABlocksAlign", BlocksAlignCommand},

@@ -206,3 +206,10 @@ void AutoCAD_Create::BlockAlign(QString type, double distance)
 {
     AutoCADBlocksAlign::BlockAlign(type, distance);
 }
+
+#include "Classes/Racks/RackMethods.h"
+
+void AutoCAD_Create::DrawFillRack(Rack rack, QString startUnit, QString viewCode)
+{
+    RackMethods::FillRack(rack, startUnit, viewCode);
+}

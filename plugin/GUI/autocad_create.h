@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "Classes/Records/Rack.h"
+
 struct Device;
 struct Assignment;
 struct DeviceAssignment;
@@ -50,6 +52,9 @@ public:
     static void ChangeDeviceView();
     static void MoveRackAttributes();
     static void CreateChassis(QString slotsDirection, QString slots, QString rows);
+
+    // Fills the rack's views with the devices the user selects, from the start unit up.
+    static void DrawFillRack(Rack rack, QString startUnit, QString viewCode);
 
     // Lines blocks up below ("Vertical") or to the right of a picked reference block.
     static void BlockAlign(QString type, double distance);

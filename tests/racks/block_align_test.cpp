@@ -1,5 +1,5 @@
 // Block alignment: a chain of blocks in name order below or to the right of a reference block.
-#include "racks_support.h"
+#include "rackprobe.h"
 
 #include <limits>
 

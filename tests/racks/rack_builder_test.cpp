@@ -1,6 +1,6 @@
 // Rack views drawn by the builder and read back: frame, caption, ticks, unit numbers,
 // attributes, sizes, the duplicate refusal and the refused or cancelled builds.
-#include "racks_support.h"
+#include "rackprobe.h"
 
 #include <QMessageBox>
 

@@ -1,5 +1,5 @@
 // The racks found in the drawing: one record per rack view, in model-space order.
-#include "racks_support.h"
+#include "rackprobe.h"
 
 #include "GUI/autocad_get.h"
 

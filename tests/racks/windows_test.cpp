@@ -1,6 +1,6 @@
 // The Racks window and the BlocksAlign dialog driven headlessly: their forms, buttons, settings,
 // the strings they queue for the host and the errors their slots catch.
-#include "racks_support.h"
+#include "rackprobe.h"
 
 #include <QApplication>
 #include <QCheckBox>

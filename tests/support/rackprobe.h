@@ -1,5 +1,6 @@
-// Helpers of the rack tests: rack views drawn through the facade, block definitions read back
-// as plain values, and named blocks of the tests' own to align or fill.
+// Helpers of the rack test folders (header only: the test executables link the plug-in): rack
+// views drawn through the facade, block definitions read back as plain values, and named
+// blocks of the tests' own to align or fill.
 #pragma once
 
 #include <QString>
@@ -136,6 +137,49 @@ inline AcDbObjectId placeDevice(const std::wstring& sysname, double x, double y,
     return placeBlock(L"TestDevice",
                       {{0, 0, 10, 0}, {10, 0, 10, -20}, {10, -20, 0, -20}, {0, -20, 0, 0}},
                       AcGePoint3d(x, y, 0), {{L"SYSNAME", sysname}}, layer);
+}
+
+// A device block of the sample catalogue's model ("Orbilon OB-AMP2"): the test box with
+// SYSNAME, MODEL, LOCATION, IP and POWER, and its option names.
+inline AcDbObjectId placeCatalogueDevice(const std::wstring& sysname, const std::wstring& model,
+                                         double x, double y,
+                                         const std::vector<std::wstring>& hardOptions = {},
+                                         const std::vector<std::wstring>& softOptions = {})
+{
+    std::vector<std::pair<std::wstring, std::wstring>> attributes = {
+        {L"SYSNAME", sysname}, {L"LOCATION", L"Schematic"}, {L"IP", L"10.0.0.1"},
+        {L"MODEL", model}, {L"POWER", L"60 W"}};
+    for (size_t i = 0; i < hardOptions.size(); ++i)
+        attributes.push_back({L"HARD OPTION " + std::to_wstring(i + 1), hardOptions[i]});
+    for (size_t i = 0; i < softOptions.size(); ++i)
+        attributes.push_back({L"OPTION " + std::to_wstring(i + 1), softOptions[i]});
+    return placeBlock(L"TestDevice",
+                      {{0, 0, 10, 0}, {10, 0, 10, -20}, {10, -20, 0, -20}, {0, -20, 0, 0}},
+                      AcGePoint3d(x, y, 0), attributes);
+}
+
+// A patch panel block: the test box with PATCHNAME, LOCATION and the PATCH sizes.
+inline AcDbObjectId placePatchPanel(const std::wstring& name, const std::wstring& width,
+                                    const std::wstring& height, const std::wstring& depth,
+                                    double x, double y)
+{
+    return placeBlock(L"TestPanel",
+                      {{0, 0, 10, 0}, {10, 0, 10, -4}, {10, -4, 0, -4}, {0, -4, 0, 0}},
+                      AcGePoint3d(x, y, 0),
+                      {{L"PATCHNAME", name}, {L"LOCATION", L"Schematic"}, {L"PATCHWIDTH", width},
+                       {L"PATCHHEIGHT", height}, {L"PATCHDEPTH", depth}});
+}
+
+// The block references whose attribute `tag` reads `value`, in model-space order.
+inline std::vector<BlockReference> referencesWith(const std::string& tag,
+                                                  const std::string& value)
+{
+    std::vector<BlockReference> out;
+    for (const BlockReference& ref : blockReferences(zentatest::workingDatabase())) {
+        if (ref.attribute(tag) == value)
+            out.push_back(ref);
+    }
+    return out;
 }
 
 inline AcGePoint3d positionOf(AcDbObjectId id)
