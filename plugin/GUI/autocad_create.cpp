@@ -213,3 +213,11 @@ void AutoCAD_Create::DrawFillRack(Rack rack, QString startUnit, QString viewCode
 {
     RackMethods::FillRack(rack, startUnit, viewCode);
 }
+
+#include "AutoCAD/CreateFeather.h"
+
+void AutoCAD_Create::CreateFeather(QString shape, QString prefix, QString start, QString suffix,
+                                   bool twoLines, bool checkDuplicates)
+{
+    ::CreateFeather::DrawFeather(shape, prefix, start, suffix, twoLines, checkDuplicates);
+}

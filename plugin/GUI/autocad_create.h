@@ -58,4 +58,8 @@ public:
 
     // Lines blocks up below ("Vertical") or to the right of a picked reference block.
     static void BlockAlign(QString type, double distance);
+
+    // Numbers and marks the cables between picked outputs and inputs with the shape's markers.
+    static void CreateFeather(QString shape, QString prefix, QString start, QString suffix,
+                              bool twoLines, bool checkDuplicates);
 };

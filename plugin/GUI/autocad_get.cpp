@@ -1,6 +1,7 @@
 #include "autocad_get.h"
 
 #include "Assignments/EquipmentAssignmentsMethods.h"
+#include "CableList/CableListMethods.h"
 #include "EquipmentList/EquipmentListMethods.h"
 #include "Excel/ExcelImport.h"
 #include "Classes/Racks/RackMethods.h"
@@ -18,6 +19,12 @@ QList<Assignment> AutoCAD_Get::GetAssignmentList()
 QList<Rack> AutoCAD_Get::GetRackList()
 {
     return RackMethods::GetRacksFromDrawing();
+}
+
+QList<CableItem> AutoCAD_Get::GetCableList()
+{
+    QMap<QString, CableListMethods::CablePlacement> placements;
+    return CableListMethods::GetCableList(placements);
 }
 
 std::vector<KitDevice> AutoCAD_Get::GetExcelItemsFromDm(std::string path, bool* ok)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Records/Assignment.h"
+#include "Records/CableItem.h"
 #include "Records/EquipmentItem.h"
 #include "Records/KitDevice.h"
 #include "Classes/Records/Rack.h"
@@ -22,6 +23,8 @@ public:
     static QList<Assignment> GetAssignmentList();
     // Every rack view of model space, in model-space order.
     static QList<Rack> GetRackList();
+    // The drawing's cable list, read again from the cable-number texts at every call.
+    static QList<CableItem> GetCableList();
 
     // The devices of an XLSX device list (manufacturer, model, quantity; state empty), in
     // sheet order. Any failure (no readable workbook, a header missing) gives an empty list;

@@ -55,7 +55,7 @@ protected:
         drawRack("Front", "R1", "12", "0,0");
         drawRack("Side", "R1", "12", "100,0");
         drawRack("Rear", "R1", "12", "200,0");
-        placeCatalogueDevice(L"AMP", L"Orbilon OB-AMP2", 450, 0);
+        placeDeviceBlock(L"AMP", L"Orbilon OB-AMP2", 450, 0);
         placePatchPanel(L"PP2", L"19", L"2", L"", 500, 0);
     }
 

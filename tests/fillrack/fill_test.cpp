@@ -6,7 +6,10 @@
 
 #include "pluginprobe.h"
 
+#include "Classes/AutoCAD/StaticGeometry.h"
+#include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/Racks/RackMethods.h"
+#include "GUI/autocad_get.h"
 
 using namespace racks;
 
@@ -70,9 +73,9 @@ protected:
         drawRack("Front", "R1", "12", "0,0");
         drawRack("Side", "R1", "12", "100,0");
         drawRack("Rear", "R1", "12", "200,0");
-        placeCatalogueDevice(L"DSP", L"Orbilon OB-DSP16", 400, 0, {L"OPT-AES67", L"OPT-X"},
+        placeDeviceBlock(L"DSP", L"Orbilon OB-DSP16", 400, 0, {L"OPT-AES67", L"OPT-X"},
                              {L"OPT-AEC"});
-        placeCatalogueDevice(L"AMP", L"Orbilon OB-AMP2", 450, 0);
+        placeDeviceBlock(L"AMP", L"Orbilon OB-AMP2", 450, 0);
         placePatchPanel(L"PP1", L"19", L"1", L"3\"", 500, 0);
     }
 };
@@ -226,7 +229,7 @@ TEST_F(FillRackTest, DeviceNoViewReceivesKeepsItsCopiesAndLocation)
 
 TEST_F(FillRackTest, RacksForeignBlocksAndRepeatedNamesAreSkipped)
 {
-    placeCatalogueDevice(L"DSP", L"Orbilon OB-DSP16", 600, 0);
+    placeDeviceBlock(L"DSP", L"Orbilon OB-DSP16", 600, 0);
     placeBlock(L"Foreign", {{0, 0, 10, 0}}, AcGePoint3d(700, 0, 0), {});
     selectBlocks({"0,0", "700,0", "400,0", "600,0", "450,0"});
     AutoCAD_Create::DrawFillRack(rackNamed("R1"), "1", "F");
@@ -246,8 +249,8 @@ TEST_F(FillRackTest, FractionalAndUnknownHeights)
                                   "NUMERIC);"
                                   "INSERT INTO Full_Table (Manufacturer, Model, Width, Height, "
                                   "Depth) VALUES ('Testco', 'T110', 110, 110, 100);");
-    placeCatalogueDevice(L"T", L"Testco T110", 600, 0);
-    placeCatalogueDevice(L"U", L"Nobody N1", 650, 0);
+    placeDeviceBlock(L"T", L"Testco T110", 600, 0);
+    placeDeviceBlock(L"U", L"Nobody N1", 650, 0);
     selectBlocks({"600,0", "650,0", "450,0"});
     AutoCAD_Create::DrawFillRack(rackNamed("R1"), "1", "F");
     EXPECT_EQ(copiesOf("SYSNAME", "T")[0].attribute("LOCATION"), "R1, Unit 1, FRONT");
@@ -260,7 +263,7 @@ TEST_F(FillRackTest, FractionalAndUnknownHeights)
 
 TEST_F(FillRackTest, NameTheHostRefusesLeavesTheDrawingUnchanged)
 {
-    placeCatalogueDevice(L"BAD\nNAME", L"Orbilon OB-DSP16", 600, 0);
+    placeDeviceBlock(L"BAD\nNAME", L"Orbilon OB-DSP16", 600, 0);
     const std::string before = zhost::dumpDocument();
     selectBlocks({"600,0"});
     AutoCAD_Create::DrawFillRack(rackNamed("R1"), "1", "FS");
@@ -276,4 +279,66 @@ TEST_F(FillRackTest, EmptySelectionDrawsNothing)
     AutoCAD_Create::DrawFillRack(rackNamed("R1"), "1", "F");
     EXPECT_NE(printed().find("\nNothing selected.\n"), std::string::npos);
     EXPECT_EQ(zhost::dumpDocument(), before);
+}
+
+// ---- Cable ends --------------------------------------------------------------------------
+
+namespace {
+
+// A cable-number text with the cable's report data, as the cable marking leaves it.
+AcDbObjectId addCableText(const std::wstring& number, double y, const std::wstring& outEnd,
+                          const std::wstring& inEnd)
+{
+    const AcDbObjectId id = StaticGeometry::AddMText(AcGePoint2d(800, y), AcString(number));
+    XDataClass xdata;
+    EXPECT_EQ(xdata.AttachXDataToObject(id, AcString(number), AcString(outEnd), AcString(inEnd),
+                                        AcString(L"QORMMarkCablesReport")),
+              Acad::eOk);
+    return id;
+}
+
+std::string report(const AcDbObjectId& id)
+{
+    std::string out;
+    for (const std::string& item : zentatest::xdataItems(id, L"QORMMarkCablesReport"))
+        out += item + ";";
+    return out;
+}
+
+} // namespace
+
+TEST_F(FillRackTest, CableEndsOfFilledDevicesTakeTheNewLocations)
+{
+    const AcDbObjectId w1a = addCableText(L"W1", 0, L"DSP|XLR|1||Schematic|Orbilon OB-DSP16",
+                                          L"AMP|XLR|2||Schematic|Orbilon OB-AMP2");
+    const AcDbObjectId w1b = addCableText(L"W1", 10, L"DSP|XLR|1||Schematic|Orbilon OB-DSP16",
+                                          L"AMP|XLR|2||Schematic|Orbilon OB-AMP2");
+    const AcDbObjectId w2 = addCableText(L"W2", 20, L"CAM|SDI|1||Hall|Cam",
+                                         L"AMP|XLR|1||Schematic|Orbilon OB-AMP2");
+    const AcDbObjectId w3 = addCableText(L"W3", 30, L"CAM|SDI|2||Hall|Cam",
+                                         L"|XLR|1||Stage|Unknown");
+    const AcDbObjectId w4 = addCableText(L"W4", 40, L"CAM|SDI|3||Hall|Cam",
+                                         L"REC|SDI|1||Hall|Rec");
+    const std::string untouched3 = report(w3);
+    const std::string untouched4 = report(w4);
+    // A device without a name is filled too; it names no cable end.
+    placeDeviceBlock(L"", L"Orbilon OB-DSP16", 600, 0);
+
+    selectBlocks({"400,0", "450,0", "600,0"});
+    AutoCAD_Create::DrawFillRack(rackNamed("R1"), "1", "F");
+
+    for (const AcDbObjectId& id : {w1a, w1b})
+        EXPECT_EQ(report(id), "1001:QORMMarkCablesReport;1000:W1;"
+                              "1000:DSP|XLR|1||R1, Unit 1, FRONT|Orbilon OB-DSP16;"
+                              "1000:AMP|XLR|2||R1, Unit 2, FRONT|Orbilon OB-AMP2;");
+    EXPECT_EQ(report(w2), "1001:QORMMarkCablesReport;1000:W2;1000:CAM|SDI|1||Hall|Cam;"
+                          "1000:AMP|XLR|1||R1, Unit 2, FRONT|Orbilon OB-AMP2;");
+    EXPECT_EQ(report(w3), untouched3);
+    EXPECT_EQ(report(w4), untouched4);
+
+    const QList<CableItem> cables = AutoCAD_Get::GetCableList();
+    ASSERT_EQ(cables.size(), 4);
+    EXPECT_EQ(cables[0].LocationOut, "R1, Unit 1, FRONT");
+    EXPECT_EQ(cables[0].LocationIn, "R1, Unit 2, FRONT");
+    EXPECT_EQ(cables[2].LocationIn, "Stage");
 }

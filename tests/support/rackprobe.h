@@ -141,7 +141,7 @@ inline AcDbObjectId placeDevice(const std::wstring& sysname, double x, double y,
 
 // A device block of the sample catalogue's model ("Orbilon OB-AMP2"): the test box with
 // SYSNAME, MODEL, LOCATION, IP and POWER, and its option names.
-inline AcDbObjectId placeCatalogueDevice(const std::wstring& sysname, const std::wstring& model,
+inline AcDbObjectId placeDeviceBlock(const std::wstring& sysname, const std::wstring& model,
                                          double x, double y,
                                          const std::vector<std::wstring>& hardOptions = {},
                                          const std::vector<std::wstring>& softOptions = {})

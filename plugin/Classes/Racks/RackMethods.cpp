@@ -9,6 +9,7 @@
 #include "arxhost.h"
 
 #include "Classes/Attributes/CommonMethods.h"
+#include "Classes/CableList/CableListMethods.h"
 #include "Classes/AutoCAD/AutoCADBlocksAlign.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
@@ -430,6 +431,15 @@ AcDbObjectId CheckIfDeviceIsInsideRack(AcGePoint2d& point)
 void writeBack(const EquipmentItem& item)
 {
     EquipmentListMethods::UpdateEquipmentItem(item, kKeepName);
+    // An unnamed device names no cable end.
+    if (item.Sysname.isEmpty())
+        return;
+    QMap<QString, CableListMethods::CablePlacement> placements;
+    const QList<CableItem> cables = CableListMethods::GetCableList(placements);
+    for (const CableItem& cable : cables) {
+        if (cable.SysnameIn == item.Sysname || cable.SysnameOut == item.Sysname)
+            CableListMethods::UpdateCableItem(placements, cable, item, kKeepName, kKeepName);
+    }
 }
 
 } // namespace
