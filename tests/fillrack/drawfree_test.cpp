@@ -6,7 +6,10 @@
 
 #include "pluginprobe.h"
 
+#include "Classes/AutoCAD/StaticGeometry.h"
+#include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/Racks/RackMethods.h"
+#include "GUI/autocad_get.h"
 
 using namespace racks;
 
@@ -197,4 +200,25 @@ TEST_F(DrawFreeTest, PickThatIsNoDeviceEndsSilently)
     zhost::pushInput({"pick 900,900"});
     RackMethods::DrawFree();
     EXPECT_EQ(zhost::dumpDocument(), before);
+}
+
+TEST_F(DrawFreeTest, CableEndsFollowTheDevice)
+{
+    const AcDbObjectId text = StaticGeometry::AddMText(AcGePoint2d(800, 0), AcString(L"W1"));
+    XDataClass xdata;
+    ASSERT_EQ(xdata.AttachXDataToObject(text, AcString(L"W1"), AcString(L"CAM|SDI|1||Hall|Cam"),
+                                        AcString(L"AMP|XLR|1||Schematic|Orbilon OB-AMP2"),
+                                        AcString(L"QORMMarkCablesReport")),
+              Acad::eOk);
+    drawFree("450,0", point(kFrontX, kBaseY + 4.4));
+    QList<CableItem> cables = AutoCAD_Get::GetCableList();
+    ASSERT_EQ(cables.size(), 1);
+    EXPECT_EQ(cables[0].LocationIn, "R1, Unit 2, FRONT");
+    EXPECT_EQ(cables[0].LocationOut, "Hall");
+
+    // Dropped outside every rack, the end loses its location as the blocks do.
+    drawFree("450,0", point(300, 300));
+    cables = AutoCAD_Get::GetCableList();
+    ASSERT_EQ(cables.size(), 1);
+    EXPECT_EQ(cables[0].LocationIn, "");
 }
