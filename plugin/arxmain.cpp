@@ -3,11 +3,15 @@
 #include "arxhost.h"
 
 #include "Classes/AutoCAD/Aboc.h"
+#include "Classes/Racks/RackMethods.h"
+#include "GUI/BlocksAlign.h"
 #include "GUI/EquipmentAssignment.h"
+#include "GUI/FillRack.h"
 #include "GUI/MarkCables.h"
 #include "GUI/ModuleWindows.h"
 #include "GUI/Panels.h"
 #include "GUI/QORM.h"
+#include "GUI/Racks.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/SettingsWindow.h"
 
@@ -61,6 +65,26 @@ void SettingsCommand()
     SafeExecute("ZentaSettings", [] { OpenWindow<SettingsWindow>(GetAcadMainWindow()); });
 }
 
+void RacksCommand()
+{
+    SafeExecute("DrawRack", [] { OpenWindow<Racks>(GetAcadMainWindow()); });
+}
+
+void FillRackCommand()
+{
+    SafeExecute("FillRack", [] { OpenWindow<FillRack>(GetAcadMainWindow()); });
+}
+
+void DrawFreeCommand()
+{
+    SafeExecute("DrawFree", [] { RackMethods::DrawFree(); });
+}
+
+void BlocksAlignCommand()
+{
+    SafeExecute("ZENTABlocksAlign", [] { OpenWindow<BlocksAlign>(GetAcadMainWindow()); });
+}
+
 struct CommandRow
 {
     const ACHAR* name; // global name, local name and the title of its error box
@@ -72,15 +96,15 @@ struct CommandRow
 const CommandRow kCommandTable[] = {
     {L"QORM", QormCommand},
     // {L"SchemesManager", SmCommand},
-    // {L"DrawRack", RacksCommand},
+    {L"DrawRack", RacksCommand},
     {L"CreatePanel", PanelsCommand},
     {L"MarkCables", MarkCablesCommand},
     {L"EquipmentAssignments", EquipmentAssignmentsCommand},
-    // {L"FillRack", FillRackCommand},
-    // {L"DrawFree", DrawFreeCommand},
+    {L"FillRack", FillRackCommand},
+    {L"DrawFree", DrawFreeCommand},
     {L"ZentaSettings", SettingsCommand},
     {L"ABOC", AbocCommand},
-    // {L"ZENTABlocksAlign", BlocksAlignCommand},
+    {L"ZENTABlocksAlign", BlocksAlignCommand},
 };
 
 AcEdCommandStack* CommandStack()

@@ -18,6 +18,10 @@
 #include "AutoCAD/CreateTerm.h"
 #include "AutoCAD/CreateFeather.h"
 #include "AutoCAD/CreateLabel.h"
+#include "Classes/AutoCAD/AutoCADBlocksAlign.h"
+#include "Classes/AutoCAD/CreateRack.h"
+#include "Classes/EquipmentList/HostGuards.h"
+#include "Classes/Racks/RackMethods.h"
 
 namespace {
 
@@ -188,6 +192,57 @@ void AutoCAD_Create::MovePanelName() {}
 void AutoCAD_Create::HideShowPanelName() {}
 
 void AutoCAD_Create::ChangePanelTextProperties() {}
+
+namespace {
+
+// Queues a command line on the current document; the host runs it after the caller returns.
+void queueOnCurrentDocument(const wchar_t* text)
+{
+    AcApDocument* document = acDocManager->curDocument();
+    if (document == nullptr)
+        return;
+    zenta::DocumentWriteLock lock(document);
+    acDocManager->sendStringToExecute(document, text, true, false, true);
+}
+
+} // namespace
+
+void AutoCAD_Create::CreateRack(QString side, QString rackName, QString rackUnits, QString width,
+                                QString depth, QString unitSystem, bool checkDuplicates)
+{
+    ::CreateRack::DrawRack(side, rackName, rackUnits, width, depth, unitSystem, checkDuplicates);
+}
+
+void AutoCAD_Create::FillRack()
+{
+    queueOnCurrentDocument(L"FILLRACK\n");
+}
+
+void AutoCAD_Create::DrawFree()
+{
+    queueOnCurrentDocument(L"DRAWFREE\n");
+}
+
+void AutoCAD_Create::InsertRackDevice() {}
+
+void AutoCAD_Create::ChangeDeviceView() {}
+
+void AutoCAD_Create::MoveRackAttributes() {}
+
+void AutoCAD_Create::CreateChassis(QString /*slotsDirection*/, QString /*slots*/,
+                                   QString /*rows*/)
+{
+}
+
+void AutoCAD_Create::BlockAlign(QString type, double distance)
+{
+    AutoCADBlocksAlign::BlockAlign(type, distance);
+}
+
+void AutoCAD_Create::DrawFillRack(Rack rack, QString startUnit, QString viewCode)
+{
+    RackMethods::FillRack(rack, startUnit, viewCode);
+}
 
 void AutoCAD_Create::CreateFeather(QString shape, QString prefix, QString start, QString suffix,
                                    bool twoLines, bool checkDuplicates)

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "Classes/Records/Rack.h"
+
 struct Device;
 struct Assignment;
 struct DeviceAssignment;
@@ -54,6 +56,25 @@ public:
     static void MovePanelName();
     static void HideShowPanelName();
     static void ChangePanelTextProperties();
+
+    // Draws one rack view and lets the user place it.
+    static void CreateRack(QString side, QString rackName, QString rackUnits, QString width,
+                           QString depth, QString unitSystem, bool checkDuplicates);
+    // Queue "FILLRACK\n" / "DRAWFREE\n" on the current document; they run as commands once the
+    // calling handler has returned.
+    static void FillRack();
+    static void DrawFree();
+    // Buttons of the Racks window that have no operation behind them.
+    static void InsertRackDevice();
+    static void ChangeDeviceView();
+    static void MoveRackAttributes();
+    static void CreateChassis(QString slotsDirection, QString slots, QString rows);
+
+    // Fills the rack's views with the devices the user selects, from the start unit up.
+    static void DrawFillRack(Rack rack, QString startUnit, QString viewCode);
+
+    // Lines blocks up below ("Vertical") or to the right of a picked reference block.
+    static void BlockAlign(QString type, double distance);
 
     // Numbers and marks the cables between picked outputs and inputs with the shape's markers.
     static void CreateFeather(QString shape, QString prefix, QString start, QString suffix,

@@ -4,6 +4,7 @@
 #include "CableList/CableListMethods.h"
 #include "EquipmentList/EquipmentListMethods.h"
 #include "Excel/ExcelImport.h"
+#include "Classes/Racks/RackMethods.h"
 
 QList<EquipmentItem> AutoCAD_Get::GetEquipmentList()
 {
@@ -13,6 +14,11 @@ QList<EquipmentItem> AutoCAD_Get::GetEquipmentList()
 QList<Assignment> AutoCAD_Get::GetAssignmentList()
 {
     return EquipmentAssignmentsMethods::GetAssignmentsFromDrawing();
+}
+
+QList<Rack> AutoCAD_Get::GetRackList()
+{
+    return RackMethods::GetRacksFromDrawing();
 }
 
 QList<CableItem> AutoCAD_Get::GetCableList()

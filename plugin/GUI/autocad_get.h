@@ -9,6 +9,7 @@
 #include "Records/CableItem.h"
 #include "Records/EquipmentItem.h"
 #include "Records/KitDevice.h"
+#include "Classes/Records/Rack.h"
 
 // The read facade: windows and drawing routines read the drawing through these members.
 class AutoCAD_Get
@@ -20,6 +21,8 @@ public:
     static QList<EquipmentItem> GetEquipmentList();
     // Every assignment attached to a model-space object.
     static QList<Assignment> GetAssignmentList();
+    // Every rack view of model space, in model-space order.
+    static QList<Rack> GetRackList();
     // The drawing's cable list, read again from the cable-number texts at every call.
     static QList<CableItem> GetCableList();
 

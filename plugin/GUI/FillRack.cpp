@@ -1,0 +1,117 @@
+#include "GUI/FillRack.h"
+#include "ui_FillRack.h"
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QStringListModel>
+
+#include <algorithm>
+
+#include "GUI/AppSettings.h"
+#include "GUI/SafeExecute.h"
+#include "GUI/ZentaThemes.h"
+#include "GUI/autocad_create.h"
+#include "GUI/autocad_get.h"
+
+namespace {
+
+AppSettings frSettings;
+// The racks of the drawing as the newest window read them; every window searches this list.
+QList<Rack> racks;
+
+const Rack* findRack(const QString& name)
+{
+    for (const Rack& rack : racks) {
+        if (rack.name == name)
+            return &rack;
+    }
+    return nullptr;
+}
+
+// The rack's height in whole units; 0 when its SIZE is no positive whole number.
+int rackUnits(const Rack& rack)
+{
+    bool ok = false;
+    const int size = rack.size.toInt(&ok, 10);
+    return ok && size > 0 ? size : 0;
+}
+
+void fillStartUnits(QComboBox* box, const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    const Rack* rack = findRack(index.data(Qt::DisplayRole).toString());
+    const int size = rack ? rackUnits(*rack) : 0;
+    if (size <= 0)
+        return;
+    box->clear();
+    for (int unit = 1; unit <= size; ++unit)
+        box->addItem(QString::number(unit), unit);
+    box->setCurrentIndex(0);
+}
+
+} // namespace
+
+FillRack::FillRack(QWidget* parent) : QMainWindow(parent), ui(new Ui_FillRack)
+{
+    ui->setupUi(this);
+
+    QApplication::setStyle("fusion");
+    QApplication::setPalette(frSettings.theme() != 0 ? ZentaThemes::createDarkPalette()
+                                                     : ZentaThemes::createLightPalette());
+
+    racks = AutoCAD_Get::GetRackList();
+    QStringList names;
+    for (const Rack& rack : racks) {
+        if (!rack.name.isEmpty() && !names.contains(rack.name))
+            names.append(rack.name);
+    }
+    std::sort(names.begin(), names.end());
+    ui->RacksListView->setModel(new QStringListModel(names, this));
+    // The start units follow the chosen rack whether it was clicked or reached by keyboard.
+    connect(ui->RacksListView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                fillStartUnits(ui->StartUnitComboBox, current);
+            });
+}
+
+FillRack::~FillRack()
+{
+    delete ui;
+}
+
+void FillRack::on_RacksListView_clicked(const QModelIndex& index)
+{
+    fillStartUnits(ui->StartUnitComboBox, index);
+}
+
+void FillRack::on_AddToRackBtn_clicked()
+{
+    const QModelIndex current = ui->RacksListView->currentIndex();
+    if (!current.isValid())
+        return;
+    const Rack* found = findRack(current.data(Qt::DisplayRole).toString());
+    if (found == nullptr)
+        return;
+    const Rack rack = *found;
+
+    // Only a unit of this rack can start the fill.
+    const QString startUnit = ui->StartUnitComboBox->currentText();
+    bool ok = false;
+    const int start = startUnit.toInt(&ok, 10);
+    if (!ok || start < 1 || start > rackUnits(rack))
+        return;
+
+    QString viewCode;
+    if (ui->FrontViewCheckBox->isChecked())
+        viewCode += "F";
+    if (ui->RearViewCheckBox->isChecked())
+        viewCode += "R";
+    if (ui->SideViewCheckBox->isChecked())
+        viewCode += "S";
+    if (viewCode.isEmpty())
+        return;
+
+    close();
+    SafeExecute("FillRack", [&] { AutoCAD_Create::DrawFillRack(rack, startUnit, viewCode); });
+}

@@ -1,0 +1,197 @@
+// The FillRack window: its rack list, start units and views, driven headlessly.
+#include "rackprobe.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+
+#include <algorithm>
+
+#include "pluginprobe.h"
+
+#include "GUI/FillRack.h"
+
+using namespace racks;
+
+namespace {
+
+template <class T>
+T* child(QWidget* window, const char* name)
+{
+    T* widget = window->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+QStringList listed(FillRack* window)
+{
+    QStringList names;
+    QAbstractItemModel* model = child<QListView>(window, "RacksListView")->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names.append(model->index(row, 0).data().toString());
+    return names;
+}
+
+QStringList unitsOffered(FillRack* window)
+{
+    QStringList units;
+    auto* box = child<QComboBox>(window, "StartUnitComboBox");
+    for (int i = 0; i < box->count(); ++i)
+        units.append(box->itemText(i));
+    return units;
+}
+
+// Clicks the row of the rack list that shows `name`.
+void clickRack(FillRack* window, const QString& name)
+{
+    auto* view = child<QListView>(window, "RacksListView");
+    const QModelIndexList hits =
+        view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1,
+                             Qt::MatchExactly);
+    ASSERT_EQ(hits.size(), 1);
+    view->setCurrentIndex(hits[0]);
+    QMetaObject::invokeMethod(view, "clicked", Q_ARG(QModelIndex, hits[0]));
+}
+
+class FillRackWindowTest : public ZentaTest {
+protected:
+    FillRack* open()
+    {
+        auto* window = new FillRack(nullptr);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        m_opened.push_back(window);
+        return window;
+    }
+    void TearDown() override
+    {
+        for (const QPointer<QWidget>& widget : m_opened)
+            delete widget.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ZentaTest::TearDown();
+    }
+    std::vector<QPointer<QWidget>> m_opened;
+};
+
+bool isCopy(const BlockReference& ref)
+{
+    const std::vector<std::string> tags = ref.tags();
+    return std::find(tags.begin(), tags.end(), "RACK") != tags.end();
+}
+
+} // namespace
+
+TEST_F(FillRackWindowTest, FormAndRackListEachNameOnceInCodeUnitOrder)
+{
+    drawRack("Front", "B", "4", "0,0");
+    drawRack("Front", "a", "4", "100,0");
+    drawRack("Front", "A", "4", "200,0");
+    drawRack("Side", "A", "4", "300,0");
+    placeBlock(L"Plain", {{0, 0, 1, 0}}, AcGePoint3d(500, 0, 0), {{L"RACKNAME", L""}});
+    FillRack* window = open();
+    EXPECT_EQ(window->windowTitle(), "ZENTA. FillRack");
+    EXPECT_EQ(window->size(), QSize(363, 499));
+    EXPECT_EQ(listed(window), (QStringList{"A", "B", "a"}));
+    EXPECT_EQ(child<QComboBox>(window, "StartUnitComboBox")->count(), 0);
+    for (const char* box : {"FrontViewCheckBox", "SideViewCheckBox", "RearViewCheckBox"})
+        EXPECT_FALSE(child<QCheckBox>(window, box)->isChecked()) << box;
+}
+
+TEST_F(FillRackWindowTest, ChoosingARackOffersItsUnits)
+{
+    drawRack("Front", "R42", "42", "0,0");
+    drawRack("Front", "R3", "3", "100,0");
+    placeBlock(L"Plain", {{0, 0, 1, 0}}, AcGePoint3d(500, 0, 0),
+               {{L"RACKNAME", L"Odd"}, {L"SIZE", L"x"}});
+    FillRack* window = open();
+    clickRack(window, "R42");
+    const QStringList units = unitsOffered(window);
+    ASSERT_EQ(units.size(), 42);
+    EXPECT_EQ(units.first(), "1");
+    EXPECT_EQ(units.last(), "42");
+    auto* box = child<QComboBox>(window, "StartUnitComboBox");
+    EXPECT_EQ(box->currentText(), "1");
+    EXPECT_EQ(box->itemData(41).toInt(), 42);
+
+    // A rack whose size is no whole number leaves the box as it was.
+    clickRack(window, "Odd");
+    EXPECT_EQ(unitsOffered(window).size(), 42);
+
+    // By keyboard: the current row changes without a click.
+    auto* view = child<QListView>(window, "RacksListView");
+    view->setCurrentIndex(view->model()->index(1, 0)); // "R3"
+    EXPECT_EQ(unitsOffered(window), (QStringList{"1", "2", "3"}));
+}
+
+TEST_F(FillRackWindowTest, AddToRackNeedsARackAUnitAndAView)
+{
+    drawRack("Front", "R1", "12", "0,0");
+    placeDeviceBlock(L"AMP", L"Orbilon OB-AMP2", 450, 0);
+    FillRack* window = open();
+    QPointer<FillRack> guard(window);
+    auto* add = child<QPushButton>(window, "AddToRackBtn");
+    child<QCheckBox>(window, "FrontViewCheckBox")->setChecked(true);
+
+    add->click(); // no rack chosen
+    auto* view = child<QListView>(window, "RacksListView");
+    view->selectionModel()->blockSignals(true);
+    view->setCurrentIndex(view->model()->index(0, 0));
+    view->selectionModel()->blockSignals(false);
+    add->click(); // a rack, but no start unit
+    EXPECT_TRUE(window->isVisible());
+
+    clickRack(window, "R1");
+    child<QCheckBox>(window, "FrontViewCheckBox")->setChecked(false);
+    add->click(); // no view
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(zhost::remainingInput().empty());
+    EXPECT_EQ(blockReferences(database()).size(), 2u);
+}
+
+TEST_F(FillRackWindowTest, EachCombinationOfViewsFillsItsViews)
+{
+    zentatest::buildSampleCatalogue();
+    drawRack("Front", "R1", "12", "0,0");
+    drawRack("Side", "R1", "12", "100,0");
+    drawRack("Rear", "R1", "12", "200,0");
+    placeDeviceBlock(L"AMP", L"Orbilon OB-AMP2", 450, 0);
+    struct Case {
+        bool front;
+        bool side;
+        bool rear;
+        std::vector<std::string> views; // RACKVIEW of the rack view under each copy
+    };
+    const Case cases[] = {
+        {true, false, false, {"FRONT"}},         {false, true, false, {"SIDE"}},
+        {false, false, true, {"REAR"}},          {true, true, false, {"FRONT", "SIDE"}},
+        {false, true, true, {"SIDE", "REAR"}},   {true, false, true, {"FRONT", "REAR"}},
+        {true, true, true, {"FRONT", "SIDE", "REAR"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.front) + std::to_string(c.side) + std::to_string(c.rear));
+        FillRack* window = open();
+        QPointer<FillRack> guard(window);
+        clickRack(window, "R1");
+        child<QComboBox>(window, "StartUnitComboBox")->setCurrentIndex(2);
+        child<QCheckBox>(window, "FrontViewCheckBox")->setChecked(c.front);
+        child<QCheckBox>(window, "SideViewCheckBox")->setChecked(c.side);
+        child<QCheckBox>(window, "RearViewCheckBox")->setChecked(c.rear);
+        zhost::pushInput({"pick 450,0", "enter"});
+        child<QPushButton>(window, "AddToRackBtn")->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(guard.isNull());
+
+        std::vector<std::string> views;
+        for (const BlockReference& ref : referencesWith("SYSNAME", "AMP")) {
+            if (!isCopy(ref))
+                continue;
+            // The views stand at x 0, 100 and 200.
+            views.push_back(ref.position.x < 50 ? "FRONT" : ref.position.x < 150 ? "SIDE" : "REAR");
+            EXPECT_NE(ref.attribute("LOCATION").find("R1, Unit 3, "), std::string::npos);
+        }
+        EXPECT_EQ(views, c.views);
+    }
+}

@@ -1,0 +1,93 @@
+// "DrawRack" and "ZENTABlocksAlign" run from a script in the real host program, as a user
+// would: the Racks window draws two rack views, the BlocksAlign dialog lines one up below the
+// other, and the drawing is dumped.
+#include "zentatest.h"
+#include "hostprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+
+namespace {
+
+class RacksEndToEnd : public ZentaTest {
+protected:
+    void SetUp() override
+    {
+        ZentaTest::SetUp();
+        m_work = tempDir() + QStringLiteral("/run");
+        m_home = tempDir() + QStringLiteral("/home");
+        QDir().mkpath(m_work);
+        QDir().mkpath(m_home);
+    }
+
+    zentatest::HostRun runScript(const std::string& text) const
+    {
+        const QString path = m_work + QStringLiteral("/script.scr");
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(text.data(), static_cast<qint64>(text.size()));
+        file.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/.config"));
+        return zentatest::runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
+                                          QStringLiteral(ZENTA_PLUGIN_PATH),
+                                          QStringLiteral("--script"), path},
+                                         env, 240000, m_work);
+    }
+
+    QString m_work;
+    QString m_home;
+};
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(RacksEndToEnd, RackViewsDrawnAndAlignedFromAScript)
+{
+    const zentatest::HostRun run = runScript(
+        "DrawRack\n"
+        "type RackNameTextBox R1\n"
+        "type RackUnitsTextBox 12\n"
+        "type RackDepthTextBox 600\n"
+        "click RackDrawFrontBtn\n"
+        "0,0\n"
+        "click RackDrawSideBtn\n"
+        "200,0\n"
+        "; the same front view again is refused\n"
+        "click RackDrawFrontBtn\n"
+        "answer OK\n"
+        "type RackNameTextBox R2\n"
+        "click RackDrawFrontBtn\n"
+        "100,0\n"
+        "close Racks\n"
+        "ZENTABlocksAlign\n"
+        "check VerticalRbtn on\n"
+        "type DistanceLineEdit 0\n"
+        "click SubmitBtn\n"
+        "pick 0,0\n"
+        "pick 100,0\n"
+        "enter\n"
+        "dump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("Unknown command"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
+    EXPECT_EQ(count(run.out, "INSERT block=\"R1_"), 2u) << run.out;
+    EXPECT_EQ(count(run.out, "INSERT block=\"R2_1\""), 1u) << run.out;
+
+    // R2 hangs below R1: its leftmost line end under R1's, its insertion point 2 below R1's
+    // frame bottom (12 units = 52.8).
+    const size_t r2 = run.out.find("INSERT block=\"R2_1\"");
+    ASSERT_NE(r2, std::string::npos);
+    const std::string line = run.out.substr(r2, run.out.find('\n', r2) - r2);
+    EXPECT_NE(line.find("at (0.0000,-54.8000,0.0000)"), std::string::npos) << line;
+    EXPECT_NE(run.out.find("ATTRIB \"RACKVIEW\"=\"SIDE\""), std::string::npos) << run.out;
+}
