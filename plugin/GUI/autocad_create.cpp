@@ -156,3 +156,11 @@ void AutoCAD_Create::ChangeConnectors()
 {
     DeviceRedraw::ChangeConnectorsCommand();
 }
+
+#include "AutoCAD/CreateFeather.h"
+
+void AutoCAD_Create::CreateFeather(QString shape, QString prefix, QString start, QString suffix,
+                                   bool twoLines, bool checkDuplicates)
+{
+    ::CreateFeather::DrawFeather(shape, prefix, start, suffix, twoLines, checkDuplicates);
+}

@@ -37,4 +37,8 @@ public:
     static void ChangeFilters();
     // Draws a device again with exactly the connectors the user boxes on it.
     static void ChangeConnectors();
+
+    // Numbers and marks the cables between picked outputs and inputs with the shape's markers.
+    static void CreateFeather(QString shape, QString prefix, QString start, QString suffix,
+                              bool twoLines, bool checkDuplicates);
 };
