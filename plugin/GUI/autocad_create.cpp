@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "AutoCAD/CreateDevice.h"
+#include "EquipmentList/SchemesListEdits.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -163,4 +164,29 @@ void AutoCAD_Create::CreateFeather(QString shape, QString prefix, QString start,
                                    bool twoLines, bool checkDuplicates)
 {
     ::CreateFeather::DrawFeather(shape, prefix, start, suffix, twoLines, checkDuplicates);
+}
+
+void AutoCAD_Create::DeleteSelectedEquipmentItems(QList<EquipmentItem> items)
+{
+    SchemesListEdits::DeleteEquipmentItems(items);
+}
+
+void AutoCAD_Create::RenameSelectedEquipmentItems(QList<EquipmentItem> items)
+{
+    SchemesListEdits::RenameEquipmentItems(items);
+}
+
+void AutoCAD_Create::DeleteSelectedCableItems(QList<CableItem> cables)
+{
+    SchemesListEdits::DeleteCableItems(cables);
+}
+
+void AutoCAD_Create::RenameSelectedCableItems(QList<CableItem> cables)
+{
+    SchemesListEdits::RenameCableItems(cables);
+}
+
+void AutoCAD_Create::DeleteSelectedAssignments(QList<Assignment> assignments)
+{
+    SchemesListEdits::DeleteAssignments(assignments);
 }
