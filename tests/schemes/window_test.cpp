@@ -119,6 +119,10 @@ TEST_F(SchemesWindowTest, FormHasThePartsObjectsTextsAndIcons)
         child<QTableView>(name);
     for (const char* name : {"EquipmentListTable", "CableListTable", "AssignmentsListTable"})
         EXPECT_EQ(child<ZentaTableWidget>(name)->contextMenuPolicy(), Qt::NoContextMenu);
+    // The inner widgets are named after their table, for scripts.
+    auto* cables = child<ZentaTableWidget>("CableListTable");
+    EXPECT_EQ(cables->GetTableView()->objectName(), "CableListTableView");
+    EXPECT_EQ(cables->GetFilterEdits().at(1)->objectName(), "CableListTableFilterSysnameOut");
 }
 
 TEST_F(SchemesWindowTest, SavedDrawingIsListedInTheThreeTablesAndTheDeviceViews)
