@@ -4,6 +4,8 @@
 #include "AutoCAD/CreateDevice.h"
 #include "Classes/Excel/ExcelExport.h"
 
+#include "EquipmentList/SchemesListEdits.h"
+
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPixmap>
@@ -265,4 +267,29 @@ void AutoCAD_Create::ExportEquipmentListToExcel(QList<EquipmentItem> items,
 void AutoCAD_Create::ExportCableListToExcel(QList<CableItem> items)
 {
     ExcelExport::CreateExcelCableList(items, nullptr);
+}
+
+void AutoCAD_Create::DeleteSelectedEquipmentItems(QList<EquipmentItem> items)
+{
+    SchemesListEdits::DeleteEquipmentItems(items);
+}
+
+void AutoCAD_Create::RenameSelectedEquipmentItems(QList<EquipmentItem> items)
+{
+    SchemesListEdits::RenameEquipmentItems(items);
+}
+
+void AutoCAD_Create::DeleteSelectedCableItems(QList<CableItem> cables)
+{
+    SchemesListEdits::DeleteCableItems(cables);
+}
+
+void AutoCAD_Create::RenameSelectedCableItems(QList<CableItem> cables)
+{
+    SchemesListEdits::RenameCableItems(cables);
+}
+
+void AutoCAD_Create::DeleteSelectedAssignments(QList<Assignment> assignments)
+{
+    SchemesListEdits::DeleteAssignments(assignments);
 }

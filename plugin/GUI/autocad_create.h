@@ -88,4 +88,11 @@ public:
     static void ExportEquipmentListToExcel(QList<EquipmentItem> items,
                                            QString projectDatabasePath);
     static void ExportCableListToExcel(QList<CableItem> items);
+
+    // List edits of the schemes manager's tables, written into the drawing.
+    static void DeleteSelectedEquipmentItems(QList<EquipmentItem> items);
+    static void RenameSelectedEquipmentItems(QList<EquipmentItem> items);
+    static void DeleteSelectedCableItems(QList<CableItem> cables);
+    static void RenameSelectedCableItems(QList<CableItem> cables);
+    static void DeleteSelectedAssignments(QList<Assignment> assignments);
 };

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the catalogue window's button pictures as 64 x 64 PNG files and the MarkCables
-window's four wide shape previews (python3 only, no extra packages). Run it in this folder to
-make them again."""
+"""Draws the button pictures of the catalogue window and the schemes manager as 64 x 64 PNG
+files and the MarkCables window's four wide shape previews (python3 only, no extra
+packages). Run it in this folder to make them again."""
 import math
 import struct
 import zlib
@@ -187,6 +187,28 @@ def preview(kind, width=566, height=111):
     return c
 
 
+def export_as_excel():
+    c = Canvas()
+    # A sheet with a grid, and an arrow leaving it.
+    c.shape(frame(6, 8, 38, 48, 3), GREEN)
+    for y in (20, 32, 44):
+        c.shape(segment(8, y, 42, y, 2), GREEN)
+    c.shape(segment(20, 10, 20, 54, 2), GREEN)
+    c.shape(segment(34, 32, 54, 32, 5), BLUE)
+    c.shape(polygon([(50, 22), (62, 32), (50, 42)]), BLUE)
+    return c
+
+
+def update_family_instances():
+    c = Canvas()
+    # Three list rows inside a circular refresh arrow.
+    c.shape(arc(32, 32, 24, 5, 40, 320), BLUE)
+    c.shape(polygon([(48, 4), (60, 18), (44, 20)]), BLUE)
+    for y in (24, 32, 40):
+        c.shape(segment(22, y, 42, y, 4), GREY)
+    return c
+
+
 if __name__ == "__main__":
     preview("feather").png("1_1.png")
     preview("arrow").png("2_1.png")
@@ -195,3 +217,5 @@ if __name__ == "__main__":
     change_filters().png("change_filters_1.png")
     change_connectors().png("change_connectors_2.png")
     update_version().png("update_version.png")
+    export_as_excel().png("export_as_excel.png")
+    update_family_instances().png("update_family_instances.png")
