@@ -6,9 +6,14 @@
 #include "GUI/ModuleWindows.h"
 #include "GUI/QORM.h"
 #include "GUI/SafeExecute.h"
+#include "GUI/SchemesManager.h"
 #include "GUI/SettingsWindow.h"
 
+#include <QFileInfo>
+#include <QString>
 #include <Qt>
+
+#include <stdexcept>
 
 #include <utility>
 
@@ -32,6 +37,21 @@ void QormCommand()
     SafeExecute("QORM", [] { OpenWindow<QORM>(GetAcadMainWindow()); });
 }
 
+void SmCommand()
+{
+    SafeExecute("SchemesManager", [] {
+        AcApDocument* document = acDocManagerPtr()->curDocument();
+        if (!document)
+            throw std::runtime_error("No active document.");
+        const QFileInfo file(QString::fromWCharArray(document->fileName()));
+        // A drawing never saved has no folder of its own; its project database would land in
+        // whatever folder the host runs in, shared by every unsaved drawing.
+        if (!file.isAbsolute())
+            throw std::runtime_error("Save the drawing first.");
+        OpenWindow<SchemesManager>(file.absolutePath() + "/", GetAcadMainWindow());
+    });
+}
+
 void EquipmentAssignmentsCommand()
 {
     SafeExecute("EquipmentAssignments",
@@ -53,7 +73,7 @@ struct CommandRow
 // built; the commented rows mark those places.
 const CommandRow kCommandTable[] = {
     {L"QORM", QormCommand},
-    // {L"SchemesManager", SmCommand},
+    {L"SchemesManager", SmCommand},
     // {L"DrawRack", RacksCommand},
     // {L"CreatePanel", PanelsCommand},
     // {L"MarkCables", MarkCablesCommand},

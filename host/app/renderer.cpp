@@ -202,34 +202,17 @@ bool DrawingRenderer::modelSpaceExtents(AcDbDatabase* db, AcDbExtents& extents)
         return false;
     DrawingRenderer renderer(db);
     renderer.loadLayers();
-    AcDbBlockTable* table = nullptr;
-    if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk)
-        return false;
-    AcDbObjectId spaceId;
-    table->getAt(ACDB_MODEL_SPACE, spaceId);
-    table->close();
-    AcDbBlockTableRecord* space = nullptr;
-    if (acdbOpenObject(space, spaceId, AcDb::kForRead) != Acad::eOk)
-        return false;
-    AcDbBlockTableRecordIterator* raw = nullptr;
-    const Acad::ErrorStatus es = space->newIterator(raw);
-    space->close();
-    if (es != Acad::eOk || !raw)
-        return false;
-    std::unique_ptr<AcDbBlockTableRecordIterator> it(raw);
     bool any = false;
     const Context top;
-    for (it->start(); !it->done(); it->step()) {
-        AcDbEntity* entity = nullptr;
-        if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk)
-            continue;
-        AcDbExtents e;
-        if (renderer.shown(entity, top) && entity->getGeomExtents(e) == Acad::eOk) {
-            extents.addExt(e);
-            any = true;
-        }
-        entity->close();
-    }
+    zhost::forEachReadableEntity(zhost::blockRecordId(db, ACDB_MODEL_SPACE),
+                                 [&](AcDbObjectId, const AcDbEntity* entity) {
+                                     AcDbExtents e;
+                                     if (renderer.shown(entity, top)
+                                         && entity->getGeomExtents(e) == Acad::eOk) {
+                                         extents.addExt(e);
+                                         any = true;
+                                     }
+                                 });
     return any;
 }
 
@@ -262,19 +245,7 @@ void DrawingRenderer::loadLayers()
     if (m_layersLoaded || !m_db)
         return;
     m_layersLoaded = true;
-    AcDbLayerTable* table = nullptr;
-    if (m_db->getLayerTable(table, AcDb::kForRead) != Acad::eOk)
-        return;
-    AcDbLayerTableIterator* raw = nullptr;
-    const Acad::ErrorStatus es = table->newIterator(raw);
-    table->close();
-    if (es != Acad::eOk || !raw)
-        return;
-    std::unique_ptr<AcDbLayerTableIterator> it(raw);
-    for (it->start(); !it->done(); it->step()) {
-        AcDbLayerTableRecord* record = nullptr;
-        if (it->getRecord(record, AcDb::kForRead) != Acad::eOk)
-            continue;
+    zhost::forEachReadableLayer(m_db, [&](const AcDbLayerTableRecord* record) {
         AcString name;
         record->getName(name);
         Layer layer;
@@ -282,8 +253,7 @@ void DrawingRenderer::loadLayers()
         layer.lineWeight = record->lineWeight();
         layer.hidden = record->isOff() || record->isFrozen();
         m_layers[lowered(name.wstring())] = layer;
-        record->close();
-    }
+    });
 }
 
 const DrawingRenderer::Layer* DrawingRenderer::layer(const std::wstring& name) const
@@ -345,33 +315,17 @@ void DrawingRenderer::paintModelSpace(QPainter& painter, const QTransform& world
     if (!m_db)
         return;
     loadLayers();
-    AcDbBlockTable* table = nullptr;
-    AcDbObjectId spaceId;
-    if (m_db->getBlockTable(table, AcDb::kForRead) == Acad::eOk) {
-        table->getAt(ACDB_MODEL_SPACE, spaceId);
-        table->close();
-    }
-    AcDbBlockTableRecord* space = nullptr;
-    if (acdbOpenObject(space, spaceId, AcDb::kForRead) != Acad::eOk)
+    const AcDbObjectId spaceId = zhost::blockRecordId(m_db, ACDB_MODEL_SPACE);
+    if (spaceId.isNull())
         return;
-    AcDbBlockTableRecordIterator* raw = nullptr;
-    const Acad::ErrorStatus es = space->newIterator(raw);
-    space->close();
-    if (es != Acad::eOk || !raw)
-        return;
-    std::unique_ptr<AcDbBlockTableRecordIterator> it(raw);
     Context ctx;
     ctx.toView = worldToView;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, m_style.antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing, m_style.antialiasing);
-    for (it->start(); !it->done(); it->step()) {
-        AcDbEntity* entity = nullptr;
-        if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk)
-            continue;
+    zhost::forEachReadableEntity(spaceId, [&](AcDbObjectId, const AcDbEntity* entity) {
         paint(painter, entity, ctx);
-        entity->close();
-    }
+    });
     painter.restore();
 }
 
@@ -591,22 +545,10 @@ void DrawingRenderer::paintReference(QPainter& painter, const AcDbBlockReference
     inner.blockLayer = effectiveLayer(reference, ctx);
     inner.depth = ctx.depth + 1;
 
-    AcDbBlockTableRecord* definition = nullptr;
-    if (acdbOpenObject(definition, reference->blockTableRecord(), AcDb::kForRead) == Acad::eOk) {
-        AcDbBlockTableRecordIterator* raw = nullptr;
-        const Acad::ErrorStatus es = definition->newIterator(raw);
-        definition->close();
-        if (es == Acad::eOk && raw) {
-            std::unique_ptr<AcDbBlockTableRecordIterator> it(raw);
-            for (it->start(); !it->done(); it->step()) {
-                AcDbEntity* entity = nullptr;
-                if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk)
-                    continue;
-                paint(painter, entity, inner);
-                entity->close();
-            }
-        }
-    }
+    zhost::forEachReadableEntity(reference->blockTableRecord(),
+                                 [&](AcDbObjectId, const AcDbEntity* entity) {
+                                     paint(painter, entity, inner);
+                                 });
 
     // Attributes lie in the reference's own space; ByBlock in them is the reference's colour.
     Context attributes = ctx;
@@ -618,21 +560,7 @@ void DrawingRenderer::paintReference(QPainter& painter, const AcDbBlockReference
         own.blockLayer = attribute->layer().wstring(); // their layer "0" is their own
         paint(painter, attribute, own);
     };
-    std::unique_ptr<AcDbObjectIterator> it(reference->attributeIterator());
-    for (it->start(); !it->done(); it->step()) {
-        const AcDbObjectId id = it->objectId();
-        if (id.isNull()) {
-            // A reference in no database (a jig's) owns its attributes.
-            if (auto* attribute = AcDbAttribute::cast(it->entity()))
-                paintAttribute(attribute);
-            continue;
-        }
-        AcDbAttribute* attribute = nullptr;
-        if (acdbOpenObject(attribute, id, AcDb::kForRead) != Acad::eOk)
-            continue;
-        paintAttribute(attribute);
-        attribute->close();
-    }
+    zhost::forEachReadableAttribute(reference, paintAttribute);
 }
 
 QImage DrawingRenderer::renderModelSpace(AcDbDatabase* db, const QSize& size,

@@ -3,6 +3,7 @@
 // end-to-end tests compare.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,24 @@ int liveNonResidentCount();
 // ---- Current space (tests) ------------------------------------------------------------------
 // Makes a block table record of db the current space (e.g. paper space).
 Acad::ErrorStatus setCurrentSpace(AcDbDatabase* db, AcDbObjectId spaceId);
+
+// ---- The host's own reading (display, selection, hit tests) ---------------------------------
+// The host draws and selects without opening objects, so both work while a command holds a space
+// record or an entity open. An entity a command holds open for write is mid-change and the
+// stand-in keeps no copy of its last closed state, so these readers skip it.
+// Every entity of a block table record, in order, erased ones and those open for write left out.
+// Nothing is opened; the pointer is valid during the call only.
+void forEachReadableEntity(AcDbObjectId recordId,
+                           const std::function<void(AcDbObjectId, const AcDbEntity*)>& visit);
+// The attributes of a reference, by the same rule.
+void forEachReadableAttribute(const AcDbBlockReference* reference,
+                              const std::function<void(const AcDbAttribute*)>& visit);
+// The layer records of db (erased ones and those open for write left out).
+void forEachReadableLayer(AcDbDatabase* db,
+                          const std::function<void(const AcDbLayerTableRecord*)>& visit);
+// The id of the named block table record of db ("*Model_Space" ...), found without opening the
+// table; null when there is none.
+AcDbObjectId blockRecordId(AcDbDatabase* db, const std::wstring& name);
 
 // ---- The text metric (dbents.h) -------------------------------------------------------------
 constexpr double kCharWidthFactor = 0.6;    // x height, per character

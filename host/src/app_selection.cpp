@@ -176,52 +176,37 @@ Filter readFilter(const resbuf* chain)
     return f;
 }
 
-// Candidates of the current space in append order, filtered.
+// Candidates of the current space in append order, filtered. Read as the host's selection
+// reads: beside whatever a command holds open (a space record open for write included); an
+// entity open for write is mid-change and cannot be selected.
 std::vector<Candidate> candidates(const Filter& filter)
 {
     std::vector<Candidate> out;
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     if (!db)
         return out;
-    AcDbBlockTableRecord* space = nullptr;
-    if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForRead) != Acad::eOk)
-        return out;
-    AcDbBlockTableRecordIterator* it = nullptr;
-    const Acad::ErrorStatus es = space->newIterator(it);
-    space->close();
-    if (es != Acad::eOk || !it)
-        return out;
-    std::unique_ptr<AcDbBlockTableRecordIterator> owned(it);
-    for (it->start(); !it->done(); it->step()) {
-        Candidate c;
-        if (it->getEntityId(c.id) != Acad::eOk)
-            continue;
+    zhost::forEachReadableEntity(db->currentSpaceId(), [&](AcDbObjectId id, const AcDbEntity* ent) {
         if (!filter.types.empty()) {
-            const AcRxClass* cls = c.id.objectClass();
+            const AcRxClass* cls = ent->isA();
             const std::wstring dxf = cls ? cls->dxfName() : L"";
-            bool ok = true;
             for (const std::wstring& t : filter.types)
-                ok = ok && matchesList(t, dxf);
-            if (!ok)
-                continue;
+                if (!matchesList(t, dxf))
+                    return;
         }
-        AcDbEntity* ent = nullptr;
-        // An entity someone holds open for write cannot be read, so it cannot be selected.
-        if (acdbOpenAcDbEntity(ent, c.id, AcDb::kForRead) != Acad::eOk)
-            continue;
-        bool ok = ent->visibility() == AcDb::kVisible;
-        if (ok && !filter.layers.empty()) {
+        if (ent->visibility() != AcDb::kVisible)
+            return;
+        if (!filter.layers.empty()) {
             const std::wstring layer = ent->layer().wstring();
             for (const std::wstring& l : filter.layers)
-                ok = ok && matchesList(l, layer);
+                if (!matchesList(l, layer))
+                    return;
         }
-        if (ok) {
-            zhost::entityOutline(ent, c.outline);
-            c.hasExtents = ent->getGeomExtents(c.extents) == Acad::eOk;
-            out.push_back(std::move(c));
-        }
-        ent->close();
-    }
+        Candidate c;
+        c.id = id;
+        zhost::entityOutline(ent, c.outline);
+        c.hasExtents = ent->getGeomExtents(c.extents) == Acad::eOk;
+        out.push_back(std::move(c));
+    });
     return out;
 }
 

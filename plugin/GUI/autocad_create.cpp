@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "AutoCAD/CreateDevice.h"
 #include "Classes/Excel/ExcelExport.h"
+#include "EquipmentList/SchemesListEdits.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -167,4 +168,37 @@ void AutoCAD_Create::ExportEquipmentListToExcel(QList<EquipmentItem> items,
 void AutoCAD_Create::ExportCableListToExcel(QList<CableItem> items)
 {
     ExcelExport::CreateExcelCableList(items, nullptr);
+}
+
+#include "AutoCAD/CreateFeather.h"
+
+void AutoCAD_Create::CreateFeather(QString shape, QString prefix, QString start, QString suffix,
+                                   bool twoLines, bool checkDuplicates)
+{
+    ::CreateFeather::DrawFeather(shape, prefix, start, suffix, twoLines, checkDuplicates);
+}
+
+void AutoCAD_Create::DeleteSelectedEquipmentItems(QList<EquipmentItem> items)
+{
+    SchemesListEdits::DeleteEquipmentItems(items);
+}
+
+void AutoCAD_Create::RenameSelectedEquipmentItems(QList<EquipmentItem> items)
+{
+    SchemesListEdits::RenameEquipmentItems(items);
+}
+
+void AutoCAD_Create::DeleteSelectedCableItems(QList<CableItem> cables)
+{
+    SchemesListEdits::DeleteCableItems(cables);
+}
+
+void AutoCAD_Create::RenameSelectedCableItems(QList<CableItem> cables)
+{
+    SchemesListEdits::RenameCableItems(cables);
+}
+
+void AutoCAD_Create::DeleteSelectedAssignments(QList<Assignment> assignments)
+{
+    SchemesListEdits::DeleteAssignments(assignments);
 }

@@ -7,9 +7,9 @@
 
 struct Device;
 struct Assignment;
+struct CableItem;
 struct DeviceAssignment;
 struct EquipmentItem;
-struct CableItem;
 
 // The write facade: windows reach every operation that changes the drawing (or the world
 // outside it) through these static members.
@@ -45,4 +45,15 @@ public:
     static void ExportEquipmentListToExcel(QList<EquipmentItem> items,
                                            QString projectDatabasePath);
     static void ExportCableListToExcel(QList<CableItem> items);
+
+    // Numbers and marks the cables between picked outputs and inputs with the shape's markers.
+    static void CreateFeather(QString shape, QString prefix, QString start, QString suffix,
+                              bool twoLines, bool checkDuplicates);
+
+    // List edits of the schemes manager's tables, written into the drawing.
+    static void DeleteSelectedEquipmentItems(QList<EquipmentItem> items);
+    static void RenameSelectedEquipmentItems(QList<EquipmentItem> items);
+    static void DeleteSelectedCableItems(QList<CableItem> cables);
+    static void RenameSelectedCableItems(QList<CableItem> cables);
+    static void DeleteSelectedAssignments(QList<Assignment> assignments);
 };

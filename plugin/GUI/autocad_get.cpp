@@ -1,6 +1,7 @@
 #include "autocad_get.h"
 
 #include "Assignments/EquipmentAssignmentsMethods.h"
+#include "CableList/CableListMethods.h"
 #include "EquipmentList/EquipmentListMethods.h"
 #include "Excel/ExcelImport.h"
 
@@ -12,6 +13,12 @@ QList<EquipmentItem> AutoCAD_Get::GetEquipmentList()
 QList<Assignment> AutoCAD_Get::GetAssignmentList()
 {
     return EquipmentAssignmentsMethods::GetAssignmentsFromDrawing();
+}
+
+QList<CableItem> AutoCAD_Get::GetCableList()
+{
+    QMap<QString, CableListMethods::CablePlacement> placements;
+    return CableListMethods::GetCableList(placements);
 }
 
 std::vector<KitDevice> AutoCAD_Get::GetExcelItemsFromDm(std::string path, bool* ok)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Records/Assignment.h"
+#include "Records/CableItem.h"
 #include "Records/EquipmentItem.h"
 #include "Records/KitDevice.h"
 
@@ -19,6 +20,8 @@ public:
     static QList<EquipmentItem> GetEquipmentList();
     // Every assignment attached to a model-space object.
     static QList<Assignment> GetAssignmentList();
+    // The drawing's cable list, read again from the cable-number texts at every call.
+    static QList<CableItem> GetCableList();
 
     // The devices of an XLSX device list (manufacturer, model, quantity; state empty), in
     // sheet order. Any failure (no readable workbook, a header missing) gives an empty list;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "EquipmentDrawing.h"
+#include "CableList/CableListMethods.h"
 #include "EquipmentList/EquipmentListMethods.h"
 #include "zentatest.h"
 
@@ -198,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                           EquipmentListMethods::UpdateEquipmentItem(item("Device", "CAM1", "Studio"), "CAM2");
                           EquipmentListMethods::UpdateLocationInItems(item("Rack", "R1"), "R2", "R1");
                           EquipmentListMethods::RemoveEquipmentItem(item("Device", "CAM1"), false, nullptr);
-                          EquipmentListMethods::ReplaceMTextPrefixByVariable(L"CAM1", L"CAM2");
+                          CableListMethods::ReplaceMTextPrefixByVariable(L"CAM1", L"CAM2");
                           zhost::setCurrentDocument(current);
                       },
                       with({{"cam1", L"SYSNAME", L"CAM1"},

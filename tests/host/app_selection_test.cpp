@@ -284,3 +284,42 @@ TEST_F(AppSelection, NoWorkingDatabaseSelectsNothing)
     EXPECT_EQ(select(L"_:S", nullptr, nullptr, nullptr, ids), RTERROR);
     zhost::clearInput();
 }
+
+TEST_F(AppSelection, SelectsTwiceWhileTheSpaceIsHeldOpenForWrite)
+{
+    // A command may hold the current space open for write across several prompts.
+    const AcDbObjectId left = addLine(0, 0, 10, 0);
+    const AcDbObjectId right = addLine(20, 0, 30, 0);
+    AcDbBlockTableRecord* space = nullptr;
+    ASSERT_EQ(acdbOpenObject(space, database()->currentSpaceId(), AcDb::kForWrite), Acad::eOk);
+    std::vector<AcDbObjectId> ids;
+    pushInput({"pick 5,0"});
+    EXPECT_EQ(select(L"_+.:S:$", kSinglePrompts, nullptr, nullptr, ids), RTNORM);
+    EXPECT_EQ(ids, std::vector<AcDbObjectId>{left});
+    pushInput({"window -1,-1 31,1", ""});
+    EXPECT_EQ(select(nullptr, nullptr, nullptr, nullptr, ids), RTNORM);
+    EXPECT_EQ(ids, (std::vector<AcDbObjectId>{left, right}));
+    const ads_real a[3] = {19, -1, 0}, b[3] = {21, 1, 0};
+    EXPECT_EQ(select(L"_C", a, b, nullptr, ids), RTNORM);
+    EXPECT_EQ(ids, std::vector<AcDbObjectId>{right});
+    EXPECT_EQ(zhost::openObjectCount(), 1);
+    EXPECT_EQ(zhost::faultCount(), 0);
+    space->close();
+}
+
+TEST_F(AppSelection, EntityOpenForWriteIsSkippedAndNothingElseOpens)
+{
+    const AcDbObjectId held = addLine(0, 0, 10, 0);
+    const AcDbObjectId other = addLine(0, 2, 10, 2);
+    AcDbEntity* ent = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(ent, held, AcDb::kForWrite), Acad::eOk);
+    std::vector<AcDbObjectId> ids;
+    pushInput({"crossing -1,-1 11,3"});
+    EXPECT_EQ(select(L"_:S", nullptr, nullptr, nullptr, ids), RTNORM);
+    EXPECT_EQ(ids, std::vector<AcDbObjectId>{other});
+    EXPECT_EQ(zhost::openObjectCount(), 1);
+    ent->close();
+    pushInput({"crossing -1,-1 11,3"});
+    EXPECT_EQ(select(L"_:S", nullptr, nullptr, nullptr, ids), RTNORM);
+    EXPECT_EQ(ids, (std::vector<AcDbObjectId>{held, other}));
+}

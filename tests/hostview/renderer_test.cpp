@@ -225,6 +225,25 @@ TEST_F(Renderer, EntityOpenForWriteElsewhereIsSkipped)
     EXPECT_TRUE(colorNear(image, px(10, 0), kBlack));
 }
 
+TEST_F(Renderer, DrawsBesideASpaceAndALayerHeldOpenForWrite)
+{
+    // A command that holds model space and the layer table open (as cable labels do across
+    // their prompts) must not blank the view.
+    AcDbBlockTable* table = nullptr;
+    ASSERT_EQ(database()->getBlockTable(table, AcDb::kForRead), Acad::eOk);
+    AcDbBlockTableRecord* space = nullptr;
+    ASSERT_EQ(table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForWrite), Acad::eOk);
+    table->close();
+    AcDbLayerTable* layers = nullptr;
+    ASSERT_EQ(database()->getLayerTable(layers, AcDb::kForWrite), Acad::eOk);
+    const QImage image = render();
+    EXPECT_EQ(zhost::openObjectCount(), 2);
+    layers->close();
+    space->close();
+    EXPECT_TRUE(colorNear(image, px(10, 20), kRed));
+    EXPECT_TRUE(colorNear(image, px(10, 0), kBlack));
+}
+
 TEST_F(Renderer, EntityInNoDatabaseIsDrawnWithItsBlock)
 {
     // As a jig shows the reference it drags.

@@ -10,12 +10,13 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "AutoCAD/CreateDevice.h"
 #include "SampleCatalogue.h"
 #include "SqliteMethods.h"
 #include "arxhost.h"
+#include "deviceplacement.h"
 #include "drawingprobe.h"
 #include "pluginprobe.h"
 #include "zentatest.h"
@@ -70,13 +71,8 @@ inline void placeDevice(const std::string& manufacturer, const std::string& mode
                         const std::string& sysname, double x, double y,
                         std::vector<HardOption> hard = {}, std::vector<SoftOption> soft = {})
 {
-    Device device = SqliteMethods::GetDeviceInfo(manufacturer, "Full_Table", manufacturer, model);
-    ASSERT_EQ(device.model, model);
-    device.sysname = sysname;
-    device.location = "Hall";
-    device.ip = "10.0.0.5";
-    zhost::pushInput(std::to_string(x) + "," + std::to_string(y));
-    CreateDevice::DrawDevice(device, {}, false, hard, soft, false, "1");
+    zentatest::placeCatalogueDevice(manufacturer, model, sysname, x, y, std::move(hard),
+                                    std::move(soft));
 }
 
 inline HardOption catalogueHardOption(const std::string& manufacturer, const std::string& model,

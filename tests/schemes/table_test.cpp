@@ -13,6 +13,7 @@
 
 #include "GUI/FilterProxy.h"
 #include "GUI/ZentaTableWidget.h"
+#include "SchemesTestSupport.h"
 #include "popupanswer.h"
 #include "zentatest.h"
 

@@ -205,6 +205,17 @@ Acad::ErrorStatus CommonMethods::UpdateAttributes(std::vector<std::wstring> tags
     return definition->close();
 }
 
+bool CommonMethods::LocationInRack(QString const& location, QString const& rack)
+{
+    return location == rack || location.startsWith(rack + QStringLiteral(", "));
+}
+
+QString CommonMethods::MoveLocationToRack(QString const& location, QString const& oldRack,
+                                          QString const& newRack)
+{
+    return newRack + location.mid(oldRack.size());
+}
+
 AcString CommonMethods::MakeXDataString(ConnectorInfo const& info)
 {
     std::wstring s;

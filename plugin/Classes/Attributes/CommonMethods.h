@@ -24,6 +24,16 @@ class CommonMethods
 public:
     CommonMethods() = delete;
 
+    // The list write-backs take this in place of a new name or number to keep the old one.
+    static constexpr const char* SysnameNotChanged = "zenta_sysname_not_changed";
+
+    // A location belongs to a rack when it is the rack's name or starts with the name and ", "
+    // (rack + ", Unit " + n + ", " + view); "R10, ..." is not in rack "R1".
+    static bool LocationInRack(QString const& location, QString const& rack);
+    // The location moved to the renamed rack: only the leading rack name changes.
+    static QString MoveLocationToRack(QString const& location, QString const& oldRack,
+                                      QString const& newRack);
+
     // A new centred attribute definition, position locked; owned by the caller.
     static AcDbAttributeDefinition* AttributeAdd(AcGePoint3d const& point, std::string const& layer,
                                                  std::string const& tag, std::string const& text,

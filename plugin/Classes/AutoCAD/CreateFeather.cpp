@@ -6,7 +6,14 @@
 #include "aced.h"
 #include "adsrb.h"
 
+#include <QMessageBox>
+
+#include "Attributes/CommonMethods.h"
+#include "AutoCAD/Feathers.h"
+#include "AutoCAD/XDataClass.h"
+#include "EquipmentList/HostGuards.h"
 #include "StaticGeometry.h"
+#include "autocad_get.h"
 
 namespace {
 
@@ -218,4 +225,170 @@ bool GetConnectedPoints(std::vector<LineGeom> const& outline, AcDbLine* line, Li
         }
     }
     return false;
+}
+
+namespace {
+
+// Erases the marker circles still listed, last picked first, on every way out.
+class PickedCircles
+{
+public:
+    PickedCircles() = default;
+    PickedCircles(PickedCircles const&) = delete;
+    PickedCircles& operator=(PickedCircles const&) = delete;
+    ~PickedCircles()
+    {
+        while (!m_circles.empty()) {
+            const std::size_t before = m_circles.size();
+            CreateFeather::RemoveCircle(m_circles, m_circles.back());
+            if (m_circles.size() == before)
+                m_circles.pop_back();
+        }
+    }
+    std::vector<CreateFeather::ConnectorCircle>& list() { return m_circles; }
+
+private:
+    std::vector<CreateFeather::ConnectorCircle> m_circles;
+};
+
+using MarkerBuilder = int (*)(AcString const&, QString, AcGePoint3d const&,
+                              CreateFeather::ConnectorCircleSide, bool, ConnectorInfo,
+                              ConnectorInfo);
+
+MarkerBuilder builderFor(QString const& shape)
+{
+    if (shape == QLatin1String("Arrow"))
+        return AddArrow;
+    if (shape == QLatin1String("Feather"))
+        return AddFeather;
+    if (shape == QLatin1String("Hexagon"))
+        return AddHexagon;
+    if (shape == QLatin1String("Rectangle"))
+        return AddRectangle;
+    if (shape == QLatin1String("Rounded"))
+        return AddRounded;
+    return nullptr;
+}
+
+void sortTopToBottom(std::vector<CreateFeather::ConnectorCircle>& ends)
+{
+    std::stable_sort(ends.begin(), ends.end(),
+                     [](CreateFeather::ConnectorCircle const& a,
+                        CreateFeather::ConnectorCircle const& b) {
+                         return a.centre.y > b.centre.y;
+                     });
+}
+
+// Whether the end lies on its block's left edge (the block to its right); false when the
+// block has no extents.
+bool onLeftEdge(AcDbBlockReference* block, AcGePoint3d const& end, bool& measured)
+{
+    AcDbExtents extents;
+    measured = block->getGeomExtents(extents) == Acad::eOk;
+    if (!measured)
+        return false;
+    const AcDbExtents2d box(StaticGeometry::Point3dTo2d(extents.minPoint()),
+                            StaticGeometry::Point3dTo2d(extents.maxPoint()));
+    const double offset = StaticGeometry::GetQuantityOfEntities(block) == 13 ? 6.0 : 12.0;
+    return StaticGeometry::IsPointInsideExtents2d(AcGePoint2d(end.x + offset, end.y), box);
+}
+
+AcGePoint2d numberPosition(AcGePoint3d const& end, bool leftEdge)
+{
+    return AcGePoint2d(end.x + (leftEdge ? -13.0 : 5.0), end.y + 2.0);
+}
+
+} // namespace
+
+void CreateFeather::DrawFeather(QString shape, QString prefix, QString start, QString suffix,
+                                bool /*twoLines*/, bool checkDuplicates)
+{
+    AcApDocument* document = acDocManager->curDocument();
+    if (!document)
+        return;
+    zenta::DocumentWriteLock lock(document);
+    PickedCircles picked;
+
+    MainNative(255, 0, picked.list(), L"Select the connectors on the output side and press Enter");
+    MainNative(0, 255, picked.list(), L"Select the connectors on the input side and press Enter");
+
+    std::vector<ConnectorCircle> outputs;
+    std::vector<ConnectorCircle> inputs;
+    for (ConnectorCircle const& circle : picked.list())
+        (circle.side == 0 ? outputs : inputs).push_back(circle);
+    sortTopToBottom(outputs);
+    sortTopToBottom(inputs);
+    const std::size_t cables = std::min(outputs.size(), inputs.size());
+
+    std::vector<QString> known;
+    if (checkDuplicates && cables > 0)
+        for (CableItem const& cable : AutoCAD_Get::GetCableList())
+            known.push_back(cable.CableNumber);
+
+    bool startOk = false;
+    const int first = start.toInt(&startOk);
+    const int startValue = startOk ? first : 0;
+    const MarkerBuilder builder = builderFor(shape);
+
+    for (std::size_t i = 0; i < cables; ++i) {
+        ConnectorCircle const& out = outputs[i];
+        ConnectorCircle const& in = inputs[i];
+        zenta::OpenedObject<AcDbBlockReference> outBlock;
+        zenta::OpenedObject<AcDbBlockReference> inBlock;
+        if (acdbOpenObject(outBlock.slot(), out.blockRefId, AcDb::kForRead) != Acad::eOk
+            || !outBlock)
+            continue;
+        if (acdbOpenObject(inBlock.slot(), in.blockRefId, AcDb::kForRead) != Acad::eOk
+            || !inBlock)
+            continue;
+
+        bool measured = false;
+        const bool outLeft = onLeftEdge(outBlock.get(), out.centre, measured);
+        if (!measured)
+            return; // the guards close both blocks and erase the circles
+        const bool inLeft = onLeftEdge(inBlock.get(), in.centre, measured);
+        if (!measured)
+            return;
+
+        const QString number = prefix + QString::number(startValue + static_cast<long long>(i))
+                               + suffix;
+        if (checkDuplicates && std::find(known.begin(), known.end(), number) != known.end()) {
+            outBlock.close();
+            inBlock.close();
+            QMessageBox::warning(nullptr, QStringLiteral("Duplicate element"),
+                                 QStringLiteral("The cable number ") + number
+                                     + QStringLiteral(" already exists. Operation stopped"),
+                                 QMessageBox::Ok);
+            return;
+        }
+
+        const ConnectorInfo outInfo =
+            StaticGeometry::GetConnectorInfo(outBlock.get(), StaticGeometry::Point3dTo2d(out.centre));
+        const ConnectorInfo inInfo =
+            StaticGeometry::GetConnectorInfo(inBlock.get(), StaticGeometry::Point3dTo2d(in.centre));
+        outBlock.close();
+        inBlock.close();
+
+        const AcString cableNumber = CommonMethods::formatQStringToAcString(number);
+        if (builder) {
+            builder(cableNumber, shape, out.centre, outLeft ? Left : Right, outLeft, inInfo,
+                    outInfo);
+            builder(cableNumber, shape, in.centre, inLeft ? Left : Right, !inLeft, inInfo,
+                    outInfo);
+        }
+
+        const AcDbObjectId outText =
+            StaticGeometry::AddMText(numberPosition(out.centre, outLeft), cableNumber);
+        const AcDbObjectId inText =
+            StaticGeometry::AddMText(numberPosition(in.centre, inLeft), cableNumber);
+        const AcString outEnd = CommonMethods::MakeXDataString(outInfo);
+        const AcString inEnd = CommonMethods::MakeXDataString(inInfo);
+        XDataClass xdata;
+        if (!outText.isNull())
+            xdata.AttachXDataToObject(outText, cableNumber, outEnd, inEnd,
+                                      AcString(L"QORMMarkCablesReport"));
+        if (!inText.isNull())
+            xdata.AttachXDataToObject(inText, cableNumber, outEnd, inEnd,
+                                      AcString(L"QORMMarkCablesReport"));
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <string>
 #include <vector>
 
@@ -28,7 +30,19 @@ public:
         AcDbObjectId blockRefId; // the block reference the stub belongs to
     };
 
+    // The edge of its block on which a connector end lies.
+    enum ConnectorCircleSide
+    {
+        Right = 0, // the block lies to the left; the marker reaches to the right
+        Left = 1,  // the block lies to the right; the marker reaches to the left
+    };
+
     CreateFeather() = delete;
+
+    // Numbers the cables between the picked outputs and inputs (paired top to bottom), draws a
+    // marker of the shape at both ends and a cable-number text with the cable's report data.
+    static void DrawFeather(QString shape, QString prefix, QString start, QString suffix,
+                            bool twoLines, bool checkDuplicates);
 
     // Picking passes (point, opposite corner, crossing selection) until the user answers
     // anything but a point. Markers get the true colour (red, green, 255). Always false.

@@ -12,6 +12,7 @@
 
 #include "Assignments/EquipmentAssignmentsMethods.h"
 #include "Attributes/CommonMethods.h"
+#include "CableList/CableListMethods.h"
 #include "AutoCAD/AutoCADLayers.h"
 #include "AutoCAD/StaticGeometry.h"
 #include "EquipmentList/HostGuards.h"
@@ -37,7 +38,6 @@ std::vector<std::wstring> connectors;
 std::function<void(const EquipmentItem&)> updateProbe;
 
 const char* const kNotFound = "not_found";
-const char* const kSysnameNotChanged = "zenta_sysname_not_changed";
 
 std::string libraryDatabasePath()
 {
@@ -293,17 +293,6 @@ const wchar_t* nameTagFor(const QString& type)
 bool isListedKind(const EquipmentItem& row)
 {
     return !row.Type.isEmpty() && row.Type != QLatin1String("not_zenta");
-}
-
-// A location belongs to a rack when it is the rack's name or starts with the name and ", ".
-bool locationInRack(const QString& location, const QString& rack)
-{
-    return location == rack || location.startsWith(rack + QStringLiteral(", "));
-}
-
-bool startsWith(const std::wstring& text, const std::wstring& prefix)
-{
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
 } // namespace
@@ -594,7 +583,7 @@ void EquipmentListMethods::UpdateEquipmentItem(EquipmentItem item, std::string n
         if (GetAllBlockReferences(ids, nullptr) != Acad::eOk)
             return;
 
-        const bool rename = newSysname != kSysnameNotChanged;
+        const bool rename = newSysname != CommonMethods::SysnameNotChanged;
         const std::vector<wchar_t> location = CommonMethods::QStringToWCharBuffer(item.Location);
         const std::vector<wchar_t> ip = CommonMethods::QStringToWCharBuffer(item.IP);
         const std::wstring newName = CommonMethods::Utf8ToWstring(newSysname);
@@ -616,8 +605,8 @@ void EquipmentListMethods::UpdateEquipmentItem(EquipmentItem item, std::string n
             if (rename && !textsRenamed)
             {
                 textsRenamed = true;
-                ReplaceMTextPrefixByVariable(CommonMethods::formatQStringToAcString(item.Sysname),
-                                             AcString(newName.c_str()));
+                CableListMethods::ReplaceMTextPrefixByVariable(
+                    CommonMethods::formatQStringToAcString(item.Sysname), AcString(newName.c_str()));
             }
 
             OpenedObject<AcDbBlockReference> reference;
@@ -665,12 +654,12 @@ void EquipmentListMethods::UpdateLocationInItems(EquipmentItem /*item*/, QString
         const EquipmentItem row = HandleItem(id);
         if (!isListedKind(row))
             continue;
-        if (!locationInRack(row.Location, oldLocation))
+        if (!CommonMethods::LocationInRack(row.Location, oldLocation))
             continue;
         OpenedObject<AcDbBlockReference> reference;
         if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk || !reference)
             continue;
-        const QString moved = newLocation + row.Location.mid(oldLocation.size());
+        const QString moved = CommonMethods::MoveLocationToRack(row.Location, oldLocation, newLocation);
         const std::vector<wchar_t> text = CommonMethods::QStringToWCharBuffer(moved);
         StaticGeometry::SetAttributeValue(reference.get(), L"LOCATION", text.data());
     }
@@ -702,62 +691,5 @@ void EquipmentListMethods::RemoveEquipmentItem(EquipmentItem item, bool onlyInRa
             continue;
         if (reference->erase() == Acad::eOk)
             reference->recordGraphicsModified();
-    }
-}
-
-void EquipmentListMethods::ReplaceMTextPrefixByVariable(const AcString& oldName, const AcString& newName)
-{
-    AcApDocument* document = acDocManager->curDocument();
-    if (!document)
-        return;
-    DocumentWriteLock lock(document);
-    AcDbDatabase* db = document->database();
-    if (!db)
-        return;
-
-    OpenedObject<AcDbBlockTable> table;
-    if (db->getBlockTable(table.slot(), AcDb::kForRead) != Acad::eOk)
-        return;
-    OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (table->getAt(ACDB_MODEL_SPACE, modelSpace.slot(), AcDb::kForRead) != Acad::eOk)
-        return;
-    table.close();
-
-    AcDbBlockTableRecordIterator* rawIterator = nullptr;
-    if (modelSpace->newIterator(rawIterator, true, true) != Acad::eOk)
-        return;
-    std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
-
-    const std::wstring oldText(oldName.kwszPtr());
-    const std::wstring newText(newName.kwszPtr());
-    // Marker texts put the name before a blank or, in two-line texts, before "\P".
-    const std::wstring separators[] = {L" ", L"\\P"};
-
-    for (iterator->start(true, true); !iterator->done(); iterator->step(true, true))
-    {
-        AcDbEntity* rawEntity = nullptr;
-        if (iterator->getEntity(rawEntity, AcDb::kForRead) != Acad::eOk || !rawEntity)
-            continue;
-        OpenedObject<AcDbEntity> entity(rawEntity);
-        AcDbMText* text = AcDbMText::cast(entity.get());
-        if (!text)
-            continue;
-        zenta::ResbufChain marker(text->xData(L"QORMAdvancedCabling"));
-        if (!marker.get())
-            continue;
-        const std::wstring contents(text->contentsConst());
-        if (contents.empty())
-            continue;
-
-        for (const std::wstring& separator : separators)
-        {
-            const std::wstring prefix = oldText + separator;
-            if (!startsWith(contents, prefix))
-                continue;
-            const std::wstring renamed = newText + separator + contents.substr(prefix.size());
-            if (text->upgradeOpen() == Acad::eOk)
-                text->setContents(renamed.c_str());
-            break;
-        }
     }
 }

@@ -51,10 +51,6 @@ public:
     // copies drawn in racks.
     static void RemoveEquipmentItem(EquipmentItem item, bool onlyInRack, AcDbBlockTableRecord* space);
 
-    // Renames the cable-end marker texts ("QORMAdvancedCabling" multiline texts) that begin
-    // with oldName followed by a blank or a paragraph break.
-    static void ReplaceMTextPrefixByVariable(const AcString& oldName, const AcString& newName);
-
     // Tests only: called by UpdateEquipmentItem for each matching block once it is open for
     // write, before anything is written to it; what the probe throws takes the error path.
     // An empty function removes the probe.

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "acdb.h"
+#include "acstring.h"
+
+#include "Records/CableItem.h"
+#include "Records/EquipmentItem.h"
+
+// The cable list lives only in the drawing: every cable-number text carries the cable's report
+// data ("QORMMarkCablesReport"), every cable-end marker its cable number ("QORMAdvancedCabling").
+// These operations read the list back and change both kinds of objects.
+class CableListMethods
+{
+public:
+    CableListMethods() = delete;
+
+    // One cable number: the cable as its first text gives it, and every text that shows it.
+    struct CablePlacement
+    {
+        CableItem item;
+        QList<AcDbObjectId> objects;
+
+        // Appends the id unless it is there already.
+        void AddObject(const AcDbObjectId& id);
+    };
+
+    // One item per distinct cable number, in model-space order of its first text, Ids 1, 2, ...
+    // Adds every text to placements (never clears it).
+    static QList<CableItem> GetCableList(QMap<QString, CablePlacement>& placements);
+
+    // Cable ends located in rack oldLocation ("R1" or "R1, ...") move to newLocation; only the
+    // leading rack name changes. Runs inside the caller's document lock.
+    static void UpdateCableLocations(std::string oldLocation, std::string newLocation);
+
+    // The ends of the cable that belong to the device take its location and, unless
+    // newSysname is the keep marker, the new name; unless newNumber is the keep marker the
+    // cable takes that number. Rewrites the report data of every text of the cable's number
+    // in placements. Runs inside the caller's document lock.
+    static void UpdateCableItem(QMap<QString, CablePlacement>& placements, CableItem cable,
+                                EquipmentItem device, std::string newNumber,
+                                std::string newSysname);
+
+    // Erases the markers of the cable number (the cable-number texts stay).
+    static void RemoveObjectsByCableNumber(const AcString& cableNumber);
+    // Gives the markers of oldNumber the marker data newNumber.
+    static void ReplaceCableNumberInXData(const AcString& oldNumber, const AcString& newNumber);
+    // Erases the cable-number texts whose report data holds the number (the markers stay).
+    static void RemoveMTextIfCableNumberAndReportXData(const AcString& cableNumber);
+    // The cable-number texts whose report data holds oldNumber show newNumber; their report
+    // data is left for UpdateCableItem.
+    static void ReplaceMTextIfHasReportXData(const AcString& oldNumber, const AcString& newNumber);
+
+    // Renumbers several cables at once: the markers and cable-number texts of every old number
+    // are found before anything changes, so a new number that equals a later old number is
+    // not caught twice. Markers take the new marker data, texts show the new number.
+    static void ReplaceCableNumbers(const std::vector<std::pair<AcString, AcString>>& oldToNew);
+
+    // Renames the cable-end marker texts ("QORMAdvancedCabling" multiline texts) that begin
+    // with oldName followed by a blank or a paragraph break.
+    static void ReplaceMTextPrefixByVariable(const AcString& oldName, const AcString& newName);
+};

@@ -1,0 +1,38 @@
+#include "GUI/RenameItem.h"
+#include "ui_RenameItem.h"
+
+#include <QApplication>
+
+#include "GUI/AppSettings.h"
+#include "GUI/ZentaThemes.h"
+
+namespace {
+
+AppSettings riSettings;
+
+} // namespace
+
+RenameItem::RenameItem(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui_RenameItem)
+{
+    ui->setupUi(this);
+    QApplication::setStyle("Fusion");
+    if (riSettings.theme() != 0)
+        QApplication::setPalette(ZentaThemes::createDarkPalette());
+    else
+        QApplication::setPalette(ZentaThemes::createLightPalette());
+}
+
+RenameItem::~RenameItem()
+{
+    delete ui;
+}
+
+void RenameItem::on_SubmitBtn_clicked()
+{
+    m_prefix = ui->PrefixTextBox->text();
+    m_startNumber = ui->StartNumberTextBox->text();
+    m_suffix = ui->SuffixTextBox->text();
+    accept();
+}

@@ -1,0 +1,352 @@
+#include "GUI/SchemesManager.h"
+
+#include "ui_SchemesManager.h"
+
+#include "Classes/Excel/ExcelExport.h"
+#include "GUI/AppSettings.h"
+#include "GUI/DeviceValueTables.h"
+#include "GUI/FilterProxy.h"
+#include "GUI/ProjectAttributes.h"
+#include "GUI/ProjectDatabase.h"
+#include "GUI/ItemToMapConversion.h"
+#include "GUI/SafeExecute.h"
+#include "GUI/SqliteMethods.h"
+#include "GUI/ZentaTableWidget.h"
+#include "GUI/ZentaThemes.h"
+#include "GUI/autocad_create.h"
+#include "GUI/autocad_get.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <functional>
+
+namespace {
+
+AppSettings appSettingsSm;
+
+// Errors of the window's own work are titled after the command that opened it.
+const char* const kCommand = "SchemesManager";
+
+// One source row of a table as a row map: header text to cell text.
+RowMap SourceRow(const QStandardItemModel* model, int row)
+{
+    RowMap map;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString key = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QStandardItem* item = model->item(row, c);
+        map.insert(key, item ? item->text() : QString());
+    }
+    return map;
+}
+
+// The selected rows (proxy indexes) as row maps; with no indexes, every data row straight from
+// the source model in source order, hidden rows included, so a filter never changes an export.
+QList<RowMap> RowMaps(ZentaTableWidget* table, const QList<QModelIndex>& indexes)
+{
+    QList<RowMap> maps;
+    if (!table || !table->GetSourceModel() || !table->GetProxy())
+        return maps;
+    const QStandardItemModel* model = table->GetSourceModel();
+    if (indexes.isEmpty()) {
+        for (int row = 1; row < model->rowCount(); ++row)
+            maps.append(SourceRow(model, row));
+        return maps;
+    }
+    for (const QModelIndex& index : indexes) {
+        // An index of a model the table no longer shows names no row.
+        if (index.model() != table->GetProxy())
+            continue;
+        const QModelIndex source = table->GetProxy()->mapToSource(index);
+        if (source.isValid() && source.row() > 0)
+            maps.append(SourceRow(model, source.row()));
+    }
+    return maps;
+}
+
+QList<EquipmentItem> GetEquipmentItemsFromIndexes(ZentaTableWidget* table,
+                                                  const QList<QModelIndex>& indexes)
+{
+    return ItemToMapConversion::ConvertFromVariantMapToEquipmentItemList(RowMaps(table, indexes));
+}
+
+QList<CableItem> GetCableItemsFromIndexes(ZentaTableWidget* table,
+                                          const QList<QModelIndex>& indexes)
+{
+    return ItemToMapConversion::ConvertFromVariantMapToCableItemList(RowMaps(table, indexes));
+}
+
+QList<Assignment> GetAssignmentsFromIndexes(ZentaTableWidget* table,
+                                            const QList<QModelIndex>& indexes)
+{
+    return ItemToMapConversion::ConvertFromVariantMapToAssignmentList(RowMaps(table, indexes));
+}
+
+void RefillEquipment(ZentaTableWidget* table)
+{
+    table->SetupTable(ItemToMapConversion::ConvertToVariantMap(AutoCAD_Get::GetEquipmentList()),
+                      ItemToMapConversion::EquipmentColumns());
+}
+
+void RefillCables(ZentaTableWidget* table)
+{
+    table->SetupTable(ItemToMapConversion::ConvertToVariantMap(AutoCAD_Get::GetCableList()),
+                      ItemToMapConversion::CableColumns());
+}
+
+void RefillAssignments(ZentaTableWidget* table)
+{
+    table->SetupTable(ItemToMapConversion::ConvertToVariantMap(AutoCAD_Get::GetAssignmentList()),
+                      ItemToMapConversion::AssignmentColumns());
+}
+
+// Adds an entry whose action converts the rows, edits the drawing and rebuilds the tables;
+// with no row selected it does nothing at all.
+template <typename Record>
+void AddEntry(QMenu* menu, const QString& text, const QList<QModelIndex>& indexes,
+              std::function<QList<Record>(const QList<QModelIndex>&)> read,
+              std::function<void(QList<Record>)> edit, std::function<void()> rebuild)
+{
+    QAction* action = menu->addAction(text);
+    QObject::connect(action, &QAction::triggered, [indexes, read, edit, rebuild]() {
+        SafeExecute(kCommand, [&]() {
+            if (indexes.isEmpty())
+                return;
+            const QList<Record> records = read(indexes);
+            if (records.isEmpty())
+                return;
+            edit(records);
+            rebuild();
+        });
+    });
+}
+
+ZentaTableWidget::MenuGenerator EquipmentMenu(ZentaTableWidget* equipmentTable,
+                                              ZentaTableWidget* cableTable)
+{
+    return [equipmentTable, cableTable](QMenu* menu, const QList<QModelIndex>& indexes) {
+        auto read = [equipmentTable](const QList<QModelIndex>& rows) {
+            return GetEquipmentItemsFromIndexes(equipmentTable, rows);
+        };
+        auto rebuild = [equipmentTable, cableTable]() {
+            RefillEquipment(equipmentTable);
+            RefillCables(cableTable);
+        };
+        AddEntry<EquipmentItem>(menu, "Rename", indexes, read,
+                                &AutoCAD_Create::RenameSelectedEquipmentItems, rebuild);
+        AddEntry<EquipmentItem>(menu, "Delete", indexes, read,
+                                &AutoCAD_Create::DeleteSelectedEquipmentItems, rebuild);
+    };
+}
+
+ZentaTableWidget::MenuGenerator CableMenu(ZentaTableWidget* cableTable)
+{
+    return [cableTable](QMenu* menu, const QList<QModelIndex>& indexes) {
+        auto read = [cableTable](const QList<QModelIndex>& rows) {
+            return GetCableItemsFromIndexes(cableTable, rows);
+        };
+        auto rebuild = [cableTable]() { RefillCables(cableTable); };
+        AddEntry<CableItem>(menu, "Rename", indexes, read,
+                            &AutoCAD_Create::RenameSelectedCableItems, rebuild);
+        AddEntry<CableItem>(menu, "Delete", indexes, read,
+                            &AutoCAD_Create::DeleteSelectedCableItems, rebuild);
+    };
+}
+
+ZentaTableWidget::MenuGenerator AssignmentMenu(ZentaTableWidget* equipmentTable,
+                                               ZentaTableWidget* assignmentTable)
+{
+    return [equipmentTable, assignmentTable](QMenu* menu, const QList<QModelIndex>& indexes) {
+        auto read = [assignmentTable](const QList<QModelIndex>& rows) {
+            return GetAssignmentsFromIndexes(assignmentTable, rows);
+        };
+        auto rebuild = [equipmentTable, assignmentTable]() {
+            RefillAssignments(assignmentTable);
+            RefillEquipment(equipmentTable);
+        };
+        AddEntry<Assignment>(menu, "Delete", indexes, read,
+                             &AutoCAD_Create::DeleteSelectedAssignments, rebuild);
+    };
+}
+
+void SetUpDeviceView(QTableView* view, QStandardItemModel* model)
+{
+    view->setModel(model);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+} // namespace
+
+SchemesManager::SchemesManager(const QString& drawingFolder, QWidget* parent)
+    : QMainWindow(parent), ui(new Ui_SchemesManager), m_projectDatabasePath(drawingFolder)
+{
+    ui->setupUi(this);
+
+    QApplication::setStyle("Fusion");
+    if (appSettingsSm.theme() != 0)
+        QApplication::setPalette(ZentaThemes::createDarkPalette());
+    else
+        QApplication::setPalette(ZentaThemes::createLightPalette());
+
+    m_projectDatabasePath += "ZentaParameters.sqlite3";
+    CreateProjectTables();
+
+    const QList<CableItem> cables = AutoCAD_Get::GetCableList();
+    const QList<Assignment> assignments = AutoCAD_Get::GetAssignmentList();
+    const QList<EquipmentItem> equipment = AutoCAD_Get::GetEquipmentList();
+
+    ui->EquipmentListTable->SetupTable(ItemToMapConversion::ConvertToVariantMap(equipment),
+                                       ItemToMapConversion::EquipmentColumns());
+    ui->EquipmentListTable->SetContextMenuGenerator(
+        EquipmentMenu(ui->EquipmentListTable, ui->CableListTable));
+
+    ui->CableListTable->SetupTable(ItemToMapConversion::ConvertToVariantMap(cables),
+                                   ItemToMapConversion::CableColumns());
+    ui->CableListTable->SetContextMenuGenerator(CableMenu(ui->CableListTable));
+
+    ui->AssignmentsListTable->SetupTable(ItemToMapConversion::ConvertToVariantMap(assignments),
+                                         ItemToMapConversion::AssignmentColumns());
+    ui->AssignmentsListTable->SetContextMenuGenerator(
+        AssignmentMenu(ui->EquipmentListTable, ui->AssignmentsListTable));
+
+    FillDeviceLists();
+}
+
+SchemesManager::~SchemesManager()
+{
+    delete ui;
+}
+
+void SchemesManager::CreateProjectTables()
+{
+    // The project database's text columns are declared TEXT, so values such as "007" read
+    // back exactly as saved.
+    ProjectDatabase::CreateTables(m_projectDatabasePath);
+}
+
+void SchemesManager::FillEquipmentTable()
+{
+    RefillEquipment(ui->EquipmentListTable);
+    ui->EquipmentListTable->SetContextMenuGenerator(
+        EquipmentMenu(ui->EquipmentListTable, ui->CableListTable));
+}
+
+void SchemesManager::FillCableTable()
+{
+    RefillCables(ui->CableListTable);
+    ui->CableListTable->SetContextMenuGenerator(CableMenu(ui->CableListTable));
+}
+
+void SchemesManager::FillAssignmentsTable()
+{
+    RefillAssignments(ui->AssignmentsListTable);
+    ui->AssignmentsListTable->SetContextMenuGenerator(
+        AssignmentMenu(ui->EquipmentListTable, ui->AssignmentsListTable));
+}
+
+void SchemesManager::FillDeviceLists()
+{
+    auto* model = new QStandardItemModel(this);
+    model->setColumnCount(3);
+    model->setHorizontalHeaderLabels(ItemToMapConversion::DeviceColumns());
+    for (const EquipmentItem& item : AutoCAD_Get::GetEquipmentList()) {
+        if (item.Sysname.isEmpty())
+            continue;
+        model->appendRow({new QStandardItem(item.Sysname), new QStandardItem(item.Manufacturer),
+                          new QStandardItem(item.Model)});
+    }
+    QAbstractItemModel* previous = ui->ParametersTableView->model();
+    QItemSelectionModel* previousParameters = ui->ParametersTableView->selectionModel();
+    QItemSelectionModel* previousAttributes = ui->ProjectAttributesTableView->selectionModel();
+    SetUpDeviceView(ui->ParametersTableView, model);
+    SetUpDeviceView(ui->ProjectAttributesTableView, model);
+    // Nothing refers to the replaced list any more.
+    if (previousParameters)
+        previousParameters->deleteLater();
+    if (previousAttributes)
+        previousAttributes->deleteLater();
+    if (previous && previous != model)
+        previous->deleteLater();
+}
+
+void SchemesManager::on_ScanAgainBtn_clicked()
+{
+    SafeExecute(kCommand, [this]() {
+        CreateProjectTables();
+        FillEquipmentTable();
+        FillDeviceLists();
+    });
+}
+
+void SchemesManager::on_ScanAginCableListBtn_clicked()
+{
+    SafeExecute(kCommand, [this]() { FillCableTable(); });
+}
+
+void SchemesManager::on_ScanAgainEquipmentAssignmentsBtn_clicked()
+{
+    SafeExecute(kCommand, [this]() { FillAssignmentsTable(); });
+}
+
+void SchemesManager::on_ExportEquip_BTN_clicked()
+{
+    SafeExecute(kCommand, [this]() {
+        // Every data row, hidden ones included, with its library parameters and its project
+        // attributes; the look-ups run before the file is asked for.
+        QList<EquipmentItem> items = GetEquipmentItemsFromIndexes(ui->EquipmentListTable, {});
+        ExcelExport::AttachParameters(items, SqliteMethods::GetLibraryDatabasePath(),
+                                      m_projectDatabasePath.toStdString());
+        AutoCAD_Create::ExportEquipmentListToExcel(items, m_projectDatabasePath);
+    });
+}
+
+void SchemesManager::on_ExportCable_BTN_clicked()
+{
+    SafeExecute(kCommand, [this]() {
+        AutoCAD_Create::ExportCableListToExcel(GetCableItemsFromIndexes(ui->CableListTable, {}));
+    });
+}
+
+void SchemesManager::on_ParametersTableView_clicked(const QModelIndex& index)
+{
+    SafeExecute(kCommand, [this, &index]() {
+        DeviceValueTables::ShowParameters(index, ui->ParameterSysname, ui->ParameterFullModel,
+                                          ui->parametersFromSqliteTableView);
+    });
+}
+
+void SchemesManager::on_ProjectAttributesTableView_clicked(const QModelIndex& index)
+{
+    SafeExecute(kCommand, [this, &index]() {
+        DeviceValueTables::ShowProjectAttributes(index, m_projectDatabasePath,
+                                                 ui->ProjectAttributeSysname,
+                                                 ui->ProjectAttributesFullModel,
+                                                 ui->pasFromSqliteTableView);
+    });
+}
+
+void SchemesManager::on_PasBtn_clicked()
+{
+    SafeExecute(kCommand, [this]() {
+        // Modeless, a child of the window: closing only hides it; it goes with the window.
+        auto* dialog = new ProjectAttributes(m_projectDatabasePath, this);
+        dialog->show();
+    });
+}
+
+void SchemesManager::on_SavePaBtn_clicked()
+{
+    SafeExecute(kCommand, [this]() {
+        // For the device whose values the table shows, wherever the list's current row is.
+        DeviceValueTables::SaveProjectAttributes(m_projectDatabasePath,
+                                                 ui->pasFromSqliteTableView);
+    });
+}

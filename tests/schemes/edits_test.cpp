@@ -1,0 +1,337 @@
+// Renames and deletions from the tables' context menus, read back from the drawing: devices,
+// a rack, cables (with overlapping renumbering) and assignments.
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "GUI/SchemesManager.h"
+#include "SchemesDrawing.h"
+#include "SchemesTestSupport.h"
+#include "drawingprobe.h"
+#include "modalanswer.h"
+#include "pluginprobe.h"
+#include "popupanswer.h"
+#include "zentatest.h"
+
+using smdraw::attribute;
+using smdraw::contents;
+using smdraw::isErased;
+using smdraw::markerNumber;
+using smdraw::plantCables;
+using smdraw::report;
+using smtest::select;
+using smtest::texts;
+
+namespace {
+
+int regenRequests()
+{
+    int n = 0;
+    for (const std::wstring& s : zhost::sentStrings())
+        if (s == L"REGENALL\n")
+            ++n;
+    return n;
+}
+
+// Fills the cable rename dialog and presses its button.
+std::shared_ptr<const zentatest::ModalAnswerState> answerRenumber(const QString& prefix, int start,
+                                                                  const QString& suffix)
+{
+    return zentatest::answerNextModal([=](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>("PrefixTextBox")->setText(prefix);
+        dialog->findChild<QSpinBox*>("StartNumberTextBox")->setValue(start);
+        dialog->findChild<QLineEdit*>("SuffixTextBox")->setText(suffix);
+        dialog->findChild<QPushButton*>("SubmitBtn")->click();
+    });
+}
+
+class SchemesEditTest : public ZentaTest {
+protected:
+    void SetUp() override
+    {
+        ZentaTest::SetUp();
+        const QString folder = tempDir() + "/project";
+        QDir().mkpath(folder);
+        zhost::setDocumentFileName(document(), (folder + "/plan.dwg").toStdWString());
+        o = smdraw::buildPlant();
+        m_window = std::make_unique<SchemesManager>(folder + "/", nullptr);
+        m_window->show();
+        equipment = m_window->findChild<ZentaTableWidget*>("EquipmentListTable");
+        cables = m_window->findChild<ZentaTableWidget*>("CableListTable");
+        assignments = m_window->findChild<ZentaTableWidget*>("AssignmentsListTable");
+        m_regenBefore = regenRequests();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        ZentaTest::TearDown();
+    }
+    // Opens the table's context menu and chooses the entry.
+    std::shared_ptr<const zentatest::PopupAnswerState> choose(ZentaTableWidget* table,
+                                                              const QString& entry)
+    {
+        auto answer = zentatest::chooseInNextPopup(entry);
+        table->ShowContextMenu(QPoint(5, 5));
+        EXPECT_TRUE(answer->answered);
+        EXPECT_EQ(zentatest::pendingModalAnswers(), 0);
+        return answer;
+    }
+    int regens() const { return regenRequests() - m_regenBefore; }
+
+    std::map<std::string, AcDbObjectId> o;
+    std::unique_ptr<SchemesManager> m_window;
+    ZentaTableWidget* equipment = nullptr;
+    ZentaTableWidget* cables = nullptr;
+    ZentaTableWidget* assignments = nullptr;
+    int m_regenBefore = 0;
+};
+
+} // namespace
+
+TEST_F(SchemesEditTest, MenusOfferTheirEntries)
+{
+    auto answer = zentatest::closeNextPopup();
+    equipment->ShowContextMenu(QPoint(5, 5));
+    EXPECT_EQ(answer->entries, QStringList({"Rename", "Delete"}));
+    answer = zentatest::closeNextPopup();
+    cables->ShowContextMenu(QPoint(5, 5));
+    EXPECT_EQ(answer->entries, QStringList({"Rename", "Delete"}));
+    answer = zentatest::closeNextPopup();
+    assignments->ShowContextMenu(QPoint(5, 5));
+    EXPECT_EQ(answer->entries, QStringList({"Delete"}));
+}
+
+TEST_F(SchemesEditTest, EntriesWithoutASelectionChangeNothing)
+{
+    equipment->GetFilterEdits()[3]->setText("cam");
+    choose(equipment, "Rename"); // no dialog opens: a dialog would be an unexpected modal
+    choose(equipment, "Delete");
+    choose(cables, "Delete");
+    choose(assignments, "Delete");
+    EXPECT_EQ(regens(), 0);
+    EXPECT_EQ(attribute(o["CAM1"], L"SYSNAME"), L"CAM1");
+    EXPECT_EQ(texts(cables, "CableNumber").size(), 4);
+    // Nothing was rebuilt: the filter still stands.
+    EXPECT_EQ(equipment->GetFilterEdits()[3]->text(), "cam");
+}
+
+TEST_F(SchemesEditTest, RenamedDevicesTakeNumbersInSelectionOrderAndTheirCableEndsFollow)
+{
+    select(equipment, "Sysname", {"DISP1", "CAM2"});
+    auto dialog = zentatest::answerSysname("MON", "4", "1", "");
+    choose(equipment, "Rename");
+    ASSERT_TRUE(dialog->answered);
+    EXPECT_EQ(attribute(o["DISP1"], L"SYSNAME"), L"MON4");
+    EXPECT_EQ(attribute(o["CAM2"], L"SYSNAME"), L"MON5");
+    // Cable ends take the new name and the device's location; the numbers stay.
+    EXPECT_EQ(report(plantCables()["3"].inText),
+              "3|SW1|HDMI|OUT1||R1, Unit 5, Front|NX-8|MON4|HDMI|IN1||Hall|V55");
+    EXPECT_EQ(report(plantCables()["2"].outText),
+              "2|MON5|BNC|OUT1||Stage|AX-CAM20|SW1|BNC|IN2||R1, Unit 5, Front|NX-8");
+    EXPECT_EQ(contents(plantCables()["2"].inMarker), L"MON5 OUT1");
+    EXPECT_EQ(contents(plantCables()["2"].outText), L"2");
+    EXPECT_EQ(regens(), 1);
+    // Both tables were rebuilt from the drawing.
+    EXPECT_TRUE(texts(equipment, "Sysname").contains("MON5"));
+    EXPECT_EQ(texts(cables, "SysnameOut").at(1), "MON5");
+}
+
+TEST_F(SchemesEditTest, RenameWhoseNewNamesOverlapTheOldOnesRenamesEachDeviceOnce)
+{
+    select(equipment, "Sysname", {"CAM1", "CAM2"});
+    zentatest::answerSysname("CAM", "2", "1", "");
+    choose(equipment, "Rename");
+    EXPECT_EQ(attribute(o["CAM1"], L"SYSNAME"), L"CAM2");
+    EXPECT_EQ(attribute(o["CAM2"], L"SYSNAME"), L"CAM3");
+    EXPECT_EQ(report(plantCables()["1"].outText).substr(0, 7), "1|CAM2|");
+    EXPECT_EQ(report(plantCables()["1"].inText).substr(0, 7), "1|CAM2|");
+    EXPECT_EQ(report(plantCables()["2"].outText).substr(0, 7), "2|CAM3|");
+    EXPECT_EQ(report(plantCables()["4"].outText).substr(0, 7), "4|CAM2|");
+    EXPECT_EQ(contents(plantCables()["1"].inMarker), L"CAM2 OUT1");
+    EXPECT_EQ(contents(plantCables()["2"].inMarker), L"CAM3 OUT1");
+    EXPECT_EQ(texts(equipment, "Sysname").mid(0, 2), QStringList({"CAM2", "CAM3"}));
+}
+
+TEST_F(SchemesEditTest, RenameToAnEmptyNameOrCancelledChangesNothing)
+{
+    select(equipment, "Sysname", {"CAM1"});
+    zentatest::answerSysname("", "", "1", "");
+    choose(equipment, "Rename");
+    select(equipment, "Sysname", {"CAM1"});
+    zentatest::rejectNextModal();
+    choose(equipment, "Rename");
+    EXPECT_EQ(attribute(o["CAM1"], L"SYSNAME"), L"CAM1");
+    EXPECT_EQ(report(plantCables()["1"].outText).substr(0, 7), "1|CAM1|");
+    EXPECT_EQ(contents(plantCables()["1"].inMarker), L"CAM1 OUT1");
+    // The regeneration is still asked for, and the lock was given back (checked on tear-down).
+    EXPECT_EQ(regens(), 2);
+}
+
+TEST_F(SchemesEditTest, RackRenameMovesLocationsButNoCableEndName)
+{
+    select(equipment, "Sysname", {"R1"});
+    zentatest::answerSysname("R9", "", "1", "");
+    choose(equipment, "Rename");
+    EXPECT_EQ(attribute(o["R1"], L"RACKNAME"), L"R9");
+    EXPECT_EQ(attribute(o["R1side"], L"RACKNAME"), L"R9");
+    EXPECT_EQ(attribute(o["SW1"], L"LOCATION"), L"R9, Unit 5, Front");
+    EXPECT_EQ(attribute(o["PP1"], L"LOCATION"), L"R9, Unit 2, Front");
+    EXPECT_EQ(attribute(o["CAM1"], L"LOCATION"), L"Stage");
+    EXPECT_EQ(report(plantCables()["1"].inText),
+              "1|CAM1|BNC|OUT1||Stage|AX-CAM20|SW1|BNC|IN1||R9, Unit 5, Front|NX-8");
+    EXPECT_EQ(texts(cables, "LocationIn").first(), "R9, Unit 5, Front");
+}
+
+TEST_F(SchemesEditTest, RenameKeepsALocationChangedSinceTheLastScan)
+{
+    // The device moved in the drawing while the window was open (as a rack fill does).
+    {
+        AcDbBlockReference* ref = nullptr;
+        ASSERT_EQ(acdbOpenObject(ref, o["CAM1"], AcDb::kForWrite), Acad::eOk);
+        AcDbObjectIterator* it = ref->attributeIterator();
+        for (; !it->done(); it->step()) {
+            AcDbAttribute* a = nullptr;
+            ASSERT_EQ(acdbOpenObject(a, it->objectId(), AcDb::kForWrite), Acad::eOk);
+            if (std::wstring(a->tag()) == L"LOCATION")
+                a->setTextString(L"R1, Unit 7, Front");
+            a->close();
+        }
+        delete it;
+        ref->close();
+    }
+    select(equipment, "Sysname", {"CAM1"});
+    zentatest::answerSysname("CAMX", "", "1", "");
+    choose(equipment, "Rename");
+    EXPECT_EQ(attribute(o["CAM1"], L"SYSNAME"), L"CAMX");
+    EXPECT_EQ(attribute(o["CAM1"], L"LOCATION"), L"R1, Unit 7, Front");
+    EXPECT_EQ(report(plantCables()["1"].outText),
+              "1|CAMX|BNC|OUT1||R1, Unit 7, Front|AX-CAM20|SW1|BNC|IN1||R1, Unit 5, Front|NX-8");
+}
+
+TEST_F(SchemesEditTest, DeletingADeviceErasesItAndEveryCableAtIt)
+{
+    select(equipment, "Sysname", {"SW1"});
+    choose(equipment, "Delete");
+    EXPECT_TRUE(isErased(o["SW1"]));
+    for (const char* n : {"1", "2", "3"}) {
+        const smdraw::Cable& c = plantCables()[n];
+        for (AcDbObjectId id : {c.outMarker, c.outText, c.inMarker, c.inText})
+            EXPECT_TRUE(isErased(id)) << n;
+    }
+    EXPECT_FALSE(isErased(plantCables()["4"].outText));
+    EXPECT_FALSE(isErased(o["CAM1"]));
+    EXPECT_EQ(texts(cables, "CableNumber"), QStringList({"4"}));
+    EXPECT_FALSE(texts(equipment, "Sysname").contains("SW1"));
+    EXPECT_EQ(regens(), 1);
+}
+
+TEST_F(SchemesEditTest, RowsWithoutASystemNameTouchNoUnnamedCableEnd)
+{
+    // The panel connector and assignment rows carry no system name; cable 4 has an unnamed end.
+    equipment->GetFilterEdits()[smtest::columnOf(equipment, "Type")]->setText("Panel Connector");
+    ASSERT_EQ(texts(equipment, "Type"), QStringList({"Panel Connector"}));
+    select(equipment, "Type", {"Panel Connector"});
+    choose(equipment, "Delete");
+    equipment->GetFilterEdits()[smtest::columnOf(equipment, "Type")]->setText("Mounts");
+    select(equipment, "Type", {"Mounts"});
+    zentatest::answerSysname("X", "", "1", "");
+    choose(equipment, "Rename");
+    const smdraw::Cable& c = plantCables()["4"];
+    for (AcDbObjectId id : {c.outMarker, c.outText, c.inMarker, c.inText})
+        EXPECT_FALSE(isErased(id));
+    EXPECT_EQ(report(c.inText), "4|CAM1|BNC|OUT1||Stage|AX-CAM20||BNC|IN9||Store|");
+    EXPECT_EQ(texts(cables, "CableNumber"), QStringList({"1", "2", "3", "4"}));
+}
+
+TEST_F(SchemesEditTest, DeletingACableLeavesTheDevicesAndAsksNoRegeneration)
+{
+    select(cables, "CableNumber", {"2"});
+    choose(cables, "Delete");
+    const smdraw::Cable& c = plantCables()["2"];
+    for (AcDbObjectId id : {c.outMarker, c.outText, c.inMarker, c.inText})
+        EXPECT_TRUE(isErased(id));
+    EXPECT_FALSE(isErased(o["CAM2"]));
+    EXPECT_FALSE(isErased(plantCables()["1"].outText));
+    EXPECT_EQ(texts(cables, "CableNumber"), QStringList({"1", "3", "4"}));
+    EXPECT_EQ(regens(), 0);
+}
+
+TEST_F(SchemesEditTest, RenumberingFollowsTheSelectionOrder)
+{
+    select(cables, "CableNumber", {"3", "1"});
+    auto dialog = answerRenumber("C", 7, "");
+    choose(cables, "Rename");
+    ASSERT_TRUE(dialog->answered);
+    EXPECT_EQ(contents(plantCables()["3"].outText), L"C7");
+    EXPECT_EQ(contents(plantCables()["1"].inText), L"C8");
+    EXPECT_EQ(markerNumber(plantCables()["3"].inMarker), "C7");
+    EXPECT_EQ(markerNumber(plantCables()["1"].outMarker), "C8");
+    EXPECT_EQ(report(plantCables()["3"].inText),
+              "C7|SW1|HDMI|OUT1||R1, Unit 5, Front|NX-8|DISP1|HDMI|IN1||Hall|V55");
+    EXPECT_EQ(texts(cables, "CableNumber"), QStringList({"2", "4", "C7", "C8"}));
+    EXPECT_EQ(regens(), 1);
+}
+
+TEST_F(SchemesEditTest, RenumberingOntoLaterOldNumbersKeepsTextsMarkersAndDataAgreeing)
+{
+    // Every new number but the last is the old number of a later cable.
+    select(cables, "CableNumber", {"1", "2", "3", "4"});
+    answerRenumber("", 2, "");
+    choose(cables, "Rename");
+    const struct {
+        const char* cable;
+        std::string number;
+        std::string outEnd;
+    } expected[] = {{"1", "2", "CAM1"}, {"2", "3", "CAM2"}, {"3", "4", "SW1"}, {"4", "5", "CAM1"}};
+    for (const auto& e : expected) {
+        const smdraw::Cable& c = plantCables()[e.cable];
+        const std::wstring number = zentatest::wide(e.number);
+        EXPECT_EQ(contents(c.outText), number) << e.cable;
+        EXPECT_EQ(contents(c.inText), number) << e.cable;
+        EXPECT_EQ(markerNumber(c.outMarker), e.number) << e.cable;
+        EXPECT_EQ(markerNumber(c.inMarker), e.number) << e.cable;
+        const std::string head = e.number + "|" + e.outEnd + "|";
+        EXPECT_EQ(report(c.outText).substr(0, head.size()), head) << e.cable;
+        EXPECT_EQ(report(c.inText).substr(0, head.size()), head) << e.cable;
+    }
+    EXPECT_EQ(texts(cables, "CableNumber"), QStringList({"2", "3", "4", "5"}));
+    EXPECT_EQ(texts(cables, "SysnameOut"), QStringList({"CAM1", "CAM2", "SW1", "CAM1"}));
+}
+
+TEST_F(SchemesEditTest, RenumberingKeepsEndDataChangedSinceTheLastScanAndUnnamedEnds)
+{
+    // Cable 4's texts learn a new location at their output end behind the window's back.
+    const smdraw::Cable& c = plantCables()["4"];
+    smdraw::cable(L"4", {L"CAM1", L"BNC", L"OUT1", L"R1, Unit 7, Front", L"AX-CAM20"},
+                  {L"", L"BNC", L"IN9", L"Store", L""}, 90);
+    for (AcDbObjectId id : {c.outText, c.inText}) {
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForWrite), Acad::eOk);
+        e->erase();
+        e->close();
+    }
+    select(cables, "CableNumber", {"4"});
+    answerRenumber("K", 1, "");
+    choose(cables, "Rename");
+    EXPECT_EQ(texts(cables, "CableNumber").last(), "K1");
+    EXPECT_EQ(texts(cables, "LocationOut").last(), "R1, Unit 7, Front");
+    EXPECT_EQ(texts(cables, "LocationIn").last(), "Store");
+    EXPECT_EQ(texts(cables, "SysnameIn").last(), "");
+}
+
+TEST_F(SchemesEditTest, DeletingAnAssignmentRemovesOnlyTheFirstEqualOne)
+{
+    assignments->GetFilterEdits()[1]->setText("hdmi");
+    ASSERT_EQ(texts(assignments, "Family").size(), 2);
+    select(assignments, "Family", {"Cables"});
+    choose(assignments, "Delete");
+    EXPECT_EQ(smdraw::assignmentsOf(o["line"]),
+              std::vector<std::string>({"Mounts/Wall mount/1", "Cables/HDMI 2 m/3"}));
+    EXPECT_EQ(smdraw::assignmentsOf(o["line2"]), std::vector<std::string>({"Power/Strip/2"}));
+    EXPECT_EQ(texts(assignments, "Family"), QStringList({"Cables", "Mounts", "Power"}));
+    EXPECT_EQ(regens(), 1);
+}

@@ -1,0 +1,280 @@
+// The Schemes Manager window: its form, the project database beside the drawing, the three
+// tables and the device lists filled from the drawing, and the rescan buttons.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "GUI/AppSettings.h"
+#include "GUI/SchemesManager.h"
+#include "GUI/SqliteMethods.h"
+#include "GUI/ZentaThemes.h"
+#include "SchemesDrawing.h"
+#include "SchemesTestSupport.h"
+#include "zentatest.h"
+
+using smtest::texts;
+
+namespace {
+
+class SchemesWindowTest : public ZentaTest {
+protected:
+    void SetUp() override
+    {
+        ZentaTest::SetUp();
+        m_folder = tempDir() + "/project";
+        QDir().mkpath(m_folder);
+        zhost::setDocumentFileName(document(), (m_folder + "/plan.dwg").toStdWString());
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        ZentaTest::TearDown();
+    }
+    SchemesManager* open()
+    {
+        m_window = std::make_unique<SchemesManager>(m_folder + "/", nullptr);
+        return m_window.get();
+    }
+    template <typename T>
+    T* child(const char* name)
+    {
+        T* widget = m_window->findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QString databasePath() const { return m_folder + "/ZentaParameters.sqlite3"; }
+
+    QString m_folder;
+    std::unique_ptr<SchemesManager> m_window;
+};
+
+// "name type" of every column of a table of the project database.
+QStringList columnsOf(const QString& path, const QString& table)
+{
+    QStringList out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return out;
+    }
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = ("PRAGMA table_info(" + table + ");").toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out << QString("%1 %2").arg(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
+                                        reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+QStringList deviceView(QTableView* view, int column)
+{
+    QStringList out;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        out << view->model()->index(r, column).data().toString();
+    return out;
+}
+
+} // namespace
+
+TEST_F(SchemesWindowTest, FormHasThePartsObjectsTextsAndIcons)
+{
+    smdraw::buildPlant();
+    SchemesManager* w = open();
+    EXPECT_EQ(w->objectName(), "SchemesManager");
+    EXPECT_EQ(w->windowTitle(), "Schemes Manager");
+    EXPECT_EQ(w->size(), QSize(1105, 713));
+    auto* tabs = child<QTabWidget>("tabWidget");
+    ASSERT_EQ(tabs->count(), 5);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    const QStringList tabTexts = {"Equipment List", "Cable List", "Assignments", "Parameters",
+                                  "Project Attributes"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(tabs->tabText(i), tabTexts[i]);
+    for (const char* name : {"ExportEquip_BTN", "ScanAgainBtn", "ExportCable_BTN",
+                             "ScanAginCableListBtn", "ScanAgainEquipmentAssignmentsBtn"}) {
+        auto* button = child<QPushButton>(name);
+        EXPECT_FALSE(button->icon().isNull()) << name;
+        EXPECT_EQ(button->iconSize(), QSize(50, 50));
+        EXPECT_TRUE(button->text().isEmpty());
+    }
+    EXPECT_EQ(child<QPushButton>("PasBtn")->text(), "Project Attributes");
+    EXPECT_EQ(child<QPushButton>("SavePaBtn")->text(), "Save");
+    for (const char* name : {"ParameterSysname", "ParameterFullModel", "ProjectAttributeSysname",
+                             "ProjectAttributesFullModel"})
+        EXPECT_EQ(child<QLabel>(name)->alignment(), Qt::AlignCenter) << name;
+    for (const char* name : {"parametersFromSqliteTableView", "pasFromSqliteTableView"})
+        child<QTableView>(name);
+    for (const char* name : {"EquipmentListTable", "CableListTable", "AssignmentsListTable"})
+        EXPECT_EQ(child<ZentaTableWidget>(name)->contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+TEST_F(SchemesWindowTest, SavedDrawingIsListedInTheThreeTablesAndTheDeviceViews)
+{
+    smdraw::buildPlant();
+    open();
+    auto* equipment = child<ZentaTableWidget>("EquipmentListTable");
+    auto* cables = child<ZentaTableWidget>("CableListTable");
+    auto* assignments = child<ZentaTableWidget>("AssignmentsListTable");
+
+    // Main rows sorted by system name, then the panel connector and the assignment rows (equal
+    // assignments merged).
+    EXPECT_EQ(texts(equipment, "Sysname"),
+              QStringList({"CAM1", "CAM2", "DISP1", "PP1", "R1", "SW1", "TP1", "", "", "", ""}));
+    EXPECT_EQ(texts(equipment, "Type").mid(7),
+              QStringList({"Panel Connector", "Cables", "Power", "Mounts"}));
+    EXPECT_EQ(texts(equipment, "Type").mid(0, 6),
+              QStringList({"Device", "Device", "Device", "Patch Panel", "Rack", "Device"}));
+    EXPECT_EQ(texts(equipment, "Number").first(), "00001.0");
+    EXPECT_EQ(texts(cables, "CableNumber"), QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(texts(cables, "SysnameIn"), QStringList({"SW1", "SW1", "DISP1", ""}));
+    EXPECT_EQ(texts(cables, "LocationIn").first(), "R1, Unit 5, Front");
+    EXPECT_EQ(texts(assignments, "Family"), QStringList({"Cables", "Cables", "Mounts", "Power"}));
+    EXPECT_EQ(texts(assignments, "Quantity"), QStringList({"3", "3", "1", "2"}));
+
+    auto* parameters = child<QTableView>("ParametersTableView");
+    auto* attributes = child<QTableView>("ProjectAttributesTableView");
+    EXPECT_EQ(parameters->model(), attributes->model());
+    EXPECT_EQ(deviceView(parameters, 0),
+              QStringList({"CAM1", "CAM2", "DISP1", "PP1", "R1", "SW1", "TP1"}));
+    EXPECT_EQ(deviceView(parameters, 1).first(), "Altrivox");
+    EXPECT_EQ(deviceView(parameters, 2).first(), "AX-CAM20");
+    EXPECT_EQ(parameters->model()->headerData(2, Qt::Horizontal).toString(), "Model");
+    EXPECT_EQ(parameters->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(attributes->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(attributes->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(attributes->selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+TEST_F(SchemesWindowTest, ProjectDatabaseIsMadeBesideTheDrawingWithTextColumns)
+{
+    SchemesManager* w = open();
+    EXPECT_EQ(w->ProjectDatabasePath(), databasePath());
+    ASSERT_TRUE(QFile::exists(databasePath()));
+    EXPECT_EQ(columnsOf(databasePath(), "Parameters"),
+              QStringList({"id INTEGER", "parameter VARCHAR(200)"}));
+    EXPECT_EQ(columnsOf(databasePath(), "Devices"),
+              QStringList({"id INTEGER", "sysname TEXT", "manufacturer TEXT", "model TEXT",
+                           "value TEXT", "parameter INTEGER"}));
+
+    // Values that look like numbers read back exactly as saved, and the rows survive a second
+    // window and a rescan.
+    const std::string path = databasePath().toStdString();
+    ASSERT_TRUE(SqliteMethods::RunQuery(path, "INSERT INTO Parameters (parameter) VALUES (?);",
+                                        {"Colour"}));
+    for (const char* sysname : {"01", "1"})
+        for (const char* value : {"007", "1.10", "1e3"})
+            ASSERT_TRUE(SqliteMethods::RunQuery(
+                path,
+                "INSERT INTO Devices (sysname, manufacturer, model, value, parameter) "
+                "VALUES (?, 'M', 'X', ?, 1);",
+                {sysname, value}));
+    SchemesManager second(m_folder + "/", nullptr);
+    child<QPushButton>("ScanAgainBtn")->click();
+    EXPECT_EQ(SqliteMethods::ReturnList(path, "SELECT sysname || ':' || value AS v FROM Devices "
+                                              "ORDER BY id;",
+                                        "v"),
+              std::vector<std::string>({"01:007", "01:1.10", "01:1e3", "1:007", "1:1.10", "1:1e3"}));
+}
+
+TEST_F(SchemesWindowTest, EmptyDrawingGivesOnlyFilterRows)
+{
+    open();
+    for (const char* name : {"EquipmentListTable", "CableListTable", "AssignmentsListTable"}) {
+        auto* table = child<ZentaTableWidget>(name);
+        EXPECT_EQ(table->GetSourceModel()->rowCount(), 1) << name;
+        EXPECT_EQ(table->GetProxy()->rowCount(), 1) << name;
+    }
+    EXPECT_EQ(child<QTableView>("ParametersTableView")->model()->rowCount(), 0);
+    EXPECT_TRUE(QFile::exists(databasePath()));
+}
+
+TEST_F(SchemesWindowTest, EachRescanRefillsOnlyItsOwnTable)
+{
+    auto o = smdraw::buildPlant();
+    open();
+    auto* equipment = child<ZentaTableWidget>("EquipmentListTable");
+    auto* cables = child<ZentaTableWidget>("CableListTable");
+    auto* assignments = child<ZentaTableWidget>("AssignmentsListTable");
+    auto* parameters = child<QTableView>("ParametersTableView");
+
+    // The drawing changes behind the window's back.
+    AcDbEntity* entity = nullptr;
+    ASSERT_EQ(acdbOpenObject(entity, o["CAM2"], AcDb::kForWrite), Acad::eOk);
+    entity->erase();
+    entity->close();
+    for (AcDbObjectId id : {smdraw::plantCables()["2"].outText, smdraw::plantCables()["2"].inText}) {
+        ASSERT_EQ(acdbOpenObject(entity, id, AcDb::kForWrite), Acad::eOk);
+        entity->erase();
+        entity->close();
+    }
+    smdraw::setAssignments(o["line2"], {});
+    equipment->GetFilterEdits()[3]->setText("cam");
+
+    child<QPushButton>("ScanAgainBtn")->click();
+    EXPECT_EQ(texts(equipment, "Sysname").mid(0, 5),
+              QStringList({"CAM1", "DISP1", "PP1", "R1", "SW1"}));
+    EXPECT_TRUE(equipment->GetFilterEdits()[3]->text().isEmpty()); // a rescan resets the filters
+    EXPECT_EQ(deviceView(parameters, 0), QStringList({"CAM1", "DISP1", "PP1", "R1", "SW1", "TP1"}));
+    EXPECT_EQ(child<QTableView>("ProjectAttributesTableView")->model(), parameters->model());
+    EXPECT_EQ(texts(cables, "CableNumber"), QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(texts(assignments, "Family").size(), 4);
+
+    child<QPushButton>("ScanAginCableListBtn")->click();
+    EXPECT_EQ(texts(cables, "CableNumber"), QStringList({"1", "3", "4"}));
+    EXPECT_EQ(texts(assignments, "Family").size(), 4);
+
+    child<QPushButton>("ScanAgainEquipmentAssignmentsBtn")->click();
+    EXPECT_EQ(texts(assignments, "Family"), QStringList({"Cables", "Cables", "Mounts"}));
+}
+
+TEST_F(SchemesWindowTest, FiltersOnSeveralColumnsAndSortingKeepTheFilterRow)
+{
+    smdraw::buildPlant();
+    open();
+    auto* equipment = child<ZentaTableWidget>("EquipmentListTable");
+    const auto& edits = equipment->GetFilterEdits();
+    edits[smtest::columnOf(equipment, "Type")]->setText("dev");
+    edits[smtest::columnOf(equipment, "Location")]->setText("stage");
+    EXPECT_EQ(texts(equipment, "Sysname"), QStringList({"CAM1", "CAM2"}));
+    equipment->GetTableView()->sortByColumn(smtest::columnOf(equipment, "Sysname"),
+                                            Qt::DescendingOrder);
+    EXPECT_EQ(texts(equipment, "Sysname"), QStringList({"CAM2", "CAM1"}));
+    EXPECT_EQ(equipment->GetTableView()->indexWidget(equipment->GetProxy()->index(0, 1)), edits[1]);
+    edits[smtest::columnOf(equipment, "Location")]->clear();
+    EXPECT_EQ(texts(equipment, "Sysname"), QStringList({"SW1", "DISP1", "CAM2", "CAM1"}));
+
+    auto* cables = child<ZentaTableWidget>("CableListTable");
+    cables->GetFilterEdits()[smtest::columnOf(cables, "SysnameOut")]->setText("cam");
+    cables->GetFilterEdits()[smtest::columnOf(cables, "SysnameIn")]->setText("sw");
+    EXPECT_EQ(texts(cables, "CableNumber"), QStringList({"1", "2"}));
+}
+
+TEST_F(SchemesWindowTest, ThemeSettingChoosesThePalette)
+{
+    const struct {
+        int theme;
+        bool dark;
+    } cases[] = {{1, true}, {0, false}, {5, true}};
+    for (const auto& c : cases) {
+        QSettings("QORM", "ZENTA").setValue("Theme", c.theme);
+        SchemesManager window(m_folder + "/", nullptr);
+        const QPalette expected =
+            c.dark ? ZentaThemes::createDarkPalette() : ZentaThemes::createLightPalette();
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window), expected.color(QPalette::Window))
+            << c.theme;
+    }
+    QSettings("QORM", "ZENTA").remove("Theme");
+}
