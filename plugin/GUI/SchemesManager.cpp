@@ -2,8 +2,12 @@
 
 #include "ui_SchemesManager.h"
 
+#include "Classes/Excel/ExcelExport.h"
 #include "GUI/AppSettings.h"
+#include "GUI/DeviceValueTables.h"
 #include "GUI/FilterProxy.h"
+#include "GUI/ProjectAttributes.h"
+#include "GUI/ProjectDatabase.h"
 #include "GUI/ItemToMapConversion.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/SqliteMethods.h"
@@ -225,9 +229,7 @@ void SchemesManager::CreateProjectTables()
 {
     // The project database's text columns are declared TEXT, so values such as "007" read
     // back exactly as saved.
-    const std::string path = m_projectDatabasePath.toStdString();
-    SqliteMethods::RunQuery(path, SqliteMethods::CreateParametersTableSql);
-    SqliteMethods::RunQuery(path, SqliteMethods::CreateDevicesTableSql);
+    ProjectDatabase::CreateTables(m_projectDatabasePath);
 }
 
 void SchemesManager::FillEquipmentTable()
@@ -294,17 +296,57 @@ void SchemesManager::on_ScanAgainEquipmentAssignmentsBtn_clicked()
     SafeExecute(kCommand, [this]() { FillAssignmentsTable(); });
 }
 
-// The equipment and cable exports, and the parameter and project attribute tabs: each slot
-// below is connected by name and waits for its own work.
+void SchemesManager::on_ExportEquip_BTN_clicked()
+{
+    SafeExecute(kCommand, [this]() {
+        // Every data row, hidden ones included, with its library parameters and its project
+        // attributes; the look-ups run before the file is asked for.
+        QList<EquipmentItem> items = GetEquipmentItemsFromIndexes(ui->EquipmentListTable, {});
+        ExcelExport::AttachParameters(items, SqliteMethods::GetLibraryDatabasePath(),
+                                      m_projectDatabasePath.toStdString());
+        AutoCAD_Create::ExportEquipmentListToExcel(items, m_projectDatabasePath);
+    });
+}
 
-void SchemesManager::on_ExportEquip_BTN_clicked() {}
+void SchemesManager::on_ExportCable_BTN_clicked()
+{
+    SafeExecute(kCommand, [this]() {
+        AutoCAD_Create::ExportCableListToExcel(GetCableItemsFromIndexes(ui->CableListTable, {}));
+    });
+}
 
-void SchemesManager::on_ExportCable_BTN_clicked() {}
+void SchemesManager::on_ParametersTableView_clicked(const QModelIndex& index)
+{
+    SafeExecute(kCommand, [this, &index]() {
+        DeviceValueTables::ShowParameters(index, ui->ParameterSysname, ui->ParameterFullModel,
+                                          ui->parametersFromSqliteTableView);
+    });
+}
 
-void SchemesManager::on_ParametersTableView_clicked(const QModelIndex&) {}
+void SchemesManager::on_ProjectAttributesTableView_clicked(const QModelIndex& index)
+{
+    SafeExecute(kCommand, [this, &index]() {
+        DeviceValueTables::ShowProjectAttributes(index, m_projectDatabasePath,
+                                                 ui->ProjectAttributeSysname,
+                                                 ui->ProjectAttributesFullModel,
+                                                 ui->pasFromSqliteTableView);
+    });
+}
 
-void SchemesManager::on_ProjectAttributesTableView_clicked(const QModelIndex&) {}
+void SchemesManager::on_PasBtn_clicked()
+{
+    SafeExecute(kCommand, [this]() {
+        // Modeless, a child of the window: closing only hides it; it goes with the window.
+        auto* dialog = new ProjectAttributes(m_projectDatabasePath, this);
+        dialog->show();
+    });
+}
 
-void SchemesManager::on_PasBtn_clicked() {}
-
-void SchemesManager::on_SavePaBtn_clicked() {}
+void SchemesManager::on_SavePaBtn_clicked()
+{
+    SafeExecute(kCommand, [this]() {
+        // For the device whose values the table shows, wherever the list's current row is.
+        DeviceValueTables::SaveProjectAttributes(m_projectDatabasePath,
+                                                 ui->pasFromSqliteTableView);
+    });
+}
