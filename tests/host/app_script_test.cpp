@@ -48,7 +48,8 @@ TEST_F(AppScripts, ParseDropsCommentsAndBlankLines)
 TEST_F(AppScripts, PromptsTakeTheFollowingLinesAndTheRestAreCommands)
 {
     zhost::ScriptRunner runner;
-    runner.run({"twopointline", "0,0", "5,0", "REGENALL", "bogus", "TwoPointLine", "1,1", "escape", "7,7"});
+    runner.run({"twopointline", "0,0", "5,0", "REGENALL", "TwoPointLine", "1,1", "escape", "7,7",
+                "REGENALL"});
     EXPECT_EQ(transcript(),
               "Command: twopointline\n"
               "From point: 0,0\n"
@@ -56,16 +57,16 @@ TEST_F(AppScripts, PromptsTakeTheFollowingLinesAndTheRestAreCommands)
               "Line drawn.\n"
               "Command: REGENALL\n"
               "Regenerating model.\n"
-              "Command: bogus\n"
-              "Unknown command \"bogus\".\n"
               "Command: TwoPointLine\n"
               "From point: 1,1\n"
               "To point: *Cancel*\n"
               "Command: 7,7\n"
-              "Unknown command \"7,7\".\n");
+              "Unknown command \"7,7\".\n"
+              "Script line 8: unknown command \"7,7\".\n");
     EXPECT_EQ(runner.commandsRun(), 3);
-    EXPECT_EQ(runner.unknownCommands(), 2);
-    EXPECT_TRUE(zhost::remainingInput().empty());
+    EXPECT_EQ(runner.unknownCommands(), 1);
+    EXPECT_EQ(runner.error(), "Script line 8: unknown command \"7,7\".");
+    EXPECT_TRUE(zhost::remainingInput().empty()) << "nothing after the line runs";
 }
 
 TEST_F(AppScripts, AnswerThatDoesNotFitIsTheNextCommand)
@@ -122,12 +123,15 @@ TEST_F(AppScripts, SaveWritesDxfAndOpenReadsItBack)
     EXPECT_EQ(zhost::dumpDocument(opened), drawn);
 }
 
-TEST_F(AppScripts, OpenOfAMissingFileIsReported)
+TEST_F(AppScripts, OpenOfAMissingFileStopsTheScript)
 {
     zhost::ScriptRunner runner;
-    runner.run({"open " + (tempDir() + QStringLiteral("/none.dxf")).toStdString()});
+    const std::string missing = (tempDir() + QStringLiteral("/none.dxf")).toStdString();
+    runner.run({"open " + missing, "save " + missing});
     EXPECT_EQ(acDocManager->documentCount(), 1);
-    EXPECT_NE(transcript().find("Cannot open \""), std::string::npos);
+    EXPECT_EQ(runner.error().rfind("Script line 1: cannot open \"" + missing + "\": ", 0), 0u)
+        << runner.error();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(missing))) << "the save after it did not run";
     std::string error;
     EXPECT_EQ(zhost::openDocument(L"/no/such/file.dxf", &error), nullptr);
     EXPECT_FALSE(error.empty());
@@ -149,4 +153,67 @@ TEST_F(AppScripts, MissingScriptFileIsAnError)
     std::string error;
     EXPECT_FALSE(runner.loadFile((tempDir() + QStringLiteral("/none.scr")).toStdString(), lines, &error));
     EXPECT_NE(error.find("cannot read script"), std::string::npos);
+}
+
+namespace {
+
+AcDbBlockTableRecord* g_heldSpace = nullptr;
+
+// Leaves the current space open for write.
+void leaveOpenCommand()
+{
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    acdbOpenObject(g_heldSpace, db->currentSpaceId(), AcDb::kForWrite);
+}
+
+// Locks the document and never unlocks it.
+void leaveLockedCommand()
+{
+    acDocManager->lockDocument(acDocManager->curDocument());
+}
+
+// Closes an object twice.
+void closeTwiceCommand()
+{
+    const AcDbObjectId id = apptest::addLine(0, 0, 1, 1);
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk)
+        return;
+    ent->close();
+    ent->close();
+}
+
+} // namespace
+
+TEST_F(AppScripts, WatchedLedgerReportsWhatACommandLeftBehind)
+{
+    auto* stack = AcEdCommandStack::cast(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
+    stack->addCommand(L"SCRIPTTEST", L"LEAVEOPEN", L"LEAVEOPEN", 0, leaveOpenCommand);
+    stack->addCommand(L"SCRIPTTEST", L"LEAVELOCKED", L"LEAVELOCKED", 0, leaveLockedCommand);
+    stack->addCommand(L"SCRIPTTEST", L"CLOSETWICE", L"CLOSETWICE", 0, closeTwiceCommand);
+
+    zhost::ScriptRunner runner;
+    runner.setWatchLedger(true);
+    runner.run({"TwoPointLine", "0,0", "1,0"});
+    EXPECT_FALSE(runner.ledgerTroubled()) << transcript();
+
+    runner.run({"CLOSETWICE", "LEAVEOPEN", "REGENALL", "LEAVELOCKED"});
+    EXPECT_FALSE(runner.stopped()) << runner.error();
+    EXPECT_TRUE(runner.ledgerTroubled());
+    const std::string text = transcript();
+    EXPECT_NE(text.find("Command: LEAVEOPEN\n*Objects left open*\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("*Model_Space\" open for write"), std::string::npos) << text;
+    EXPECT_NE(text.find("*Document left locked* "), std::string::npos) << text;
+    EXPECT_NE(text.find("*Ledger fault* "), std::string::npos) << text;
+    // Reported when it changes, not again after every line.
+    const size_t first = text.find("*Objects left open*");
+    EXPECT_EQ(text.find("*Objects left open*", first + 1),
+              text.find("*Objects left open*", text.find("Command: LEAVELOCKED")));
+
+    // Left as found for the fixture.
+    g_heldSpace->close();
+    g_heldSpace = nullptr;
+    acDocManager->unlockDocument(acDocManager->curDocument());
+    zhost::resetLedger();
+    zhost::clearDocumentFaults();
 }
