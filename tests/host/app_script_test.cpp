@@ -3,6 +3,8 @@
 
 #include <QFile>
 
+#include "zhost_dxf.h"
+
 #include "app_testutil.h"
 
 namespace {
@@ -216,4 +218,88 @@ TEST_F(AppScripts, WatchedLedgerReportsWhatACommandLeftBehind)
     acDocManager->unlockDocument(acDocManager->curDocument());
     zhost::resetLedger();
     zhost::clearDocumentFaults();
+}
+
+TEST_F(AppScripts, FailedWritesStopTheScriptAndLeaveNothingHalfWritten)
+{
+    const QString regular = tempDir() + QStringLiteral("/regular");
+    {
+        QFile file(regular);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    for (const std::string verb : {"dump", "png", "save"}) {
+        SCOPED_TRACE(verb);
+        zhost::ScriptRunner runner;
+        const std::string target = (regular + QStringLiteral("/out.file")).toStdString();
+        runner.run({verb + " " + target, "REGENALL"});
+        EXPECT_EQ(runner.error().rfind("Script line 1: cannot ", 0), 0u) << runner.error();
+        EXPECT_EQ(transcript().find("Regenerating"), std::string::npos) << "nothing after it ran";
+        zhost::clearTranscript();
+    }
+    QFile kept(regular);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+
+    // A drawing never saved has no file to save to.
+    zhost::ScriptRunner runner;
+    runner.run({"save"});
+    EXPECT_EQ(runner.error(), "Script line 1: save: a file name is needed (the drawing was never saved).");
+}
+
+TEST_F(AppScripts, DeeplyNestedBlocksMeasureAndSaveInLinearTime)
+{
+    // Nine levels, each inserting the one below ten times: a billion lines when expanded.
+    AcDbBlockTable* table = nullptr;
+    ASSERT_EQ(database()->getBlockTable(table, AcDb::kForWrite), Acad::eOk);
+    AcDbObjectId below;
+    for (int level = 0; level < 9; ++level) {
+        auto* block = new AcDbBlockTableRecord;
+        block->setName((L"NEST" + std::to_wstring(level)).c_str());
+        AcDbObjectId id;
+        ASSERT_EQ(table->add(id, block), Acad::eOk);
+        for (int i = 0; i < 10; ++i) {
+            AcDbEntity* ent = level == 0
+                ? static_cast<AcDbEntity*>(new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(i + 1, 1, 0)))
+                : static_cast<AcDbEntity*>(new AcDbBlockReference(AcGePoint3d(0, i, 0), below));
+            ASSERT_EQ(block->appendAcDbEntity(ent), Acad::eOk);
+            ent->close();
+        }
+        block->close();
+        below = id;
+    }
+    table->close();
+    const AcDbObjectId top = apptest::addToModelSpace(new AcDbBlockReference(AcGePoint3d(0, 0, 0), below));
+    AcDbEntity* ent = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(ent, top, AcDb::kForRead), Acad::eOk);
+    AcDbExtents extents;
+    EXPECT_EQ(ent->getGeomExtents(extents), Acad::eOk);
+    zhost::Segments outline;
+    zhost::entityOutline(ent, outline);
+    ent->close();
+    EXPECT_EQ(extents.minPoint(), AcGePoint3d(0, 0, 0));
+    EXPECT_EQ(extents.maxPoint(), AcGePoint3d(10, 73, 0));
+    EXPECT_LT(outline.size(), 1000000u) << "past the budget references are drawn as boxes";
+    std::string error;
+    const std::string text = zhost::dxfText(database(), &error);
+    EXPECT_FALSE(text.empty()) << error;
+}
+
+TEST_F(AppScripts, ExtendedDataOfTooManyApplicationsIsRefusedAtOnce)
+{
+    resbuf* chain = nullptr;
+    resbuf** tail = &chain;
+    for (int i = 0; i < 40000; ++i) {
+        const std::wstring app = L"APP" + std::to_wstring(i);
+        ASSERT_EQ(acdbRegApp(app.c_str()), RTNORM);
+        *tail = acutBuildList(1001, app.c_str(), 1000, L"x", RTNONE);
+        while (*tail)
+            tail = &(*tail)->rbnext;
+    }
+    const AcDbObjectId line = apptest::addLine(0, 0, 1, 0);
+    AcDbEntity* ent = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(ent, line, AcDb::kForWrite), Acad::eOk);
+    EXPECT_EQ(ent->setXData(chain), Acad::eXdataSizeExceeded);
+    ent->close();
+    acutRelRb(chain);
 }
