@@ -158,7 +158,8 @@ TEST_F(TableTest, ColumnWidthsFollowTheirRules)
 {
     ZentaTableWidget table;
     const QString wide(200, QChar('W'));
-    table.SetupTable({row({{"Family", "F"}, {"Description", "d"}, {"Quantity", wide}, {"Id", "1"}})},
+    table.SetupTable(
+        {row({{"Family", "F"}, {"Description", "d"}, {"Quantity", wide}, {"Id", "1"}})},
                      {"Family", "Description", "Quantity", "Id"});
     QTableView* view = table.GetTableView();
     EXPECT_GE(view->columnWidth(1), 1300);
