@@ -32,6 +32,12 @@ ZentaTableWidget::ZentaTableWidget(QWidget* parent) : QWidget(parent)
     setLayout(m_layout);
     connect(m_tableView, &QTableView::customContextMenuRequested, this,
             &ZentaTableWidget::ShowContextMenu);
+    // The inner widgets carry names after the table's, so scripts and tests can reach them.
+    connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
+        m_tableView->setObjectName(name + "View");
+        for (QLineEdit* edit : m_filterEdits)
+            edit->setObjectName(name + "Filter" + edit->placeholderText());
+    });
 }
 
 ZentaTableWidget::~ZentaTableWidget() = default;
@@ -113,6 +119,8 @@ void ZentaTableWidget::SetupTable(const QList<QMap<QString, QVariant>>& rows,
     for (int i = 0; i < n; ++i) {
         auto* edit = new QLineEdit(m_tableView);
         edit->setPlaceholderText(headers.at(i));
+        if (!objectName().isEmpty())
+            edit->setObjectName(objectName() + "Filter" + headers.at(i));
         edit->setFrame(false);
         edit->setContentsMargins(4, 0, 4, 0);
         m_filterEdits.append(edit);

@@ -17,7 +17,8 @@ class QTableView;
 class QVBoxLayout;
 
 // A table of row maps with a fixed filter row on top (one line edit per column), a sort by
-// plain text that keeps the filter row in place, and a context menu a caller fills.
+// plain text that keeps the filter row in place, and a context menu a caller fills. Named N, its
+// table view is named N + "View" and the filter line edits N + "Filter" + the column name.
 class ZentaTableWidget : public QWidget
 {
     Q_OBJECT
