@@ -175,7 +175,8 @@ ItemToMapConversion::ConvertFromVariantMapToEquipmentItemList(const QList<RowMap
     return fromMaps<EquipmentItem>(maps, &ConvertFromVariantMapToEquipmentItem);
 }
 
-QList<CableItem> ItemToMapConversion::ConvertFromVariantMapToCableItemList(const QList<RowMap>& maps)
+QList<CableItem>
+ItemToMapConversion::ConvertFromVariantMapToCableItemList(const QList<RowMap>& maps)
 {
     return fromMaps<CableItem>(maps, &ConvertFromVariantMapToCableItem);
 }

@@ -33,7 +33,8 @@ AcDbObjectId mtext(const std::wstring& text, double x, double y)
 
 AcDbObjectId block(const std::wstring& name, double x, double y, const std::vector<Tag>& tags)
 {
-    auto* reference = new AcDbBlockReference(AcGePoint3d(x, y, 0), zentatest::defineBlock(name, kFrame));
+    auto* reference =
+        new AcDbBlockReference(AcGePoint3d(x, y, 0), zentatest::defineBlock(name, kFrame));
     const AcDbObjectId id = zentatest::appendToModelSpace(reference);
     double row = 0;
     for (const Tag& t : tags) {
@@ -60,13 +61,14 @@ Cable cable(const std::wstring& number, const End& out, const End& in, double y)
     Cable c;
     XDataClass x;
     c.outMarker = mtext(in.sysname + L" " + in.port, 100, y);
-    EXPECT_EQ(x.AttachXDataToObjectAdvancedCabling(c.outMarker, AcString(number.c_str())), Acad::eOk);
+    const AcString numberText(number.c_str());
+    EXPECT_EQ(x.AttachXDataToObjectAdvancedCabling(c.outMarker, numberText), Acad::eOk);
     c.outText = mtext(number, 110, y);
     EXPECT_EQ(x.AttachXDataToObject(c.outText, AcString(number.c_str()), endText(out), endText(in),
                                     AcString(L"QORMMarkCablesReport")),
               Acad::eOk);
     c.inMarker = mtext(out.sysname + L" " + out.port, 200, y);
-    EXPECT_EQ(x.AttachXDataToObjectAdvancedCabling(c.inMarker, AcString(number.c_str())), Acad::eOk);
+    EXPECT_EQ(x.AttachXDataToObjectAdvancedCabling(c.inMarker, numberText), Acad::eOk);
     c.inText = mtext(number, 210, y);
     EXPECT_EQ(x.AttachXDataToObject(c.inText, AcString(number.c_str()), endText(out), endText(in),
                                     AcString(L"QORMMarkCablesReport")),
@@ -98,7 +100,8 @@ std::map<std::string, AcDbObjectId> buildPlant()
     o["SW1"] = device(L"SW1", L"Nordlink NX-8", L"R1, Unit 5, Front", 0, 40, {{L"RACK", L"R1"}});
     o["DISP1"] = device(L"DISP1", L"Vistar V55", L"Hall", 0, 60);
     o["PP1"] = block(L"Patch_1", 40, 0,
-                     {{L"PATCHNAME", L"PP1"}, {L"LOCATION", L"R1, Unit 2, Front"}, {L"TYPE", L"RJ45"},
+                     {{L"PATCHNAME", L"PP1"}, {L"LOCATION", L"R1, Unit 2, Front"},
+                      {L"TYPE", L"RJ45"},
                       {L"PATCHWIDTH", L"19"}, {L"PATCHHEIGHT", L"1"}, {L"PATCHDEPTH", L"100"}});
     o["TP1"] = block(L"Term_1", 50, 0,
                      {{L"TERMNAME", L"TP1"}, {L"LOCATION", L"Room 2"}, {L"TYPE", L"BNC"},
@@ -132,7 +135,8 @@ std::wstring attribute(const AcDbObjectId& id, const std::wstring& tag)
 {
     if (isErased(id))
         return L"<erased>";
-    for (const zentatest::BlockReference& b : zentatest::blockReferences(zentatest::workingDatabase()))
+    const auto blocks = zentatest::blockReferences(zentatest::workingDatabase());
+    for (const zentatest::BlockReference& b : blocks)
         if (b.id == id) {
             const std::string v = b.attribute(zentatest::utf8(tag));
             return v == "not_found" ? L"<absent>" : zentatest::wide(v);

@@ -163,7 +163,6 @@ TEST(RowConversion, ListsKeepLengthAndOrder)
                   ItemToMapConversion::ConvertToVariantMap(QList<EquipmentItem>{sampleEquipment()}))
                   .size(),
               1);
-    EXPECT_EQ(ItemToMapConversion::ConvertToVariantMap(QList<CableItem>{sampleCable(), sampleCable()})
-                  .size(),
-              2);
+    const QList<CableItem> two{sampleCable(), sampleCable()};
+    EXPECT_EQ(ItemToMapConversion::ConvertToVariantMap(two).size(), 2);
 }

@@ -9,6 +9,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "GUI/FilterProxy.h"
@@ -158,7 +159,8 @@ TEST_F(TableTest, ColumnWidthsFollowTheirRules)
 {
     ZentaTableWidget table;
     const QString wide(200, QChar('W'));
-    table.SetupTable({row({{"Family", "F"}, {"Description", "d"}, {"Quantity", wide}, {"Id", "1"}})},
+    table.SetupTable(
+        {row({{"Family", "F"}, {"Description", "d"}, {"Quantity", wide}, {"Id", "1"}})},
                      {"Family", "Description", "Quantity", "Id"});
     QTableView* view = table.GetTableView();
     EXPECT_GE(view->columnWidth(1), 1300);
@@ -286,4 +288,22 @@ TEST_F(TableTest, ModelTesterStaysSilentThroughSortsAndFilters)
     }
     qInstallMessageHandler(previous);
     EXPECT_TRUE(g_modelWarnings.isEmpty()) << g_modelWarnings.join("\n").toStdString();
+}
+
+namespace {
+ZentaTableWidget* g_unansweredTable = nullptr;
+} // namespace
+
+TEST_F(TableTest, AMenuNoAnswerWaitsForIsClosedNotLeftOpen)
+{
+    ZentaTableWidget table;
+    table.SetupTable(sampleRows(), kHeaders);
+    table.show();
+    g_unansweredTable = &table;
+    zentatest::installPopupGuard(50);
+    EXPECT_NONFATAL_FAILURE(g_unansweredTable->ShowContextMenu(QPoint(5, 5)),
+                            "Unexpected popup menu");
+    zentatest::installPopupGuard(2000);
+    EXPECT_EQ(zentatest::takeUnexpectedPopupCount(), 1);
+    g_unansweredTable = nullptr;
 }

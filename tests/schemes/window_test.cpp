@@ -64,7 +64,8 @@ QStringList columnsOf(const QString& path, const QString& table)
 {
     QStringList out;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return out;
     }
@@ -190,7 +191,8 @@ TEST_F(SchemesWindowTest, ProjectDatabaseIsMadeBesideTheDrawingWithTextColumns)
     EXPECT_EQ(SqliteMethods::ReturnList(path, "SELECT sysname || ':' || value AS v FROM Devices "
                                               "ORDER BY id;",
                                         "v"),
-              std::vector<std::string>({"01:007", "01:1.10", "01:1e3", "1:007", "1:1.10", "1:1e3"}));
+              std::vector<std::string>(
+                  {"01:007", "01:1.10", "01:1e3", "1:007", "1:1.10", "1:1e3"}));
 }
 
 TEST_F(SchemesWindowTest, EmptyDrawingGivesOnlyFilterRows)
@@ -219,7 +221,8 @@ TEST_F(SchemesWindowTest, EachRescanRefillsOnlyItsOwnTable)
     ASSERT_EQ(acdbOpenObject(entity, o["CAM2"], AcDb::kForWrite), Acad::eOk);
     entity->erase();
     entity->close();
-    for (AcDbObjectId id : {smdraw::plantCables()["2"].outText, smdraw::plantCables()["2"].inText}) {
+    const smdraw::Cable& second = smdraw::plantCables()["2"];
+    for (AcDbObjectId id : {second.outText, second.inText}) {
         ASSERT_EQ(acdbOpenObject(entity, id, AcDb::kForWrite), Acad::eOk);
         entity->erase();
         entity->close();
