@@ -70,19 +70,23 @@ resbuf* buildChain(const std::vector<Triple>& triples)
 
 QList<Assignment> EquipmentAssignmentsMethods::GetAssignmentsFromId(const AcDbObjectId& id)
 {
+    OpenedObject<AcDbEntity> entity;
+    if (acdbOpenObject(entity.slot(), id, AcDb::kForRead) != Acad::eOk || !entity)
+        return QList<Assignment>();
+    return GetAssignmentsFromEntity(entity.get());
+}
+
+QList<Assignment> EquipmentAssignmentsMethods::GetAssignmentsFromEntity(AcDbEntity* entity)
+{
     QList<Assignment> result;
-    ResbufChain chain;
-    {
-        OpenedObject<AcDbEntity> entity;
-        if (acdbOpenObject(entity.slot(), id, AcDb::kForRead) != Acad::eOk || !entity)
-            return result;
-        chain.reset(entity->xData(kApplication));
-    }
+    if (!entity)
+        return result;
+    ResbufChain chain(entity->xData(kApplication));
     const resbuf* head = chain.get();
     if (!head || head->restype != kApplicationNameCode)
         return result;
 
-    const QString owner = QString::number(id.asOldId(), 10);
+    const QString owner = QString::number(entity->objectId().asOldId(), 10);
     for (const Triple& triple : readTriples(head->rbnext))
     {
         Assignment assignment;
