@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Attributes/CommonMethods.h"
-#include "EquipmentList/HostGuards.h"
+#include "Classes/Attributes/HostGuards.h"
 
 using zenta::OpenedObject;
 using zenta::ResbufChain;
@@ -103,18 +103,13 @@ QList<Assignment> EquipmentAssignmentsMethods::GetAssignmentsFromDrawing()
 {
     QList<Assignment> result;
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-    if (!db)
-        return result;
 
+    // Assignments hang on any model-space object, not only on block references.
     std::vector<AcDbObjectId> ids;
     {
-        OpenedObject<AcDbBlockTable> table;
-        if (db->getBlockTable(table.slot(), AcDb::kForRead) != Acad::eOk)
-            return result;
         OpenedObject<AcDbBlockTableRecord> modelSpace;
-        if (table->getAt(ACDB_MODEL_SPACE, modelSpace.slot(), AcDb::kForRead) != Acad::eOk)
+        if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
             return result;
-        table.close();
 
         AcDbBlockTableRecordIterator* rawIterator = nullptr;
         if (modelSpace->newIterator(rawIterator, true, true) != Acad::eOk)

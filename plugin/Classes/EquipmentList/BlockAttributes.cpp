@@ -3,7 +3,7 @@
 #include <cwchar>
 #include <memory>
 
-#include "EquipmentList/HostGuards.h"
+#include "Classes/Attributes/HostGuards.h"
 
 void BlockAttributes::read(AcDbBlockReference* block)
 {

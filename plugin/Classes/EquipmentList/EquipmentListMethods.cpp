@@ -19,9 +19,9 @@
 #include "Attributes/CommonMethods.h"
 #include "AutoCAD/AutoCADLayers.h"
 #include "AutoCAD/StaticGeometry.h"
+#include "Classes/Attributes/HostGuards.h"
 #include "EquipmentList/BlockAttributes.h"
 #include "EquipmentList/CatalogueLookups.h"
-#include "EquipmentList/HostGuards.h"
 #include "Records/DeviceAssignment.h"
 #include "Records/DeviceCache.h"
 #include "Records/Dimensions.h"
@@ -406,7 +406,6 @@ Acad::ErrorStatus EquipmentListMethods::GetAllBlockReferences(std::vector<AcDbOb
 {
     ids.clear();
 
-    OpenedObject<AcDbBlockTable> table;
     OpenedObject<AcDbBlockTableRecord> ownSpace;
     AcDbBlockTableRecord* record = space;
     if (!record)
@@ -414,13 +413,9 @@ Acad::ErrorStatus EquipmentListMethods::GetAllBlockReferences(std::vector<AcDbOb
         AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
         if (!db)
             return static_cast<Acad::ErrorStatus>(124);
-        Acad::ErrorStatus es = db->getBlockTable(table.slot(), AcDb::kForRead);
+        const Acad::ErrorStatus es = CommonMethods::GetModelSpace(ownSpace, db, AcDb::kForRead);
         if (es != Acad::eOk)
             return es;
-        es = table->getAt(ACDB_MODEL_SPACE, ownSpace.slot(), AcDb::kForRead);
-        if (es != Acad::eOk)
-            return es;
-        table.close();
         record = ownSpace.get();
     }
 
@@ -433,12 +428,12 @@ Acad::ErrorStatus EquipmentListMethods::GetAllBlockReferences(std::vector<AcDbOb
     std::vector<AcDbObjectId> found;
     for (iterator->start(true, true); !iterator->done(); iterator->step(true, true))
     {
-        AcDbEntity* entity = nullptr;
-        if (iterator->getEntity(entity, AcDb::kForRead) != Acad::eOk || !entity)
+        AcDbEntity* rawEntity = nullptr;
+        if (iterator->getEntity(rawEntity, AcDb::kForRead) != Acad::eOk || !rawEntity)
             continue;
+        OpenedObject<AcDbEntity> entity(rawEntity);
         if (entity->isKindOf(AcDbBlockReference::desc()))
             found.push_back(entity->objectId());
-        entity->close();
     }
     ids = std::move(found);
     return Acad::eOk;
@@ -735,13 +730,9 @@ void walkModelSpace(BuildLookups& lookups, std::vector<EquipmentItem>& list,
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     if (!db)
         return;
-    OpenedObject<AcDbBlockTable> table;
-    if (db->getBlockTable(table.slot(), AcDb::kForRead) != Acad::eOk)
-        return;
     OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (table->getAt(ACDB_MODEL_SPACE, modelSpace.slot(), AcDb::kForRead) != Acad::eOk)
+    if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
         return;
-    table.close();
     AcDbBlockTableRecordIterator* rawIterator = nullptr;
     if (modelSpace->newIterator(rawIterator, true, true) != Acad::eOk)
         return;
@@ -1126,17 +1117,10 @@ void EquipmentListMethods::ReplaceMTextPrefixByVariable(const AcString& oldName,
     if (!document)
         return;
     DocumentWriteLock lock(document);
-    AcDbDatabase* db = document->database();
-    if (!db)
-        return;
-
-    OpenedObject<AcDbBlockTable> table;
-    if (db->getBlockTable(table.slot(), AcDb::kForRead) != Acad::eOk)
-        return;
     OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (table->getAt(ACDB_MODEL_SPACE, modelSpace.slot(), AcDb::kForRead) != Acad::eOk)
+    if (CommonMethods::GetModelSpace(modelSpace, document->database(), AcDb::kForRead)
+        != Acad::eOk)
         return;
-    table.close();
 
     AcDbBlockTableRecordIterator* rawIterator = nullptr;
     if (modelSpace->newIterator(rawIterator, true, true) != Acad::eOk)
