@@ -1,6 +1,7 @@
-// Model search over every catalogue: 50 catalogue files of 2,000 models each, searched through
-// SqliteMethods (one connection per call and file, results set on a list view) and, in the same
-// run, with the same statements straight on SQLite.
+// Model search over every catalogue (the 50 files of 2,000 models of bench_catalogues.h) as the
+// catalogue window runs it (models kept in memory), results set on a list view; beside it, in the
+// same run, the statement-per-file search of SqliteMethods without the kept models, and the
+// search statement straight on SQLite, one connection per file and call.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,13 +15,15 @@
 #include <QListView>
 #include <sqlite3.h>
 
+#include "GUI/ModelSearchIndex.h"
 #include "SqliteMethods.h"
+#include "bench_catalogues.h"
 #include "bench_home.h"
 
 namespace {
 
-constexpr int kCatalogues = 50;
-constexpr int kModels = 2000;
+using bench::kCatalogues;
+constexpr int kModels = bench::kModelsPerCatalogue;
 const char* const kSearchSql =
     "SELECT Model FROM Full_Table WHERE upper(Model) LIKE '%' || ?1 || '%' ORDER BY Model";
 
@@ -35,75 +38,12 @@ std::string upperAscii(std::string text)
     return text;
 }
 
-bool check(int rc, sqlite3* db, const char* what)
-{
-    if (rc == SQLITE_OK || rc == SQLITE_DONE)
-        return true;
-    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-    return false;
-}
-
-// One catalogue file with kModels devices spread over a few model families.
-bool writeCatalogue(const std::string& path, const std::string& manufacturer, int index)
-{
-    static const char* const families[] = {"AX", "DSP", "CAM", "SW", "NET", "PDU", "RX", "AMP"};
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
-        return false;
-    bool ok = check(sqlite3_exec(db,
-                                 "BEGIN;"
-                                 "CREATE TABLE Full_Table (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                 "Manufacturer TEXT, Model TEXT, Manuf TEXT, Mod TEXT, Sysname "
-                                 "TEXT, INs TEXT, OUTs TEXT, Power TEXT, Options TEXT, Type TEXT, "
-                                 "Options_Hard TEXT, User TEXT, Comment TEXT, Width NUMERIC, "
-                                 "Height NUMERIC, Depth NUMERIC);"
-                                 "CREATE TABLE Options (Manufacturer TEXT, Model TEXT, Comment "
-                                 "TEXT, OptName TEXT);"
-                                 "CREATE TABLE Options_Hard (Manufacturer TEXT, Model TEXT, INs "
-                                 "TEXT, OUTs TEXT, Comment TEXT, Power TEXT, OptName TEXT);",
-                                 nullptr, nullptr, nullptr),
-                    db, "schema");
-    sqlite3_stmt* insert = nullptr;
-    ok = ok
-         && check(sqlite3_prepare_v2(db,
-                                     "INSERT INTO Full_Table (Manufacturer, Model, Manuf, Mod, "
-                                     "Sysname, INs, OUTs, Power, Options, Type, Options_Hard, "
-                                     "User, Comment, Width, Height, Depth) VALUES (?1, ?2, ?1, ?2, "
-                                     "'DEV', 'VideoD:2_HDMI(In)\\LAN:1_RJ45(Ctrl)', "
-                                     "'AudioA:2_XLR(Out)', '25', '', 'Device', '', '', ?3, 483, 44, "
-                                     "300)",
-                                     -1, &insert, nullptr),
-                  db, "prepare");
-    for (int i = 0; ok && i < kModels; ++i) {
-        char model[64];
-        std::snprintf(model, sizeof model, "%s-%02d%04d", families[(i + index) % 8], index, i);
-        const std::string comment = "Device " + std::to_string(i) + " of " + manufacturer;
-        sqlite3_bind_text(insert, 1, manufacturer.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, model, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, comment.c_str(), -1, SQLITE_TRANSIENT);
-        ok = check(sqlite3_step(insert), db, "insert");
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    ok = ok && check(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
-    sqlite3_close(db);
-    return ok;
-}
-
 bool generate()
 {
-    const QString folder = SqliteMethods::GetDatabasesFolder();
-    if (!QDir().mkpath(folder))
-        return false;
-    for (int i = 0; i < kCatalogues; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "Maker%02d", i);
-        g_names.push_back(name);
+    g_names = bench::writeCatalogueSet();
+    for (const std::string& name : g_names)
         g_paths.push_back(SqliteMethods::GetDatabasePath(name));
-        if (!writeCatalogue(g_paths.back(), name, i))
-            return false;
-    }
-    return true;
+    return !g_names.empty();
 }
 
 QComboBox* manufacturerBox()
@@ -133,7 +73,25 @@ void BM_SearchEverywhere(benchmark::State& state, const char* text)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCatalogues * kModels);
 }
 
-// The same statement on every file, one read-only connection per file and call.
+// As the catalogue window searches: the catalogues' models kept in memory for the window's life
+// (read on the first search, untimed), each file checked for changes on every search.
+void BM_SearchEverywhereKept(benchmark::State& state, const char* text)
+{
+    QListView view;
+    ModelSearchIndex index;
+    SqliteMethods::GetModelsFromAllDatabases(text, manufacturerBox(), &view, &index);
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        QAbstractItemModel* previous = view.model();
+        SqliteMethods::GetModelsFromAllDatabases(text, manufacturerBox(), &view, &index);
+        delete previous;
+        hits = static_cast<std::size_t>(view.model()->rowCount());
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCatalogues * kModels);
+}
+
+// The statement the search ran before, on every file, one read-only connection per file and call.
 void BM_DirectSqliteEverywhere(benchmark::State& state, const char* text)
 {
     const std::string upper = upperAscii(text);
@@ -216,13 +174,16 @@ void BM_DatabaseCache(benchmark::State& state)
     state.counters["devices"] = static_cast<double>(devices.size());
 }
 
+BENCHMARK_CAPTURE(BM_SearchEverywhereKept, common, "cam")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SearchEverywhere, common, "cam")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DirectSqliteEverywhere, common, "cam")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DirectSqliteEverywhereKeptOpen, common, "cam")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchEverywhereKept, narrow, "dsp-071")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SearchEverywhere, narrow, "dsp-071")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DirectSqliteEverywhere, narrow, "dsp-071")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DirectSqliteEverywhereKeptOpen, narrow, "dsp-071")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchEverywhereKept, none, "zz-none")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SearchEverywhere, none, "zz-none")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DirectSqliteEverywhere, none, "zz-none")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SearchOneCatalogue, common, "cam")->Unit(benchmark::kMillisecond);

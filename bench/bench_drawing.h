@@ -111,6 +111,47 @@ inline size_t scanModelSpace(AcDbDatabase* db)
     return characters;
 }
 
+// The floor of any list that keeps what it reads: the bare walk, with each reference's attribute
+// tags and texts copied into strings. The pairs copied.
+inline size_t copyAttributesWalk(AcDbDatabase* db)
+{
+    size_t pairs = 0;
+    AcDbBlockTable* table = nullptr;
+    if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk)
+        return 0;
+    AcDbBlockTableRecord* space = nullptr;
+    const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForRead);
+    table->close();
+    if (es != Acad::eOk)
+        return 0;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    space->newIterator(it);
+    space->close();
+    std::vector<Attribute> attributes;
+    for (it->start(); !it->done(); it->step()) {
+        AcDbEntity* ent = nullptr;
+        if (it->getEntity(ent, AcDb::kForRead) != Acad::eOk)
+            continue;
+        if (AcDbBlockReference* ref = AcDbBlockReference::cast(ent)) {
+            attributes.clear();
+            AcDbObjectIterator* atts = ref->attributeIterator();
+            for (atts->start(); !atts->done(); atts->step()) {
+                AcDbAttribute* att = nullptr;
+                if (acdbOpenObject(att, atts->objectId(), AcDb::kForRead) != Acad::eOk)
+                    continue;
+                attributes.emplace_back(att->tagConst(), att->textStringConst());
+                att->close();
+            }
+            delete atts;
+            pairs += attributes.size();
+            benchmark::DoNotOptimize(attributes.data());
+        }
+        ent->close();
+    }
+    delete it;
+    return pairs;
+}
+
 // The bare walk timed over a fresh document that populate fills with state.range(0)
 // references; one item per reference.
 inline void timeModelSpaceScan(benchmark::State& state, Populate populate)

@@ -1,117 +1,75 @@
-// The equipment list read from drawings of 1,000 and 10,000 devices (each with location, IP,
-// power, model, a hard and a soft option and two assignments), beside the bare model-space
-// walk of bench_modelspace.cpp over the same drawing in the same run. The user's folders live
-// in a temporary HOME with a small catalogue and library database, so every device costs its
-// catalogue dimension look-up as in use.
+// The equipment list read from drawings of 1,000, 10,000 and 100,000 devices over the catalogue
+// set of a real installation (50 catalogues of 2,000 models, bench_catalogues.h), beside two walks
+// of the same drawing in the same run: the bare model-space walk, and the floor walk that also
+// copies every attribute's tag and text into strings. Each device carries location, IP, power, a
+// model from one of the catalogues, a hard and a soft option and two assignments, one of them
+// matching a row of the library's Assignments table.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include <QDir>
+#include <QString>
 #include <sqlite3.h>
 
 #include "AutoCAD/XDataClass.h"
 #include "EquipmentList/EquipmentListMethods.h"
 #include "arxhost.h"
+#include "bench_catalogues.h"
 #include "bench_drawing.h"
 #include "bench_home.h"
 #include "zhost.h"
 
 namespace {
 
-constexpr int kModels = 20;
+// Models of each catalogue that the drawings use; a drawing repeats models as real ones do.
+constexpr int kModelsUsed = 400;
+// Library assignment rows, for the first models of each catalogue.
+constexpr int kLibraryModels = 10;
 
-const char* const kCatalogueSchema =
-    "CREATE TABLE Full_Table (id INTEGER PRIMARY KEY AUTOINCREMENT, Manufacturer TEXT, Model TEXT,"
-    " Manuf TEXT, Mod TEXT, Sysname TEXT, INs TEXT, OUTs TEXT, Power TEXT, Options TEXT, Type TEXT,"
-    " Options_Hard TEXT, User TEXT, Comment TEXT, Width NUMERIC, Height NUMERIC, Depth NUMERIC);"
-    "CREATE TABLE Options (Manufacturer TEXT, Model TEXT, Comment TEXT, OptName TEXT);"
-    "CREATE TABLE Options_Hard (Manufacturer TEXT, Model TEXT, INs TEXT, OUTs TEXT, Comment TEXT,"
-    " Power TEXT, OptName TEXT);";
-const char* const kLibrarySchema =
-    "CREATE TABLE Assignments (Family TEXT,Manufacturer TEXT,Model TEXT,Description TEXT);"
-    "CREATE TABLE EquipmentAssignments (Family TEXT,Description TEXT,Quantity TEXT);";
-
-bool check(int rc, sqlite3* db, const char* what)
+struct DeviceModel
 {
-    if (rc == SQLITE_OK || rc == SQLITE_DONE)
-        return true;
-    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-    return false;
+    std::string maker;
+    std::string model;
+};
+
+DeviceModel modelOf(int device)
+{
+    const int catalogue = device % bench::kCatalogues;
+    const int model = (device / bench::kCatalogues) % kModelsUsed;
+    return {bench::catalogueName(catalogue), bench::modelName(catalogue, model)};
 }
 
-// One statement with its text values bound to ?1, ?2, ... in order.
-bool insert(sqlite3* db, const char* sql, const std::vector<std::string>& values)
-{
-    sqlite3_stmt* statement = nullptr;
-    bool ok = check(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), db, "prepare");
-    for (size_t i = 0; ok && i < values.size(); ++i)
-        ok = check(sqlite3_bind_text(statement, static_cast<int>(i) + 1, values[i].c_str(), -1,
-                                     SQLITE_TRANSIENT),
-                   db, "bind");
-    ok = ok && check(sqlite3_step(statement), db, "insert");
-    sqlite3_finalize(statement);
-    return ok;
-}
-
-// A new SQLite file at path: the schema, then the rows fill() adds, in one transaction.
-bool writeDatabase(const QString& path, const char* schema,
-                   const std::function<bool(sqlite3*)>& fill)
+// The library database with its assignment tables; device assignments for some models.
+bool writeLibrary()
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
+    if (sqlite3_open(SqliteMethods::GetLibraryDatabasePath().c_str(), &db) != SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
-    const bool ok = check(sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr), db, "begin")
-                    && check(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), db, "schema")
-                    && fill(db)
-                    && check(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
+    bool ok = bench::sqliteOk(
+        sqlite3_exec(db,
+                     "BEGIN;"
+                     "CREATE TABLE Assignments (Family TEXT,Manufacturer TEXT,Model TEXT,"
+                     "Description TEXT);"
+                     "CREATE TABLE EquipmentAssignments (Family TEXT,Description TEXT,"
+                     "Quantity TEXT);",
+                     nullptr, nullptr, nullptr),
+        db, "schema");
+    ok = ok
+         && bench::insertRows(db, "INSERT INTO Assignments VALUES ('Mounting', ?1, ?2, 'Bracket')",
+                              bench::kCatalogues * kLibraryModels, [](int i) {
+                                  const int catalogue = i % bench::kCatalogues;
+                                  const int model = i / bench::kCatalogues;
+                                  return std::vector<std::string>{
+                                      bench::catalogueName(catalogue),
+                                      bench::modelName(catalogue, model)};
+                              });
+    ok = ok && bench::sqliteOk(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
     sqlite3_close(db);
     return ok;
-}
-
-// The catalogue "Acme" (kModels devices, one soft and one hard option each) and a library
-// database whose Assignments table matches half of the models, in the home's databases folder.
-bool prepareHome(const bench::TemporaryHome& home)
-{
-    if (!home.isValid())
-        return false;
-    const QString folder = home.path() + "/Library/Application Support/ZENTA/Databases";
-    if (!QDir().mkpath(folder))
-        return false;
-
-    const bool catalogue = writeDatabase(folder + "/Acme.xml", kCatalogueSchema, [](sqlite3* db) {
-        for (int m = 0; m < kModels; ++m) {
-            const std::string model = "M" + std::to_string(m);
-            const bool ok =
-                insert(db,
-                       "INSERT INTO Full_Table (Manufacturer, Model, Manuf, Mod, Sysname, INs, "
-                       "OUTs, Power, Comment, Width, Height, Depth) VALUES ('Acme', ?1, 'Acme', ?1,"
-                       " 'DEV', 'LAN:1_RJ45(Ctrl)', 'VideoD:1_HDMI(Out)', '25', ?2, 483, 44, 300)",
-                       {model, "Device " + model})
-                && insert(db, "INSERT INTO Options VALUES ('Acme', ?1, 'Soft option', ?2)",
-                          {model, "SOFT-" + model})
-                && insert(db,
-                          "INSERT INTO Options_Hard VALUES ('Acme', ?1, 'LAN:1_RJ45(X)', '', "
-                          "'Hard option', '5', ?2)",
-                          {model, "HARD-" + model});
-            if (!ok)
-                return false;
-        }
-        return true;
-    });
-    const bool library = writeDatabase(folder + "/Parameters.sqlite3", kLibrarySchema, [](sqlite3* db) {
-        for (int m = 0; m < kModels; m += 2)
-            if (!insert(db, "INSERT INTO Assignments VALUES ('Mounting', 'Acme', ?1, 'Bracket')",
-                        {"M" + std::to_string(m)}))
-                return false;
-        return true;
-    });
-    return catalogue && library;
 }
 
 // A frame of four lines, no attribute definitions.
@@ -124,19 +82,25 @@ AcDbObjectId makeDefinition(AcDbDatabase* db)
     return bench::defineBlock(db, L"DEVICE", edges);
 }
 
+std::wstring wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
 // count device references with their attributes and two assignments each.
 void populate(AcDbDatabase* db, int count)
 {
     const std::vector<AcDbObjectId> ids = bench::placeReferences(
         db, makeDefinition(db), count,
         [](int i) {
-            const std::wstring model = L"M" + std::to_wstring(i % kModels);
+            const DeviceModel device = modelOf(i);
+            const std::wstring model = wide(device.model);
             return std::vector<bench::Attribute>{
                 {L"SYSNAME", L"DEV" + std::to_wstring(i)},
                 {L"LOCATION", L"R" + std::to_wstring(i % 40) + L", Unit " + std::to_wstring(i % 42 + 1) + L", FRONT"},
-                {L"IP", L"10.0." + std::to_wstring(i / 250) + L"." + std::to_wstring(i % 250)},
+                {L"IP", L"10." + std::to_wstring(i / 62500) + L"." + std::to_wstring(i / 250 % 250) + L"." + std::to_wstring(i % 250)},
                 {L"POWER", L"25"},
-                {L"MODEL", L"Acme " + model},
+                {L"MODEL", wide(device.maker) + L" " + model},
                 {L"HARD OPTION 1", L"HARD-" + model},
                 {L"OPTION 1", L"SOFT-" + model},
             };
@@ -145,9 +109,10 @@ void populate(AcDbDatabase* db, int count)
 
     XDataClass xdata;
     for (int i = 0; i < count; ++i) {
+        const DeviceModel device = modelOf(i);
         Assignment matched;
         matched.Family = "Mounting";
-        matched.Description = "Acme M" + QString::number(i % kModels) + " Bracket";
+        matched.Description = QString::fromStdString(device.maker + " " + device.model + " Bracket");
         matched.Quantity = "1";
         Assignment plain;
         plain.Family = "Cabling";
@@ -157,40 +122,86 @@ void populate(AcDbDatabase* db, int count)
     }
 }
 
-// The bare walk every list reader starts from, as bench_modelspace.cpp times it.
-void BM_BareModelSpaceScan(benchmark::State& state)
-{
-    bench::timeModelSpaceScan(state, populate);
-}
-
-void BM_EquipmentList(benchmark::State& state)
+// A drawing of state.range(0) devices, walked once untimed, then timed with `walk`; one item
+// per device.
+template <typename Walk>
+void timeWalk(benchmark::State& state, Walk walk)
 {
     zhost::resetForTest();
     AcApDocument* doc = zhost::newDocument();
     populate(doc->database(), static_cast<int>(state.range(0)));
-    size_t rows = 0;
-    for (auto _ : state) {
-        const QList<EquipmentItem> list = EquipmentListMethods::GetEquipmentListFromDrawing();
-        rows = static_cast<size_t>(list.size());
-        benchmark::DoNotOptimize(rows);
-    }
-    // Each device gives its row and two option rows; then the merged assignment rows.
-    state.counters["rows"] = static_cast<double>(rows);
+    walk(state, doc->database());
+    for (auto _ : state)
+        walk(state, doc->database());
     state.SetItemsProcessed(state.iterations() * state.range(0));
     zhost::resetForTest();
 }
 
-BENCHMARK(BM_BareModelSpaceScan)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EquipmentList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+void BM_BareModelSpaceScan(benchmark::State& state)
+{
+    timeWalk(state, [](benchmark::State&, AcDbDatabase* db) {
+        benchmark::DoNotOptimize(bench::scanModelSpace(db));
+    });
+}
+
+void BM_AttributeCopyingScan(benchmark::State& state)
+{
+    timeWalk(state, [](benchmark::State&, AcDbDatabase* db) {
+        benchmark::DoNotOptimize(bench::copyAttributesWalk(db));
+    });
+}
+
+// The catalogues were read by an earlier build, as in a working session; the first build after a
+// catalogue file changes reads them all again (BM_DatabaseCache of bench_catalogue_search).
+void BM_EquipmentList(benchmark::State& state)
+{
+    timeWalk(state, [](benchmark::State& s, AcDbDatabase*) {
+        const QList<EquipmentItem> list = EquipmentListMethods::GetEquipmentListFromDrawing();
+        // Each device gives its row and two option rows; then the merged assignment rows.
+        s.counters["rows"] = static_cast<double>(list.size());
+    });
+}
+
+// The straightforward reader, one HandleItem per block and the catalogues read and asked
+// per build: the list as it was read before.
+void BM_EquipmentListPlain(benchmark::State& state)
+{
+    timeWalk(state, [](benchmark::State& s, AcDbDatabase*) {
+        const QList<EquipmentItem> list = EquipmentListMethods::GetEquipmentListFromDrawingPlain();
+        s.counters["rows"] = static_cast<double>(list.size());
+    });
+}
+
+void registerAll()
+{
+    std::vector<int64_t> sizes{1000, 10000};
+    if (!bench::smokeRun())
+        sizes.push_back(100000);
+    for (int64_t size : sizes) {
+        benchmark::RegisterBenchmark("BM_BareModelSpaceScan", BM_BareModelSpaceScan)
+            ->Arg(size)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_AttributeCopyingScan", BM_AttributeCopyingScan)
+            ->Arg(size)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_EquipmentList", BM_EquipmentList)
+            ->Arg(size)->Unit(benchmark::kMillisecond);
+    }
+    // Seconds per build: at the smaller sizes only.
+    benchmark::RegisterBenchmark("BM_EquipmentListPlain", BM_EquipmentListPlain)
+        ->Arg(1000)->Unit(benchmark::kMillisecond);
+    if (!bench::smokeRun())
+        benchmark::RegisterBenchmark("BM_EquipmentListPlain", BM_EquipmentListPlain)
+            ->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     const bench::TemporaryHome home;
-    if (!prepareHome(home)) {
+    if (!home.isValid() || bench::writeCatalogueSet().empty() || !writeLibrary()) {
         std::fprintf(stderr, "cannot prepare the temporary home folder\n");
         return 1;
     }
+    registerAll();
     return bench::runBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 #include "ui_CheckUniqueNameMultiple.h"
 
 #include "AppSettings.h"
+#include "GUI/CommandNames.h"
 #include "SafeExecute.h"
 #include "TextNumbers.h"
 #include "ZentaThemes.h"
@@ -85,7 +86,7 @@ void CheckUniqueNameMultiple::on_pushButton_2_clicked()
 void CheckUniqueNameMultiple::on_GetFirstAvailableBtn_clicked()
 {
     // Reads the drawing: nothing thrown there may leave the slot.
-    SafeExecute(QStringLiteral("CheckUniqueNameMultiple"), [this]() {
+    SafeExecute(CommandNames::kCatalogue, [this]() {
         const QList<EquipmentItem> items = AutoCAD_Get::GetEquipmentList();
         const QString base = ui->SysnameTextBox->text();
 

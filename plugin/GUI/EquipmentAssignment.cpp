@@ -2,6 +2,7 @@
 #include "ui_EquipmentAssignment.h"
 
 #include "AppSettings.h"
+#include "GUI/CommandNames.h"
 #include "SafeExecute.h"
 #include "SqliteMethods.h"
 #include "ZentaThemes.h"
@@ -21,7 +22,7 @@ namespace {
 AppSettings eaSettings;
 
 // Error boxes of this window carry the name of the command that opens it.
-const char* const kWindowName = "EquipmentAssignments";
+const char* const kWindowName = CommandNames::kAssignments;
 
 void selectWholeRows(QAbstractItemView* view)
 {

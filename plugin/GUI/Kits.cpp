@@ -4,6 +4,7 @@
 
 #include "AppSettings.h"
 #include "ModuleWindows.h"
+#include "GUI/CommandNames.h"
 #include "SafeExecute.h"
 #include "SqliteMethods.h"
 #include "TextNumbers.h"
@@ -28,8 +29,8 @@ namespace {
 
 AppSettings kitsSettings;
 
-// Error boxes of the dialog carry its class name.
-const char* const kDialogName = "Kits";
+// The dialog is opened from the catalogue window: its error boxes carry that window's command.
+const char* const kDialogName = CommandNames::kCatalogue;
 
 const QColor kDoneColor(200, 255, 200, 255);
 

@@ -2,6 +2,7 @@
 #include "ui_Options.h"
 
 #include "AppSettings.h"
+#include "GUI/CommandNames.h"
 #include "SafeExecute.h"
 #include "SqliteMethods.h"
 #include "ZentaThemes.h"
@@ -97,7 +98,7 @@ void Options::showDescription(QStringListModel* model, const QModelIndex& index)
         return;
 
     // Reads the catalogue: nothing thrown there may leave the slot.
-    SafeExecute(QStringLiteral("Options"), [&]() {
+    SafeExecute(CommandNames::kCatalogue, [&]() {
         const std::string name = model->data(index, Qt::DisplayRole).toString().toStdString();
         const std::string maker = manufacturer.toStdString();
         if (hard) {

@@ -4,6 +4,7 @@
 #include "AppSettings.h"
 #include "DeviceRowPlacement.h"
 #include "Kits.h"
+#include "GUI/CommandNames.h"
 #include "SafeExecute.h"
 #include "SqliteMethods.h"
 #include "TextNumbers.h"
@@ -32,7 +33,7 @@ namespace {
 AppSettings appSettings;
 
 // Error boxes of this window carry the name of the command that opens it.
-const char* const kWindowName = "QORM";
+const char* const kWindowName = CommandNames::kCatalogue;
 
 const double kMinBlockWidth = 32;
 const double kMinSpaceHeight = 4;

@@ -2,6 +2,7 @@
 #include "ui_SettingsWindow.h"
 
 #include "AppSettings.h"
+#include "GUI/CommandNames.h"
 #include "SafeExecute.h"
 #include "ZentaThemes.h"
 #include "autocad_create.h"
@@ -55,5 +56,5 @@ void SettingsWindow::on_ChangeThemeBtn_clicked()
 void SettingsWindow::on_CheckUpdatesBtn_clicked()
 {
     // Slots run from the event loop, where an exception would end the host.
-    SafeExecute("SettingsWindow", [] { AutoCAD_Create::CheckUpdates(); });
+    SafeExecute(CommandNames::kSettings, [] { AutoCAD_Create::CheckUpdates(); });
 }

@@ -2,17 +2,22 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <iomanip>
 #include <iostream>
 #include <locale.h>
+#include <sys/stat.h>
 
 #include <QComboBox>
 #include <QDir>
 #include <QListView>
-#include <QStandardItemModel>
 #include <QStringList>
 #include <QStringListModel>
+
+#include "GUI/ModelSearchHits.h"
+#include "GUI/ModelSearchIndex.h"
 
 std::map<std::string, std::string> SqliteMethods::_searchEverywhere;
 std::vector<std::string> SqliteMethods::_models;
@@ -136,6 +141,36 @@ QString columnQString(sqlite3_stmt* stmt, int column)
                              sqlite3_column_bytes(stmt, column));
 }
 
+// Columns of a statement found by name once (the first of each name, exact case), read by
+// position for every row: what GetColumnText gives, without a name search per value.
+class ColumnIndexes
+{
+public:
+    ColumnIndexes(sqlite3_stmt* stmt, std::initializer_list<const char*> names) : m_stmt(stmt)
+    {
+        const int count = sqlite3_column_count(stmt);
+        for (const char* name : names) {
+            int found = -1;
+            for (int i = 0; i < count && found < 0; ++i) {
+                const char* columnName = sqlite3_column_name(stmt, i);
+                if (columnName && std::strcmp(columnName, name) == 0)
+                    found = i;
+            }
+            m_indexes.push_back(found);
+        }
+    }
+
+    // The text of the n-th named column in the current row; empty when there is no such column.
+    std::string text(std::size_t n) const
+    {
+        return m_indexes[n] < 0 ? std::string() : columnText(m_stmt, m_indexes[n]);
+    }
+
+private:
+    sqlite3_stmt* m_stmt;
+    std::vector<int> m_indexes;
+};
+
 // ASCII letters only, byte by byte, like SQLite's upper(); other bytes (UTF-8) stay as they are.
 std::string upperAscii(std::string text)
 {
@@ -205,8 +240,9 @@ std::vector<Record> readRows(const std::string& path, const std::string& sql,
     return rows;
 }
 
+// LIKE already matches ASCII letters in either case.
 const char* const kModelSearchSql =
-    "SELECT Model FROM Full_Table WHERE upper(Model) LIKE '%' || ?1 || '%' ORDER BY Model";
+    "SELECT Model FROM Full_Table WHERE Model LIKE '%' || ?1 || '%' ORDER BY Model";
 
 // Creates a missing assignment table and reports whether the examined columns are TEXT.
 void checkAssignmentTable(const std::string& path, const std::string& table,
@@ -344,6 +380,24 @@ std::string SqliteMethods::GetDatabasePath(const std::string& name)
     if (!IsCatalogueName(name))
         return std::string();
     return QDir(GetDatabasesFolder()).filePath(QString::fromStdString(name + ".xml")).toStdString();
+}
+
+std::string SqliteMethods::FileSignature(const std::string& path)
+{
+    std::string signature;
+    for (const std::string& file : {path, path + "-wal"}) {
+        struct stat info {};
+        if (path.empty() || ::stat(file.c_str(), &info) != 0) {
+            signature += "missing;";
+            continue;
+        }
+        signature += std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":"
+                     + std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec)
+                     + "." + std::to_string(info.st_mtim.tv_nsec) + ":"
+                     + std::to_string(info.st_ctim.tv_sec) + "."
+                     + std::to_string(info.st_ctim.tv_nsec) + ";";
+    }
+    return signature;
 }
 
 std::string SqliteMethods::GetColumnText(sqlite3_stmt* statement, const std::string& name)
@@ -512,22 +566,37 @@ void SqliteMethods::GetModelsFromFull(const std::string& text, QComboBox* manufa
 }
 
 void SqliteMethods::GetModelsFromAllDatabases(const std::string& text, QComboBox* manufacturers,
-                                              QListView* list)
+                                              QListView* list, ModelSearchIndex* index)
 {
     _searchEverywhere.clear();
-    std::vector<std::pair<std::string, std::string>> hits; // (catalogue, model)
+    QStringList models;
+    QStringList catalogues; // of each hit
     const std::string upper = upperAscii(text);
     const int count = manufacturers ? manufacturers->count() : 0;
+    std::vector<size_t> positions;
     for (int i = 0; i < count; ++i) {
         try {
             const std::string name = manufacturers->itemText(i).toStdString();
             if (name == "Parameters" || !IsCatalogueName(name))
                 continue;
-            const std::vector<std::string> models =
-                ReturnList(GetDatabasePath(name), kModelSearchSql, "Model", {upper});
-            for (const std::string& model : models) {
-                _searchEverywhere[model] = name;
-                hits.emplace_back(name, model);
+            const QString catalogue = QString::fromStdString(name);
+            // A catalogue's hits come in ascending order: each is placed after the one before.
+            auto hint = _searchEverywhere.end();
+            const auto record = [&](const std::string& model) {
+                hint = std::next(_searchEverywhere.insert_or_assign(hint, model, name));
+                models.append(QString::fromStdString(model));
+                catalogues.append(catalogue);
+            };
+            const std::string path = GetDatabasePath(name);
+            if (index) {
+                positions.clear();
+                index->search(path, upper, positions);
+                const std::vector<std::string>& all = index->models(path);
+                for (size_t position : positions)
+                    record(all[position]);
+            } else {
+                for (const std::string& model : ReturnList(path, kModelSearchSql, "Model", {upper}))
+                    record(model);
             }
         } catch (...) {
             // One catalogue that fails adds no hits; the others are still searched.
@@ -535,13 +604,7 @@ void SqliteMethods::GetModelsFromAllDatabases(const std::string& text, QComboBox
     }
     if (!list)
         return;
-    auto* model = new QStandardItemModel(list);
-    for (const auto& [catalogue, found] : hits) {
-        auto* item = new QStandardItem(QString::fromStdString(found));
-        item->setData(QString::fromStdString(catalogue), CatalogueRole);
-        model->appendRow(item);
-    }
-    list->setModel(model);
+    list->setModel(new ModelSearchHits(std::move(models), std::move(catalogues), list));
 }
 
 void SqliteMethods::GetDatabaseCache(std::vector<DeviceCache>& devices,
@@ -560,28 +623,65 @@ void SqliteMethods::GetDatabaseCache(std::vector<DeviceCache>& devices,
         if (file.extension().string() != ".xml")
             continue;
         const std::string path = file.string();
-        const std::vector<DeviceCache> rows = readRows<DeviceCache>(
-            path, "SELECT * FROM Full_Table", {}, [](sqlite3_stmt* stmt) {
-                DeviceCache row;
-                row.Manufacturer = GetColumnText(stmt, "Manufacturer");
-                row.Model = GetColumnText(stmt, "Model");
-                row.Comment = GetColumnText(stmt, "Comment");
-                return row;
-            });
-        devices.insert(devices.end(), rows.begin(), rows.end());
+        // One connection per file; the columns found by name once per statement.
+        Connection connection;
+        if (!connection.open(path, true))
+            continue;
+        {
+            Statement statement;
+            if (statement.prepare(connection.db(), "SELECT * FROM Full_Table")) {
+                const ColumnIndexes column(statement.get(), {"Manufacturer", "Model", "Comment"});
+                while (statement.step() == SQLITE_ROW) {
+                    DeviceCache row;
+                    row.Manufacturer = column.text(0);
+                    row.Model = column.text(1);
+                    row.Comment = column.text(2);
+                    devices.push_back(std::move(row));
+                }
+            }
+        }
         for (const char* sql : {"SELECT * FROM Options", "SELECT * FROM Options_Hard"}) {
-            const std::vector<OptionCache> optionRows =
-                readRows<OptionCache>(path, sql, {}, [](sqlite3_stmt* stmt) {
-                    OptionCache row;
-                    row.Manufacturer = GetColumnText(stmt, "Manufacturer");
-                    row.Model = GetColumnText(stmt, "Model");
-                    row.OptName = GetColumnText(stmt, "OptName");
-                    row.Comment = GetColumnText(stmt, "Comment");
-                    return row;
-                });
-            options.insert(options.end(), optionRows.begin(), optionRows.end());
+            Statement statement;
+            if (!statement.prepare(connection.db(), sql))
+                continue;
+            const ColumnIndexes column(statement.get(),
+                                       {"Manufacturer", "Model", "OptName", "Comment"});
+            while (statement.step() == SQLITE_ROW) {
+                OptionCache row;
+                row.Manufacturer = column.text(0);
+                row.Model = column.text(1);
+                row.OptName = column.text(2);
+                row.Comment = column.text(3);
+                options.push_back(std::move(row));
+            }
         }
     }
+}
+
+bool SqliteMethods::GetAllDeviceDimensions(const std::string& table, const std::string& name,
+                                           std::unordered_map<std::string, Dimensions>& byModel)
+{
+    byModel.clear();
+    Connection connection;
+    if (!connection.open(catalogueFile(name), true))
+        return false;
+    Statement statement;
+    const std::string sql = "SELECT Model, Width, Height, Depth FROM " + quoteIdentifier(table);
+    if (!statement.prepare(connection.db(), sql))
+        return false;
+    sqlite3_stmt* row = statement.get();
+    while (statement.step() == SQLITE_ROW) {
+        // upper(NULL) equals nothing.
+        if (sqlite3_column_type(row, 0) == SQLITE_NULL)
+            continue;
+        const auto [entry, added] = byModel.try_emplace(upperAscii(columnText(row, 0)));
+        if (!added)
+            continue; // the first row of a model answers, as the single look-up does
+        entry->second.width = GetDouble(columnText(row, 1), 0);
+        entry->second.height = GetDouble(columnText(row, 2), 0);
+        entry->second.depth = GetDouble(columnText(row, 3), 0);
+    }
+    return true;
 }
 
 void SqliteMethods::RunQuery(const std::string& path, const std::string& sql)

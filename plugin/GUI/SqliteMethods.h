@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QString>
@@ -24,6 +25,7 @@
 
 class QComboBox;
 class QListView;
+class ModelSearchIndex;
 
 // The only code that opens SQLite files: the manufacturer catalogues, the library database
 // and the per-drawing project database. Every call opens its own connection and closes it
@@ -63,6 +65,10 @@ public:
     // A catalogue name is a plain file stem: not empty, no "/", "\" or "..".
     static bool IsCatalogueName(const std::string& name);
 
+    // Identity and state of a file (device, inode, size, change times), with those of its
+    // write-ahead log: what tells the caches that keep what they read from a database file that
+    // it changed. "missing" for a file that cannot be examined.
+    static std::string FileSignature(const std::string& path);
     // Path of a catalogue file; the empty string for a name that is not a catalogue name.
     static std::string GetDatabasePath(const std::string& name);
     static std::string GetColumnText(sqlite3_stmt* statement, const std::string& name);
@@ -72,6 +78,11 @@ public:
                                 const std::string& name, const std::string& model);
     static Dimensions GetDeviceDimensions(const std::string& first, const std::string& table,
                                           const std::string& name, const std::string& model);
+    // The dimensions GetDeviceDimensions gives for every model of a catalogue, read in one pass:
+    // keyed by the model upper-cased (ASCII letters), the first row of a model kept. False, and
+    // nothing, when the catalogue or its table cannot be read (every look-up then gives zero).
+    static bool GetAllDeviceDimensions(const std::string& table, const std::string& name,
+                                       std::unordered_map<std::string, Dimensions>& byModel);
     static std::vector<HardOption> GetHardOptions(const std::string& manufacturer,
                                                   const std::string& model);
     static HardOption GetHardOption(const std::string& manufacturer, const std::string& option);
@@ -82,8 +93,10 @@ public:
     static void GetModelsFromFull(const std::string& text, QComboBox* manufacturers,
                                   QListView* list);
     // Hits grouped by catalogue in box order; every row carries its catalogue (CatalogueRole).
+    // With an index the catalogues are searched in memory, each file read once while it stays
+    // as it is; the hits are the same.
     static void GetModelsFromAllDatabases(const std::string& text, QComboBox* manufacturers,
-                                          QListView* list);
+                                          QListView* list, ModelSearchIndex* index = nullptr);
     static void GetDatabaseCache(std::vector<DeviceCache>& devices,
                                  std::vector<OptionCache>& options);
 

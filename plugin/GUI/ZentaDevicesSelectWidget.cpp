@@ -204,7 +204,7 @@ void ZentaDevicesSelectWidget::on_SearchDeviceTextBox_textChanged()
         GetModelsFromDatabase();
     } else if (ui->SearchEverywhereCheckBox->isChecked()) {
         SqliteMethods::GetModelsFromAllDatabases(text.toStdString(), ui->manufacturersComboBox,
-                                                 ui->devicesListView);
+                                                 ui->devicesListView, &m_searchIndex);
     } else {
         SqliteMethods::GetModelsFromFull(text.toStdString(), ui->manufacturersComboBox,
                                          ui->devicesListView);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "GUI/ModelSearchIndex.h"
 #include "Records/Device.h"
 
 QT_BEGIN_NAMESPACE
@@ -49,5 +50,7 @@ private:
     void showDevice(const Device& device);
 
     Device currentDevice;
+    // The catalogues' models for the search over all of them, kept while the picker lives.
+    ModelSearchIndex m_searchIndex;
     Ui_ZentaDevicesSelectWidget* ui;
 };

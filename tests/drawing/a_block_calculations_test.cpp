@@ -122,8 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                    4},
         HeightCase{"overflowing count adds nothing", 4, false,
                    "LAN:99999999999_RJ45(a)\\PWR:2_IEC(b)", "", 16, 2},
-        HeightCase{"negative spacing never gives a negative height", -10, false,
-                   "LAN:5_RJ45(a)", "", 0, 5},
+        HeightCase{"negative spacing gives a negative height", -10, false, "LAN:5_RJ45(a)",
+                   "", -28, 5},
+        HeightCase{"wide spacing without rows is negative", 13, false, "", "", -1, 0},
         HeightCase{"zero spacing", 0, false, "LAN:5_RJ45(a)", "", 12, 5}),
     [](const ::testing::TestParamInfo<HeightCase>& info) {
         std::string n;

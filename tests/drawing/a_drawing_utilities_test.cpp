@@ -81,9 +81,9 @@ TEST_F(DrawingUtilities, RefusedNameDeletesRecordAndClosesCallersTable)
 
 TEST_F(DrawingUtilities, ModelSpaceInEitherMode)
 {
-    AcDbBlockTableRecord* space = nullptr;
+    zenta::OpenedObject<AcDbBlockTableRecord> space;
     ASSERT_EQ(CommonMethods::GetModelSpace(space, database(), AcDb::kForWrite), Acad::eOk);
-    ASSERT_NE(space, nullptr);
+    ASSERT_TRUE(space);
     AcString name;
     space->getName(name);
     EXPECT_EQ(name.wstring(), L"*Model_Space");
@@ -91,18 +91,26 @@ TEST_F(DrawingUtilities, ModelSpaceInEitherMode)
     EXPECT_EQ(zhost::openObjectCount(), 1) << "the block table is closed again";
 
     // Open for write already: a second open fails with the host's status.
-    AcDbBlockTableRecord* again = nullptr;
+    zenta::OpenedObject<AcDbBlockTableRecord> again;
     EXPECT_EQ(CommonMethods::GetModelSpace(again, database(), AcDb::kForRead),
               Acad::eWasOpenForWrite);
-    EXPECT_EQ(again, nullptr);
-    space->close();
+    EXPECT_FALSE(again);
+    EXPECT_EQ(zhost::openObjectCount(), 1);
 
+    // Opening again through the same guard closes what it held first.
     ASSERT_EQ(CommonMethods::GetModelSpace(space, database(), AcDb::kForRead), Acad::eOk);
     EXPECT_FALSE(space->isWriteEnabled());
-    space->close();
+    EXPECT_EQ(zhost::openObjectCount(), 1);
 
     EXPECT_EQ(CommonMethods::GetModelSpace(space, nullptr, AcDb::kForRead), Acad::eNoDatabase);
-    EXPECT_EQ(space, nullptr);
+    EXPECT_FALSE(space);
+    EXPECT_EQ(zhost::openObjectCount(), 0);
+
+    {
+        zenta::OpenedObject<AcDbBlockTableRecord> scoped;
+        ASSERT_EQ(CommonMethods::GetModelSpace(scoped, database(), AcDb::kForWrite), Acad::eOk);
+    }
+    EXPECT_EQ(zhost::openObjectCount(), 0) << "the guard closes model space at scope end";
 }
 
 TEST_F(DrawingUtilities, AttributeDefinitionsCarryWhatTheyAreGiven)

@@ -149,6 +149,30 @@ TEST_F(StaticGeometryTest, TriangleAreaByHeron)
     }
 }
 
+TEST_F(StaticGeometryTest, FlatTrianglesHaveNoAreaWhateverTheFloatingPoint)
+{
+    // A point on a line between two others gives exactly 0, so the inside test does not
+    // depend on how wide long double is on the target.
+    std::mt19937_64 bits(7);
+    auto uniform = [&bits](double lo, double hi) {
+        return lo + (hi - lo) * static_cast<double>(bits() >> 11) * 0x1.0p-53;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const double x0 = uniform(-1e4, 1e4), x1 = uniform(-1e4, 1e4);
+        const double y = uniform(-1e4, 1e4), t = uniform(0, 1);
+        const AcGePoint2d a(x0, y), c(x1, y), b(x0 + t * (x1 - x0), y);
+        EXPECT_EQ(StaticGeometry::TriangleArea(a, b, c), 0.0);
+        EXPECT_EQ(StaticGeometry::TriangleArea(AcGePoint2d(y, x0), AcGePoint2d(y, b.x),
+                                               AcGePoint2d(y, x1)),
+                  0.0);
+        // On a slanted line the point is only nearly on it; the area stays negligible.
+        const AcGePoint2d p(x0, y), q(x1, -y), r(x0 + t * (x1 - x0), y + t * (-y - y));
+        EXPECT_LT(StaticGeometry::TriangleArea(p, r, q), 1e-3);
+    }
+    // A thin triangle that is not flat keeps its area.
+    EXPECT_NEAR(StaticGeometry::TriangleArea({0, 0}, {10000, 0}, {5000, 0.001}), 5.0, 1e-3);
+}
+
 TEST_F(StaticGeometryTest, PointsOnEdgesAndCornersOfLargeRectanglesAreInside)
 {
     struct Rect

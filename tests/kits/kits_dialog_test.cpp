@@ -573,7 +573,7 @@ TEST_F(KitsDialog, ErrorDuringPlacementShowsTheBoxAndTheDialogComesBack)
             throw std::runtime_error("host failure");
     });
     answerSysname("SHELF", "1", "1");
-    auto box = clickInNextModal("OK", "Kits Error", "Exception:\nhost failure");
+    auto box = clickInNextModal("OK", "QORM Error", "Exception:\nhost failure");
     clickAddDevice();
     zhost::setCommandLineSink(nullptr);
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Attributes/CommonMethods.h"
-#include "EquipmentList/HostGuards.h"
+#include "Classes/Attributes/HostGuards.h"
 
 using zenta::OpenedObject;
 using zenta::ResbufChain;
@@ -70,19 +70,23 @@ resbuf* buildChain(const std::vector<Triple>& triples)
 
 QList<Assignment> EquipmentAssignmentsMethods::GetAssignmentsFromId(const AcDbObjectId& id)
 {
+    OpenedObject<AcDbEntity> entity;
+    if (acdbOpenObject(entity.slot(), id, AcDb::kForRead) != Acad::eOk || !entity)
+        return QList<Assignment>();
+    return GetAssignmentsFromEntity(entity.get());
+}
+
+QList<Assignment> EquipmentAssignmentsMethods::GetAssignmentsFromEntity(AcDbEntity* entity)
+{
     QList<Assignment> result;
-    ResbufChain chain;
-    {
-        OpenedObject<AcDbEntity> entity;
-        if (acdbOpenObject(entity.slot(), id, AcDb::kForRead) != Acad::eOk || !entity)
-            return result;
-        chain.reset(entity->xData(kApplication));
-    }
+    if (!entity)
+        return result;
+    ResbufChain chain(entity->xData(kApplication));
     const resbuf* head = chain.get();
     if (!head || head->restype != kApplicationNameCode)
         return result;
 
-    const QString owner = QString::number(id.asOldId(), 10);
+    const QString owner = QString::number(entity->objectId().asOldId(), 10);
     for (const Triple& triple : readTriples(head->rbnext))
     {
         Assignment assignment;
@@ -99,18 +103,13 @@ QList<Assignment> EquipmentAssignmentsMethods::GetAssignmentsFromDrawing()
 {
     QList<Assignment> result;
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-    if (!db)
-        return result;
 
+    // Assignments hang on any model-space object, not only on block references.
     std::vector<AcDbObjectId> ids;
     {
-        OpenedObject<AcDbBlockTable> table;
-        if (db->getBlockTable(table.slot(), AcDb::kForRead) != Acad::eOk)
-            return result;
         OpenedObject<AcDbBlockTableRecord> modelSpace;
-        if (table->getAt(ACDB_MODEL_SPACE, modelSpace.slot(), AcDb::kForRead) != Acad::eOk)
+        if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
             return result;
-        table.close();
 
         AcDbBlockTableRecordIterator* rawIterator = nullptr;
         if (modelSpace->newIterator(rawIterator, true, true) != Acad::eOk)

@@ -14,6 +14,8 @@ public:
 
     // The object's assignments in stored order; Id is the object's old id as decimal text.
     static QList<Assignment> GetAssignmentsFromId(const AcDbObjectId& id);
+    // The same for an entity the caller has open (for read at least).
+    static QList<Assignment> GetAssignmentsFromEntity(AcDbEntity* entity);
     // The assignments of every model-space entity of the working database, in model-space order.
     static QList<Assignment> GetAssignmentsFromDrawing();
     // Takes out the first stored triple equal to the assignment's (Id is not compared). The

@@ -3,6 +3,7 @@
 #include "adsrb.h"
 #include "aced.h"
 
+#include <memory>
 #include <cstdint>
 
 namespace {
@@ -115,20 +116,20 @@ AcDbAttributeDefinition* CommonMethods::AttributeAddRight(AcGePoint3d const& poi
     return makeAttributeDefinition(point, layer, tag, text, height, invisible, false);
 }
 
-Acad::ErrorStatus CommonMethods::GetModelSpace(AcDbBlockTableRecord*& space,
+Acad::ErrorStatus CommonMethods::GetModelSpace(zenta::OpenedObject<AcDbBlockTableRecord>& space,
                                                AcDbDatabase* database, AcDb::OpenMode mode)
 {
-    space = nullptr;
+    space.close();
     if (!database)
         return Acad::eNoDatabase;
-    AcDbBlockTable* table = nullptr;
-    Acad::ErrorStatus es = database->getBlockTable(table, AcDb::kForRead);
+    zenta::OpenedObject<AcDbBlockTable> table;
+    Acad::ErrorStatus es = database->getBlockTable(table.slot(), AcDb::kForRead);
     if (es != Acad::eOk)
         return es;
-    es = table->getAt(ACDB_MODEL_SPACE, space, mode);
-    if (es != Acad::eOk)
-        space = nullptr;
-    table->close();
+    AcDbBlockTableRecord* record = nullptr;
+    es = table->getAt(ACDB_MODEL_SPACE, record, mode);
+    if (es == Acad::eOk)
+        space.slot() = record;
     return es;
 }
 
@@ -165,26 +166,26 @@ Acad::ErrorStatus CommonMethods::UpdateAttributes(std::vector<std::wstring> tags
 {
     if (!reference)
         return Acad::eNullObjectPointer;
-    AcDbBlockTableRecord* definition = nullptr;
-    Acad::ErrorStatus es =
-        acdbOpenObject(definition, blockDefinitionId, AcDb::kForRead);
+    AcDbBlockTableRecord* rawDefinition = nullptr;
+    Acad::ErrorStatus es = acdbOpenObject(rawDefinition, blockDefinitionId, AcDb::kForRead);
     if (es != Acad::eOk)
         return es;
+    zenta::OpenedObject<AcDbBlockTableRecord> definition(rawDefinition);
 
-    AcDbBlockTableRecordIterator* it = nullptr;
-    es = definition->newIterator(it, true, true);
-    if (es != Acad::eOk) {
-        definition->close();
+    AcDbBlockTableRecordIterator* rawIterator = nullptr;
+    es = definition->newIterator(rawIterator, true, true);
+    if (es != Acad::eOk)
         return es;
-    }
+    std::unique_ptr<AcDbBlockTableRecordIterator> it(rawIterator);
     // Already open for write when it comes from the jig; both answers are fine.
     reference->upgradeOpen();
 
     for (it->start(true, true); !it->done(); it->step(true, true)) {
-        AcDbEntity* entity = nullptr;
-        if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk || !entity)
+        AcDbEntity* rawEntity = nullptr;
+        if (it->getEntity(rawEntity, AcDb::kForRead) != Acad::eOk || !rawEntity)
             continue;
-        if (auto* def = AcDbAttributeDefinition::cast(entity)) {
+        zenta::OpenedObject<AcDbEntity> entity(rawEntity);
+        if (auto* def = AcDbAttributeDefinition::cast(entity.get())) {
             const std::wstring tag = def->tagConst() ? def->tagConst() : L"";
             for (const std::wstring& wanted : tags) {
                 if (wanted != tag)
@@ -192,17 +193,18 @@ Acad::ErrorStatus CommonMethods::UpdateAttributes(std::vector<std::wstring> tags
                 auto* attribute = new AcDbAttribute();
                 attribute->setAttributeFromBlock(def, reference->blockTransform());
                 attribute->setLockPositionInBlock(true);
-                if (reference->appendAttribute(attribute) == Acad::eOk)
-                    attribute->close();
-                else
+                if (reference->appendAttribute(attribute) != Acad::eOk) {
                     delete attribute;
+                    break;
+                }
+                zenta::OpenedObject<AcDbAttribute> appended(attribute);
                 break; // one attribute per definition, even when a tag is listed twice
             }
         }
-        entity->close();
     }
-    delete it;
-    return definition->close();
+    it.reset();
+    definition.close();
+    return Acad::eOk;
 }
 
 bool CommonMethods::LocationInRack(QString const& location, QString const& rack)

@@ -11,6 +11,7 @@
 #include "dbents.h"
 #include "gegeom.h"
 
+#include "Classes/Attributes/HostGuards.h"
 #include "Records/ConnectorInfo.h"
 
 // Helpers every drawing routine shares: attribute definitions, model space, unique block
@@ -45,9 +46,10 @@ public:
                                                       std::string const& text, double height,
                                                       bool invisible);
 
-    // "*Model_Space" of the database, open in the given mode; the caller closes it.
-    static Acad::ErrorStatus GetModelSpace(AcDbBlockTableRecord*& space, AcDbDatabase* database,
-                                           AcDb::OpenMode mode);
+    // "*Model_Space" of the database, open in the given mode and closed by the guard; the
+    // block table is closed again before this returns. On failure the guard holds nothing.
+    static Acad::ErrorStatus GetModelSpace(zenta::OpenedObject<AcDbBlockTableRecord>& space,
+                                           AcDbDatabase* database, AcDb::OpenMode mode);
 
     // A new record named baseName + "_" + the first free number from 1, added to the table
     // (open for write) and returned open. On a refused add the record is deleted, the

@@ -5,7 +5,7 @@
 #include "Assignments/EquipmentAssignmentsMethods.h"
 #include "Attributes/CommonMethods.h"
 #include "AutoCAD/XDataClass.h"
-#include "EquipmentList/HostGuards.h"
+#include "Classes/Attributes/HostGuards.h"
 
 namespace
 {

@@ -3,6 +3,7 @@
 #include "acdb.h"
 
 #include "Attributes/CommonMethods.h"
+#include "Classes/Attributes/HostGuards.h"
 
 AcString toAcString(const std::string& text)
 {
@@ -52,8 +53,8 @@ void AutoCADLayers::AddLayersInternal(const std::vector<std::string>& names)
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     if (!db)
         return;
-    AcDbLayerTable* table = nullptr;
-    if (db->getLayerTable(table, AcDb::kForWrite) != Acad::eOk || !table)
+    zenta::OpenedObject<AcDbLayerTable> table;
+    if (db->getLayerTable(table.slot(), AcDb::kForWrite) != Acad::eOk || !table)
         return;
 
     for (const std::string& name : names) {
@@ -62,9 +63,8 @@ void AutoCADLayers::AddLayersInternal(const std::vector<std::string>& names)
             continue; // an existing layer keeps every property
         auto* record = new AcDbLayerTableRecord();
         if (record->setName(wide.kwszPtr()) == Acad::eOk && table->add(record) == Acad::eOk)
-            record->close();
+            zenta::OpenedObject<AcDbLayerTableRecord> added(record);
         else
             delete record;
     }
-    table->close();
 }

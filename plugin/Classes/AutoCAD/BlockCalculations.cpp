@@ -71,10 +71,9 @@ double BlockCalculations::GetBlockHeight(AppSettings& settings, QList<Connector>
     const long long off = settings.addFirstLastSpace() ? s - 4 : 4 - s;
     const long long n = tallerSide(inputs, outputs);
 
-    // Exact for every realistic count; done in double so huge counts cannot overflow.
-    const double height = double(n) * double(s) + 8.0 + double(off);
-    // A negative spacing setting must not give the block a negative size.
-    return height < 0 ? 0.0 : height;
+    // Done in double so huge counts cannot overflow; a wide spacing with few rows may give a
+    // negative height, which is returned as it is.
+    return double(n) * double(s) + 8.0 + double(off);
 }
 
 int BlockCalculations::BlockHeight(QList<Connector> const& inputs, QList<Connector> const& outputs,

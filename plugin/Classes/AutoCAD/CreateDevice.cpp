@@ -8,6 +8,7 @@
 #include "autocad_get.h"
 
 #include "Attributes/CommonMethods.h"
+#include "Classes/Attributes/HostGuards.h"
 #include "AutoCAD/AutoCADLayers.h"
 #include "AutoCAD/BlockCalculations.h"
 #include "AutoCAD/CustomLayer.h"
@@ -26,35 +27,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
+#include <memory>
 #include <set>
 
 namespace {
-
-// Runs a clean-up on every way out of a scope, exceptions included.
-template <typename F>
-class ScopeExit
-{
-public:
-    explicit ScopeExit(F f) : f(std::move(f)) {}
-    ~ScopeExit()
-    {
-        if (active)
-            f();
-    }
-    void release() { active = false; }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-    F f;
-    bool active = true;
-};
-
-template <typename F>
-ScopeExit<F> onExit(F f)
-{
-    return ScopeExit<F>(std::move(f));
-}
 
 // Host setters take wide pointers; a std::wstring keeps the buffer alive for the call.
 std::wstring wide(const std::string& utf8)
@@ -138,22 +114,21 @@ bool isSpace(const Connector& connector)
 
 void appendAndClose(AcDbBlockTableRecord* record, AcDbEntity* entity)
 {
-    if (record->appendAcDbEntity(entity) == Acad::eOk)
-        entity->close();
-    else
+    if (record->appendAcDbEntity(entity) != Acad::eOk) {
         delete entity; // never entered the drawing
+        return;
+    }
+    zenta::OpenedObject<AcDbEntity> appended(entity);
 }
 
 bool layerExists(AcDbDatabase* db, const wchar_t* name)
 {
     if (db == nullptr)
         return false;
-    AcDbLayerTable* layers = nullptr;
-    if (db->getLayerTable(layers, AcDb::kForRead) != Acad::eOk)
+    zenta::OpenedObject<AcDbLayerTable> layers;
+    if (db->getLayerTable(layers.slot(), AcDb::kForRead) != Acad::eOk)
         return false;
-    const bool found = layers->has(name);
-    layers->close();
-    return found;
+    return layers->has(name);
 }
 
 // Attribute definitions of a device block that become attributes of a new reference: the
@@ -340,11 +315,10 @@ AcDbObjectId createBlockDef(AcDbDatabase* db, Device device, QList<QString> filt
         acutPrintf(L"\nCannot create the block definition. Operation stopped.\n");
         return AcDbObjectId();
     }
+    // Closed on every way out, the record before the table.
+    zenta::OpenedObject<AcDbBlockTable> tableGuard(table);
+    zenta::OpenedObject<AcDbBlockTableRecord> recordGuard(record);
     const AcDbObjectId blockId = record->objectId();
-    auto closeAll = onExit([&]() {
-        record->close();
-        table->close();
-    });
 
     // 4. Sizes, in whole drawing units.
     const int w = static_cast<int>(settings.blockWidth());
@@ -364,11 +338,8 @@ AcDbObjectId createBlockDef(AcDbDatabase* db, Device device, QList<QString> filt
     }
 
     // 6. Connector texts and stubs, inputs on the left, outputs on the right.
-    std::vector<AcDbEntity*> entities;
-    auto dropEntities = onExit([&]() {
-        for (AcDbEntity* entity : entities)
-            delete entity;
-    });
+    // Owned here until they are appended: a throw deletes what the block has not taken.
+    std::vector<std::unique_ptr<AcDbEntity>> entities;
     auto addSide = [&](const QList<Connector>& connectors, const std::string& side) {
         const QString qside = QString::fromStdString(side);
         int slot = 0;
@@ -385,14 +356,14 @@ AcDbObjectId createBlockDef(AcDbDatabase* db, Device device, QList<QString> filt
                 const int y = -6 - slot * S - off;
                 const std::string noteText = n >= 2 ? note + " " + formatNumber(j, 2) : note;
                 const bool in = side == "IN";
-                entities.push_back(AddAttributeDefinition(
+                entities.emplace_back(AddAttributeDefinition(
                     type, 1.6, AcGePoint3d(in ? -w - 1 : w + 1, y + 0.5, 0), side, label, label,
                     "Type"));
-                entities.push_back(AddAttributeDefinition(
+                entities.emplace_back(AddAttributeDefinition(
                     type + "_Note", 1.8, AcGePoint3d(in ? 1 - w : w - 1, y - 0.6, 0), side, note,
                     noteText, "Description"));
                 for (AcDbEntity* stub : ConnectorLines(connector.type, qside, slot, S, w))
-                    entities.push_back(stub);
+                    entities.emplace_back(stub);
                 ++slot;
             }
         }
@@ -402,12 +373,9 @@ AcDbObjectId createBlockDef(AcDbDatabase* db, Device device, QList<QString> filt
 
     // 7. MANUFACTURER and MODEL after the connectors, then everything into the block.
     for (AcDbEntity* entity : mod_manuf_attribute(db, device))
-        entities.push_back(entity);
-    for (size_t i = 0; i < entities.size(); ++i) {
-        AcDbEntity* entity = entities[i];
-        entities[i] = nullptr;
-        appendAndClose(record, entity);
-    }
+        entities.emplace_back(entity);
+    for (std::unique_ptr<AcDbEntity>& entity : entities)
+        appendAndClose(record, entity.release());
     entities.clear();
 
     // 8. The property definitions that become the reference's attributes.
@@ -446,27 +414,25 @@ CreateDevice::UnitResult CreateDevice::CreateBlock(Device device, QList<QString>
     if (blockId.isNull())
         return UnitResult::Failed;
 
-    AcDbBlockReference* reference = DeviceJig::InsertBlockWithJig(blockId);
-    if (reference == nullptr) {
+    zenta::OpenedObject<AcDbBlockReference> reference(DeviceJig::InsertBlockWithJig(blockId));
+    if (!reference) {
         acutPrintf(L"\nOperation has been cancelled.");
         return UnitResult::NotPlaced;
     }
-    auto closeReference = onExit([&]() { reference->close(); });
 
-    AcDbBlockTableRecord* modelSpace = nullptr;
+    zenta::OpenedObject<AcDbBlockTableRecord> modelSpace;
     if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return UnitResult::Placed; // the reference stays, without attributes
-    auto closeModelSpace = onExit([&]() { modelSpace->close(); });
 
-    AcDbBlockTableRecord* definition = nullptr;
-    if (acdbOpenObject(definition, blockId, AcDb::kForRead) != Acad::eOk)
+    AcDbBlockTableRecord* rawDefinition = nullptr;
+    if (acdbOpenObject(rawDefinition, blockId, AcDb::kForRead) != Acad::eOk)
         return UnitResult::Placed;
-    auto closeDefinition = onExit([&]() { definition->close(); });
+    zenta::OpenedObject<AcDbBlockTableRecord> definition(rawDefinition);
 
-    AcDbBlockTableRecordIterator* iterator = nullptr;
-    if (definition->newIterator(iterator) != Acad::eOk || iterator == nullptr)
+    AcDbBlockTableRecordIterator* rawIterator = nullptr;
+    if (definition->newIterator(rawIterator) != Acad::eOk || rawIterator == nullptr)
         return UnitResult::Placed;
-    auto deleteIterator = onExit([&]() { delete iterator; });
+    std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
 
     const Acad::ErrorStatus upgraded = reference->upgradeOpen();
     if (upgraded != Acad::eOk && upgraded != Acad::eWasOpenForWrite)
@@ -477,22 +443,23 @@ CreateDevice::UnitResult CreateDevice::CreateBlock(Device device, QList<QString>
     const AcGeMatrix3d transform = reference->blockTransform();
 
     for (iterator->start(); !iterator->done(); iterator->step()) {
-        AcDbEntity* entity = nullptr;
-        if (iterator->getEntity(entity, AcDb::kForRead) != Acad::eOk || entity == nullptr)
+        AcDbEntity* rawEntity = nullptr;
+        if (iterator->getEntity(rawEntity, AcDb::kForRead) != Acad::eOk || rawEntity == nullptr)
             continue;
-        auto closeEntity = onExit([&]() { entity->close(); });
+        zenta::OpenedObject<AcDbEntity> entity(rawEntity);
 
-        const AcDbAttributeDefinition* attdef = AcDbAttributeDefinition::cast(entity);
+        const AcDbAttributeDefinition* attdef = AcDbAttributeDefinition::cast(entity.get());
         if (attdef == nullptr || !givesAttribute(attdef, modelText))
             continue;
 
         auto* attribute = new AcDbAttribute();
         attribute->setAttributeFromBlock(attdef, transform);
         attribute->setTextString(attdef->textStringConst());
-        if (reference->appendAttribute(attribute) == Acad::eOk)
-            attribute->close();
-        else
+        if (reference->appendAttribute(attribute) != Acad::eOk) {
             delete attribute; // belongs to nobody
+            continue;
+        }
+        zenta::OpenedObject<AcDbAttribute> appended(attribute);
     }
     return UnitResult::Placed;
 }
@@ -506,8 +473,7 @@ int CreateDevice::DrawDevice(Device device, const QList<QString>& filters, bool 
     if (document == nullptr)
         return 0;
 
-    acDocManager->lockDocument(document, AcAp::kWrite, nullptr, nullptr, true);
-    auto unlock = onExit([&]() { acDocManager->unlockDocument(document); });
+    zenta::DocumentWriteLock lock(document);
 
     // Layers: defaults, the user's list, then one set per connector type of the device.
     AutoCADLayers::AddDefaultLayers();

@@ -8,10 +8,10 @@
 
 #include <QMessageBox>
 
-#include "Attributes/CommonMethods.h"
 #include "AutoCAD/Feathers.h"
 #include "AutoCAD/XDataClass.h"
 #include "EquipmentList/HostGuards.h"
+#include "Classes/Attributes/CommonMethods.h"
 #include "StaticGeometry.h"
 #include "autocad_get.h"
 
@@ -37,20 +37,6 @@ double stubLengthOf(AcDbBlockReference* reference)
         return kPanelStub;
     return 0.0;
 }
-
-// The exploded copies are ours; they are deleted whatever way the scan ends.
-struct ExplodedPieces
-{
-    AcDbVoidPtrArray items;
-    ExplodedPieces() = default;
-    ExplodedPieces(ExplodedPieces const&) = delete;
-    ExplodedPieces& operator=(ExplodedPieces const&) = delete;
-    ~ExplodedPieces()
-    {
-        for (int i = 0; i < items.length(); ++i)
-            delete static_cast<AcDbEntity*>(items[i]);
-    }
-};
 
 } // namespace
 
@@ -90,11 +76,10 @@ bool CreateFeather::MainNative(unsigned char red, unsigned char green,
             AcDbObjectId id;
             if (acdbGetObjectId(id, entity) != Acad::eOk)
                 continue;
-            AcDbBlockReference* reference = nullptr;
-            if (acdbOpenObject(reference, id, AcDb::kForRead) != Acad::eOk)
+            zenta::OpenedObject<AcDbBlockReference> reference;
+            if (acdbOpenObject(reference.slot(), id, AcDb::kForRead) != Acad::eOk)
                 continue;
-            CollectLinesFromBlock(reference, stubs, lowerLeft, upperRight);
-            reference->close();
+            CollectLinesFromBlock(reference.get(), stubs, lowerLeft, upperRight);
         }
         acedSSFree(selection);
 
@@ -128,11 +113,9 @@ Acad::ErrorStatus CreateFeather::RemoveCircle(std::vector<ConnectorCircle>& circ
     if (found == circles.end())
         return Acad::eOk;
 
-    AcDbCircle* circle = nullptr;
-    if (acdbOpenObject(circle, circleId, AcDb::kForWrite) == Acad::eOk) {
+    zenta::OpenedObject<AcDbCircle> circle;
+    if (acdbOpenObject(circle.slot(), circleId, AcDb::kForWrite) == Acad::eOk)
         circle->erase();
-        circle->close();
-    }
     circles.erase(found);
     return Acad::eOk;
 }
@@ -141,15 +124,8 @@ void DrawCircle(LineEndpoints const& stub, unsigned char red, unsigned char gree
                 std::vector<CreateFeather::ConnectorCircle>& circles)
 {
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-    if (db == nullptr)
-        return;
-    AcDbBlockTable* table = nullptr;
-    if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk)
-        return;
-    AcDbBlockTableRecord* modelSpace = nullptr;
-    const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, modelSpace, AcDb::kForWrite);
-    table->close();
-    if (es != Acad::eOk)
+    zenta::OpenedObject<AcDbBlockTableRecord> modelSpace;
+    if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return;
 
     auto* circle = new AcDbCircle(stub.outer, AcGeVector3d::kZAxis, kMarkerRadius);
@@ -162,11 +138,10 @@ void DrawCircle(LineEndpoints const& stub, unsigned char red, unsigned char gree
     AcDbObjectId circleId;
     if (modelSpace->appendAcDbEntity(circleId, circle) != Acad::eOk) {
         delete circle;
-    } else {
-        circles.emplace_back(stub.outer, circleId, red != 255 ? 1 : 0, stub.blockReference);
-        circle->close();
+        return;
     }
-    modelSpace->close();
+    zenta::OpenedObject<AcDbCircle> appended(circle);
+    circles.emplace_back(stub.outer, circleId, red != 255 ? 1 : 0, stub.blockReference);
 }
 
 void CollectLinesFromBlock(AcDbBlockReference* reference, std::vector<LineEndpoints>& out,
@@ -174,8 +149,8 @@ void CollectLinesFromBlock(AcDbBlockReference* reference, std::vector<LineEndpoi
 {
     if (reference == nullptr)
         return;
-    ExplodedPieces pieces;
-    if (reference->explode(pieces.items) != Acad::eOk)
+    zenta::ExplodedEntities pieces;
+    if (reference->explode(pieces.items()) != Acad::eOk)
         return;
     const double stubLength = stubLengthOf(reference);
     if (stubLength <= 0.0)
@@ -183,8 +158,8 @@ void CollectLinesFromBlock(AcDbBlockReference* reference, std::vector<LineEndpoi
 
     // The builders draw the outline before the stubs, so the lines seen so far orient a stub.
     std::vector<LineGeom> outline;
-    for (int i = 0; i < pieces.items.length(); ++i) {
-        auto* line = AcDbLine::cast(static_cast<AcDbEntity*>(pieces.items[i]));
+    for (int i = 0; i < pieces.length(); ++i) {
+        auto* line = AcDbLine::cast(pieces.at(i));
         if (line == nullptr)
             continue;
         const AcGePoint3d start = line->startPoint();

@@ -8,7 +8,7 @@
 #include "AutoCAD/CreateFeather.h"
 #include "AutoCAD/StaticGeometry.h"
 #include "EquipmentList/EquipmentListMethods.h"
-#include "EquipmentList/HostGuards.h"
+#include "Classes/Attributes/HostGuards.h"
 
 #include "arxhost.h"
 

@@ -2,52 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "adsrb.h"
 
+#include "Classes/Attributes/CommonMethods.h"
+
 namespace {
 
 const wchar_t* const kNotFound = L"not_found";
 
-// The exploded copies belong to us; they never enter the drawing.
-class ExplodedPieces
-{
-public:
-    explicit ExplodedPieces(AcDbBlockReference* reference)
-    {
-        if (reference != nullptr && reference->explode(pieces_) != Acad::eOk)
-            clear();
-    }
-    ~ExplodedPieces() { clear(); }
-    ExplodedPieces(ExplodedPieces const&) = delete;
-    ExplodedPieces& operator=(ExplodedPieces const&) = delete;
-
-    int length() const { return pieces_.length(); }
-    AcDbEntity* at(int i) const { return static_cast<AcDbEntity*>(pieces_[i]); }
-
-private:
-    void clear()
-    {
-        for (int i = 0; i < pieces_.length(); ++i)
-            delete static_cast<AcDbEntity*>(pieces_[i]);
-        pieces_ = AcDbVoidPtrArray();
-    }
-
-    AcDbVoidPtrArray pieces_;
-};
-
-// Opened attribute, closed on every way out.
-struct OpenAttribute
-{
-    AcDbAttribute* attribute = nullptr;
-    ~OpenAttribute()
-    {
-        if (attribute != nullptr)
-            attribute->close();
-    }
-};
+using ExplodedPieces = zenta::ExplodedEntities;
 
 // Opens the attributes of the reference one at a time in `mode` and hands each to `visit` until
 // it answers true; true when one did. Each attribute is closed before the next is opened.
@@ -58,12 +25,12 @@ bool findAttribute(AcDbBlockReference* reference, AcDb::OpenMode mode, Visit vis
     if (!it)
         return false;
     for (it->start(); !it->done(); it->step()) {
-        OpenAttribute open;
-        if (acdbOpenObject(open.attribute, it->objectId(), mode) != Acad::eOk) {
-            open.attribute = nullptr;
+        zenta::OpenedObject<AcDbAttribute> attribute;
+        if (acdbOpenObject(attribute.slot(), it->objectId(), mode) != Acad::eOk) {
+            attribute.slot() = nullptr;
             continue;
         }
-        if (visit(open.attribute))
+        if (visit(attribute.get()))
             return true;
     }
     return false;
@@ -95,9 +62,17 @@ int StaticGeometry::GetQuantityOfEntities(AcDbBlockReference* reference)
 double StaticGeometry::TriangleArea(AcGePoint2d const& a, AcGePoint2d const& b,
                                     AcGePoint2d const& c)
 {
-    // Extended precision keeps the side lengths of a flat triangle (a point on a rectangle's
-    // edge) summing up exactly, and the clamp keeps a product that rounds below zero from
-    // turning into NaN.
+    // Three points on one line (a point on a rectangle's edge) make a flat triangle. Its side
+    // lengths need not add up exactly in any floating point, so the orientation decides, with
+    // a tolerance relative to the triangle's size.
+    const double abx = b.x - a.x, aby = b.y - a.y;
+    const double acx = c.x - a.x, acy = c.y - a.y;
+    const double cross = abx * acy - aby * acx;
+    const double size = (std::fabs(abx) + std::fabs(aby)) * (std::fabs(acx) + std::fabs(acy));
+    if (std::fabs(cross) <= 8 * std::numeric_limits<double>::epsilon() * size)
+        return 0.0;
+
+    // The clamp keeps a product that rounds below zero from turning into NaN.
     using Real = long double;
     auto side = [](AcGePoint2d const& p, AcGePoint2d const& q) {
         Real dx = Real(p.x) - Real(q.x);
@@ -192,13 +167,8 @@ AcDbObjectId StaticGeometry::AddMText(AcGePoint2d const& location, AcString cons
     if (db == nullptr)
         return AcDbObjectId::kNull;
 
-    AcDbBlockTable* table = nullptr;
-    if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk)
-        return AcDbObjectId::kNull;
-    AcDbBlockTableRecord* modelSpace = nullptr;
-    Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, modelSpace, AcDb::kForWrite);
-    table->close();
-    if (es != Acad::eOk)
+    zenta::OpenedObject<AcDbBlockTableRecord> modelSpace;
+    if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return AcDbObjectId::kNull;
 
     auto* text = new AcDbMText();
@@ -209,11 +179,9 @@ AcDbObjectId StaticGeometry::AddMText(AcGePoint2d const& location, AcString cons
     AcDbObjectId id;
     if (modelSpace->appendAcDbEntity(id, text) != Acad::eOk) {
         delete text;
-        modelSpace->close();
         return AcDbObjectId::kNull;
     }
-    text->close();
-    modelSpace->close();
+    zenta::OpenedObject<AcDbMText> appended(text);
     return id;
 }
 

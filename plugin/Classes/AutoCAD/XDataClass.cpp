@@ -8,6 +8,7 @@
 #include "dbents.h"
 
 #include "Attributes/CommonMethods.h"
+#include "Classes/Attributes/HostGuards.h"
 
 namespace {
 
@@ -19,37 +20,26 @@ const wchar_t* const kAdvancedCablingApp = L"QORMAdvancedCabling";
 Acad::ErrorStatus writeRecord(AcDbObjectId const& objectId, AcString const& applicationName,
                               std::function<std::vector<AcString>()> const& makeValues)
 {
-    AcDbEntity* entity = nullptr;
-    Acad::ErrorStatus es = acdbOpenObject(entity, objectId, AcDb::kForWrite);
-    if (es != Acad::eOk)
+    zenta::OpenedObject<AcDbEntity> entity;
+    Acad::ErrorStatus es = acdbOpenObject(entity.slot(), objectId, AcDb::kForWrite);
+    if (es != Acad::eOk) {
+        entity.slot() = nullptr;
         return es;
-    struct Closer
-    {
-        AcDbEntity* entity;
-        ~Closer() { entity->close(); }
-    } closer{entity};
+    }
 
     // The host refuses data of an application it does not know.
     acdbRegApp(applicationName.kwszPtr());
 
-    struct Chain
-    {
-        resbuf* head = nullptr;
-        ~Chain()
-        {
-            if (head != nullptr)
-                acutRelRb(head);
-        }
-    } chain;
-    chain.head = acutBuildList(AcDb::kDxfRegAppName, applicationName.kwszPtr(), RTNONE);
-    resbuf* tail = chain.head;
+    zenta::ResbufChain chain(
+        acutBuildList(AcDb::kDxfRegAppName, applicationName.kwszPtr(), RTNONE));
+    resbuf* tail = chain.get();
     for (AcString const& value : makeValues()) {
         resbuf* node = acutBuildList(AcDb::kDxfXdAsciiString, value.kwszPtr(), RTNONE);
         tail->rbnext = node;
         tail = node;
     }
 
-    return entity->setXData(chain.head);
+    return entity->setXData(chain.get());
 }
 
 } // namespace

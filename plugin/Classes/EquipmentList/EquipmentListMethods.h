@@ -25,6 +25,10 @@ public:
     // The whole list: block rows sorted by system name with their option rows, then the
     // panel connector counts, then the merged assignment rows; every row numbered.
     static QList<EquipmentItem> GetEquipmentListFromDrawing();
+    // The same list read the straightforward way: model space collected, then one HandleItem
+    // per block, the catalogue asked per device and the caches searched row by row. The
+    // reference the list above is checked against.
+    static QList<EquipmentItem> GetEquipmentListFromDrawingPlain();
 
     // One row for one block reference; "not_zenta" for a block of no known kind, an empty
     // Type when the block cannot be opened.

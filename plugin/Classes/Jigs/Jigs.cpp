@@ -1,5 +1,7 @@
 #include "Jigs/Jigs.h"
 
+#include "Classes/Attributes/CommonMethods.h"
+
 DeviceJig::DeviceJig(AcDbObjectId const& blockId)
     : mBlockId(blockId), mPosition(AcGePoint3d::kOrigin)
 {
@@ -67,25 +69,13 @@ AcDbBlockReference* DeviceJig::insert(AcDbObjectId blockId, AcGePoint3d* point)
         *point = picked;
 
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-    if (!db)
+    zenta::OpenedObject<AcDbBlockTableRecord> space;
+    if (CommonMethods::GetModelSpace(space, db, AcDb::kForWrite) != Acad::eOk)
         return nullptr;
-    AcDbBlockTable* table = nullptr;
-    if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk)
+    // On a refused append the jig still owns the reference and discards it.
+    if (space->appendAcDbEntity(jig.mReference) != Acad::eOk)
         return nullptr;
-    AcDbBlockTableRecord* space = nullptr;
-    if (table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForWrite) != Acad::eOk) {
-        table->close();
-        return nullptr;
-    }
-    if (space->appendAcDbEntity(jig.mReference) != Acad::eOk) {
-        // The jig still owns the reference and discards it.
-        space->close();
-        table->close();
-        return nullptr;
-    }
     AcDbBlockReference* reference = jig.mReference;
     jig.mReference = nullptr;
-    space->close();
-    table->close();
     return reference;
 }
