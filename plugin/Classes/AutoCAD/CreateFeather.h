@@ -16,9 +16,9 @@ public:
     // One marked connector.
     struct ConnectorCircle
     {
-        ConnectorCircle(AcGePoint3d const& centre, AcDbObjectId const& circleId, int side,
-                        AcDbObjectId const& blockRefId)
-            : centre(centre), circleId(circleId), side(side), blockRefId(blockRefId)
+        ConnectorCircle(AcGePoint3d const& at, AcDbObjectId const& circle, int markerSide,
+                        AcDbObjectId const& blockReference)
+            : centre(at), circleId(circle), side(markerSide), blockRefId(blockReference)
         {
         }
 
