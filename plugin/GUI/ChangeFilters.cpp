@@ -17,11 +17,7 @@ ChangeFilters::ChangeFilters(QWidget* parent) : QDialog(parent), ui(new Ui_Chang
 {
     ui->setupUi(this);
 
-    QApplication::setStyle("Fusion");
-    if (cfSettings.theme() != static_cast<int>(AppTheme::Light))
-        QApplication::setPalette(ZentaThemes::createDarkPalette());
-    else
-        QApplication::setPalette(ZentaThemes::createLightPalette());
+    ZentaThemes::ApplyTheme(cfSettings.theme());
 }
 
 ChangeFilters::~ChangeFilters()

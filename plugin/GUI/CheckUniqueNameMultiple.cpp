@@ -23,18 +23,14 @@ CheckUniqueNameMultiple::CheckUniqueNameMultiple(const QString& sysname, bool ch
                                                  QWidget* parent)
     : QDialog(parent)
     , ui(new Ui_CheckUniqueNameMultiple)
-    , sysname(sysname)
-    , checkNames(checkNames)
+    , m_sysname(sysname)
+    , m_checkNames(checkNames)
 {
     ui->setupUi(this);
     ui->SysnameTextBox->setText(sysname);
     ui->QuantityTextBox->setText(quantity);
 
-    QApplication::setStyle("Fusion");
-    if (checkNameSettings.theme() != 0)
-        QApplication::setPalette(ZentaThemes::createDarkPalette());
-    else
-        QApplication::setPalette(ZentaThemes::createLightPalette());
+    ZentaThemes::ApplyTheme(checkNameSettings.theme());
 
     if (lockFields) {
         ui->QuantityTextBox->setEnabled(false);
@@ -49,36 +45,36 @@ CheckUniqueNameMultiple::~CheckUniqueNameMultiple()
 
 QString CheckUniqueNameMultiple::ReturnSysname() const
 {
-    return sysname;
+    return m_sysname;
 }
 
 QString CheckUniqueNameMultiple::ReturnNumber() const
 {
-    return number;
+    return m_number;
 }
 
 QString CheckUniqueNameMultiple::ReturnLocation() const
 {
-    return location;
+    return m_location;
 }
 
 QString CheckUniqueNameMultiple::ReturnQuantity() const
 {
-    if (quantity.trimmed().isEmpty())
+    if (m_quantity.trimmed().isEmpty())
         return QStringLiteral("1");
-    return quantity;
+    return m_quantity;
 }
 
 void CheckUniqueNameMultiple::on_pushButton_2_clicked()
 {
-    sysname = ui->SysnameTextBox->text();
-    quantity = ui->QuantityTextBox->text();
-    number = ui->NumberTextBox->text();
-    location = ui->LocationTextBox->text();
+    m_sysname = ui->SysnameTextBox->text();
+    m_quantity = ui->QuantityTextBox->text();
+    m_number = ui->NumberTextBox->text();
+    m_location = ui->LocationTextBox->text();
 
     // A series of units is numbered from 1 unless the user gave a number.
-    if (number.isEmpty() && TextNumbers::QuantityFromText(quantity) > 1)
-        number = QStringLiteral("1");
+    if (m_number.isEmpty() && TextNumbers::QuantityFromText(m_quantity) > 1)
+        m_number = QStringLiteral("1");
 
     accept();
 }

@@ -28,9 +28,9 @@ private slots:
 
 private:
     Ui_CheckUniqueNameMultiple* ui;
-    QString sysname;
-    QString location;
-    QString quantity;
-    QString number;
-    bool checkNames;
+    QString m_sysname;
+    QString m_location;
+    QString m_quantity;
+    QString m_number;
+    bool m_checkNames;
 };

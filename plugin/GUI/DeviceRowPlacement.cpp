@@ -4,9 +4,7 @@
 #include "TextNumbers.h"
 #include "autocad_create.h"
 
-#include <QBrush>
 #include <QFileInfo>
-#include <QStandardItemModel>
 
 bool PlaceDeviceRow(KitDevice row, const QList<QString>& types)
 {
@@ -31,12 +29,4 @@ bool IsDeviceInCatalogue(const std::string& manufacturer, const std::string& mod
         file, "SELECT COUNT(1) FROM Full_Table WHERE Manufacturer = ?1 AND Model=?2",
         {manufacturer, model});
     return !count.empty() && count != "0";
-}
-
-void PaintDeviceListRow(QStandardItemModel* model, int row, const QColor& color)
-{
-    for (int column = 0; column < model->columnCount(); ++column) {
-        if (QStandardItem* item = model->item(row, column))
-            item->setBackground(QBrush(color, Qt::SolidPattern));
-    }
 }

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QColor>
 #include <QList>
 #include <QString>
 
 #include <string>
 
 #include "Records/KitDevice.h"
-
-class QStandardItemModel;
 
 // Places the units of one device-list row (the catalogue window's spreadsheet rows and the
 // kits dialog's device rows) with the system names always checked. True when this call placed
@@ -18,6 +15,3 @@ bool PlaceDeviceRow(KitDevice row, const QList<QString>& types);
 
 // Whether the manufacturer's catalogue holds the device.
 bool IsDeviceInCatalogue(const std::string& manufacturer, const std::string& model);
-
-// Fills the background of every cell of the row with color.
-void PaintDeviceListRow(QStandardItemModel* model, int row, const QColor& color);

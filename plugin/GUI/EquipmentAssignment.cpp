@@ -3,6 +3,7 @@
 
 #include "AppSettings.h"
 #include "GUI/CommandNames.h"
+#include "GUI/OperationGuard.h"
 #include "SafeExecute.h"
 #include "SqliteMethods.h"
 #include "ZentaThemes.h"
@@ -95,11 +96,7 @@ EquipmentAssignment::EquipmentAssignment(QWidget* parent)
 {
     ui->setupUi(this);
 
-    QApplication::setStyle("Fusion");
-    if (eaSettings.theme() != static_cast<int>(AppTheme::Light))
-        QApplication::setPalette(ZentaThemes::createDarkPalette());
-    else
-        QApplication::setPalette(ZentaThemes::createLightPalette());
+    ZentaThemes::ApplyTheme(eaSettings.theme());
 
     const std::string library = SqliteMethods::GetLibraryDatabasePath();
 
@@ -128,6 +125,7 @@ EquipmentAssignment::~EquipmentAssignment()
 
 void EquipmentAssignment::on_lineEdit_textChanged(QString const& text)
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     SafeExecute(kWindowName, [this, &text]() {
         const std::string library = SqliteMethods::GetLibraryDatabasePath();
         selectWholeRows(ui->tableView);
@@ -141,6 +139,7 @@ void EquipmentAssignment::on_lineEdit_textChanged(QString const& text)
 
 void EquipmentAssignment::on_lineEdit_2_textChanged(QString const& text)
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     SafeExecute(kWindowName, [this, &text]() {
         const std::string library = SqliteMethods::GetLibraryDatabasePath();
         SqliteMethods::CheckIfTableExistsDeviceAssignments(library);
@@ -153,6 +152,7 @@ void EquipmentAssignment::on_lineEdit_2_textChanged(QString const& text)
 
 void EquipmentAssignment::on_assignBtn_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     const QAbstractItemModel* model = ui->tableView->model();
     if (model == nullptr)
         return;
@@ -179,6 +179,7 @@ void EquipmentAssignment::on_assignBtn_clicked()
 
 void EquipmentAssignment::on_assignDevBtn_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     const QAbstractItemModel* model = ui->tableView_2->model();
     if (model == nullptr)
         return;

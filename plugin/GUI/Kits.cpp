@@ -5,6 +5,8 @@
 #include "AppSettings.h"
 #include "ModuleWindows.h"
 #include "GUI/CommandNames.h"
+#include "GUI/DeviceListTable.h"
+#include "GUI/OperationGuard.h"
 #include "SafeExecute.h"
 #include "SqliteMethods.h"
 #include "TextNumbers.h"
@@ -31,8 +33,6 @@ AppSettings kitsSettings;
 
 // The dialog is opened from the catalogue window: its error boxes carry that window's command.
 const char* const kDialogName = CommandNames::kCatalogue;
-
-const QColor kDoneColor(200, 255, 200, 255);
 
 // Device table columns.
 const int kDeviceStateColumn = 4;
@@ -61,12 +61,7 @@ void replaceModel(QTableView* view, QStandardItemModel* model)
 
 void markDone(QTableView* view, int row, int stateColumn)
 {
-    auto* model = qobject_cast<QStandardItemModel*>(view->model());
-    if (model == nullptr || row < 0 || row >= model->rowCount())
-        return;
-    PaintDeviceListRow(model, row, kDoneColor);
-    if (QStandardItem* state = model->item(row, stateColumn))
-        state->setText(QStringLiteral("OK"));
+    DeviceListTable::MarkDone(qobject_cast<QStandardItemModel*>(view->model()), row, stateColumn);
 }
 
 // The view's current row; -1 when there is no model or no current cell.
@@ -89,11 +84,7 @@ Kits::Kits(QWidget* parent) : QDialog(parent), ui(new Ui_Kits)
 {
     ui->setupUi(this);
 
-    QApplication::setStyle("Fusion");
-    if (kitsSettings.theme() != 0)
-        QApplication::setPalette(ZentaThemes::createDarkPalette());
-    else
-        QApplication::setPalette(ZentaThemes::createLightPalette());
+    ZentaThemes::ApplyTheme(kitsSettings.theme());
 
     const std::string library = SqliteMethods::GetLibraryDatabasePath();
     SqliteMethods::RunQuery(library, SqliteMethods::CreateKitsTableSql);
@@ -113,6 +104,7 @@ Kits::~Kits()
 
 void Kits::on_KitsComboBox_currentIndexChanged(int)
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     SafeExecute(kDialogName, [this]() {
         const std::string library = SqliteMethods::GetLibraryDatabasePath();
         const std::string kitId = ui->KitsComboBox->currentData().toString().toStdString();
@@ -121,7 +113,7 @@ void Kits::on_KitsComboBox_currentIndexChanged(int)
             library, "SELECT * FROM KitsDevices WHERE kit_id=?1", {kitId});
         for (KitDevice& device : devices) {
             if (!IsDeviceInCatalogue(device.manufacturer, device.model))
-                device.state = "Not In Database";
+                device.state = DeviceListTable::kNotInDatabase;
         }
 
         auto* deviceModel =
@@ -174,8 +166,10 @@ void Kits::on_KitsComboBox_currentIndexChanged(int)
 
 void Kits::on_AddDeviceBtn_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     const std::optional<KitDevice> row = GetSelectedDevice(ui->devicesTableView);
-    if (!row || row->state == "Not In Database" || row->state == "OK")
+    if (!row || row->state == DeviceListTable::kNotInDatabase
+        || row->state == DeviceListTable::kOk)
         return;
     const int tableRow = ui->devicesTableView->currentIndex().row();
 
@@ -191,8 +185,9 @@ void Kits::on_AddDeviceBtn_clicked()
 
 void Kits::on_AddAssignmentBtn_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     const std::optional<KitAdditional> item = GetSelectedAssignments(ui->assignmentsTableView);
-    if (!item || item->state == "OK")
+    if (!item || item->state == DeviceListTable::kOk)
         return;
     const int tableRow = ui->assignmentsTableView->currentIndex().row();
 

@@ -22,17 +22,13 @@ Options::Options(const QList<QString>& options, QString manufacturer, bool hard,
     , ui(new Ui_Options)
     , possibleOptions(new QStringListModel(this))
     , selectedOptions(new QStringListModel(this))
-    , hard(hard)
+    , m_hard(hard)
 {
     ui->setupUi(this);
 
-    QApplication::setStyle("Fusion");
-    if (optSettings.theme() != 0)
-        QApplication::setPalette(ZentaThemes::createDarkPalette());
-    else
-        QApplication::setPalette(ZentaThemes::createLightPalette());
+    ZentaThemes::ApplyTheme(optSettings.theme());
 
-    this->manufacturer = manufacturer;
+    m_manufacturer = manufacturer;
     possibleOptions->setStringList(options);
     ui->PossibleOptionsListView->setModel(possibleOptions);
     ui->SelectedOptionsListView->setModel(selectedOptions);
@@ -100,8 +96,8 @@ void Options::showDescription(QStringListModel* model, const QModelIndex& index)
     // Reads the catalogue: nothing thrown there may leave the slot.
     SafeExecute(CommandNames::kCatalogue, [&]() {
         const std::string name = model->data(index, Qt::DisplayRole).toString().toStdString();
-        const std::string maker = manufacturer.toStdString();
-        if (hard) {
+        const std::string maker = m_manufacturer.toStdString();
+        if (m_hard) {
             const HardOption option = SqliteMethods::GetHardOption(maker, name);
             ui->DescriptionTextBox->setText(QString::fromStdString(option.Comment));
             ui->ModeLabel->setText(QString::fromStdString(option.Manufacturer + " " + option.OptName));

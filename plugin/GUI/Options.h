@@ -34,6 +34,6 @@ private:
     Ui_Options* ui;
     QStringListModel* possibleOptions;
     QStringListModel* selectedOptions;
-    bool hard;
-    QString manufacturer;
+    bool m_hard;
+    QString m_manufacturer;
 };

@@ -5,6 +5,7 @@
 #include "DeviceRowPlacement.h"
 #include "Kits.h"
 #include "GUI/CommandNames.h"
+#include "GUI/OperationGuard.h"
 #include "SafeExecute.h"
 #include "SqliteMethods.h"
 #include "TextNumbers.h"
@@ -23,7 +24,6 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QStandardItemModel>
-#include <QStyleFactory>
 #include <QTableView>
 
 #include <cmath>
@@ -38,9 +38,6 @@ const char* const kWindowName = CommandNames::kCatalogue;
 const double kMinBlockWidth = 32;
 const double kMinSpaceHeight = 4;
 
-const QColor kKitColor(200, 180, 255, 255);
-const QColor kAdditionalColor(255, 220, 150, 255);
-const QColor kDoneColor(200, 255, 200, 255);
 
 // The typed number, or the bound when the text is no finite number or lies below it.
 double boundedValue(const QString& text, double bound)
@@ -52,24 +49,13 @@ double boundedValue(const QString& text, double bound)
     return value;
 }
 
-bool isBlockedState(const std::string& state)
-{
-    return state == "Not In Database" || state == "OK" || state == "Kit"
-           || state == "Additional to Kit";
-}
-
 } // namespace
 
 QORM::QORM(QWidget* parent) : QMainWindow(parent), ui(new Ui_QORM)
 {
     ui->setupUi(this);
 
-    qDebug() << QStyleFactory::keys();
-    QApplication::setStyle("fusion");
-    if (appSettings.theme() != 0)
-        QApplication::setPalette(ZentaThemes::createDarkPalette());
-    else
-        QApplication::setPalette(ZentaThemes::createLightPalette());
+    ZentaThemes::ApplyTheme(appSettings.theme());
 
     connect(ui->ZentaDevicesWidget, &ZentaDevicesSelectWidget::requestDrawDevice,
             ui->ZentaCanvas, &ZentaCanvasWidget::drawDevice);
@@ -114,6 +100,7 @@ void QORM::on_AddFirstLastSpaceClicked(bool checked)
 
 void QORM::on_addToDrawingButton_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     // The user works in the drawing meanwhile (dialogs, the drag); the window comes back
     // whatever happens there.
     hide();
@@ -128,6 +115,7 @@ void QORM::on_addToDrawingButton_clicked()
 
 void QORM::on_ChangeFiltersBtn_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     hide();
     SafeExecute(kWindowName, []() { AutoCAD_Create::ChangeFilters(); });
     show();
@@ -135,6 +123,7 @@ void QORM::on_ChangeFiltersBtn_clicked()
 
 void QORM::on_ChangeConnectorsBtn_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     hide();
     SafeExecute(kWindowName, []() { AutoCAD_Create::ChangeConnectors(); });
     show();
@@ -142,11 +131,13 @@ void QORM::on_ChangeConnectorsBtn_clicked()
 
 void QORM::on_addKitToDrawingButton_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     SafeExecute(kWindowName, [this]() { OpenKitsDialog(this); });
 }
 
 void QORM::on_LoadExcelBtn_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     const QString path = QFileDialog::getOpenFileName(this, tr("Choose an Excel file"),
                                                       QDir::homePath(), tr("Excel files (*.xlsx)"));
     if (path.isEmpty())
@@ -166,80 +157,24 @@ void QORM::on_LoadExcelBtn_clicked()
 
 void QORM::on_AddDeviceBtn_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     const std::optional<KitDevice> row = GetSelectedDeviceDm(ui->devicesTableView);
-    if (!row || isBlockedState(row->state))
+    if (!row || DeviceListTable::IsBlockedState(row->state))
         return;
 
     hide();
     SafeExecute(kWindowName, [this, &row]() {
         if (!PlaceDeviceRow(*row, ui->FiltersWidget->GetSelectedTypes()))
             return;
-        auto* model = qobject_cast<QStandardItemModel*>(ui->devicesTableView->model());
-        if (model == nullptr)
-            return;
-        const int current = ui->devicesTableView->currentIndex().row();
-        PaintDeviceListRow(model, current, kDoneColor);
-        if (QStandardItem* state = model->item(current, 2))
-            state->setText("OK");
+        DeviceListTable::MarkDone(
+            qobject_cast<QStandardItemModel*>(ui->devicesTableView->model()),
+            ui->devicesTableView->currentIndex().row(), 2);
     });
     show();
 }
 
 void QORM::on_CheckUpdatesBtn_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     SafeExecute(kWindowName, []() { AutoCAD_Create::CheckUpdates(); });
-}
-
-std::optional<KitDevice> GetSelectedDeviceDm(QTableView* view)
-{
-    if (view == nullptr || view->model() == nullptr)
-        return std::nullopt;
-    const QModelIndex current = view->currentIndex();
-    if (!current.isValid())
-        return std::nullopt;
-
-    const QAbstractItemModel* model = view->model();
-    const int row = current.row();
-    const auto text = [&](int column) {
-        return model->index(row, column).data(Qt::DisplayRole).toString().toStdString();
-    };
-    KitDevice device;
-    device.manufacturer = text(0);
-    device.model = text(1);
-    device.state = text(2);
-    device.quantity = text(3);
-    return device;
-}
-
-void FillDevicesTable(QTableView* view, const std::vector<KitDevice>& rows)
-{
-    auto* model = new QStandardItemModel(static_cast<int>(rows.size()), 4, view);
-    model->setHorizontalHeaderLabels({"Manufacturer", "Model", "State", "Quantity"});
-
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        const KitDevice& row = rows[static_cast<size_t>(i)];
-        std::string state = row.state;
-        if (!IsDeviceInCatalogue(row.manufacturer, row.model))
-            state = "Not In Database";
-        // Rows without a model describe a kit, decided after the catalogue test.
-        if (!row.manufacturer.empty() && row.model.empty())
-            state = row.quantity.empty() ? "Kit" : "Additional to Kit";
-
-        model->setItem(i, 0, new QStandardItem(QString::fromStdString(row.manufacturer)));
-        model->setItem(i, 1, new QStandardItem(QString::fromStdString(row.model)));
-        model->setItem(i, 3, new QStandardItem(QString::fromStdString(row.quantity)));
-        model->setItem(i, 2, new QStandardItem(QString::fromStdString(state)));
-        if (state == "Kit")
-            PaintDeviceListRow(model, i, kKitColor);
-        else if (state == "Additional to Kit")
-            PaintDeviceListRow(model, i, kAdditionalColor);
-    }
-
-    view->setModel(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    QHeaderView* header = view->horizontalHeader();
-    for (int column = 0; column < 3; ++column)
-        header->setSectionResizeMode(column, QHeaderView::Stretch);
-    header->setSectionResizeMode(3, QHeaderView::Fixed);
-    view->setColumnWidth(3, 80);
 }

@@ -2,15 +2,11 @@
 
 #include <QMainWindow>
 
-#include <optional>
-#include <vector>
-
-#include "Records/KitDevice.h"
+#include "GUI/DeviceListTable.h"
 
 QT_BEGIN_NAMESPACE
 class Ui_QORM;
 QT_END_NAMESPACE
-class QTableView;
 
 // The equipment catalogue window: the device picker with its preview, the block configuration
 // fields, placement of the chosen device, and the "External Sources" page with a device list
@@ -38,11 +34,3 @@ private slots:
 private:
     Ui_QORM* ui;
 };
-
-// The device list row at the view's current index (columns Manufacturer, Model, State,
-// Quantity); empty when there is no current index.
-std::optional<KitDevice> GetSelectedDeviceDm(QTableView* view);
-
-// Shows a device list in view with each row's state: "Not In Database" when its catalogue
-// lacks the device, "Kit" and "Additional to Kit" for rows without a model.
-void FillDevicesTable(QTableView* view, const std::vector<KitDevice>& rows);

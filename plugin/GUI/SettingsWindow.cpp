@@ -3,6 +3,7 @@
 
 #include "AppSettings.h"
 #include "GUI/CommandNames.h"
+#include "GUI/OperationGuard.h"
 #include "SafeExecute.h"
 #include "ZentaThemes.h"
 #include "autocad_create.h"
@@ -20,15 +21,9 @@ SettingsWindow::SettingsWindow(QWidget* parent)
     ui->setupUi(this);
 
     const int theme = appSettings.theme();
-    QApplication::setStyle("Fusion");
+    ZentaThemes::ApplyTheme(theme);
     // The button names the scheme it would switch to.
-    if (theme != 0) {
-        ui->ChangeThemeBtn->setText("Light Mode");
-        QApplication::setPalette(ZentaThemes::createDarkPalette());
-    } else {
-        ui->ChangeThemeBtn->setText("Dark Mode");
-        QApplication::setPalette(ZentaThemes::createLightPalette());
-    }
+    ui->ChangeThemeBtn->setText(theme != 0 ? "Light Mode" : "Dark Mode");
 
     // The picture is not shipped; the window then simply has no icon of its own.
     setWindowIcon(QIcon(":/icons/app_icon.png"));
@@ -45,16 +40,16 @@ void SettingsWindow::on_ChangeThemeBtn_clicked()
     if (appSettings.theme() != 0) {
         appSettings.setTheme(AppTheme::Light);
         ui->ChangeThemeBtn->setText("Dark Mode");
-        QApplication::setPalette(ZentaThemes::createLightPalette());
     } else {
         appSettings.setTheme(AppTheme::Dark);
         ui->ChangeThemeBtn->setText("Light Mode");
-        QApplication::setPalette(ZentaThemes::createDarkPalette());
     }
+    ZentaThemes::ApplyPalette(appSettings.theme());
 }
 
 void SettingsWindow::on_CheckUpdatesBtn_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     // Slots run from the event loop, where an exception would end the host.
     SafeExecute(CommandNames::kSettings, [] { AutoCAD_Create::CheckUpdates(); });
 }

@@ -29,7 +29,7 @@ class ToggleOnClick : public QObject
 {
 public:
     ToggleOnClick(QAbstractItemView* view, QStandardItemModel* model)
-        : QObject(view), view(view), model(model)
+        : QObject(view), m_view(view), m_model(model)
     {
     }
 
@@ -41,8 +41,8 @@ protected:
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton)
             return false;
-        const QModelIndex index = view->indexAt(mouse->position().toPoint());
-        QStandardItem* item = index.isValid() ? model->itemFromIndex(index) : nullptr;
+        const QModelIndex index = m_view->indexAt(mouse->position().toPoint());
+        QStandardItem* item = index.isValid() ? m_model->itemFromIndex(index) : nullptr;
         if (item == nullptr || !item->isCheckable())
             return false;
         item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
@@ -50,8 +50,8 @@ protected:
     }
 
 private:
-    QAbstractItemView* view;
-    QStandardItemModel* model;
+    QAbstractItemView* m_view;
+    QStandardItemModel* m_model;
 };
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "ZentaThemes.h"
 
+#include <QApplication>
 #include <QColor>
+
+#include "GUI/AppSettings.h"
 
 QPalette ZentaThemes::createDarkPalette()
 {
@@ -67,4 +70,18 @@ QPalette ZentaThemes::createLightPalette()
     p.setColor(QPalette::Mid, QColor(210, 210, 210));
     p.setColor(QPalette::Dark, QColor(190, 190, 190));
     return p;
+}
+
+void ZentaThemes::ApplyTheme(int theme)
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    ApplyPalette(theme);
+}
+
+void ZentaThemes::ApplyPalette(int theme)
+{
+    if (theme != static_cast<int>(AppTheme::Light))
+        QApplication::setPalette(createDarkPalette());
+    else
+        QApplication::setPalette(createLightPalette());
 }

@@ -11,4 +11,10 @@ public:
 
     static QPalette createDarkPalette();
     static QPalette createLightPalette();
+
+    // The look every window sets when it opens: the Fusion style and the palette of the
+    // stored theme (light for AppTheme::Light, dark for any other value).
+    static void ApplyTheme(int theme);
+    // The palette alone, for a theme switched while windows are open.
+    static void ApplyPalette(int theme);
 };

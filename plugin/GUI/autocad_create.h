@@ -21,11 +21,6 @@ public:
     // Asks the update server for the newest published version and tells the user.
     static void CheckUpdates();
 
-    // Tests only: points the update check at another version file and download page
-    // (an empty text restores the built-in address).
-    static void SetUpdateAddressesForTesting(const QString& versionFileUrl,
-                                             const QString& downloadPageUrl);
-
     // Places a series of catalogue devices (system-name dialog, options, jig); returns the
     // number of units whose reference was placed. The caller's device is not changed.
     static int CreateZentaDevice(Device& device, const QList<QString>& filters,

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "controlCheckbox", "networkCheckbox", "audioAnalogCheckbox",
                    "audioDigitalCheckbox", "videoAnalogCheckbox", "videoDigitalCheckbox"},
                   kAllCodes}),
-    [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OrderCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(FilterPanel, CustomLayersComeFromTheLayerListUncheckedAndCheckable)
 {

@@ -214,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PreviewPower,
                                            PowerCase{"Half", 0.5, "0.5 W"},
                                            PowerCase{"Large", 1234567, "1.23457e+06 W"},
                                            PowerCase{"Fraction", 45.5, "45.5 W"}),
-                         [](const ::testing::TestParamInfo<PowerCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<PowerCase>& paramInfo) {
+                             return std::string(paramInfo.param.name);
                          });
 
 TEST_F(Preview, SpacingFlagWidensTheRowsForGood)

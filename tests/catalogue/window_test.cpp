@@ -9,6 +9,7 @@
 #include "ZentaDevicesSelectWidget.h"
 #include "ZentaFilterWidget.h"
 #include "autocad_create.h"
+#include "GUI/UpdateCheck.h"
 #include "Kits.h"
 #include "workbooks.h"
 
@@ -327,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"SpacingNan", "SpaceHeightTextBox", "nan", "4", 4},
         FieldCase{"SpacingInf", "SpaceHeightTextBox", "inf", "4", 4},
         FieldCase{"SpacingMinusInf", "SpaceHeightTextBox", "-inf", "4", 4}),
-    [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FieldCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(Window, VerticalOffsetIsStoredOnEveryClick)
 {
@@ -483,8 +484,8 @@ TEST_F(Window, UpdateButtonKeepsTheWindowVisible)
     ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
     ::close(s);
     const QString base = QString("http://127.0.0.1:%1").arg(ntohs(addr.sin_port));
-    AutoCAD_Create::SetUpdateAddressesForTesting(base + "/download/mac_version.txt",
-                                                 base + "/download");
+    UpdateCheck::SetAddressesForTesting(base + "/download/mac_version.txt",
+                                        base + "/download");
     build();
 
     bool visibleMeanwhile = false;
@@ -500,7 +501,7 @@ TEST_F(Window, UpdateButtonKeepsTheWindowVisible)
     EXPECT_TRUE(box->answered);
     EXPECT_TRUE(visibleMeanwhile);
     EXPECT_TRUE(window->isVisible());
-    AutoCAD_Create::SetUpdateAddressesForTesting(QString(), QString());
+    UpdateCheck::SetAddressesForTesting(QString(), QString());
 }
 
 TEST_F(Window, RedrawButtonsRunTheirCommandsWhileTheWindowIsHidden)
@@ -619,6 +620,47 @@ TEST_F(LoadExcel, UnreadableWorkbookShowsTheBoxAndKeepsTheTable)
     EXPECT_TRUE(box->answered);
     EXPECT_EQ(table->model(), before);
     EXPECT_EQ(cell(0, 1), "Ghost X1");
+}
+
+TEST_F(LoadExcel, ClosingTheWindowFromItsOwnMessageBoxWaitsForTheSlot)
+{
+    build();
+    // As the command opens it: the window deletes itself when closed.
+    QPointer<QORM> open(window.release());
+    open->setAttribute(Qt::WA_DeleteOnClose);
+    const QString path = QDir::homePath() + "/notes.xlsx";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("just some text, not a workbook");
+    file.close();
+
+    chooseFile(path);
+    auto box = zentatest::answerNextModal([open](QWidget* w) {
+        ASSERT_TRUE(open);
+        // A script closes the window while its slot waits in the box.
+        EXPECT_FALSE(open->close()) << "the close waits for the running slot";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(open) << "not deleted under its own slot";
+        qobject_cast<QMessageBox*>(w)->accept();
+    });
+    open->findChild<QPushButton*>("LoadExcelBtn")->click();
+    EXPECT_TRUE(box->answered);
+    ASSERT_TRUE(open) << "still there when the slot returns";
+
+    // Once the slot has returned, the close asked for is carried out.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(open);
+}
+
+TEST_F(LoadExcel, ClosingAnIdleWindowIsNotHeldBack)
+{
+    build();
+    QPointer<QORM> open(window.release());
+    open->setAttribute(Qt::WA_DeleteOnClose);
+    EXPECT_TRUE(open->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(open);
 }
 
 TEST_F(LoadExcel, CancelledChoiceKeepsTheTable)
@@ -799,8 +841,8 @@ TEST_P(WindowQuantity, QuantityWithoutAWholeNumberLeavesTheRowUnmarked)
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowQuantity,
                          ::testing::Values("", "two", "99999999999"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             const std::string text = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& paramInfo) {
+                             const std::string text = paramInfo.param;
                              return text.empty() ? std::string("Empty")
                                     : text == "two" ? std::string("Word")
                                                     : std::string("BeyondInt");

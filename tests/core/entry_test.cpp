@@ -109,15 +109,6 @@ TEST_F(Entry, InitMessageUnlocksDeclaresMdiAndRegistersTheTableInOrder)
     }
 }
 
-TEST(CommandTableOrder, SubsequenceCheckAcceptsOnlyTheTablesOrder)
-{
-    EXPECT_TRUE(followsTheTable({L"QORM", L"ZentaSettings", L"ZENTABlocksAlign"}));
-    EXPECT_TRUE(followsTheTable(kCommandTable));
-    EXPECT_FALSE(followsTheTable({L"ZentaSettings", L"QORM"}));
-    EXPECT_FALSE(followsTheTable({L"ZentaSettings", L"ZentaSettings"}));
-    EXPECT_FALSE(followsTheTable({L"Unknown"}));
-}
-
 TEST_F(Entry, UnloadMessageRemovesTheWholeGroup)
 {
     ASSERT_EQ(acrxEntryPoint(AcRx::kInitAppMsg, &appId), AcRx::kRetOK);

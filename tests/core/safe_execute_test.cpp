@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ThrowCase{"Integer", [] { throw 42; }, "Unknown exception occurred."},
         ThrowCase{"CString", [] { throw "text"; }, "Unknown exception occurred."},
         ThrowCase{"StdString", [] { throw std::string("text"); }, "Unknown exception occurred."}),
-    [](const ::testing::TestParamInfo<ThrowCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ThrowCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 class SafeExecuteTest : public ZentaTest {};
 

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultCase{"TwoLinesInText",
                     [](const AppSettings& s) { return QVariant(s.TwoLinesInText()); },
                     QVariant(false)}),
-    [](const ::testing::TestParamInfo<DefaultCase>& info) { return std::string(info.param.key); });
+    [](const ::testing::TestParamInfo<DefaultCase>& paramInfo) { return std::string(paramInfo.param.key); });
 
 struct StoreCase
 {
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"TwoLinesInText", [](AppSettings& s) { s.setTwoLinesInText(true); },
                   [](const AppSettings& s) { return QVariant(s.TwoLinesInText()); },
                   QVariant(true)}),
-    [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.key); });
+    [](const ::testing::TestParamInfo<StoreCase>& paramInfo) { return std::string(paramInfo.param.key); });
 
 TEST(Settings, ThemeAnyValueIsStoredAsItsInteger)
 {

@@ -3,6 +3,7 @@
 #include "SettingsWindow.h"
 #include "ZentaThemes.h"
 #include "autocad_create.h"
+#include "GUI/UpdateCheck.h"
 #include "http_stub.h"
 #include "box_answer.h"
 #include "zentatest.h"
@@ -136,7 +137,7 @@ TEST_F(SettingsWindowTest, AnyThemeOtherThanZeroIsDark)
 TEST_F(SettingsWindowTest, CheckUpdatesButtonRunsTheUpdateCheck)
 {
     HttpStub server({HttpStub::ok("0.9.4\n")});
-    AutoCAD_Create::SetUpdateAddressesForTesting(
+    UpdateCheck::SetAddressesForTesting(
         QString::fromStdString(server.url("/files/s/Qw3Rt8Yp2Zx9Mn4/download/mac_version.txt")),
         QString::fromStdString(server.url("/download")));
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
+#include <QStyle>
 #include <QPalette>
 
 #include <optional>
@@ -94,6 +96,33 @@ TEST(ZentaThemes, UnnamedRolesKeepTheApplicationsColours)
             EXPECT_EQ(p.color(group, QPalette::NoRole), app.color(group, QPalette::NoRole));
         }
     }
+}
+
+TEST(ZentaThemes, ApplyThemeSetsFusionAndTheStoredThemesPalette)
+{
+    struct Case
+    {
+        int theme;
+        bool dark;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{7, true}, Case{0, false}}) {
+        ZentaThemes::ApplyTheme(c.theme);
+        ASSERT_NE(QApplication::style(), nullptr);
+        EXPECT_EQ(QApplication::style()->name().toLower(), "fusion") << c.theme;
+        const QPalette expected =
+            c.dark ? ZentaThemes::createDarkPalette() : ZentaThemes::createLightPalette();
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+                  expected.color(QPalette::Window))
+            << c.theme;
+        EXPECT_EQ(QApplication::palette().color(QPalette::Base), expected.color(QPalette::Base))
+            << c.theme;
+    }
+    ZentaThemes::ApplyPalette(1);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              ZentaThemes::createDarkPalette().color(QPalette::Window));
+    ZentaThemes::ApplyPalette(0);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              ZentaThemes::createLightPalette().color(QPalette::Window));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The update check against a local server: every answer the published file can give.
 #include "autocad_create.h"
+#include "GUI/UpdateCheck.h"
 #include "http_stub.h"
 #include "box_answer.h"
 #include "zentatest.h"
@@ -43,8 +44,8 @@ public slots:
 
 void pointAt(const HttpStub& server)
 {
-    AutoCAD_Create::SetUpdateAddressesForTesting(QString::fromStdString(server.url(kPath)),
-                                                 QString::fromStdString(server.url("/download")));
+    ::UpdateCheck::SetAddressesForTesting(QString::fromStdString(server.url(kPath)),
+                                          QString::fromStdString(server.url("/download")));
 }
 
 void expectInformationBox(const SeenBox& box, const QString& text)
@@ -112,14 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
                    kHttpError},
         AnswerCase{"ServerError", HttpStub::response(500, "Internal Server Error", "oops"),
                    kHttpError}),
-    [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<AnswerCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 class UpdateCheck : public ZentaTest {};
 
 TEST_F(UpdateCheck, ClosedPortIsANetworkError)
 {
     const int port = HttpStub::closedPort();
-    AutoCAD_Create::SetUpdateAddressesForTesting(
+    ::UpdateCheck::SetAddressesForTesting(
         QString("http://127.0.0.1:%1%2").arg(port).arg(QString::fromStdString(kPath)),
         QString("http://127.0.0.1:%1/download").arg(port));
     auto box = answerBox(QMessageBox::Ok);
@@ -198,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, UpdateCheckOffer,
                                            OfferCase{"OneMorePart", "0.9.4.1"},
                                            OfferCase{"Older", "0.9.3"},
                                            OfferCase{"LetterInFront", "v0.9.4"}),
-                         [](const ::testing::TestParamInfo<OfferCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<OfferCase>& paramInfo) {
+                             return std::string(paramInfo.param.name);
                          });
 
 } // namespace

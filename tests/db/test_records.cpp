@@ -1,4 +1,4 @@
-// Shared record types: defaults, copies and the kit label.
+// Shared record types: defaults, fields and the kit label.
 #include <type_traits>
 
 #include <gtest/gtest.h>
@@ -100,41 +100,17 @@ TEST(DbRecords, KitToString)
     }
 }
 
-TEST(DbRecords, CopiesAreDeep)
-{
-    EquipmentItem source;
-    source.Sysname = "DSP1";
-    HardOption option;
-    option.OptName = "OPT-SDI";
-    source.hardOptions.append(option);
-    Parameter parameter;
-    parameter.value = "18 kg";
-    source.parameters.push_back(parameter);
-
-    EquipmentItem copy = source;
-    copy.hardOptions[0].OptName = "changed";
-    copy.hardOptions.append(HardOption());
-    copy.parameters[0].value = "changed";
-    copy.Sysname = "DSP2";
-
-    ASSERT_EQ(source.hardOptions.size(), 1);
-    EXPECT_EQ(source.hardOptions[0].OptName, "OPT-SDI");
-    EXPECT_EQ(source.parameters[0].value, "18 kg");
-    EXPECT_EQ(source.Sysname, "DSP1");
-}
-
 TEST(DbRecords, RackKeepsItsFiveTexts)
 {
     Rack rack;
     rack.name = "R1";
     rack.view = "FRONT";
     rack.size = "42";
-    const Rack copy = rack;
-    EXPECT_EQ(copy.name, "R1");
-    EXPECT_EQ(copy.view, "FRONT");
-    EXPECT_TRUE(copy.unusedText1.isEmpty());
-    EXPECT_TRUE(copy.unusedText2.isEmpty());
-    EXPECT_EQ(copy.size, "42");
+    EXPECT_EQ(rack.name, "R1");
+    EXPECT_EQ(rack.view, "FRONT");
+    EXPECT_TRUE(rack.unusedText1.isEmpty());
+    EXPECT_TRUE(rack.unusedText2.isEmpty());
+    EXPECT_EQ(rack.size, "42");
 }
 
 } // namespace

@@ -69,9 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"count digits are ASCII only", QString::fromUtf8("LAN:\u0663_RJ45(a)"), {},
                   {}},
         ParseCase{"trailing garbage ignored", "LAN:1_RJ45(a)\\junk", {}, {"LAN|1|RJ45|a"}}),
-    [](const ::testing::TestParamInfo<ParseCase>& info) {
+    [](const ::testing::TestParamInfo<ParseCase>& paramInfo) {
         std::string n;
-        for (const char* p = info.param.name; *p; ++p)
+        for (const char* p = paramInfo.param.name; *p; ++p)
             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return n;
     });
@@ -126,9 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "", -28, 5},
         HeightCase{"wide spacing without rows is negative", 13, false, "", "", -1, 0},
         HeightCase{"zero spacing", 0, false, "LAN:5_RJ45(a)", "", 12, 5}),
-    [](const ::testing::TestParamInfo<HeightCase>& info) {
+    [](const ::testing::TestParamInfo<HeightCase>& paramInfo) {
         std::string n;
-        for (const char* p = info.param.name; *p; ++p)
+        for (const char* p = paramInfo.param.name; *p; ++p)
             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return n;
     });

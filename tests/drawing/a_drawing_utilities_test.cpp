@@ -204,9 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"case-sensitive", {L"SYSNAME"}, {L"SYSNAME"}},
         UpdateCase{"listed twice gives one", {L"LOCATION", L"LOCATION"}, {L"LOCATION"}},
         UpdateCase{"unknown tag", {L"RACK"}, {}}),
-    [](const ::testing::TestParamInfo<UpdateCase>& info) {
+    [](const ::testing::TestParamInfo<UpdateCase>& paramInfo) {
         std::string n;
-        for (const char* p = info.param.name; *p; ++p)
+        for (const char* p = paramInfo.param.name; *p; ++p)
             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return n;
     });

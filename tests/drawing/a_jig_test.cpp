@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, InsertionJigEnds,
                                            EndCase{"Enter", {"move 4,4", "enter"}},
                                            EndCase{"ImmediateEnter", {"enter"}},
                                            EndCase{"NoInput", {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(InsertionJig, SecondInsertGivesIndependentReference)
 {

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, SingleBlockReferenceFails,
                                            FailedAnswer{"PickOnNothing", {"pick 50,50"}},
                                            FailedAnswer{"WindowNotAllowed", {"window -5,-5 40,10"}},
                                            FailedAnswer{"NoInputLeft", {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(Selections, SingleBlockReferenceWithEmptyNormalSet)
 {
@@ -225,6 +225,6 @@ INSTANTIATE_TEST_SUITE_P(
                       HelperCase{"SinglePolyline", &CommonMethods::SelectSinglePolyline},
                       HelperCase{"MultiplePolylines", &CommonMethods::SelectMultiplePolylines},
                       HelperCase{"MultipleObjects", &CommonMethods::SelectMultipleObjects}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 } // namespace

@@ -56,9 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"invalid lead byte", bytes({0xFF, 0x41}), std::wstring{wchar_t(0xFFFD), L'A'}},
         DecodeCase{"cut four-byte sequence", bytes({0xF0, 0x9F, 0x98, 0x41}), std::wstring{wchar_t(0xFFFD), L'A'}},
         DecodeCase{"highest code point", bytes({0xF4, 0x8F, 0xBF, 0xBF}), std::wstring{wchar_t(0x10FFFF)}}),
-    [](const ::testing::TestParamInfo<DecodeCase>& info) {
+    [](const ::testing::TestParamInfo<DecodeCase>& paramInfo) {
         std::string n;
-        for (const char* p = info.param.name; *p; ++p)
+        for (const char* p = paramInfo.param.name; *p; ++p)
             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return n;
     });
@@ -94,9 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"lone low surrogate", std::wstring{wchar_t(0xDE00)}, "\xEF\xBF\xBD"},
         EncodeCase{"above U+10FFFF", std::wstring{wchar_t(0x110000)}, "\xEF\xBF\xBD"},
         EncodeCase{"negative element", std::wstring{wchar_t(-1)}, "\xEF\xBF\xBD"}),
-    [](const ::testing::TestParamInfo<EncodeCase>& info) {
+    [](const ::testing::TestParamInfo<EncodeCase>& paramInfo) {
         std::string n;
-        for (const char* p = info.param.name; *p; ++p)
+        for (const char* p = paramInfo.param.name; *p; ++p)
             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return n;
     });

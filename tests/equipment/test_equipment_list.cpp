@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"MissingModelReadsNotFound",
                    {{L"RACK", L"R1"}},
                    {"00001.0|Device|D1|not_found||Description|1|not_found|not_found|not_found|0|0|0|in rack"}}),
-    [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OptionCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(EquipmentListTest, SameNameAndModelListOnceAnotherModelTwice)
 {

@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                             {"cam1Rack", L"LOCATION", L"R1, Unit 5, FRONT"},
                             {"cam1Rack", L"ERASED", L"no"}},
                            textsUnchanged)}),
-    [](const ::testing::TestParamInfo<WriteBackCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WriteBackCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 class EquipmentWriteBackTest : public ZentaTest {};
 

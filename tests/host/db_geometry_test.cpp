@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"EmojiRight", L"\x1F600" L"A", 1.0, AcDb::kTextRight, AcDb::kTextBase, 0.0, 8.8, 20.0},
         PositionCase{"SpecialCodeRight", L"%%c5", 1.0, AcDb::kTextRight, AcDb::kTextBase, 0.0, 8.8, 20.0},
         PositionCase{"WidthFactorIgnoredAtOne", L"AB", 1.0, AcDb::kTextCenter, AcDb::kTextBase, 0.0, 9.4, 20.0}),
-    [](const ::testing::TestParamInfo<PositionCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<PositionCase>& paramInfo) { return std::string(paramInfo.param.what); });
 
 TEST_F(DbTest, TextExtentsFollowJustification)
 {
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Width 4 at height 2.5 holds 2 characters: wraps at blanks only.
                       MTextCase{"Wraps", L"AB CD EFG", 4.0, 3, 3},
                       MTextCase{"WideEnough", L"AB CD", 100.0, 5, 1}),
-    [](const ::testing::TestParamInfo<MTextCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<MTextCase>& paramInfo) { return std::string(paramInfo.param.what); });
 
 TEST_F(DbTest, MTextExtentsFollowAttachment)
 {
@@ -457,7 +457,7 @@ INSTANTIATE_TEST_SUITE_P(
         CrossingCase{"SecondSegment", {{-5, -5}, {-5, 5}, {5, 5}}, false, {{0, 5}}},
         CrossingCase{"ClosingSegmentCounts", {{5, 5}, {20, 5}, {20, 8}}, true, {{10, 5}, {10, 6}}},
         CrossingCase{"Misses", {{20, 20}, {30, 30}}, false, {}}),
-    [](const ::testing::TestParamInfo<CrossingCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<CrossingCase>& paramInfo) { return std::string(paramInfo.param.what); });
 
 // ---- polylines -------------------------------------------------------------------------------
 

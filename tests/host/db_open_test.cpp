@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SecondOpenCase{"ReadThenWrite", AcDb::kForRead, AcDb::kForWrite, Acad::eWasOpenForRead},
                       SecondOpenCase{"WriteThenRead", AcDb::kForWrite, AcDb::kForRead, Acad::eWasOpenForWrite},
                       SecondOpenCase{"WriteThenWrite", AcDb::kForWrite, AcDb::kForWrite, Acad::eWasOpenForWrite}),
-    [](const ::testing::TestParamInfo<SecondOpenCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<SecondOpenCase>& paramInfo) { return std::string(paramInfo.param.what); });
 
 TEST_F(DbOpenTest, StatusCodesAreDistinctAndNoDatabaseIs124)
 {

@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"LineBreak", L"line1\nline2", Acad::eInvalidInput},
                       NameCase{"Tab", L"a\tb", Acad::eInvalidInput},
                       NameCase{"Delete", L"a\x7F" L"b", Acad::eInvalidInput}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<NameCase>& paramInfo) { return std::string(paramInfo.param.what); });
 
 TEST_F(DbTablesTest, RenamingKeepsTheIndexInStep)
 {

@@ -142,8 +142,8 @@ TEST_P(EveryWriter, ReadsTheActiveSheetWithShuffledHeaders)
 INSTANTIATE_TEST_SUITE_P(Writers, EveryWriter,
                          ::testing::Values(Writer::XlsxWriterShared, Writer::XlsxWriterInline,
                                            Writer::Openpyxl),
-                         [](const ::testing::TestParamInfo<Writer>& info) {
-                             return std::string(workbooks::writerName(info.param));
+                         [](const ::testing::TestParamInfo<Writer>& paramInfo) {
+                             return std::string(workbooks::writerName(paramInfo.param));
                          });
 
 // ---- The header row ----------------------------------------------------------------------

@@ -494,8 +494,8 @@ TEST_P(KitsQuantity, QuantityWithoutAWholeNumberLeavesTheRowUnmarked)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KitsQuantity, ::testing::Values("", "two", "99999999999"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             const std::string text = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& paramInfo) {
+                             const std::string text = paramInfo.param;
                              return text.empty()      ? std::string("Empty")
                                     : text == "two" ? std::string("Word")
                                                     : std::string("BeyondInt");

@@ -323,18 +323,18 @@ void typeAction(const std::string& argument)
         w = combo->lineEdit();
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         typeIntoLine(edit, a.text);
-    } else if (auto* edit = qobject_cast<QTextEdit*>(w)) {
-        if (edit->isReadOnly())
-            throw ScriptError(describe(edit) + " is read-only");
-        edit->setPlainText(a.text);
-    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
-        if (edit->isReadOnly())
-            throw ScriptError(describe(edit) + " is read-only");
-        edit->setPlainText(a.text);
-    } else if (auto* box = qobject_cast<QSpinBox*>(w)) {
-        typeIntoSpinBox<QSpinBox, int>(box, a.text);
-    } else if (auto* box = qobject_cast<QDoubleSpinBox*>(w)) {
-        typeIntoSpinBox<QDoubleSpinBox, double>(box, a.text);
+    } else if (auto* textEdit = qobject_cast<QTextEdit*>(w)) {
+        if (textEdit->isReadOnly())
+            throw ScriptError(describe(textEdit) + " is read-only");
+        textEdit->setPlainText(a.text);
+    } else if (auto* plainEdit = qobject_cast<QPlainTextEdit*>(w)) {
+        if (plainEdit->isReadOnly())
+            throw ScriptError(describe(plainEdit) + " is read-only");
+        plainEdit->setPlainText(a.text);
+    } else if (auto* spinBox = qobject_cast<QSpinBox*>(w)) {
+        typeIntoSpinBox<QSpinBox, int>(spinBox, a.text);
+    } else if (auto* doubleBox = qobject_cast<QDoubleSpinBox*>(w)) {
+        typeIntoSpinBox<QDoubleSpinBox, double>(doubleBox, a.text);
     } else {
         throw ScriptError(describe(w) + " takes no typing");
     }

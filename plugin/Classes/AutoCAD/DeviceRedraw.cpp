@@ -28,19 +28,19 @@ const wchar_t* const kWrongSelection = L"\nWrong selection. Operation stopped.\n
 class MarkerCleanup
 {
 public:
-    explicit MarkerCleanup(std::vector<ConnectorCircle>& picks) : picks(picks) {}
+    explicit MarkerCleanup(std::vector<ConnectorCircle>& picks) : m_picks(picks) {}
     ~MarkerCleanup()
     {
         // A copy to walk: RemoveCircle takes each record out of the list.
-        const std::vector<ConnectorCircle> markers = picks;
+        const std::vector<ConnectorCircle> markers = m_picks;
         for (auto it = markers.rbegin(); it != markers.rend(); ++it)
-            CreateFeather::RemoveCircle(picks, *it);
+            CreateFeather::RemoveCircle(m_picks, *it);
     }
     MarkerCleanup(const MarkerCleanup&) = delete;
     MarkerCleanup& operator=(const MarkerCleanup&) = delete;
 
 private:
-    std::vector<ConnectorCircle>& picks;
+    std::vector<ConnectorCircle>& m_picks;
 };
 
 // The catalogue's current data under the placed device's name, location and address.
