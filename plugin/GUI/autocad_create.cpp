@@ -203,6 +203,7 @@ void AutoCAD_Create::CreateLabel(QString prefix, QString start, QString suffix, 
                                  bool checkDuplicates)
 {
     ::CreateLabel::CreateCableLabel(prefix, start, suffix, side, checkDuplicates);
+}
 
 void AutoCAD_Create::ExportEquipmentListToExcel(QList<EquipmentItem> items,
                                                 QString projectDatabasePath)
