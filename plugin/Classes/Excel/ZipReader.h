@@ -3,42 +3,42 @@
 #include <QByteArray>
 
 #include <cstdint>
-#include <map>
 #include <string>
 
-// Reads entries out of a ZIP archive (stored or deflated, ZIP64 sizes included); writes
-// nothing. The archive is read whole into memory, which suits workbooks.
+struct zip;
+
+// Reads entries out of a ZIP archive through libzip (stored or deflated, ZIP64 included, the
+// archive's consistency and every entry's checksum checked); writes nothing.
 //
-// Written on zlib rather than QuaZip: QuaZip exports its own copy of minizip's functions
-// under minizip's names, and the process also holds libxlsxwriter, whose minizip calls would
-// then land in QuaZip's copy and crash.
+// What a hostile archive may unpack to is bounded: one entry, and all entries read through one
+// reader together. A read past either bound is refused before the memory is spent.
 class ZipReader
 {
 public:
+    // No part of a device list comes near these.
+    static constexpr uint64_t kDefaultMaxEntrySize = 64ull * 1024 * 1024;
+    static constexpr uint64_t kDefaultMaxTotalSize = 128ull * 1024 * 1024;
+
     // Throws std::runtime_error when the file cannot be read or is no ZIP archive.
-    explicit ZipReader(const std::string& path);
+    explicit ZipReader(const std::string& path, uint64_t maxEntrySize = kDefaultMaxEntrySize,
+                       uint64_t maxTotalSize = kDefaultMaxTotalSize);
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
 
     // Entry names compare without regard to ASCII letter case, as Excel does.
     bool contains(const std::string& name) const;
     // False when the archive has no such entry; throws std::runtime_error when the entry is
-    // damaged, encrypted or packed by a method other than store and deflate.
+    // damaged, encrypted, packed by a method libzip cannot unpack, or past a bound.
     bool read(const std::string& name, QByteArray& data) const;
 
+    // Bytes unpacked by every read so far, refused ones included.
+    uint64_t inflatedBytes() const { return m_inflated; }
+
 private:
-    struct Entry
-    {
-        std::string name;
-        uint16_t flags = 0;
-        uint16_t method = 0;
-        uint32_t crc = 0;
-        uint64_t compressedSize = 0;
-        uint64_t size = 0;
-        uint64_t localHeaderOffset = 0;
-    };
-
-    void readDirectory();
-
     std::string m_path;
-    QByteArray m_bytes;
-    std::map<std::string, Entry> m_entries; // by lower-case name
+    zip* m_archive = nullptr;
+    uint64_t m_maxEntrySize;
+    uint64_t m_maxTotalSize;
+    mutable uint64_t m_inflated = 0;
 };
