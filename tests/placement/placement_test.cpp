@@ -438,3 +438,42 @@ TEST_F(PlacementTest, NonAsciiLayersAndNamesKeepTheirText)
     EXPECT_EQ(byLayer, (std::map<std::string, std::string>{
                            {audio, "ATTDEF"}, {audio + "_Note", "ATTDEF"}, {audio + "_Conn", "LINE"}}));
 }
+
+TEST_F(PlacementTest, HugeConnectorCountIsRefusedBeforeAnyDialog)
+{
+    for (const bool multiple : {true, false}) {
+        SCOPED_TRACE(multiple ? "series" : "single unit");
+        Device device = plainDevice();
+        device.inputs = "VideoD:50000000_HDMI(In)";
+        pushInput("0,0");
+        EXPECT_EQ(CreateDevice::DrawDevice(device, {}, false, {}, {}, multiple, "1"), 0);
+        EXPECT_TRUE(references(database()).empty());
+        EXPECT_TRUE(blockDefinitions(database()).empty());
+        EXPECT_NE(printed().rfind("\nThe device has 50000000 connectors on one side; at most 1000 "
+                                 "can be drawn. Operation stopped.\n"),
+                  std::string::npos)
+            << printed();
+        EXPECT_EQ(zhost::remainingInput().size(), 1u) << "no drag ran";
+        zhost::clearInput();
+    }
+}
+
+TEST_F(PlacementTest, HardOptionPastTheConnectorBoundStopsTheUnit)
+{
+    // The device alone is within the bound; the option chosen for the unit is not.
+    Device device = plainDevice("X1");
+    device.outputs = "LAN:1000_RJ45(a)";
+    HardOption option;
+    option.OptName = "OPT-BIG";
+    option.INs = "No";
+    option.OUTs = "LAN:1_RJ45(b)";
+    {
+        DocumentLock lock;
+        EXPECT_TRUE(createBlockDef(database(), device, {}, {option}, {}, false).isNull());
+    }
+    EXPECT_TRUE(blockDefinitions(database()).empty());
+    EXPECT_NE(printed().find("\nThe device has 1001 connectors on one side; at most 1000 can be "
+                             "drawn. Operation stopped.\n"),
+              std::string::npos)
+        << printed();
+}
