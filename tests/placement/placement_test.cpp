@@ -5,6 +5,8 @@
 #include "SqliteMethods.h"
 #include "autocad_create.h"
 
+#include <QDialog>
+
 #include <clocale>
 
 using namespace placement;
@@ -476,4 +478,54 @@ TEST_F(PlacementTest, HardOptionPastTheConnectorBoundStopsTheUnit)
                              "drawn. Operation stopped.\n"),
               std::string::npos)
         << printed();
+}
+
+TEST_F(PlacementTest, QuantityAboveTheBoundIsRefusedAndTheDialogStaysOpen)
+{
+    // Typed, or brought by a kit or spreadsheet row into the dialog: the dialog refuses it.
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "then cancelled" : "then corrected");
+        std::shared_ptr<const zentatest::ModalAnswerState> box;
+        bool stayedOpen = false;
+        auto sysname = zentatest::answerNextModal([&](QWidget* dialog) {
+            EXPECT_EQ(dialog->findChild<QLineEdit*>("QuantityTextBox")->text(), "100000000");
+            box = clickInNextModal("OK", "System Name", "The quantity cannot be more than 1000.");
+            dialog->findChild<QPushButton*>("pushButton_2")->click();
+            stayedOpen = dialog->isVisible();
+            if (cancel) {
+                static_cast<QDialog*>(dialog)->reject();
+                return;
+            }
+            dialog->findChild<QLineEdit*>("SysnameTextBox")->setText("CAM");
+            dialog->findChild<QLineEdit*>("QuantityTextBox")->setText("2");
+            dialog->findChild<QPushButton*>("pushButton_2")->click();
+        });
+        if (!cancel)
+            pushInput({"0,0", "40,0"});
+        Device device = plainDevice();
+        const size_t before = references(database()).size();
+        EXPECT_EQ(AutoCAD_Create::CreateZentaDevice(device, {}, false, "100000000"),
+                  cancel ? 0 : 2);
+        EXPECT_TRUE(sysname->answered);
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->answered);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(references(database()).size(), before + (cancel ? 0 : 2));
+        EXPECT_TRUE(zhost::remainingInput().empty());
+    }
+}
+
+TEST_F(PlacementTest, CancelledDragsMoveOnToTheNextUnitUpToTheBound)
+{
+    // Every drag cancelled: each unit is tried once, and the series ends.
+    answerSysname("CAM", "", "1000", "");
+    Device device = plainDevice();
+    EXPECT_EQ(AutoCAD_Create::CreateZentaDevice(device, {}, false, ""), 0);
+    EXPECT_TRUE(references(database()).empty());
+    const std::string out = printed();
+    size_t count = 0;
+    for (size_t at = out.find("\nOperation has been cancelled."); at != std::string::npos;
+         at = out.find("\nOperation has been cancelled.", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1000u);
 }
