@@ -51,6 +51,11 @@ int TextNumbers::QuantityFromText(const QString& text)
     return ok ? value : 1;
 }
 
+bool TextNumbers::QuantityTooLarge(const QString& text)
+{
+    return QuantityFromText(text) > kMaxQuantity;
+}
+
 int TextNumbers::NumberFromText(const QString& text)
 {
     bool ok = false;

@@ -261,3 +261,36 @@ TEST_F(Preview, SampleDeviceRendersToAPicture)
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_TRUE(image.save(folder + "/preview.png"));
 }
+
+TEST_F(Preview, HugeConnectorCountsAreRefusedWithAMessage)
+{
+    struct Case {
+        const char* name;
+        std::string inputs, outputs;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"fifty million inputs", "VideoD:50000000_HDMI(In)", "", true},
+        {"fifty million outputs", "", "VideoD:50000000_HDMI(Out)", true},
+        {"one past the bound over two entries", "LAN:600_RJ45(a)\\PWR:401_IEC(b)", "", true},
+        {"at the bound", "LAN:1000_RJ45(a)", "LAN:1_RJ45(b)", false},
+    };
+    ZentaCanvasWidget canvas(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas.drawDevice(device(c.inputs, c.outputs), {}, false);
+        const Drawn d = drawn(canvas);
+        bool message = false;
+        for (const Text& t : d.texts)
+            message = message || t.text.contains("at most 1000 can be drawn");
+        EXPECT_EQ(message, c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(d.lines.empty());
+            EXPECT_TRUE(d.rects.empty());
+            EXPECT_NE(d.find("DEV"), nullptr);
+        } else {
+            EXPECT_EQ(d.lines.size(), 1001u);
+            EXPECT_EQ(d.rects[0], QRectF(0, 20, 130, 1002 * 15));
+        }
+    }
+}

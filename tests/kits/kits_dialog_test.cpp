@@ -666,3 +666,31 @@ TEST_F(KitsDialog, CatalogueWindowHidesWhileTheDialogIsOpen)
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(ModuleWindows::openCount(), tracked);
 }
+
+TEST_F(KitsDialog, KitRowQuantityAboveTheBoundIsRefusedByTheSystemNameDialog)
+{
+    addKit("Huge", {{"Orbilon", "19' Rack Shelf", "100000000"}});
+    open();
+    chooseKit("Huge - 1");
+    chooseDevice("19' Rack Shelf");
+    std::shared_ptr<const zentatest::ModalAnswerState> box;
+    QString shown;
+    auto sysname = zentatest::answerNextModal([&](QWidget* w) {
+        shown = w->findChild<QLineEdit*>("QuantityTextBox")->text();
+        box = clickInNextModal("OK", "System Name", "The quantity cannot be more than 1000.");
+        w->findChild<QPushButton*>("pushButton_2")->click();
+        static_cast<QDialog*>(w)->reject(); // the person gives up
+    });
+    pushInput("0,0");
+    clickAddDevice();
+
+    EXPECT_TRUE(sysname->answered);
+    EXPECT_EQ(shown, "100000000");
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->answered);
+    EXPECT_TRUE(references().empty());
+    EXPECT_EQ(currentDeviceState(), "");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(zhost::remainingInput().size(), 1u) << "no drag ran";
+    zhost::clearInput();
+}

@@ -297,6 +297,12 @@ AcDbObjectId createBlockDef(AcDbDatabase* db, Device device, QList<QString> filt
     const QList<Connector> outputs =
         BlockCalculations::GetConnectors(QString::fromStdString(device.outputs), filters);
 
+    const QString refusal = BlockCalculations::TooManyConnectors(inputs, outputs);
+    if (!refusal.isEmpty()) {
+        acutPrintf(L"\n%ls Operation stopped.\n", refusal.toStdWString().c_str());
+        return AcDbObjectId();
+    }
+
     // Types a hard option brings were not known when the placement ensured the layers.
     AutoCADLayers::AddCustomLayers(connectorTypes(inputs, outputs));
     const bool borderLayer = layerExists(acdbHostApplicationServices()->workingDatabase(),
@@ -473,6 +479,17 @@ int CreateDevice::DrawDevice(Device device, const QList<QString>& filters, bool 
     if (document == nullptr)
         return 0;
 
+    // Refused before any dialog: no unit of such a device can be built.
+    const QList<Connector> ownInputs =
+        BlockCalculations::GetConnectors(QString::fromStdString(device.inputs), filters);
+    const QList<Connector> ownOutputs =
+        BlockCalculations::GetConnectors(QString::fromStdString(device.outputs), filters);
+    const QString refusal = BlockCalculations::TooManyConnectors(ownInputs, ownOutputs);
+    if (!refusal.isEmpty()) {
+        acutPrintf(L"\n%ls Operation stopped.\n", refusal.toStdWString().c_str());
+        return 0;
+    }
+
     zenta::DocumentWriteLock lock(document);
 
     // Layers: defaults, the user's list, then one set per connector type of the device.
@@ -486,9 +503,7 @@ int CreateDevice::DrawDevice(Device device, const QList<QString>& filters, bool 
         }
         AutoCADLayers::AddCustomLayers(names);
     }
-    AutoCADLayers::AddCustomLayers(connectorTypes(
-        BlockCalculations::GetConnectors(QString::fromStdString(device.inputs), filters),
-        BlockCalculations::GetConnectors(QString::fromStdString(device.outputs), filters)));
+    AutoCADLayers::AddCustomLayers(connectorTypes(ownInputs, ownOutputs));
 
     if (!multiple) {
         CreateBlock(device, filters, hardOptions, softOptions, false);
