@@ -7,7 +7,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3
-  libxlsxwriter-dev libcurl4-openssl-dev zlib1g-dev
+  libxlsxwriter-dev libcurl4-openssl-dev zlib1g-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-ezdxf python3-openpyxl
 )

@@ -52,7 +52,6 @@ const char* const kScript = "; comment\n"
                             "pick 5,3\n"
                             "\n"
                             "queuetest\n"
-                            "NOSUCH\n"
                             "dump\n";
 
 const char* const kExpectedTranscript = "Command: DRAWTEST\n"
@@ -65,9 +64,7 @@ const char* const kExpectedTranscript = "Command: DRAWTEST\n"
                                         "QUEUETEST queued a regeneration.\n"
                                         "Active window: ZENTA host\n"
                                         "Command: REGENALL\n"
-                                        "Regenerating model.\n"
-                                        "Command: NOSUCH\n"
-                                        "Unknown command \"NOSUCH\".\n";
+                                        "Regenerating model.\n";
 
 } // namespace
 
@@ -176,16 +173,19 @@ TEST_F(AppHostProgram, FailuresGiveAClearMessageAndNonZeroExit)
     }
 }
 
-TEST_F(AppHostProgram, ScriptWithoutPlugin)
+TEST_F(AppHostProgram, ScriptWithoutPluginStopsAtAnUnknownCommand)
 {
-    const QString script = writeScript(tempDir(), QStringLiteral("plain.scr"), "REGENALL\nDRAWTEST\n");
+    const QString script =
+        writeScript(tempDir(), QStringLiteral("plain.scr"), "REGENALL\nDRAWTEST\nREGENALL\n");
     const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--script"), script});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.out,
               "Command: REGENALL\n"
               "Regenerating model.\n"
               "Command: DRAWTEST\n"
-              "Unknown command \"DRAWTEST\".\n");
+              "Unknown command \"DRAWTEST\".\n"
+              "Script line 2: unknown command \"DRAWTEST\".\n");
+    EXPECT_NE(run.err.find("Script line 2: unknown command"), std::string::npos) << run.err;
 }
 
 TEST_F(AppHostProgram, JigDragsInAScript)

@@ -26,6 +26,11 @@ TEST_F(AppPrompts, PointAnswersTable)
         {"1,2,3,4", RTCAN, 9, 9, 9, false},
         {"1;2", RTCAN, 9, 9, 9, false},
         {"QORM", RTCAN, 9, 9, 9, false},
+        // Not numbers a person can click: refused like any other non-point.
+        {"nan,nan", RTCAN, 9, 9, 9, false},
+        {"inf,-inf", RTCAN, 9, 9, 9, false},
+        {"1,2,NaN", RTCAN, 9, 9, 9, false},
+        {"1e400,5", RTCAN, 9, 9, 9, false},
     };
     for (const Case& c : cases) {
         zhost::clearInput();

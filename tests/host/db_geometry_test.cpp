@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "db_fixture.h"
+#include "zhost.h"
 
 namespace {
 

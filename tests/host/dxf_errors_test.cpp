@@ -93,6 +93,22 @@ TEST_F(DxfFile, FolderIsNotADrawing)
     EXPECT_FALSE(error.empty());
 }
 
+TEST_F(DxfFile, DeviceAndOversizedFilesAreRefusedBeforeReading)
+{
+    std::string error;
+    EXPECT_EQ(zhost::loadDxf("/dev/zero", &error), nullptr);
+    EXPECT_NE(error.find("is not a drawing file"), std::string::npos) << error;
+
+    // A sparse file just over the limit: refused by its size, not read.
+    const QString big = tempDir() + QStringLiteral("/huge.dxf");
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(zhost::kMaxDxfFileSize + 1));
+    file.close();
+    EXPECT_EQ(zhost::loadDxf(big.toStdString(), &error), nullptr);
+    EXPECT_NE(error.find("is too large to open"), std::string::npos) << error;
+}
+
 TEST_F(DxfFile, SaveToAFolderThatDoesNotExistFails)
 {
     std::string error;
@@ -161,6 +177,16 @@ TEST_F(DxfFile, BrokenFilesAreRefusedWithAClearMessage)
         std::string error = refusal(c.change(text));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
+}
+
+TEST_F(DxfFile, DrawingRefusedInsideItsExtendedDataLeaksNothing)
+{
+    const std::string text = sampleText();
+    const long before = zhost::liveResultBufferCount();
+    // The 1070 value of the reference's data is no number: refused after the chain was begun.
+    const std::string error = refusal(replaced(text, "1070\r\n3\r\n", "1070\r\nthree\r\n"));
+    EXPECT_NE(error.find("not a number"), std::string::npos) << error;
+    EXPECT_EQ(zhost::liveResultBufferCount(), before);
 }
 
 TEST_F(DxfFile, BlockCyclesAndDuplicateBlocksAreRefused)

@@ -90,7 +90,7 @@ TEST_F(CommandWindows, UnansweredDialogIsClosedOnlyWhenNoLineCanAnswerIt)
         {"a prompt answer cannot answer a window",
          {"ASKPOINT", "type answerEdit Ann", "5,5"},
          "Command: ASKPOINT\n*Modal window closed, no script answer* Ask\nCancelled.\n"
-         "Command: 5,5\nUnknown command \"5,5\".\n"},
+         "Command: 5,5\nUnknown command \"5,5\".\nScript line 3: unknown command \"5,5\".\n"},
         // The command waits for the running one, which goes on once its window is closed.
         {"a command while a command runs",
          {"ASKPOINT", "REGENALL"},
@@ -101,7 +101,9 @@ TEST_F(CommandWindows, UnansweredDialogIsClosedOnlyWhenNoLineCanAnswerIt)
     for (const Case& c : cases) {
         zhost::clearTranscript();
         runner.run(c.lines);
-        EXPECT_FALSE(runner.stopped()) << c.name << ": " << runner.error();
+        // A prompt answer left for no prompt is an unknown command, which stops the script.
+        EXPECT_EQ(runner.stopped(), c.transcript.find("Script line") != std::string::npos)
+            << c.name << ": " << runner.error();
         EXPECT_EQ(transcript(), c.transcript) << c.name;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.name;
     }

@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+#include <zip.h>
+
 #include <stdexcept>
 
 using workbooks::Rows;
@@ -401,6 +403,55 @@ TEST_F(ExcelImportTest, ArchivesWithZip64RecordsAreReadAndDamagedOnesRefused)
         EXPECT_TRUE(AutoCAD_Get::GetExcelItemsFromDm(path(name), &ok).empty());
         EXPECT_FALSE(ok);
     }
+}
+
+namespace {
+
+// Writes the parts deflated, as a zip bomb packs its parts.
+void writeDeflated(const std::string& path, const std::vector<std::pair<std::string, std::string>>& parts)
+{
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(archive, nullptr) << code;
+    for (const auto& [name, content] : parts) {
+        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+        ASSERT_NE(source, nullptr);
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
+        ASSERT_GE(index, 0);
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+} // namespace
+
+TEST_F(ExcelImportTest, ZipBombsAndEndlessStringTablesAreRefused)
+{
+    std::vector<std::pair<std::string, std::string>> parts = minimalWorkbook();
+    // A sheet part that inflates past the limit (it packs to a few dozen kilobytes).
+    std::string blank = "<worksheet><sheetData><row r=\"1\">";
+    while (blank.size() <= ZipReader::kMaxPartSize)
+        blank += "<c r=\"A1\"/>";
+    parts[2].second = blank;
+    const std::string bomb = path("bomb.xlsx");
+    writeDeflated(bomb, parts);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string bombError = readerError(bomb);
+    EXPECT_NE(bombError.find("is too large"), std::string::npos) << bombError;
+
+    // More shared strings than any device list holds.
+    std::string strings = "<sst>";
+    for (int i = 0; i <= 1000000; ++i)
+        strings += "<si><t/></si>";
+    strings += "</sst>";
+    parts = minimalWorkbook();
+    parts.push_back({"xl/sharedStrings.xml", strings});
+    const std::string table = path("strings.xlsx");
+    writeDeflated(table, parts);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string tableError = readerError(table);
+    EXPECT_NE(tableError.find("holds too many strings"), std::string::npos) << tableError;
+    EXPECT_EQ(tableError.rfind("Cannot read the workbook ", 0), 0u) << tableError;
 }
 
 TEST(XlsxCellReference, ParsesReferencesInsideTheLargestSheet)

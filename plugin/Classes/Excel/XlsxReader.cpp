@@ -15,6 +15,7 @@ namespace {
 
 const int kMaxRows = 1048576;
 const int kMaxColumns = 16384;
+const size_t kMaxSharedStrings = 1000000;
 
 [[noreturn]] void fail(const std::string& path, const std::string& why)
 {
@@ -197,8 +198,12 @@ std::vector<std::string> readSharedStrings(const QByteArray& data, const std::st
     QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && isNamed(xml, "si"))
+        if (xml.isStartElement() && isNamed(xml, "si")) {
+            // More than any sheet of a device list needs: a hostile or broken workbook.
+            if (strings.size() >= kMaxSharedStrings)
+                fail(path, "the part " + part.toStdString() + " holds too many strings");
             strings.push_back(readStringItem(xml).toStdString());
+        }
     }
     checkXml(xml, path, part);
     return strings;

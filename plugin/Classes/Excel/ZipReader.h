@@ -6,39 +6,33 @@
 #include <map>
 #include <string>
 
-// Reads entries out of a ZIP archive (stored or deflated, ZIP64 sizes included); writes
-// nothing. The archive is read whole into memory, which suits workbooks.
-//
-// Written on zlib rather than QuaZip: QuaZip exports its own copy of minizip's functions
-// under minizip's names, and the process also holds libxlsxwriter, whose minizip calls would
-// then land in QuaZip's copy and crash.
+struct zip;
+
+// Reads entries out of a ZIP archive (stored or deflated, ZIP64 sizes included) through
+// libzip, which checks the archive's consistency and every entry's checksum; writes nothing.
+// Hostile archives are bounded: no entry inflates past kMaxPartSize, and all entries read
+// from one archive together past kMaxTotalSize.
 class ZipReader
 {
 public:
+    static constexpr uint64_t kMaxPartSize = 32ull * 1024 * 1024;
+    static constexpr uint64_t kMaxTotalSize = 96ull * 1024 * 1024;
+
     // Throws std::runtime_error when the file cannot be read or is no ZIP archive.
     explicit ZipReader(const std::string& path);
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
 
     // Entry names compare without regard to ASCII letter case, as Excel does.
     bool contains(const std::string& name) const;
     // False when the archive has no such entry; throws std::runtime_error when the entry is
-    // damaged, encrypted or packed by a method other than store and deflate.
+    // damaged, encrypted, packed by a method other than store and deflate, or too large.
     bool read(const std::string& name, QByteArray& data) const;
 
 private:
-    struct Entry
-    {
-        std::string name;
-        uint16_t flags = 0;
-        uint16_t method = 0;
-        uint32_t crc = 0;
-        uint64_t compressedSize = 0;
-        uint64_t size = 0;
-        uint64_t localHeaderOffset = 0;
-    };
-
-    void readDirectory();
-
     std::string m_path;
-    QByteArray m_bytes;
-    std::map<std::string, Entry> m_entries; // by lower-case name
+    zip* m_archive = nullptr;
+    std::map<std::string, uint64_t> m_entries; // lower-case name -> index
+    mutable uint64_t m_inflated = 0;           // bytes read so far, for the total cap
 };

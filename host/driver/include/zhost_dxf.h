@@ -1,0 +1,56 @@
+// Drawings as DXF files (stand-in only; plug-in code never includes this header).
+//
+// The files are ASCII DXF of AutoCAD 2007 (AC1021): strings in UTF-8, so every Unicode text
+// (Cyrillic, umlauts, emoji) is kept as it is, with the DXF convention for control characters
+// (a control character c as "^" followed by c + 64, a caret as "^ "). A file holds the header,
+// an empty CLASSES section, the tables (VPORT "*ACTIVE", LTYPE, LAYER, STYLE, VIEW, UCS, APPID,
+// DIMSTYLE "Standard", BLOCK_RECORD), every block definition, model and paper space, and a
+// minimal OBJECTS section; handles and owner handles are consistent, extended data is written
+// group by group as it is kept.
+//
+// Reading also takes files of AutoCAD 2000 and 2004 (AC1015, AC1018) in code page ANSI_1252 or
+// ANSI_1251 with "\U+XXXX" escapes. What the stand-in cannot hold (arcs, hatches, dimensions,
+// anonymous blocks, ...) is left out; a file that is not DXF, is cut short or breaks the
+// structure is refused with a message naming the line.
+#pragma once
+
+#include <string>
+
+#include "acdb.h"
+
+namespace zhost {
+
+// Writes db to path (UTF-8 file name), replacing the file only when the whole drawing was
+// written. False with *error (when given) set on failure.
+bool saveDxf(AcDbDatabase* db, const std::string& path, std::string* error);
+
+// Largest drawing file loadDxf reads: a drawing takes many times its size in memory.
+constexpr long long kMaxDxfFileSize = 64LL * 1024 * 1024;
+
+// A new database with the drawing of the file (the caller deletes it), or null with *error
+// (when given) set when the file is missing, is no regular file (a folder, a device, a pipe),
+// is larger than kMaxDxfFileSize, is unreadable or is not a well-formed DXF file. Nothing is
+// left open; the working database is not changed.
+AcDbDatabase* loadDxf(const std::string& path, std::string* error);
+
+// The same on text in memory: the DXF text of db (empty with *error set on failure), and a
+// new database from DXF text (source names the text in messages).
+std::string dxfText(AcDbDatabase* db, std::string* error = nullptr);
+AcDbDatabase* loadDxfText(const std::string& text, std::string* error,
+                          const std::string& source = "DXF text");
+
+// How the strings of a file are coded.
+enum class DxfCodepage {
+    kUtf8,       // AC1021 and later
+    kAnsi1252,   // older files: Western European, with \U+XXXX escapes
+    kAnsi1251    // older files: Cyrillic, with \U+XXXX escapes
+};
+
+// One string value as written: UTF-8 with control characters and carets in caret notation.
+std::string dxfEncodeString(const std::wstring& text);
+// One string value as read: decoded from the code page, caret notation undone and, for the
+// older code pages, "\U+XXXX" escapes (surrogate pairs joined) turned into characters. Bad
+// bytes become U+FFFD.
+std::wstring dxfDecodeString(const std::string& value, DxfCodepage codepage);
+
+} // namespace zhost

@@ -1,0 +1,232 @@
+#include "interactive.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include "drawingview.h"
+#include "mainwindow.h"
+#include "renderer.h"
+#include "zhost_dxf.h"
+
+namespace {
+
+// "x,y" or "x,y,z" with numbers only.
+bool isBarePoint(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2 && parts.size() != 3)
+        return false;
+    for (const QString& part : parts) {
+        bool ok = false;
+        part.trimmed().toDouble(&ok);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+InteractiveSession::InteractiveSession(HostMainWindow& window)
+    : m_window(window)
+{
+    m_window.enableInteractive();
+    DrawingView* view = m_window.drawingView();
+    view->setAnswerHandler([this](const std::string& line) { fromView(line); });
+    view->setTextHandler([this](const QString& text) {
+        CommandInput* input = m_window.commandInput();
+        input->setFocus();
+        input->insert(text);
+    });
+    CommandInput* input = m_window.commandInput();
+    QObject::connect(input, &QLineEdit::returnPressed, input, [this] { typed(); });
+    input->setEscapeHandler([this] { escape(); });
+    m_window.setCloseHandler([this] {
+        // A prompt that waits is cancelled, and so is every prompt after it.
+        m_closing = true;
+        if (m_loop)
+            m_loop->quit();
+    });
+    m_document = zhost::currentDocument();
+    m_window.appendCommandLine(
+        QStringLiteral("Type a command name, or \"open FILE\", \"save FILE\", \"png FILE\", \"dump\". "
+                       "Answer prompts by clicking in the drawing or typing (x,y, Enter, Escape).\n"));
+
+    // Strings a window sends to the command line run when the command line is free.
+    m_queueTimer.setInterval(100);
+    QObject::connect(&m_queueTimer, &QTimer::timeout, [this] { runQueued(); });
+    m_queueTimer.start();
+
+    zhost::setInputProvider([this](const zhost::InputRequest& request) { provide(request); });
+}
+
+InteractiveSession::~InteractiveSession()
+{
+    zhost::setInputProvider(nullptr);
+    m_queueTimer.stop();
+    m_window.setCloseHandler(nullptr);
+    m_window.commandInput()->setEscapeHandler(nullptr);
+    QObject::disconnect(m_window.commandInput(), &QLineEdit::returnPressed, nullptr, nullptr);
+    DrawingView* view = m_window.drawingView();
+    view->setAnswerHandler(nullptr);
+    view->setTextHandler(nullptr);
+    view->clearRequest();
+}
+
+void InteractiveSession::setWaitingHook(std::function<void(const zhost::InputRequest&)> hook)
+{
+    m_hook = std::move(hook);
+}
+
+void InteractiveSession::provide(const zhost::InputRequest& request)
+{
+    // Nothing pushed answers Escape: after the window closed, and while a modal window is up
+    // (it blocks the view and the command line, so nobody could answer).
+    if (m_closing || QApplication::activeModalWidget())
+        return;
+    m_request = request;
+    m_waiting = true;
+    m_answered = false;
+    m_window.setPrompt(QString::fromStdWString(request.prompt));
+    // The drawing may have changed since the last prompt.
+    m_window.drawingView()->setRequest(request);
+    if (m_hook)
+        m_hook(request);
+    if (!m_answered && !m_closing) {
+        QEventLoop loop;
+        m_loop = &loop;
+        loop.exec();
+        m_loop = nullptr;
+    }
+    m_waiting = false;
+    m_window.drawingView()->clearRequest();
+    m_window.setPrompt(QString());
+}
+
+void InteractiveSession::answer(const std::string& line)
+{
+    if (!m_waiting || m_answered)
+        return;
+    zhost::pushInput(line);
+    m_answered = true;
+    if (m_loop)
+        m_loop->quit();
+}
+
+void InteractiveSession::typed()
+{
+    CommandInput* input = m_window.commandInput();
+    const QString text = input->text().trimmed();
+    input->clear();
+    if (m_waiting) {
+        input->remember(text);
+        if (text.isEmpty())
+            answer("enter");
+        else if (m_request.kind == zhost::PromptKind::Selection && isBarePoint(text)) {
+            // A typed point selects what is there, as a click would.
+            zhost::setPickBox(m_window.drawingView()->pickBoxSize());
+            answer("pick " + text.toStdString());
+        }
+        else
+            answer(text.toStdString());
+        return;
+    }
+    runLine(text);
+}
+
+void InteractiveSession::escape()
+{
+    if (m_waiting)
+        answer("escape");
+    else
+        m_window.commandInput()->clear();
+}
+
+void InteractiveSession::fromView(const std::string& line)
+{
+    if (m_waiting) {
+        answer(line);
+        return;
+    }
+    // Enter in the view runs what is typed (or repeats the last command), as on the host.
+    if (line == "enter")
+        typed();
+    else if (line == "escape")
+        m_window.commandInput()->clear();
+}
+
+void InteractiveSession::runLine(const QString& line)
+{
+    if (m_running)
+        return;
+    QString text = line.trimmed();
+    if (text.isEmpty())
+        text = m_lastCommand;
+    if (text.isEmpty())
+        return;
+    m_window.commandInput()->remember(text);
+    const QString verb = text.section(QLatin1Char(' '), 0, 0).toLower();
+    const QString argument = text.section(QLatin1Char(' '), 1).trimmed();
+    m_running = true;
+    zhost::clearInput();
+    if (const zhost::HostAction* action = zhost::findHostAction(verb.toStdString())) {
+        zhost::writeCommandLine("Command: " + text.toStdString() + "\n");
+        try {
+            action->run(argument.toStdString());
+        } catch (const zhost::ScriptError& e) {
+            zhost::writeCommandLine(std::string(e.what()) + "\n");
+        }
+    } else {
+        if (zhost::isCommand(text.toStdWString()))
+            m_lastCommand = text;
+        zhost::runCommand(text.toStdWString());
+    }
+    // Answers the command did not read are not kept for the next one.
+    zhost::clearInput();
+    m_running = false;
+    afterCommand();
+}
+
+void InteractiveSession::runQueued()
+{
+    if (m_running || m_waiting || m_closing || QApplication::activeModalWidget()
+        || zhost::queuedStrings().empty())
+        return;
+    m_running = true;
+    zhost::runQueuedCommands();
+    zhost::clearInput();
+    m_running = false;
+    afterCommand();
+}
+
+void InteractiveSession::afterCommand()
+{
+    m_window.setPrompt(QString());
+    // What the command left open or locked is shown, as the tests' fixtures would see it.
+    if (const std::string report = m_ledger.check(); !report.empty())
+        zhost::writeCommandLine(report);
+    AcApDocument* doc = zhost::currentDocument();
+    if (doc != m_document) {
+        // Another drawing: show all of it.
+        m_document = doc;
+        m_window.drawingView()->zoomExtents();
+    }
+    QString title = QStringLiteral("ZENTA host");
+    if (doc)
+        title += QStringLiteral(" - ") + QFileInfo(QString::fromStdWString(doc->fileName())).fileName();
+    m_window.setWindowTitle(title);
+    m_window.drawingView()->refresh();
+}
+
+int runInteractive(HostMainWindow& window)
+{
+    InteractiveSession session(window);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    window.commandInput()->setFocus();
+    return QApplication::exec();
+}

@@ -1,0 +1,63 @@
+// The interactive host: a person types commands on the main window's command line and answers
+// the editor's prompts with the mouse in the drawing view or by typing. While a prompt waits the
+// session runs a nested event loop, so the running command simply blocks in acedGetPoint,
+// acedSSGet or the jig's drag until an answer line arrives.
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+#include "zhost.h"
+
+class HostMainWindow;
+class QEventLoop;
+
+class InteractiveSession {
+public:
+    // Lays the window out for a person and answers the editor's prompts from it (the input
+    // provider) until the session ends.
+    explicit InteractiveSession(HostMainWindow& window);
+    ~InteractiveSession();
+    InteractiveSession(const InteractiveSession&) = delete;
+    InteractiveSession& operator=(const InteractiveSession&) = delete;
+
+    // A line typed with no prompt waiting: a command name, or a host action: "save [FILE]"
+    // (DXF), "open FILE", "dump" (the drawing as text), "png FILE" (a picture of model space).
+    // Empty repeats the last command.
+    void runLine(const QString& line);
+    // True while a prompt waits for the user.
+    bool isWaiting() const { return m_waiting; }
+    bool isRunning() const { return m_running; }
+    const zhost::InputRequest& request() const { return m_request; }
+    // Answers the waiting prompt with one input line; ignored when none waits or it already has
+    // its answer.
+    void answer(const std::string& line);
+    // Called each time a prompt starts waiting, before the session waits for the answer.
+    void setWaitingHook(std::function<void(const zhost::InputRequest&)> hook);
+
+private:
+    void provide(const zhost::InputRequest& request);
+    void typed();
+    void escape();
+    void fromView(const std::string& line);
+    void afterCommand();
+    void runQueued();
+
+    HostMainWindow& m_window;
+    zhost::LedgerWatch m_ledger;
+    zhost::InputRequest m_request;
+    bool m_waiting = false;
+    bool m_answered = false;
+    bool m_closing = false;
+    bool m_running = false;
+    QEventLoop* m_loop = nullptr;
+    QString m_lastCommand;
+    AcApDocument* m_document = nullptr;
+    QTimer m_queueTimer;
+    std::function<void(const zhost::InputRequest&)> m_hook;
+};
+
+// Shows the window for a person and runs until it is closed; the exit code of the event loop.
+int runInteractive(HostMainWindow& window);

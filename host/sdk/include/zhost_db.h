@@ -1,0 +1,78 @@
+// Stand-in-only services of the database half (namespace zhost): the open-object ledger for
+// tests, the text metric, the host's own reading of a drawing and entity outlines for
+// selections and drawing.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "acdb.h"
+#include "dbents.h"
+
+namespace zhost {
+
+// ---- The ledger ------------------------------------------------------------------------------
+// Objects of any database that are open now (an object open for read twice counts once).
+int openObjectCount();
+// One line per open object, e.g. "#12 AcDbBlockTableRecord \"*Model_Space\" open for write".
+// Empty when nothing is open.
+std::string openObjectsDescription();
+// Faults seen since the last reset: closing an object that is not open, changing an object
+// that is not open for write, deleting an object of a database, deleting a database while
+// objects of it are open.
+int faultCount();
+// One line per fault, oldest first.
+std::vector<std::string> faults();
+// Closes whatever is still open (without running close()) and forgets the faults.
+void resetLedger();
+// Objects alive that are in no database (made by new or on the stack and not yet appended,
+// explode results, ...). Tests use it to find leaks.
+int liveNonResidentCount();
+// Result-buffer nodes made with acutNewRb (and the calls built on it) not yet released with
+// acutRelRb. Tests use it to find leaked chains.
+long liveResultBufferCount();
+
+// ---- Current space (tests) ------------------------------------------------------------------
+// Makes a block table record of db the current space (e.g. paper space).
+Acad::ErrorStatus setCurrentSpace(AcDbDatabase* db, AcDbObjectId spaceId);
+
+// ---- The host's own reading (display, selection, hit tests) ---------------------------------
+// The host draws and selects without opening objects, so both work while a command holds a space
+// record or an entity open. An entity a command holds open for write is mid-change and the
+// stand-in keeps no copy of its last closed state, so these readers skip it.
+// Every entity of a block table record, in order, erased ones and those open for write left out.
+// Nothing is opened; the pointer is valid during the call only.
+void forEachReadableEntity(AcDbObjectId recordId,
+                           const std::function<void(AcDbObjectId, const AcDbEntity*)>& visit);
+// The attributes of a reference, by the same rule.
+void forEachReadableAttribute(const AcDbBlockReference* reference,
+                              const std::function<void(const AcDbAttribute*)>& visit);
+// The layer records of db (erased ones and those open for write left out).
+void forEachReadableLayer(AcDbDatabase* db,
+                          const std::function<void(const AcDbLayerTableRecord*)>& visit);
+// The id of the named block table record of db ("*Model_Space" ...), found without opening the
+// table; null when there is none.
+AcDbObjectId blockRecordId(AcDbDatabase* db, const std::wstring& name);
+
+// ---- The text metric (dbents.h) -------------------------------------------------------------
+constexpr double kCharWidthFactor = 0.6;    // x height, per character
+constexpr double kLineHeightFactor = 1.0;   // x height, per line
+constexpr double kLineGapFactor = 0.667;    // x height, between lines
+// Width of a single-line text.
+double textWidth(const ACHAR* text, double height, double widthFactor = 1.0);
+// The lines of multiline contents without format codes (no wrapping).
+std::vector<std::wstring> mtextLines(const ACHAR* contents);
+
+// ---- Outlines ------------------------------------------------------------------------------
+typedef std::vector<std::pair<AcGePoint3d, AcGePoint3d>> Segments;
+// World-coordinate segments approximating what is drawn: a line; the segments of a polyline
+// (arcs as chords of at most 1/32 turn; the closing segment when closed); a circle as a
+// 64-gon; texts, attribute definitions, attributes and multiline texts as their box (nothing
+// for empty text); a block reference as its definition's outline (as for extents: constant
+// attribute definitions only, invisible entities never) transformed by its block transform,
+// plus its visible attributes. Invisible entities give nothing. Appends to segments.
+void entityOutline(const AcDbEntity* entity, Segments& segments);
+
+} // namespace zhost

@@ -1,0 +1,134 @@
+// Internals of the database half: the process-wide handle map, the ledger and access to the
+// private parts of the database classes.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "zhost_db.h"
+
+struct AcDbDatabase::Impl {
+    std::vector<AcDbObject*> objects;   // creation order; null where a fault deleted one
+    AcDbObjectId blockTable, layerTable, styleTable, regAppTable;
+    AcDbObjectId modelSpace, paperSpace, layerZero, standardStyle;
+    AcDbObjectId clayer, textstyle, currentSpace;
+    bool destroying = false;
+};
+
+struct AcDbSymbolTable::Index {
+    std::shared_ptr<std::vector<AcDbObjectId>> ids = std::make_shared<std::vector<AcDbObjectId>>();
+    // Folded names of the records that are not erased.
+    std::unordered_map<std::wstring, AcDbObjectId> byName;
+};
+
+struct ZDb {
+    using DbImpl = AcDbDatabase::Impl;
+    // ---- handles ----
+    static std::unordered_map<Adesk::IntDbId, AcDbObject*>& registry();
+    static AcDbObject* lookup(AcDbObjectId id);
+    static AcDbObject* lookup(Adesk::IntDbId handle);
+    template <class T>
+    static T* lookupAs(AcDbObjectId id) { return T::cast(lookup(id)); }
+
+    // ---- ledger ----
+    static void fault(const std::string& text);
+    static void noteOpenState(AcDbObject* obj);   // keeps the open set in step with obj
+    static std::string describe(const AcDbObject* obj);
+    // Opens obj in mode by the protocol (acdb.h); the caller has checked id, erasure and class.
+    static Acad::ErrorStatus open(AcDbObject* obj, AcDb::OpenMode mode);
+    static void forceClosed(AcDbObject* obj);
+    static int& liveNonResident();
+
+    // ---- residency ----
+    // Gives obj a handle in db, owned by owner; it is then open for write when openForWrite.
+    static void makeResident(AcDbDatabase* db, AcDbObject* obj, AcDbObjectId owner,
+                             bool openForWrite);
+    static DbImpl& impl(AcDbDatabase* db) { return *db->m_impl; }
+    static const DbImpl& impl(const AcDbDatabase* db) { return *db->m_impl; }
+
+    // ---- names ----
+    static std::wstring fold(const std::wstring& name);
+    static bool validSymbolName(const ACHAR* name);
+    static AcDbSymbolTable::Index& index(const AcDbSymbolTable* table) { return *table->m_index; }
+    static AcDbSymbolTable* tableOf(const AcDbSymbolTableRecord* rec);
+    // The record of that name (not erased) in a table of db, or null.
+    static AcDbObjectId findRecord(AcDbObjectId tableId, const std::wstring& name);
+    static const std::wstring& name(const AcDbSymbolTableRecord* rec) { return rec->m_name; }
+    // Adds a record to a table without opening it (the database's own records, acdbRegApp).
+    static void addRecord(AcDbSymbolTable* table, AcDbSymbolTableRecord* rec, const std::wstring& name);
+    // Keeps the table's name index in step when a record is erased or unerased.
+    static Acad::ErrorStatus eraseRecord(AcDbSymbolTableRecord* rec, bool erasing);
+    // True when a reference to block `from` would reach block `target` (itself or nested).
+    static bool refersTo(AcDbObjectId from, AcDbObjectId target);
+    // While set (a file reader that checked the whole reference graph once), appending a
+    // reference skips the per-reference cycle walk.
+    static bool& referencesChecked();
+    // Advances on every change to an object of a database; cached measures compare it.
+    static unsigned long long& changeStamp();
+    // Extents of a block definition's drawn entities in its own coordinates, computed once
+    // per definition between changes; false when it draws nothing.
+    static bool definitionExtents(AcDbObjectId blockId, AcDbExtents& extents);
+
+    // ---- entities ----
+    static AcDbDatabase* effectiveDatabase(const AcDbObject* obj);
+    static AcDbLayerTableRecord* layerRecord(const AcDbEntity* ent);
+    static bool onLockedLayer(const AcDbObject* obj);
+    static const std::wstring& layerName(const AcDbEntity* ent) { return ent->m_layer; }
+    static void setLayerName(AcDbEntity* ent, const std::wstring& name) { ent->m_layer = name; }
+    static Acad::ErrorStatus extentsUnder(const AcDbEntity* ent, const AcGeMatrix3d& m,
+                                          AcDbExtents& ext)
+    {
+        return ent->zExtentsUnder(m, ext);
+    }
+    static void outline(const AcDbEntity* ent, const AcGeMatrix3d& m, zhost::Segments& out)
+    {
+        ent->zOutline(m, out);
+    }
+    // True when the entity counts in its block's extents and outline.
+    static bool drawnInBlock(const AcDbEntity* ent);
+    static bool visibleAttribute(const AcDbAttribute* att);
+    static const std::vector<AcDbAttribute*>& attributes(const AcDbBlockReference* ref)
+    {
+        return ref->m_attributes;
+    }
+    static const std::vector<AcDbObjectId>& entities(const AcDbBlockTableRecord* rec)
+    {
+        return *rec->m_entities;
+    }
+
+    static bool ownedByObject(const AcDbObject* obj) { return obj->m_ownedByObject; }
+    static void setOwnedByObject(AcDbObject* obj, bool owned) { obj->m_ownedByObject = owned; }
+    static void setErased(AcDbObject* obj, bool erased) { obj->m_erased = erased; }
+    // Text math without the write check (a reference moves its attributes).
+    static Acad::ErrorStatus transformText(AcDbText* text, const AcGeMatrix3d& m);
+    static void copyTextFrom(AcDbText* to, const AcDbText* from, const AcGeMatrix3d& m);
+    static void applyDatabaseDefaults(AcDbEntity* ent, AcDbDatabase* db);
+
+    // ---- geometry helpers ----
+    // Linear part is rotation/reflection times one scale.
+    static bool similarity(const AcGeMatrix3d& m);
+    // Points of a polyline's path (arcs as chords of at most 1/32 turn) under m.
+    static std::vector<AcGePoint3d> polylinePath(const AcDbPolyline* pl, const AcGeMatrix3d& m);
+};
+
+namespace zhost {
+// Segment of a polyline: arc geometry of a bulge.
+struct ArcInfo {
+    AcGePoint2d center;
+    double radius;
+    double startAngle;
+    double sweep;   // signed, counter-clockwise positive
+};
+ArcInfo bulgeArc(const AcGePoint2d& p0, const AcGePoint2d& p1, double bulge);
+// Adds the box of an arc (center, radius, start angle, signed sweep, in a plane z) to ext.
+void addArcExtents(const AcGePoint3d& center, double radius, double startAngle, double sweep,
+                   AcDbExtents& ext);
+// Points along an arc, start and end included, chords of at most 1/32 turn.
+std::vector<AcGePoint2d> arcPoints(const ArcInfo& arc);
+// Angle (radians) of the image of direction angle `angle` under the linear part of m.
+double mappedAngle(const AcGeMatrix3d& m, double angle);
+// Rotation about Z.
+AcGeMatrix3d rotationZ(double angle);
+} // namespace zhost
