@@ -1,12 +1,12 @@
-#include "CheckUniqueNameMultiple.h"
+#include "GUI/CheckUniqueNameMultiple.h"
 #include "ui_CheckUniqueNameMultiple.h"
 
-#include "AppSettings.h"
+#include "GUI/AppSettings.h"
 #include "GUI/CommandNames.h"
-#include "SafeExecute.h"
-#include "TextNumbers.h"
-#include "ZentaThemes.h"
-#include "autocad_get.h"
+#include "GUI/SafeExecute.h"
+#include "GUI/TextNumbers.h"
+#include "GUI/ZentaThemes.h"
+#include "GUI/autocad_get.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "TextNumbers.h"
+#include "GUI/TextNumbers.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-#include "ZentaCanvasWidget.h"
+#include "GUI/ZentaCanvasWidget.h"
 
-#include "AutoCAD/BlockCalculations.h"
+#include "Classes/AutoCAD/BlockCalculations.h"
 
 #include <QFont>
 #include <QGraphicsScene>

@@ -1,8 +1,8 @@
 // The preview canvas: the body, the pins and the texts of a device, read back from the scene.
 #include "catalogue_support.h"
 
-#include "SqliteMethods.h"
-#include "ZentaCanvasWidget.h"
+#include "GUI/SqliteMethods.h"
+#include "GUI/ZentaCanvasWidget.h"
 
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>

@@ -6,8 +6,8 @@
 #include <climits>
 #include <QString>
 
-#include "AppSettings.h"
-#include "AutoCAD/BlockCalculations.h"
+#include "GUI/AppSettings.h"
+#include "Classes/AutoCAD/BlockCalculations.h"
 
 namespace {
 

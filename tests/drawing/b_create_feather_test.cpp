@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AutoCAD/CreateFeather.h"
-#include "AutoCAD/StaticGeometry.h"
+#include "Classes/AutoCAD/CreateFeather.h"
+#include "Classes/AutoCAD/StaticGeometry.h"
 #include "b_drawing_builder.h"
 #include "zentatest.h"
 

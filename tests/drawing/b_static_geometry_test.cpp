@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AutoCAD/StaticGeometry.h"
+#include "Classes/AutoCAD/StaticGeometry.h"
 #include "b_drawing_builder.h"
 #include "zentatest.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AutoCAD/XDataClass.h"
-#include "Records/Assignment.h"
+#include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/Records/Assignment.h"
 #include "b_drawing_builder.h"
 #include "zentatest.h"
 

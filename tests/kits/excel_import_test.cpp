@@ -2,10 +2,10 @@
 // the active sheet, cells as stored, and workbooks that cannot be read.
 #include "workbooks.h"
 
-#include "Excel/ExcelImport.h"
-#include "Excel/XlsxReader.h"
-#include "Excel/ZipReader.h"
-#include "autocad_get.h"
+#include "Classes/Excel/ExcelImport.h"
+#include "Classes/Excel/XlsxReader.h"
+#include "Classes/Excel/ZipReader.h"
+#include "GUI/autocad_get.h"
 #include "zentatest.h"
 
 #include <QFile>

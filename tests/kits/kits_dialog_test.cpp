@@ -3,10 +3,10 @@
 // hidden while the dialog is open.
 #include "kits_support.h"
 
-#include "Assignments/EquipmentAssignmentsMethods.h"
-#include "Kits.h"
-#include "ModuleWindows.h"
-#include "ZentaFilterWidget.h"
+#include "Classes/Assignments/EquipmentAssignmentsMethods.h"
+#include "GUI/Kits.h"
+#include "GUI/ModuleWindows.h"
+#include "GUI/ZentaFilterWidget.h"
 
 #include <QApplication>
 #include <QCheckBox>

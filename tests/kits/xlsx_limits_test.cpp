@@ -3,10 +3,10 @@
 // refused with the reader's usual error, within a budget of bytes and items read.
 #include "zipbomb.h"
 
-#include "Excel/ExcelImport.h"
-#include "Excel/XlsxReader.h"
-#include "Excel/ZipReader.h"
-#include "autocad_get.h"
+#include "Classes/Excel/ExcelImport.h"
+#include "Classes/Excel/XlsxReader.h"
+#include "Classes/Excel/ZipReader.h"
+#include "GUI/autocad_get.h"
 #include "zentatest.h"
 
 #include <stdexcept>

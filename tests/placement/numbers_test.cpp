@@ -1,7 +1,7 @@
 // The shared reading of quantity and number texts.
 #include <gtest/gtest.h>
 
-#include "TextNumbers.h"
+#include "GUI/TextNumbers.h"
 
 TEST(TextNumbers, QuantityAndNumberTexts)
 {

@@ -1,9 +1,9 @@
 // Device placement: the system-name dialog, a series of units, duplicates, options, drags.
 #include "placement_support.h"
 
-#include "AutoCAD/CreateDevice.h"
-#include "SqliteMethods.h"
-#include "autocad_create.h"
+#include "Classes/AutoCAD/CreateDevice.h"
+#include "GUI/SqliteMethods.h"
+#include "GUI/autocad_create.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "AutoCAD/BlockCalculations.h"
+#include "Classes/AutoCAD/BlockCalculations.h"
 
 #include <QRegularExpression>
 
@@ -6,7 +6,7 @@
 #include <climits>
 #include <cmath>
 
-#include "AppSettings.h"
+#include "GUI/AppSettings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "Records/Connector.h"
+#include "Classes/Records/Connector.h"
 
 class AppSettings;
 

@@ -1,4 +1,4 @@
-#include "XlsxReader.h"
+#include "Classes/Excel/XlsxReader.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -6,7 +6,7 @@
 #include <QString>
 #include <QXmlStreamReader>
 
-#include "ZipReader.h"
+#include "Classes/Excel/ZipReader.h"
 
 #include <stdexcept>
 #include <vector>

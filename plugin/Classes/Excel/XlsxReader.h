@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "XlsxReadStats.h"
-#include "XlsxSheet.h"
+#include "Classes/Excel/XlsxReadStats.h"
+#include "Classes/Excel/XlsxSheet.h"
 
 // Reads worksheets out of XLSX workbooks (a ZIP archive of XML parts); writes nothing.
 class XlsxReader

@@ -1,4 +1,4 @@
-#include "ZipReader.h"
+#include "Classes/Excel/ZipReader.h"
 
 #include <zip.h>
 
