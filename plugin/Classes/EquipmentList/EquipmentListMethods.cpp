@@ -11,7 +11,6 @@
 #include <exception>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <unordered_set>
 #include <tuple>
 #include <utility>
@@ -497,40 +496,6 @@ DeviceName splitModel(const std::wstring* text)
     return name;
 }
 
-// A MODEL text split once per build, with the UTF-8 texts its option rows carry; the rows of
-// one model share these strings instead of each making its own.
-struct SplitModelTexts
-{
-    DeviceName name;
-    std::string manufacturer;
-    std::string model;
-};
-
-std::unordered_map<std::wstring, SplitModelTexts> splitModelTexts;
-
-const SplitModelTexts& modelTextsOf(const std::wstring* text)
-{
-    static const SplitModelTexts missing = [] {
-        SplitModelTexts made;
-        made.name = splitModel(nullptr);
-        made.manufacturer = made.name.manufacturer.toStdString();
-        made.model = made.name.model.toStdString();
-        return made;
-    }();
-    if (!text)
-        return missing;
-    auto known = splitModelTexts.find(*text);
-    if (known == splitModelTexts.end())
-    {
-        SplitModelTexts made;
-        made.name = splitModel(text);
-        made.manufacturer = made.name.manufacturer.toStdString();
-        made.model = made.name.model.toStdString();
-        known = splitModelTexts.emplace(*text, std::move(made)).first;
-    }
-    return known->second;
-}
-
 // HandleDevice without the catalogue description.
 template <class Read>
 void readDevice(Read& read, EquipmentItem& row)
@@ -541,12 +506,12 @@ void readDevice(Read& read, EquipmentItem& row)
     row.Type = QStringLiteral("Device");
     row.Quantity = QStringLiteral("1");
 
-    const SplitModelTexts& texts = modelTextsOf(read(L"MODEL", true));
-    row.Manufacturer = texts.name.manufacturer;
-    row.Model = texts.name.model;
+    const DeviceName name = splitModel(read(L"MODEL", true));
+    row.Manufacturer = name.manufacturer;
+    row.Model = name.model;
 
-    const std::string& manufacturer = texts.manufacturer;
-    const std::string& model = texts.model;
+    const std::string manufacturer = row.Manufacturer.toStdString();
+    const std::string model = row.Model.toStdString();
     const auto& tags = optionTags();
     for (int i = 1; i < 500; ++i)
     {
@@ -978,7 +943,6 @@ QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawing()
 {
     buildLookups.startBuild(deviceCache, optionsCache);
     connectors.clear();
-    splitModelTexts.clear();
 
     // The arrays of block rows and assignments are kept, emptied, from one build to the next:
     // on a large drawing fresh ones cost more in page faults than reading the rows into them.
@@ -1001,7 +965,6 @@ QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawingPlain()
 {
     SqliteMethods::GetDatabaseCache(deviceCache, optionsCache);
     connectors.clear();
-    splitModelTexts.clear();
 
     QList<EquipmentItem> list;
     std::vector<AcDbObjectId> ids;
