@@ -944,21 +944,17 @@ QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawing()
     buildLookups.startBuild(deviceCache, optionsCache);
     connectors.clear();
 
-    // The arrays of block rows and assignments are kept, emptied, from one build to the next:
-    // on a large drawing fresh ones cost more in page faults than reading the rows into them.
-    static std::vector<EquipmentItem> rows;
-    static QList<Assignment> assignments;
-    rows.clear();
-    assignments.clear();
+    // As many rows as last time, most likely: no regrowing of a long list.
+    static size_t lastRows = 0;
+    std::vector<EquipmentItem> rows;
+    rows.reserve(lastRows);
+    QList<Assignment> assignments;
     walkModelSpace(buildLookups, rows, assignments);
-    QList<EquipmentItem> list = finishList(
+    lastRows = rows.size();
+    return finishList(
         rows,
         [](const EquipmentItem& row) { return buildLookups.optionDescription(row); },
         assignmentRowsHashed(assignments));
-    // Only the arrays stay; what they held is let go now.
-    rows.clear();
-    assignments.clear();
-    return list;
 }
 
 QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawingPlain()
