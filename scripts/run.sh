@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The main job: sets up the machine, builds the host program and the plug-in, and writes the
-# sample catalogue into a demo home folder under build/. With a display it opens the host with
-# the plug-in on a new drawing; without one (or in CI) it runs examples/place-devices.scr
-# headless, which places sample devices through the catalogue window and its dialogs, saves the
-# drawing as DXF and draws it into a PNG picture.
+# sample catalogue into a demo home folder under build/. Then it runs examples/user-story.scr
+# headless: devices placed from the catalogue window, a cable marked, a rack drawn and filled,
+# a patch panel drawn, the drawing saved, a device renamed in the Schemes Manager and both
+# lists exported. It writes the drawing (DXF and PNG) and both workbooks into build/demo and
+# prints their paths; with a display it then opens the host with the plug-in on that drawing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -19,21 +20,24 @@ demo_home="$root/build/demo-home"
 mkdir -p "$demo_home/.config"
 "$root/build/release/sample/zenta-sample-catalogue" "$demo_home"
 
+out="$root/build/demo"
+drawing="$out/user-story.dxf"
+mkdir -p "$out"
+rm -f "$drawing" "$out/user-story.png" "$out/user-story-equipment.xlsx" \
+    "$out/user-story-cables.xlsx" "$out/ZentaParameters.sqlite3"
+# The script saves its drawing where the host runs and its workbooks in ../demo from the
+# save dialog, which opens in the home folder.
+(cd "$out" && HOME="$demo_home" XDG_CONFIG_HOME="$demo_home/.config" QT_QPA_PLATFORM=offscreen \
+    "$host" --headless --plugin "$plugin" --script "$root/examples/user-story.scr" \
+    --png "$out/user-story.png")
+
+echo
+echo "Drawing (DXF):            $drawing"
+echo "Picture (PNG):            $out/user-story.png"
+echo "Equipment list (XLSX):    $out/user-story-equipment.xlsx"
+echo "Cable list (XLSX):        $out/user-story-cables.xlsx"
 if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -z "${CI:-}" ]; then
     # The X server's key stays where it is although HOME moves.
     XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}" HOME="$demo_home" \
-        XDG_CONFIG_HOME="$demo_home/.config" "$host" --plugin "$plugin"
-    exit 0
+        XDG_CONFIG_HOME="$demo_home/.config" "$host" --plugin "$plugin" "$drawing"
 fi
-
-out="$root/build/demo"
-mkdir -p "$out"
-rm -f "$out/place-devices.dxf" "$out/place-devices.png"
-# The script saves its drawing next to where the host runs.
-(cd "$out" && HOME="$demo_home" XDG_CONFIG_HOME="$demo_home/.config" QT_QPA_PLATFORM=offscreen \
-    "$host" --headless --plugin "$plugin" --script "$root/examples/place-devices.scr" \
-    --png "$out/place-devices.png")
-
-echo
-echo "Drawing (DXF): $out/place-devices.dxf"
-echo "Picture (PNG): $out/place-devices.png"

@@ -2,6 +2,7 @@
 #include "ui_Panels.h"
 
 #include "GUI/AppSettings.h"
+#include "GUI/ConnectorCatalogueFile.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/ZentaThemes.h"
 #include "GUI/autocad_create.h"
@@ -13,7 +14,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QSortFilterProxyModel>
-#include <QStringDecoder>
 #include <QStringListModel>
 #include <QTextStream>
 
@@ -37,31 +37,6 @@ double panelWidthFromText(const QString& text)
     if (!ok || !std::isfinite(value) || value < kMinimumPanelWidth)
         return kMinimumPanelWidth;
     return value;
-}
-
-// One line of a catalogue file. Files are UTF-8; a line that is not is read as Latin-1 so no
-// byte of an older file is lost.
-QString decodeLine(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return QString::fromLatin1(bytes);
-    return text;
-}
-
-QStringList connectorsFromFile(const QByteArray& contents)
-{
-    QByteArray data = contents;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    QStringList names;
-    for (const QByteArray& line : data.split('\n')) {
-        const QString name = decodeLine(line).trimmed();
-        if (!name.isEmpty())
-            names.append(name);
-    }
-    return names;
 }
 
 } // namespace
@@ -381,7 +356,7 @@ void Panels::on_ImportTxtBTN_clicked()
         QMessageBox::warning(this, "Error", "Cannot read file", QMessageBox::Ok);
         return;
     }
-    const QStringList names = connectorsFromFile(contents);
+    const QStringList names = ConnectorCatalogueFile::Names(contents);
     m_catalogue->setStringList(names);
     AppSettings settings;
     settings.setConnectors(names);
