@@ -116,19 +116,6 @@ AcDbAttributeDefinition* CommonMethods::AttributeAddRight(AcGePoint3d const& poi
     return makeAttributeDefinition(point, layer, tag, text, height, invisible, false);
 }
 
-Acad::ErrorStatus CommonMethods::GetModelSpace(AcDbBlockTableRecord*& space,
-                                               AcDbDatabase* database, AcDb::OpenMode mode)
-{
-    space = nullptr;
-    if (!database)
-        return Acad::eNoDatabase;
-    zenta::OpenedObject<AcDbBlockTable> table;
-    const Acad::ErrorStatus es = database->getBlockTable(table.slot(), AcDb::kForRead);
-    if (es != Acad::eOk)
-        return es;
-    return table->getAt(ACDB_MODEL_SPACE, space, mode);
-}
-
 Acad::ErrorStatus CommonMethods::GetModelSpace(zenta::OpenedObject<AcDbBlockTableRecord>& space,
                                                AcDbDatabase* database, AcDb::OpenMode mode)
 {

@@ -50,9 +50,6 @@ public:
     // block table is closed again before this returns. On failure the guard holds nothing.
     static Acad::ErrorStatus GetModelSpace(zenta::OpenedObject<AcDbBlockTableRecord>& space,
                                            AcDbDatabase* database, AcDb::OpenMode mode);
-    // The same for a caller that holds the record in a pointer of its own and closes it.
-    static Acad::ErrorStatus GetModelSpace(AcDbBlockTableRecord*& space, AcDbDatabase* database,
-                                           AcDb::OpenMode mode);
 
     // A new record named baseName + "_" + the first free number from 1, added to the table
     // (open for write) and returned open. On a refused add the record is deleted, the
