@@ -37,12 +37,12 @@ INSERT INTO Options_Hard (Manufacturer, Model, INs, OUTs, Comment, Power, OptNam
 ('Testco','Q-1',NULL,NULL,NULL,NULL,'HARD-NULL');
 )sql";
 
-class DbCatalogue : public DbTest
+class DbCatalogue : public SqliteMethodsTest
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        SqliteMethodsTest::SetUp();
         buildSample();
         makeCatalogue("Testco", kTestcoRows);
     }

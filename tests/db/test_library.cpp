@@ -8,12 +8,12 @@ using namespace dbtest;
 
 namespace {
 
-class DbLibrary : public DbTest
+class DbLibrary : public SqliteMethodsTest
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        SqliteMethodsTest::SetUp();
         buildSample();
     }
 

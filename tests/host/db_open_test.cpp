@@ -3,12 +3,12 @@
 
 namespace {
 
-class DbOpenTest : public DbTest {
+class DbOpenTest : public HostDatabaseTest {
 protected:
     AcDbObjectId lineId;
     void SetUp() override
     {
-        DbTest::SetUp();
+        HostDatabaseTest::SetUp();
         lineId = addToModelSpace(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
     }
 };
