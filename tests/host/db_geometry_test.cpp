@@ -2,7 +2,7 @@
 // polylines, outlines and the dump.
 #include <cmath>
 
-#include "db_fixture.h"
+#include "db_support.h"
 #include "zhost.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The open protocol, its ledger, object ids and objects in no database.
-#include "db_fixture.h"
+#include "db_support.h"
 
 namespace {
 

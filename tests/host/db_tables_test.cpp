@@ -1,5 +1,5 @@
 // The database's content, symbol names, layers, registered applications and iterators.
-#include "db_fixture.h"
+#include "db_support.h"
 
 namespace {
 

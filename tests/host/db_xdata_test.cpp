@@ -2,7 +2,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "db_fixture.h"
+#include "db_support.h"
 
 namespace {
 

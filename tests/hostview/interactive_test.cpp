@@ -18,7 +18,7 @@
 #include "drawingview.h"
 #include "interactive.h"
 #include "mainwindow.h"
-#include "hostview_util.h"
+#include "hostview_support.h"
 
 using namespace hostview;
 

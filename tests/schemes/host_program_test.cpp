@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SchemesDrawing.h"
+#include "schemes_drawing_support.h"
 #include "hostprocess.h"
 #include "zentatest.h"
 #include "zhost_dxf.h"

@@ -9,7 +9,7 @@
 
 #include "AutoCAD/CreateFeather.h"
 #include "AutoCAD/StaticGeometry.h"
-#include "b_drawing_builder.h"
+#include "block_builder_support.h"
 #include "zentatest.h"
 
 namespace {

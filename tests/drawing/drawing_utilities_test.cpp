@@ -8,7 +8,7 @@
 
 #include "Attributes/CommonMethods.h"
 #include "AutoCAD/AutoCADLayers.h"
-#include "a_drawing_helpers.h"
+#include "drawing_support.h"
 
 namespace {
 

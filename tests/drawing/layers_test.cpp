@@ -12,7 +12,7 @@
 #include "AutoCAD/AutoCADLayers.h"
 #include "AutoCAD/CustomLayer.h"
 #include "AutoCAD/LayersManager.h"
-#include "a_drawing_helpers.h"
+#include "drawing_support.h"
 
 namespace {
 

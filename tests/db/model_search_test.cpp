@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <QListView>
 
-#include "DbTestSupport.h"
+#include "db_support.h"
 #include "GUI/ModelSearchIndex.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 #include <unistd.h>
 
-#include "DbTestSupport.h"
+#include "db_support.h"
 
 using namespace dbtest;
 

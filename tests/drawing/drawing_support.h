@@ -1,4 +1,4 @@
-// Small drawing builders shared by the a_* tests of the drawing services.
+// Small drawing builders shared by the tests of the drawing services.
 #pragma once
 
 #include <string>

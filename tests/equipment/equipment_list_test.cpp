@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EquipmentDrawing.h"
+#include "equipment_support.h"
 #include "EquipmentList/EquipmentListMethods.h"
 #include "SampleCatalogue.h"
 #include "autocad_get.h"

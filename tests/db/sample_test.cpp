@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include "DbTestSupport.h"
+#include "db_support.h"
 
 using namespace dbtest;
 

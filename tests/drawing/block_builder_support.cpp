@@ -1,4 +1,4 @@
-#include "b_drawing_builder.h"
+#include "block_builder_support.h"
 
 #include <gtest/gtest.h>
 

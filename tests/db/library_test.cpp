@@ -2,7 +2,7 @@
 // and their checks.
 #include <set>
 
-#include "DbTestSupport.h"
+#include "db_support.h"
 
 using namespace dbtest;
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "EquipmentDrawing.h"
+#include "equipment_support.h"
 #include "EquipmentList/EquipmentListMethods.h"
 #include "SampleCatalogue.h"
 #include "SqliteMethods.h"

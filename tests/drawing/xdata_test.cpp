@@ -7,7 +7,7 @@
 
 #include "AutoCAD/XDataClass.h"
 #include "Records/Assignment.h"
-#include "b_drawing_builder.h"
+#include "block_builder_support.h"
 #include "zentatest.h"
 
 namespace {

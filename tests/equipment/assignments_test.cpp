@@ -4,7 +4,7 @@
 
 #include "Assignments/EquipmentAssignmentsMethods.h"
 #include "AutoCAD/Assignments.h"
-#include "EquipmentDrawing.h"
+#include "equipment_support.h"
 #include "autocad_create.h"
 #include "autocad_get.h"
 #include "zentatest.h"
