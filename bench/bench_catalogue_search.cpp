@@ -16,7 +16,7 @@
 #include <sqlite3.h>
 
 #include "GUI/ModelSearchIndex.h"
-#include "SqliteMethods.h"
+#include "GUI/SqliteMethods.h"
 #include "bench_catalogues.h"
 #include "bench_home.h"
 

@@ -13,8 +13,8 @@
 #include <QString>
 #include <sqlite3.h>
 
-#include "AutoCAD/XDataClass.h"
-#include "EquipmentList/EquipmentListMethods.h"
+#include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "arxhost.h"
 #include "bench_catalogues.h"
 #include "bench_drawing.h"

@@ -1,4 +1,4 @@
-#include "AppSettings.h"
+#include "GUI/AppSettings.h"
 
 #include <QStringList>
 #include <QVariant>

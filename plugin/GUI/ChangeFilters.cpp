@@ -1,9 +1,9 @@
-#include "ChangeFilters.h"
+#include "GUI/ChangeFilters.h"
 #include "ui_ChangeFilters.h"
 
-#include "AppSettings.h"
-#include "ZentaFilterWidget.h"
-#include "ZentaThemes.h"
+#include "GUI/AppSettings.h"
+#include "GUI/ZentaFilterWidget.h"
+#include "GUI/ZentaThemes.h"
 
 #include <QApplication>
 

@@ -1,14 +1,15 @@
-#include "CheckUniqueNameMultiple.h"
+#include "GUI/CheckUniqueNameMultiple.h"
 #include "ui_CheckUniqueNameMultiple.h"
 
-#include "AppSettings.h"
+#include "GUI/AppSettings.h"
 #include "GUI/CommandNames.h"
-#include "SafeExecute.h"
-#include "TextNumbers.h"
-#include "ZentaThemes.h"
-#include "autocad_get.h"
+#include "GUI/SafeExecute.h"
+#include "GUI/TextNumbers.h"
+#include "GUI/ZentaThemes.h"
+#include "GUI/autocad_get.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -67,6 +68,17 @@ QString CheckUniqueNameMultiple::ReturnQuantity() const
 
 void CheckUniqueNameMultiple::on_pushButton_2_clicked()
 {
+    // Kit and spreadsheet rows bring their quantity here too: the bound holds for them all.
+    if (TextNumbers::QuantityTooLarge(ui->QuantityTextBox->text())) {
+        QMessageBox::warning(this, QStringLiteral("System Name"),
+                             QStringLiteral("The quantity cannot be more than %1.")
+                                 .arg(TextNumbers::kMaxQuantity),
+                             QMessageBox::Ok);
+        ui->QuantityTextBox->setFocus();
+        ui->QuantityTextBox->selectAll();
+        return;
+    }
+
     m_sysname = ui->SysnameTextBox->text();
     m_quantity = ui->QuantityTextBox->text();
     m_number = ui->NumberTextBox->text();

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "Records/KitDevice.h"
+#include "Classes/Records/KitDevice.h"
 
 class QStandardItemModel;
 class QTableView;

@@ -1,8 +1,8 @@
-#include "DeviceRowPlacement.h"
+#include "GUI/DeviceRowPlacement.h"
 
-#include "SqliteMethods.h"
-#include "TextNumbers.h"
-#include "autocad_create.h"
+#include "GUI/SqliteMethods.h"
+#include "GUI/TextNumbers.h"
+#include "GUI/autocad_create.h"
 
 #include <QFileInfo>
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Records/KitDevice.h"
+#include "Classes/Records/KitDevice.h"
 
 // Places the units of one device-list row (the catalogue window's spreadsheet rows and the
 // kits dialog's device rows) with the system names always checked. True when this call placed

@@ -1,13 +1,13 @@
-#include "EquipmentAssignment.h"
+#include "GUI/EquipmentAssignment.h"
 #include "ui_EquipmentAssignment.h"
 
-#include "AppSettings.h"
+#include "GUI/AppSettings.h"
 #include "GUI/CommandNames.h"
 #include "GUI/OperationGuard.h"
-#include "SafeExecute.h"
-#include "SqliteMethods.h"
-#include "ZentaThemes.h"
-#include "autocad_create.h"
+#include "GUI/SafeExecute.h"
+#include "GUI/SqliteMethods.h"
+#include "GUI/ZentaThemes.h"
+#include "GUI/autocad_create.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

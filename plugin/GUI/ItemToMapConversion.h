@@ -5,9 +5,9 @@
 #include <QString>
 #include <QVariant>
 
-#include "Records/Assignment.h"
-#include "Records/CableItem.h"
-#include "Records/EquipmentItem.h"
+#include "Classes/Records/Assignment.h"
+#include "Classes/Records/CableItem.h"
+#include "Classes/Records/EquipmentItem.h"
 
 // One table row: column name to value.
 using RowMap = QMap<QString, QVariant>;

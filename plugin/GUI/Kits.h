@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "Records/KitAdditional.h"
-#include "Records/KitDevice.h"
+#include "Classes/Records/KitAdditional.h"
+#include "Classes/Records/KitDevice.h"
 
 QT_BEGIN_NAMESPACE
 class Ui_Kits;

@@ -1,4 +1,4 @@
-#include "ModuleWindows.h"
+#include "GUI/ModuleWindows.h"
 
 #include <QList>
 #include <QPointer>

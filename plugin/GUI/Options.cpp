@@ -1,11 +1,11 @@
-#include "Options.h"
+#include "GUI/Options.h"
 #include "ui_Options.h"
 
-#include "AppSettings.h"
+#include "GUI/AppSettings.h"
 #include "GUI/CommandNames.h"
-#include "SafeExecute.h"
-#include "SqliteMethods.h"
-#include "ZentaThemes.h"
+#include "GUI/SafeExecute.h"
+#include "GUI/SqliteMethods.h"
+#include "GUI/ZentaThemes.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>

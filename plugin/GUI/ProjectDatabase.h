@@ -5,7 +5,7 @@
 #include <QPair>
 #include <QString>
 
-#include "Records/AllParametersResult.h"
+#include "Classes/Records/AllParametersResult.h"
 
 class QObject;
 class QStandardItemModel;

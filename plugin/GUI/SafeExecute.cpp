@@ -1,4 +1,4 @@
-#include "SafeExecute.h"
+#include "GUI/SafeExecute.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
-#include "SettingsWindow.h"
+#include "GUI/SettingsWindow.h"
 #include "ui_SettingsWindow.h"
 
-#include "AppSettings.h"
+#include "GUI/AppSettings.h"
 #include "GUI/CommandNames.h"
 #include "GUI/OperationGuard.h"
-#include "SafeExecute.h"
-#include "ZentaThemes.h"
-#include "autocad_create.h"
+#include "GUI/SafeExecute.h"
+#include "GUI/ZentaThemes.h"
+#include "GUI/autocad_create.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "SqliteMethods.h"
+#include "GUI/SqliteMethods.h"
 
 #include <cerrno>
 #include <cstdlib>

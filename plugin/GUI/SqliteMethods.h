@@ -8,20 +8,20 @@
 #include <QString>
 #include <sqlite3.h>
 
-#include "Records/AllParametersResult.h"
-#include "Records/Assignment.h"
-#include "Records/Device.h"
-#include "Records/DeviceAssignment.h"
-#include "Records/DeviceCache.h"
-#include "Records/Dimensions.h"
-#include "Records/HardOption.h"
-#include "Records/Kit.h"
-#include "Records/KitAdditional.h"
-#include "Records/KitDevice.h"
-#include "Records/OptionCache.h"
-#include "Records/Parameter.h"
-#include "Records/ProjectAttribute.h"
-#include "Records/SoftOption.h"
+#include "Classes/Records/AllParametersResult.h"
+#include "Classes/Records/Assignment.h"
+#include "Classes/Records/Device.h"
+#include "Classes/Records/DeviceAssignment.h"
+#include "Classes/Records/DeviceCache.h"
+#include "Classes/Records/Dimensions.h"
+#include "Classes/Records/HardOption.h"
+#include "Classes/Records/Kit.h"
+#include "Classes/Records/KitAdditional.h"
+#include "Classes/Records/KitDevice.h"
+#include "Classes/Records/OptionCache.h"
+#include "Classes/Records/Parameter.h"
+#include "Classes/Records/ProjectAttribute.h"
+#include "Classes/Records/SoftOption.h"
 
 class QComboBox;
 class QListView;

@@ -1,4 +1,4 @@
-#include "TextNumbers.h"
+#include "GUI/TextNumbers.h"
 
 #include <limits>
 
@@ -49,6 +49,11 @@ int TextNumbers::QuantityFromText(const QString& text)
     bool ok = false;
     const int value = LeadingInt(text, &ok);
     return ok ? value : 1;
+}
+
+bool TextNumbers::QuantityTooLarge(const QString& text)
+{
+    return QuantityFromText(text) > kMaxQuantity;
 }
 
 int TextNumbers::NumberFromText(const QString& text)

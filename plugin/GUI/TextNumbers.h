@@ -16,6 +16,13 @@ public:
     // A quantity: 1 when the text holds no whole number in int range.
     static int QuantityFromText(const QString& text);
 
+    // Most units one placement may ask for. Each unit is a block definition and a drag of its
+    // own, so a mistyped or damaged quantity would otherwise run for days.
+    static constexpr int kMaxQuantity = 1000;
+
+    // Whether the quantity the text gives is above kMaxQuantity.
+    static bool QuantityTooLarge(const QString& text);
+
     // A number appended to a system name: 0 when the text holds no whole number in int range.
     static int NumberFromText(const QString& text);
 };

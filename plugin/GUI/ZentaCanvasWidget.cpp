@@ -1,6 +1,6 @@
-#include "ZentaCanvasWidget.h"
+#include "GUI/ZentaCanvasWidget.h"
 
-#include "AutoCAD/BlockCalculations.h"
+#include "Classes/AutoCAD/BlockCalculations.h"
 
 #include <QFont>
 #include <QGraphicsScene>
@@ -77,6 +77,13 @@ void ZentaCanvasWidget::drawDevice(Device const& device, QList<QString> const& f
         BlockCalculations::GetConnectors(QString::fromStdString(device.inputs), filters);
     const QList<Connector> outs =
         BlockCalculations::GetConnectors(QString::fromStdString(device.outputs), filters);
+    // A damaged row would add an item per connector until memory runs out: say so instead.
+    const QString refusal = BlockCalculations::TooManyConnectors(ins, outs);
+    if (!refusal.isEmpty()) {
+        drawText(m, 5, QString::fromStdString(device.sysname), "Left");
+        drawText(m, 25, refusal, "Left");
+        return;
+    }
     const int rows = BlockCalculations::BlockHeight(ins, outs, true);
 
     const QPen pen(Qt::gray);

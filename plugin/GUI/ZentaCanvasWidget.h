@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "Records/Device.h"
+#include "Classes/Records/Device.h"
 
 class QGraphicsScene;
 class QGraphicsView;

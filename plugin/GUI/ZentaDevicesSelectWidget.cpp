@@ -1,8 +1,8 @@
-#include "ZentaDevicesSelectWidget.h"
+#include "GUI/ZentaDevicesSelectWidget.h"
 #include "ui_ZentaDevicesSelectWidget.h"
 
-#include "SqliteMethods.h"
-#include "ZentaFilterWidget.h"
+#include "GUI/SqliteMethods.h"
+#include "GUI/ZentaFilterWidget.h"
 
 #include <QCompleter>
 #include <QDebug>

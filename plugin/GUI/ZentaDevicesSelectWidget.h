@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "GUI/ModelSearchIndex.h"
-#include "Records/Device.h"
+#include "Classes/Records/Device.h"
 
 QT_BEGIN_NAMESPACE
 class Ui_ZentaDevicesSelectWidget;

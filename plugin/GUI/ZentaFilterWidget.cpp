@@ -1,8 +1,8 @@
-#include "ZentaFilterWidget.h"
+#include "GUI/ZentaFilterWidget.h"
 #include "ui_ZentaFilterWidget.h"
 
-#include "AutoCAD/CustomLayer.h"
-#include "AutoCAD/LayersManager.h"
+#include "Classes/AutoCAD/CustomLayer.h"
+#include "Classes/AutoCAD/LayersManager.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "ZentaThemes.h"
+#include "GUI/ZentaThemes.h"
 
 #include <QApplication>
 #include <QColor>

@@ -1,9 +1,9 @@
-#include "autocad_get.h"
+#include "GUI/autocad_get.h"
 
-#include "Assignments/EquipmentAssignmentsMethods.h"
-#include "CableList/CableListMethods.h"
-#include "EquipmentList/EquipmentListMethods.h"
-#include "Excel/ExcelImport.h"
+#include "Classes/Assignments/EquipmentAssignmentsMethods.h"
+#include "Classes/CableList/CableListMethods.h"
+#include "Classes/EquipmentList/EquipmentListMethods.h"
+#include "Classes/Excel/ExcelImport.h"
 #include "Classes/Racks/RackMethods.h"
 
 QList<EquipmentItem> AutoCAD_Get::GetEquipmentList()

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "Records/Assignment.h"
-#include "Records/CableItem.h"
-#include "Records/EquipmentItem.h"
-#include "Records/KitDevice.h"
+#include "Classes/Records/Assignment.h"
+#include "Classes/Records/CableItem.h"
+#include "Classes/Records/EquipmentItem.h"
+#include "Classes/Records/KitDevice.h"
 #include "Classes/Records/Rack.h"
 
 // The read facade: windows and drawing routines read the drawing through these members.

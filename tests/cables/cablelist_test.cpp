@@ -1,6 +1,6 @@
 // The cable list read back from the cable-number texts: one item per number, Ids without gaps,
 // the placement map with every text, and the report row's slots.
-#include "autocad_get.h"
+#include "GUI/autocad_get.h"
 #include "cables_support.h"
 
 using namespace cables;

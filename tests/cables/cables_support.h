@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Attributes/CommonMethods.h"
-#include "AutoCAD/StaticGeometry.h"
-#include "AutoCAD/XDataClass.h"
-#include "CableList/CableListMethods.h"
+#include "Classes/Attributes/CommonMethods.h"
+#include "Classes/AutoCAD/StaticGeometry.h"
+#include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/CableList/CableListMethods.h"
 #include "cableprobe.h"
 #include "deviceplacement.h"
 #include "drawingprobe.h"

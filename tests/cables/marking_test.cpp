@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "AutoCAD/CreateFeather.h"
-#include "autocad_create.h"
-#include "autocad_get.h"
+#include "Classes/AutoCAD/CreateFeather.h"
+#include "GUI/autocad_create.h"
+#include "GUI/autocad_get.h"
 #include "cables_support.h"
 
 using namespace cables;

@@ -1,8 +1,8 @@
 // Marker shapes from their vertex tables, the marker text and its measurement, the marker data
 // on outline and text, and the corner step of the "Rounded" marker.
-#include "AppSettings.h"
-#include "AutoCAD/Feathers.h"
-#include "EquipmentList/HostGuards.h"
+#include "GUI/AppSettings.h"
+#include "Classes/AutoCAD/Feathers.h"
+#include "Classes/Attributes/HostGuards.h"
 #include "cables_support.h"
 
 using namespace cables;

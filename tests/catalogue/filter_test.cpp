@@ -2,7 +2,7 @@
 // custom layers of the layer list file and the change signal.
 #include "catalogue_support.h"
 
-#include "ZentaFilterWidget.h"
+#include "GUI/ZentaFilterWidget.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

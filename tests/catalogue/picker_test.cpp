@@ -2,9 +2,9 @@
 // searches in one and in all catalogues, and the device it reads and sends to the preview.
 #include "catalogue_support.h"
 
-#include "SqliteMethods.h"
-#include "ZentaDevicesSelectWidget.h"
-#include "ZentaFilterWidget.h"
+#include "GUI/SqliteMethods.h"
+#include "GUI/ZentaDevicesSelectWidget.h"
+#include "GUI/ZentaFilterWidget.h"
 
 #include <QCheckBox>
 #include <QLabel>

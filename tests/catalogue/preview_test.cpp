@@ -1,8 +1,8 @@
 // The preview canvas: the body, the pins and the texts of a device, read back from the scene.
 #include "catalogue_support.h"
 
-#include "SqliteMethods.h"
-#include "ZentaCanvasWidget.h"
+#include "GUI/SqliteMethods.h"
+#include "GUI/ZentaCanvasWidget.h"
 
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
@@ -260,4 +260,37 @@ TEST_F(Preview, SampleDeviceRendersToAPicture)
     const QString folder = QStringLiteral(ZENTA_BINARY_DIR) + "/test-output";
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_TRUE(image.save(folder + "/preview.png"));
+}
+
+TEST_F(Preview, HugeConnectorCountsAreRefusedWithAMessage)
+{
+    struct Case {
+        const char* name;
+        std::string inputs, outputs;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"fifty million inputs", "VideoD:50000000_HDMI(In)", "", true},
+        {"fifty million outputs", "", "VideoD:50000000_HDMI(Out)", true},
+        {"one past the bound over two entries", "LAN:600_RJ45(a)\\PWR:401_IEC(b)", "", true},
+        {"at the bound", "LAN:1000_RJ45(a)", "LAN:1_RJ45(b)", false},
+    };
+    ZentaCanvasWidget canvas(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas.drawDevice(device(c.inputs, c.outputs), {}, false);
+        const Drawn d = drawn(canvas);
+        bool message = false;
+        for (const Text& t : d.texts)
+            message = message || t.text.contains("at most 1000 can be drawn");
+        EXPECT_EQ(message, c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(d.lines.empty());
+            EXPECT_TRUE(d.rects.empty());
+            EXPECT_NE(d.find("DEV"), nullptr);
+        } else {
+            EXPECT_EQ(d.lines.size(), 1001u);
+            EXPECT_EQ(d.rects[0], QRectF(0, 20, 130, 1002 * 15));
+        }
+    }
 }

@@ -2,15 +2,15 @@
 // "Add to Drawing", the update button and the "External Sources" device list.
 #include "catalogue_support.h"
 
-#include "AppSettings.h"
-#include "ModuleWindows.h"
-#include "QORM.h"
-#include "ZentaCanvasWidget.h"
-#include "ZentaDevicesSelectWidget.h"
-#include "ZentaFilterWidget.h"
-#include "autocad_create.h"
+#include "GUI/AppSettings.h"
+#include "GUI/ModuleWindows.h"
+#include "GUI/QORM.h"
+#include "GUI/ZentaCanvasWidget.h"
+#include "GUI/ZentaDevicesSelectWidget.h"
+#include "GUI/ZentaFilterWidget.h"
+#include "GUI/autocad_create.h"
 #include "GUI/UpdateCheck.h"
-#include "Kits.h"
+#include "GUI/Kits.h"
 #include "workbooks.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The module entry: load, unload and other messages, the command group and its commands.
-#include "ModuleWindows.h"
-#include "SettingsWindow.h"
+#include "GUI/ModuleWindows.h"
+#include "GUI/SettingsWindow.h"
 #include "zentatest.h"
 
 #include "zhost.h"

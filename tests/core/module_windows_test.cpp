@@ -1,5 +1,5 @@
 // The registry of windows the module opened, emptied when the module unloads.
-#include "ModuleWindows.h"
+#include "GUI/ModuleWindows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The error wrapper of command bodies and window slots, and the host window it parents to.
-#include "SafeExecute.h"
+#include "GUI/SafeExecute.h"
 #include "box_answer_support.h"
 #include "zentatest.h"
 

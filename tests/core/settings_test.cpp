@@ -1,5 +1,5 @@
 // The settings store: every key's default, where setters write, the connector list edits.
-#include "AppSettings.h"
+#include "GUI/AppSettings.h"
 
 #include <gtest/gtest.h>
 

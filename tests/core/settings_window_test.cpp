@@ -1,8 +1,8 @@
 // The application settings window: its form, the theme switch and its update button.
-#include "AppSettings.h"
-#include "SettingsWindow.h"
-#include "ZentaThemes.h"
-#include "autocad_create.h"
+#include "GUI/AppSettings.h"
+#include "GUI/SettingsWindow.h"
+#include "GUI/ZentaThemes.h"
+#include "GUI/autocad_create.h"
 #include "GUI/UpdateCheck.h"
 #include "http_stub_support.h"
 #include "box_answer_support.h"

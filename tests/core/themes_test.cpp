@@ -1,5 +1,5 @@
 // The two palettes, colour by colour, in every colour group.
-#include "ZentaThemes.h"
+#include "GUI/ZentaThemes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The update check against a local server: every answer the published file can give.
-#include "autocad_create.h"
+#include "GUI/autocad_create.h"
 #include "GUI/UpdateCheck.h"
 #include "http_stub_support.h"
 #include "box_answer_support.h"

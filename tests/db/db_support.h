@@ -16,7 +16,7 @@
 #include <sqlite3.h>
 
 #include "SampleCatalogue.h"
-#include "SqliteMethods.h"
+#include "GUI/SqliteMethods.h"
 
 namespace dbtest {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Records/Records.h"
+#include "Classes/Records/Records.h"
 
 namespace {
 

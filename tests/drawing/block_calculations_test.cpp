@@ -6,8 +6,8 @@
 #include <climits>
 #include <QString>
 
-#include "AppSettings.h"
-#include "AutoCAD/BlockCalculations.h"
+#include "GUI/AppSettings.h"
+#include "Classes/AutoCAD/BlockCalculations.h"
 
 namespace {
 
@@ -148,3 +148,56 @@ TEST(BlockHeightRulesHuge, ManyLargeCountsStayFinite)
 }
 
 } // namespace
+
+struct BoundCase {
+    const char* name;
+    QString inputs;
+    QString outputs;
+    long long inputCount;
+    bool refused;
+};
+
+class ConnectorBound : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(ConnectorBound, SidesAboveTheBoundAreRefused)
+{
+    const BoundCase& c = GetParam();
+    const QList<Connector> ins = BlockCalculations::GetConnectors(c.inputs, {});
+    const QList<Connector> outs = BlockCalculations::GetConnectors(c.outputs, {});
+    EXPECT_EQ(BlockCalculations::ConnectorCount(ins), c.inputCount);
+    const QString message = BlockCalculations::TooManyConnectors(ins, outs);
+    EXPECT_EQ(!message.isEmpty(), c.refused) << message.toStdString();
+    if (c.refused)
+        EXPECT_TRUE(message.contains("at most 1000")) << message.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConnectorBound,
+    ::testing::Values(
+        BoundCase{"nothing", "", "No", 0, false},
+        BoundCase{"at the bound", "LAN:1000_RJ45(a)", "", 1000, false},
+        BoundCase{"at the bound over entries", "LAN:600_RJ45(a)\\PWR:400_IEC(b)", "", 1000,
+                  false},
+        BoundCase{"one past over entries", "LAN:600_RJ45(a)\\PWR:401_IEC(b)", "", 1001, true},
+        BoundCase{"fifty million inputs", "VideoD:50000000_HDMI(In)", "", 50000000, true},
+        BoundCase{"fifty million outputs", "", "VideoD:50000000_HDMI(Out)", 0, true},
+        BoundCase{"empty slots draw nothing", "SPACE:50000000_SPACE(SPACE)\\LAN:1_RJ45(a)", "",
+                  1, false},
+        BoundCase{"overflowing count draws nothing", "LAN:99999999999_RJ45(a)", "", 0, false}),
+    [](const ::testing::TestParamInfo<BoundCase>& info) {
+        std::string n;
+        for (const char* p = info.param.name; *p; ++p)
+            n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return n;
+    });
+
+// The height rules stay as they are for a refused count: it is the drawing that is refused.
+TEST(ConnectorBoundHeight, HugeCountsKeepTheirHeight)
+{
+    AppSettings settings;
+    settings.setSpaceHeight(4);
+    settings.setAddFirstLastSpace(false);
+    const QList<Connector> ins = BlockCalculations::GetConnectors("VideoD:50000000_HDMI(In)", {});
+    EXPECT_DOUBLE_EQ(BlockCalculations::GetBlockHeight(settings, ins, {}), 200000008.0);
+    EXPECT_EQ(BlockCalculations::BlockHeight(ins, {}, true), 50000000);
+}

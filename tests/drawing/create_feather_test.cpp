@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AutoCAD/CreateFeather.h"
-#include "AutoCAD/StaticGeometry.h"
+#include "Classes/AutoCAD/CreateFeather.h"
+#include "Classes/AutoCAD/StaticGeometry.h"
 #include "block_builder_support.h"
 #include "zentatest.h"
 

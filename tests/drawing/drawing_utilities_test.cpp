@@ -6,8 +6,8 @@
 #include "zentatest.h"
 #include "zhost.h"
 
-#include "Attributes/CommonMethods.h"
-#include "AutoCAD/AutoCADLayers.h"
+#include "Classes/Attributes/CommonMethods.h"
+#include "Classes/AutoCAD/AutoCADLayers.h"
 #include "drawing_support.h"
 
 namespace {

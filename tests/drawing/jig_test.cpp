@@ -4,7 +4,7 @@
 #include "zentatest.h"
 #include "zhost.h"
 
-#include "Jigs/Jigs.h"
+#include "Classes/Jigs/Jigs.h"
 #include "drawing_support.h"
 
 namespace {

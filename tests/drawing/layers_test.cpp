@@ -9,9 +9,9 @@
 #include "zentatest.h"
 #include "zhost.h"
 
-#include "AutoCAD/AutoCADLayers.h"
-#include "AutoCAD/CustomLayer.h"
-#include "AutoCAD/LayersManager.h"
+#include "Classes/AutoCAD/AutoCADLayers.h"
+#include "Classes/AutoCAD/CustomLayer.h"
+#include "Classes/AutoCAD/LayersManager.h"
 #include "drawing_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "zentatest.h"
 #include "zhost.h"
 
-#include "Attributes/CommonMethods.h"
+#include "Classes/Attributes/CommonMethods.h"
 #include "drawing_support.h"
 
 namespace {

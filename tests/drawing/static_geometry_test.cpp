@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AutoCAD/StaticGeometry.h"
+#include "Classes/AutoCAD/StaticGeometry.h"
 #include "block_builder_support.h"
 #include "zentatest.h"
 

@@ -7,8 +7,8 @@
 #include <QList>
 #include <QString>
 
-#include "Attributes/CommonMethods.h"
-#include "AutoCAD/AutoCADLayers.h"
+#include "Classes/Attributes/CommonMethods.h"
+#include "Classes/AutoCAD/AutoCADLayers.h"
 
 namespace {
 

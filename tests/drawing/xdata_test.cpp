@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AutoCAD/XDataClass.h"
-#include "Records/Assignment.h"
+#include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/Records/Assignment.h"
 #include "block_builder_support.h"
 #include "drawingbuilder.h"
 #include "zentatest.h"

@@ -2,11 +2,11 @@
 // objects, read from one object or all of model space, removed one at a time.
 #include <gtest/gtest.h>
 
-#include "Assignments/EquipmentAssignmentsMethods.h"
-#include "AutoCAD/Assignments.h"
+#include "Classes/Assignments/EquipmentAssignmentsMethods.h"
+#include "Classes/AutoCAD/Assignments.h"
 #include "equipment_support.h"
-#include "autocad_create.h"
-#include "autocad_get.h"
+#include "GUI/autocad_create.h"
+#include "GUI/autocad_get.h"
 #include "drawingbuilder.h"
 #include "zentatest.h"
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "equipment_support.h"
-#include "EquipmentList/EquipmentListMethods.h"
+#include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "SampleCatalogue.h"
-#include "SqliteMethods.h"
+#include "GUI/SqliteMethods.h"
 #include "zentatest.h"
 
 using namespace eqdraw;

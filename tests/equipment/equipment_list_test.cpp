@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "equipment_support.h"
-#include "EquipmentList/EquipmentListMethods.h"
+#include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "SampleCatalogue.h"
-#include "autocad_get.h"
+#include "GUI/autocad_get.h"
 #include "zentatest.h"
 
 using namespace eqdraw;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AutoCAD/XDataClass.h"
+#include "Classes/AutoCAD/XDataClass.h"
 
 namespace eqdraw {
 

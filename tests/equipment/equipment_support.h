@@ -10,8 +10,8 @@
 
 #include "arxhost.h"
 #include "drawingprobe.h"
-#include "Records/Assignment.h"
-#include "Records/EquipmentItem.h"
+#include "Classes/Records/Assignment.h"
+#include "Classes/Records/EquipmentItem.h"
 
 namespace eqdraw {
 

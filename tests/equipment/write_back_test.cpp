@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "equipment_support.h"
-#include "CableList/CableListMethods.h"
-#include "EquipmentList/EquipmentListMethods.h"
+#include "Classes/CableList/CableListMethods.h"
+#include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "zentatest.h"
 
 using namespace eqdraw;

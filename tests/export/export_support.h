@@ -14,8 +14,8 @@
 
 #include "GUI/ProjectDatabase.h"
 #include "GUI/SqliteMethods.h"
-#include "Records/CableItem.h"
-#include "Records/EquipmentItem.h"
+#include "Classes/Records/CableItem.h"
+#include "Classes/Records/EquipmentItem.h"
 
 namespace exporttest {
 

@@ -2,10 +2,10 @@
 // the active sheet, cells as stored, and workbooks that cannot be read.
 #include "workbooks.h"
 
-#include "Excel/ExcelImport.h"
-#include "Excel/XlsxReader.h"
-#include "Excel/ZipReader.h"
-#include "autocad_get.h"
+#include "Classes/Excel/ExcelImport.h"
+#include "Classes/Excel/XlsxReader.h"
+#include "Classes/Excel/ZipReader.h"
+#include "GUI/autocad_get.h"
 #include "zentatest.h"
 
 #include <QFile>
@@ -430,7 +430,7 @@ TEST_F(ExcelImportTest, ZipBombsAndEndlessStringTablesAreRefused)
     std::vector<std::pair<std::string, std::string>> parts = minimalWorkbook();
     // A sheet part that inflates past the limit (it packs to a few dozen kilobytes).
     std::string blank = "<worksheet><sheetData><row r=\"1\">";
-    while (blank.size() <= ZipReader::kMaxPartSize)
+    while (blank.size() <= ZipReader::kDefaultMaxEntrySize)
         blank += "<c r=\"A1\"/>";
     parts[2].second = blank;
     const std::string bomb = path("bomb.xlsx");
@@ -441,7 +441,7 @@ TEST_F(ExcelImportTest, ZipBombsAndEndlessStringTablesAreRefused)
 
     // More shared strings than any device list holds.
     std::string strings = "<sst>";
-    for (int i = 0; i <= 1000000; ++i)
+    for (size_t i = 0; i <= XlsxReader::kMaxSharedStrings; ++i)
         strings += "<si><t/></si>";
     strings += "</sst>";
     parts = minimalWorkbook();
@@ -450,7 +450,7 @@ TEST_F(ExcelImportTest, ZipBombsAndEndlessStringTablesAreRefused)
     writeDeflated(table, parts);
     ASSERT_FALSE(HasFatalFailure());
     const std::string tableError = readerError(table);
-    EXPECT_NE(tableError.find("holds too many strings"), std::string::npos) << tableError;
+    EXPECT_NE(tableError.find("holds more than"), std::string::npos) << tableError;
     EXPECT_EQ(tableError.rfind("Cannot read the workbook ", 0), 0u) << tableError;
 }
 

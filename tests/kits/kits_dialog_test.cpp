@@ -3,10 +3,10 @@
 // hidden while the dialog is open.
 #include "kits_support.h"
 
-#include "Assignments/EquipmentAssignmentsMethods.h"
-#include "Kits.h"
-#include "ModuleWindows.h"
-#include "ZentaFilterWidget.h"
+#include "Classes/Assignments/EquipmentAssignmentsMethods.h"
+#include "GUI/Kits.h"
+#include "GUI/ModuleWindows.h"
+#include "GUI/ZentaFilterWidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -665,4 +665,32 @@ TEST_F(KitsDialog, CatalogueWindowHidesWhileTheDialogIsOpen)
     EXPECT_TRUE(opened.isNull());
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(ModuleWindows::openCount(), tracked);
+}
+
+TEST_F(KitsDialog, KitRowQuantityAboveTheBoundIsRefusedByTheSystemNameDialog)
+{
+    addKit("Huge", {{"Orbilon", "19' Rack Shelf", "100000000"}});
+    open();
+    chooseKit("Huge - 1");
+    chooseDevice("19' Rack Shelf");
+    std::shared_ptr<const zentatest::ModalAnswerState> box;
+    QString shown;
+    auto sysname = zentatest::answerNextModal([&](QWidget* w) {
+        shown = w->findChild<QLineEdit*>("QuantityTextBox")->text();
+        box = clickInNextModal("OK", "System Name", "The quantity cannot be more than 1000.");
+        w->findChild<QPushButton*>("pushButton_2")->click();
+        static_cast<QDialog*>(w)->reject(); // the person gives up
+    });
+    pushInput("0,0");
+    clickAddDevice();
+
+    EXPECT_TRUE(sysname->answered);
+    EXPECT_EQ(shown, "100000000");
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->answered);
+    EXPECT_TRUE(references().empty());
+    EXPECT_EQ(currentDeviceState(), "");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(zhost::remainingInput().size(), 1u) << "no drag ran";
+    zhost::clearInput();
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "SampleCatalogue.h"
-#include "SqliteMethods.h"
+#include "GUI/SqliteMethods.h"
 #include "arxhost.h"
 #include "drawingprobe.h"
 #include "modalanswer.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "CableList/CableListMethods.h"
+#include "Classes/CableList/CableListMethods.h"
 #include "cableprobe.h"
 #include "deviceplacement.h"
 #include "drawingprobe.h"

@@ -1,10 +1,10 @@
 // Cable-end labels on polylines that leave or enter a reference block: orientation (reversal
 // read back from the vertices), top-to-bottom numbering, label places, the report data, the
 // duplicate refusal and the nearest program block.
-#include "AutoCAD/CreateLabel.h"
-#include "AutoCAD/StaticGeometry.h"
-#include "AutoCAD/XDataClass.h"
-#include "autocad_create.h"
+#include "Classes/AutoCAD/CreateLabel.h"
+#include "Classes/AutoCAD/StaticGeometry.h"
+#include "Classes/AutoCAD/XDataClass.h"
+#include "GUI/autocad_create.h"
 #include "labels_support.h"
 
 using namespace labels;

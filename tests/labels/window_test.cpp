@@ -11,9 +11,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "AppSettings.h"
-#include "AutoCAD/StaticGeometry.h"
-#include "AutoCAD/XDataClass.h"
+#include "GUI/AppSettings.h"
+#include "Classes/AutoCAD/StaticGeometry.h"
+#include "Classes/AutoCAD/XDataClass.h"
 #include "GUI/MarkCables.h"
 #include "labels_support.h"
 

@@ -1,9 +1,9 @@
 // Patch, termination and single-pole panels drawn through the write facade and read back.
 #include "panels_support.h"
 
-#include "AppSettings.h"
-#include "autocad_create.h"
-#include "autocad_get.h"
+#include "GUI/AppSettings.h"
+#include "GUI/autocad_create.h"
+#include "GUI/autocad_get.h"
 #include "modalanswer.h"
 
 #include <QMessageBox>

@@ -2,7 +2,7 @@
 // list, and import and export of catalogue files.
 #include "window_support.h"
 
-#include "AppSettings.h"
+#include "GUI/AppSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 
 #include "panels_support.h"
 
-#include "Panels.h"
+#include "GUI/Panels.h"
 #include "modalanswer.h"
 
 #include <QAbstractItemModel>

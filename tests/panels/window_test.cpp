@@ -1,7 +1,7 @@
 // The Panels window: its form, the unit and width settings, and the three create buttons.
 #include "window_support.h"
 
-#include "AppSettings.h"
+#include "GUI/AppSettings.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The device block builder: layout of the block, options merged, names and layers.
 #include "placement_support.h"
 
-#include "AppSettings.h"
-#include "AutoCAD/AutoCADLayers.h"
-#include "AutoCAD/CreateDevice.h"
+#include "GUI/AppSettings.h"
+#include "Classes/AutoCAD/AutoCADLayers.h"
+#include "Classes/AutoCAD/CreateDevice.h"
 
 #include <clocale>
 #include <cmath>

@@ -1,10 +1,10 @@
 // The system-name dialog and the option chooser: forms, stored values, proposals, choices.
 #include "placement_support.h"
 
-#include "AppSettings.h"
-#include "AutoCAD/CreateDevice.h"
-#include "CheckUniqueNameMultiple.h"
-#include "Options.h"
+#include "GUI/AppSettings.h"
+#include "Classes/AutoCAD/CreateDevice.h"
+#include "GUI/CheckUniqueNameMultiple.h"
+#include "GUI/Options.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,9 +4,9 @@
 // dialogs answered by the test.
 #include "placement_support.h"
 
-#include "SafeExecute.h"
-#include "SqliteMethods.h"
-#include "autocad_create.h"
+#include "GUI/SafeExecute.h"
+#include "GUI/SqliteMethods.h"
+#include "GUI/autocad_create.h"
 
 #include <QProcess>
 #include <QTemporaryFile>

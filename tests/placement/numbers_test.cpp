@@ -1,7 +1,7 @@
 // The shared reading of quantity and number texts.
 #include <gtest/gtest.h>
 
-#include "TextNumbers.h"
+#include "GUI/TextNumbers.h"
 
 TEST(TextNumbers, QuantityAndNumberTexts)
 {
@@ -40,4 +40,23 @@ TEST(TextNumbers, QuantityAndNumberTexts)
     EXPECT_FALSE(ok);
     EXPECT_EQ(TextNumbers::LeadingInt(" 42x", &ok), 42);
     EXPECT_TRUE(ok);
+}
+
+TEST(TextNumbers, QuantitiesAboveTheBoundAreTooLarge)
+{
+    struct Case {
+        const char* text;
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {"1000", false},        {"1001", true},     {"100000000", true}, {"  +5000 units", true},
+        {"01000", false},       {"2147483647", true}, {"-5", false},     {"0", false},
+        {"", false},            {"abc", false},     {"x100000000", false}, {"1e9", false},
+        // Out of int range a quantity reads as 1, as everywhere else.
+        {"99999999999", false}, {"2147483648", false},
+    };
+    EXPECT_EQ(TextNumbers::kMaxQuantity, 1000);
+    for (const Case& c : cases)
+        EXPECT_EQ(TextNumbers::QuantityTooLarge(QString::fromUtf8(c.text)), c.tooLarge)
+            << '"' << c.text << '"';
 }

@@ -1,9 +1,11 @@
 // Device placement: the system-name dialog, a series of units, duplicates, options, drags.
 #include "placement_support.h"
 
-#include "AutoCAD/CreateDevice.h"
-#include "SqliteMethods.h"
-#include "autocad_create.h"
+#include "Classes/AutoCAD/CreateDevice.h"
+#include "GUI/SqliteMethods.h"
+#include "GUI/autocad_create.h"
+
+#include <QDialog>
 
 #include <clocale>
 
@@ -437,4 +439,93 @@ TEST_F(PlacementTest, NonAsciiLayersAndNamesKeepTheirText)
     }
     EXPECT_EQ(byLayer, (std::map<std::string, std::string>{
                            {audio, "ATTDEF"}, {audio + "_Note", "ATTDEF"}, {audio + "_Conn", "LINE"}}));
+}
+
+TEST_F(PlacementTest, HugeConnectorCountIsRefusedBeforeAnyDialog)
+{
+    for (const bool multiple : {true, false}) {
+        SCOPED_TRACE(multiple ? "series" : "single unit");
+        Device device = plainDevice();
+        device.inputs = "VideoD:50000000_HDMI(In)";
+        pushInput("0,0");
+        EXPECT_EQ(CreateDevice::DrawDevice(device, {}, false, {}, {}, multiple, "1"), 0);
+        EXPECT_TRUE(references(database()).empty());
+        EXPECT_TRUE(blockDefinitions(database()).empty());
+        EXPECT_NE(printed().rfind("\nThe device has 50000000 connectors on one side; at most 1000 "
+                                 "can be drawn. Operation stopped.\n"),
+                  std::string::npos)
+            << printed();
+        EXPECT_EQ(zhost::remainingInput().size(), 1u) << "no drag ran";
+        zhost::clearInput();
+    }
+}
+
+TEST_F(PlacementTest, HardOptionPastTheConnectorBoundStopsTheUnit)
+{
+    // The device alone is within the bound; the option chosen for the unit is not.
+    Device device = plainDevice("X1");
+    device.outputs = "LAN:1000_RJ45(a)";
+    HardOption option;
+    option.OptName = "OPT-BIG";
+    option.INs = "No";
+    option.OUTs = "LAN:1_RJ45(b)";
+    {
+        DocumentLock lock;
+        EXPECT_TRUE(createBlockDef(database(), device, {}, {option}, {}, false).isNull());
+    }
+    EXPECT_TRUE(blockDefinitions(database()).empty());
+    EXPECT_NE(printed().find("\nThe device has 1001 connectors on one side; at most 1000 can be "
+                             "drawn. Operation stopped.\n"),
+              std::string::npos)
+        << printed();
+}
+
+TEST_F(PlacementTest, QuantityAboveTheBoundIsRefusedAndTheDialogStaysOpen)
+{
+    // Typed, or brought by a kit or spreadsheet row into the dialog: the dialog refuses it.
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "then cancelled" : "then corrected");
+        std::shared_ptr<const zentatest::ModalAnswerState> box;
+        bool stayedOpen = false;
+        auto sysname = zentatest::answerNextModal([&](QWidget* dialog) {
+            EXPECT_EQ(dialog->findChild<QLineEdit*>("QuantityTextBox")->text(), "100000000");
+            box = clickInNextModal("OK", "System Name", "The quantity cannot be more than 1000.");
+            dialog->findChild<QPushButton*>("pushButton_2")->click();
+            stayedOpen = dialog->isVisible();
+            if (cancel) {
+                static_cast<QDialog*>(dialog)->reject();
+                return;
+            }
+            dialog->findChild<QLineEdit*>("SysnameTextBox")->setText("CAM");
+            dialog->findChild<QLineEdit*>("QuantityTextBox")->setText("2");
+            dialog->findChild<QPushButton*>("pushButton_2")->click();
+        });
+        if (!cancel)
+            pushInput({"0,0", "40,0"});
+        Device device = plainDevice();
+        const size_t before = references(database()).size();
+        EXPECT_EQ(AutoCAD_Create::CreateZentaDevice(device, {}, false, "100000000"),
+                  cancel ? 0 : 2);
+        EXPECT_TRUE(sysname->answered);
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->answered);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(references(database()).size(), before + (cancel ? 0 : 2));
+        EXPECT_TRUE(zhost::remainingInput().empty());
+    }
+}
+
+TEST_F(PlacementTest, CancelledDragsMoveOnToTheNextUnitUpToTheBound)
+{
+    // Every drag cancelled: each unit is tried once, and the series ends.
+    answerSysname("CAM", "", "1000", "");
+    Device device = plainDevice();
+    EXPECT_EQ(AutoCAD_Create::CreateZentaDevice(device, {}, false, ""), 0);
+    EXPECT_TRUE(references(database()).empty());
+    const std::string out = printed();
+    size_t count = 0;
+    for (size_t at = out.find("\nOperation has been cancelled."); at != std::string::npos;
+         at = out.find("\nOperation has been cancelled.", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1000u);
 }

@@ -3,10 +3,10 @@
 // command that opens it.
 #include "redraw_support.h"
 
-#include "Assignments/EquipmentAssignmentsMethods.h"
-#include "EquipmentAssignment.h"
-#include "ModuleWindows.h"
-#include "autocad_create.h"
+#include "Classes/Assignments/EquipmentAssignmentsMethods.h"
+#include "GUI/EquipmentAssignment.h"
+#include "GUI/ModuleWindows.h"
+#include "GUI/autocad_create.h"
 
 #include <QApplication>
 #include <QFile>

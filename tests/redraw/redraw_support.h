@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "SampleCatalogue.h"
-#include "SqliteMethods.h"
+#include "GUI/SqliteMethods.h"
 #include "arxhost.h"
 #include "deviceplacement.h"
 #include "drawingprobe.h"

@@ -4,10 +4,10 @@
 // circles gone on every way out, picks on other blocks refused.
 #include "redraw_support.h"
 
-#include "AutoCAD/DeviceRedraw.h"
-#include "ChangeFilters.h"
-#include "EquipmentList/EquipmentListMethods.h"
-#include "autocad_create.h"
+#include "Classes/AutoCAD/DeviceRedraw.h"
+#include "GUI/ChangeFilters.h"
+#include "Classes/EquipmentList/EquipmentListMethods.h"
+#include "GUI/autocad_create.h"
 
 #include <QCheckBox>
 #include <QPushButton>

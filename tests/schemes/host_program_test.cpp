@@ -8,7 +8,11 @@
 #include "schemes_drawing_support.h"
 #include "hostprocess.h"
 #include "zentatest.h"
+#include "drawingprobe.h"
+#include "entityprobe.h"
 #include "zhost_dxf.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -49,4 +53,38 @@ TEST_F(SchemesHostProgram, OpensTheWindowOnTheDrawingsFolder)
     EXPECT_NE(result.out.find("Command: SchemesManager"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("Error"), std::string::npos) << result.out;
     EXPECT_TRUE(QFile::exists(m_work + "/ZentaParameters.sqlite3"));
+}
+
+TEST_F(SchemesHostProgram, RenamesADeviceThroughTheTablesContextMenu)
+{
+    const zentatest::HostRun result = run("SchemesManager\n"
+                                          "type EquipmentListTableFilterSysname CAM2\n"
+                                          "menu EquipmentListTableView CAM2 Rename\n"
+                                          "type SysnameTextBox MON\n"
+                                          "click pushButton_2\n"
+                                          "choose tabWidget Cable List\n"
+                                          "menu CableListTableView 3 Delete\n"
+                                          "close SchemesManager\n"
+                                          "save renamed.dxf\n");
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("Error"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("*Modal window closed"), std::string::npos) << result.out;
+
+    std::string error;
+    ASSERT_NE(zhost::openDocument((m_work + "/renamed.dxf").toStdWString(), &error), nullptr)
+        << error;
+    std::vector<std::string> names;
+    for (const zentatest::BlockReference& b : zentatest::blockReferences(zentatest::workingDatabase()))
+        if (b.attribute("SYSNAME") != "not_found")
+            names.push_back(b.attribute("SYSNAME"));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, std::vector<std::string>({"CAM1", "DISP1", "MON", "SW1"}));
+    int cableTexts = 0;
+    for (const zentatest::MTextLook& text : zentatest::mtexts(zentatest::workingDatabase())) {
+        EXPECT_NE(text.contents, "3");
+        if (text.contents == "2")
+            ++cableTexts;
+        EXPECT_NE(text.contents, "CAM2 OUT1");
+    }
+    EXPECT_EQ(cableTexts, 2);
 }

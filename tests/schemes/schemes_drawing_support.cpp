@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AutoCAD/XDataClass.h"
-#include "Assignments/EquipmentAssignmentsMethods.h"
+#include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 #include "drawingprobe.h"
 
 namespace smdraw {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "arxhost.h"
-#include "Records/Assignment.h"
+#include "Classes/Records/Assignment.h"
 
 namespace smdraw {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CableList/CableListMethods.h"
+#include "Classes/CableList/CableListMethods.h"
 
 namespace zentatest {
 

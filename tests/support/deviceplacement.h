@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "AutoCAD/CreateDevice.h"
-#include "SqliteMethods.h"
+#include "Classes/AutoCAD/CreateDevice.h"
+#include "GUI/SqliteMethods.h"
 #include "zhost.h"
 
 namespace zentatest {

@@ -1,9 +1,9 @@
-#include "EquipmentAssignmentsMethods.h"
+#include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 
 #include <memory>
 #include <vector>
 
-#include "Attributes/CommonMethods.h"
+#include "Classes/Attributes/CommonMethods.h"
 #include "Classes/Attributes/HostGuards.h"
 
 using zenta::OpenedObject;

@@ -3,7 +3,7 @@
 #include <QList>
 
 #include "arxhost.h"
-#include "Records/Assignment.h"
+#include "Classes/Records/Assignment.h"
 
 // Reads and removes the equipment assignments stored in an object's
 // "ZENTAEquipmentAssignment" extended data: triples of Family, Description, Quantity.

@@ -1,4 +1,4 @@
-#include "Attributes/CommonMethods.h"
+#include "Classes/Attributes/CommonMethods.h"
 
 #include "adsrb.h"
 #include "aced.h"

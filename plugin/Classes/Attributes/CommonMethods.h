@@ -12,7 +12,7 @@
 #include "gegeom.h"
 
 #include "Classes/Attributes/HostGuards.h"
-#include "Records/ConnectorInfo.h"
+#include "Classes/Records/ConnectorInfo.h"
 
 // Helpers every drawing routine shares: attribute definitions, model space, unique block
 // names, attribute copies, the cable end string, text conversions and selections.

@@ -1,4 +1,4 @@
-#include "AutoCAD/Aboc.h"
+#include "Classes/AutoCAD/Aboc.h"
 
 #include <algorithm>
 #include <memory>
@@ -6,10 +6,10 @@
 
 #include "aced.h"
 
-#include "Attributes/CommonMethods.h"
-#include "AutoCAD/CreateFeather.h"
-#include "AutoCAD/CreateLabel.h"
-#include "EquipmentList/HostGuards.h"
+#include "Classes/Attributes/CommonMethods.h"
+#include "Classes/AutoCAD/CreateFeather.h"
+#include "Classes/AutoCAD/CreateLabel.h"
+#include "Classes/Attributes/HostGuards.h"
 
 using zenta::OpenedObject;
 

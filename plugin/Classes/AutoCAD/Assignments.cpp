@@ -1,10 +1,10 @@
-#include "Assignments.h"
+#include "Classes/AutoCAD/Assignments.h"
 
 #include "arxhost.h"
 
-#include "Assignments/EquipmentAssignmentsMethods.h"
-#include "Attributes/CommonMethods.h"
-#include "AutoCAD/XDataClass.h"
+#include "Classes/Assignments/EquipmentAssignmentsMethods.h"
+#include "Classes/Attributes/CommonMethods.h"
+#include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/Attributes/HostGuards.h"
 
 namespace

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Records/Assignment.h"
-#include "Records/DeviceAssignment.h"
+#include "Classes/Records/Assignment.h"
+#include "Classes/Records/DeviceAssignment.h"
 
 // Attaches equipment assignments to objects the user picks, in front of each object's
 // existing ones.

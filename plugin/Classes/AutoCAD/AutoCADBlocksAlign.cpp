@@ -8,7 +8,7 @@
 
 #include "Classes/Attributes/CommonMethods.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
-#include "Classes/EquipmentList/HostGuards.h"
+#include "Classes/Attributes/HostGuards.h"
 #include "Classes/Records/SelectedBlockReference.h"
 
 using zenta::OpenedObject;

@@ -1,8 +1,8 @@
-#include "AutoCAD/AutoCADLayers.h"
+#include "Classes/AutoCAD/AutoCADLayers.h"
 
 #include "acdb.h"
 
-#include "Attributes/CommonMethods.h"
+#include "Classes/Attributes/CommonMethods.h"
 #include "Classes/Attributes/HostGuards.h"
 
 AcString toAcString(const std::string& text)

@@ -1,4 +1,4 @@
-#include "AutoCAD/BlockCalculations.h"
+#include "Classes/AutoCAD/BlockCalculations.h"
 
 #include <QRegularExpression>
 
@@ -6,7 +6,7 @@
 #include <climits>
 #include <cmath>
 
-#include "AppSettings.h"
+#include "GUI/AppSettings.h"
 
 namespace {
 
@@ -81,4 +81,29 @@ int BlockCalculations::BlockHeight(QList<Connector> const& inputs, QList<Connect
 {
     const long long n = tallerSide(inputs, outputs);
     return n > INT_MAX ? INT_MAX : int(n);
+}
+
+long long BlockCalculations::ConnectorCount(QList<Connector> const& connectors)
+{
+    long long sum = 0;
+    for (const Connector& c : connectors) {
+        if (c.label == QLatin1String("SPACE") && c.note == QLatin1String("SPACE"))
+            continue;
+        bool ok = false;
+        const int n = c.count.toInt(&ok, 10);
+        if (ok && n > 0)
+            sum += n;
+    }
+    return sum;
+}
+
+QString BlockCalculations::TooManyConnectors(QList<Connector> const& inputs,
+                                             QList<Connector> const& outputs)
+{
+    const long long n = std::max(ConnectorCount(inputs), ConnectorCount(outputs));
+    if (n <= kMaxConnectorsPerSide)
+        return QString();
+    return QStringLiteral("The device has %1 connectors on one side; at most %2 can be drawn.")
+        .arg(n)
+        .arg(kMaxConnectorsPerSide);
 }

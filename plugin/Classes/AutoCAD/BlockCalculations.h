@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "Records/Connector.h"
+#include "Classes/Records/Connector.h"
 
 class AppSettings;
 
@@ -23,4 +23,16 @@ public:
     // Number of connector slots of the taller side (empty slots included).
     static int BlockHeight(QList<Connector> const& inputs, QList<Connector> const& outputs,
                            bool preview);
+
+    // Most connectors one side of a device may draw. The catalogue sets no limit; a count far
+    // past any real device is a damaged row whose pins would exhaust memory one by one.
+    static constexpr long long kMaxConnectorsPerSide = 1000;
+
+    // Connectors a side draws: empty slots excluded, a count that does not convert adds none.
+    static long long ConnectorCount(QList<Connector> const& connectors);
+
+    // Why a device cannot be drawn: a side with more than kMaxConnectorsPerSide connectors.
+    // Empty when it can.
+    static QString TooManyConnectors(QList<Connector> const& inputs,
+                                     QList<Connector> const& outputs);
 };

@@ -1,19 +1,19 @@
-#include "CreateDevice.h"
+#include "Classes/AutoCAD/CreateDevice.h"
 
-#include "AppSettings.h"
-#include "CheckUniqueNameMultiple.h"
-#include "Options.h"
-#include "SqliteMethods.h"
-#include "TextNumbers.h"
-#include "autocad_get.h"
+#include "GUI/AppSettings.h"
+#include "GUI/CheckUniqueNameMultiple.h"
+#include "GUI/Options.h"
+#include "GUI/SqliteMethods.h"
+#include "GUI/TextNumbers.h"
+#include "GUI/autocad_get.h"
 
-#include "Attributes/CommonMethods.h"
+#include "Classes/Attributes/CommonMethods.h"
 #include "Classes/Attributes/HostGuards.h"
-#include "AutoCAD/AutoCADLayers.h"
-#include "AutoCAD/BlockCalculations.h"
-#include "AutoCAD/CustomLayer.h"
-#include "AutoCAD/LayersManager.h"
-#include "Jigs/Jigs.h"
+#include "Classes/AutoCAD/AutoCADLayers.h"
+#include "Classes/AutoCAD/BlockCalculations.h"
+#include "Classes/AutoCAD/CustomLayer.h"
+#include "Classes/AutoCAD/LayersManager.h"
+#include "Classes/Jigs/Jigs.h"
 
 #include "arxhost.h"
 
@@ -297,6 +297,12 @@ AcDbObjectId createBlockDef(AcDbDatabase* db, Device device, QList<QString> filt
     const QList<Connector> outputs =
         BlockCalculations::GetConnectors(QString::fromStdString(device.outputs), filters);
 
+    const QString refusal = BlockCalculations::TooManyConnectors(inputs, outputs);
+    if (!refusal.isEmpty()) {
+        acutPrintf(L"\n%ls Operation stopped.\n", refusal.toStdWString().c_str());
+        return AcDbObjectId();
+    }
+
     // Types a hard option brings were not known when the placement ensured the layers.
     AutoCADLayers::AddCustomLayers(connectorTypes(inputs, outputs));
     const bool borderLayer = layerExists(acdbHostApplicationServices()->workingDatabase(),
@@ -473,6 +479,17 @@ int CreateDevice::DrawDevice(Device device, const QList<QString>& filters, bool 
     if (document == nullptr)
         return 0;
 
+    // Refused before any dialog: no unit of such a device can be built.
+    const QList<Connector> ownInputs =
+        BlockCalculations::GetConnectors(QString::fromStdString(device.inputs), filters);
+    const QList<Connector> ownOutputs =
+        BlockCalculations::GetConnectors(QString::fromStdString(device.outputs), filters);
+    const QString refusal = BlockCalculations::TooManyConnectors(ownInputs, ownOutputs);
+    if (!refusal.isEmpty()) {
+        acutPrintf(L"\n%ls Operation stopped.\n", refusal.toStdWString().c_str());
+        return 0;
+    }
+
     zenta::DocumentWriteLock lock(document);
 
     // Layers: defaults, the user's list, then one set per connector type of the device.
@@ -486,9 +503,7 @@ int CreateDevice::DrawDevice(Device device, const QList<QString>& filters, bool 
         }
         AutoCADLayers::AddCustomLayers(names);
     }
-    AutoCADLayers::AddCustomLayers(connectorTypes(
-        BlockCalculations::GetConnectors(QString::fromStdString(device.inputs), filters),
-        BlockCalculations::GetConnectors(QString::fromStdString(device.outputs), filters)));
+    AutoCADLayers::AddCustomLayers(connectorTypes(ownInputs, ownOutputs));
 
     if (!multiple) {
         CreateBlock(device, filters, hardOptions, softOptions, false);

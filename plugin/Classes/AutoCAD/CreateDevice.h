@@ -10,9 +10,9 @@
 #include "dbents.h"
 #include "gegeom.h"
 
-#include "Records/Device.h"
-#include "Records/HardOption.h"
-#include "Records/SoftOption.h"
+#include "Classes/Records/Device.h"
+#include "Classes/Records/HardOption.h"
+#include "Classes/Records/SoftOption.h"
 
 // Device block builder: one catalogue device becomes a new block definition in db (border,
 // connector texts and stubs, the constant MANUFACTURER and MODEL, the property attribute

@@ -1,4 +1,4 @@
-#include "CreateFeather.h"
+#include "Classes/AutoCAD/CreateFeather.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,12 +8,12 @@
 
 #include <QMessageBox>
 
-#include "AutoCAD/Feathers.h"
-#include "AutoCAD/XDataClass.h"
-#include "EquipmentList/HostGuards.h"
+#include "Classes/AutoCAD/Feathers.h"
+#include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/Attributes/HostGuards.h"
 #include "Classes/Attributes/CommonMethods.h"
-#include "StaticGeometry.h"
-#include "autocad_get.h"
+#include "Classes/AutoCAD/StaticGeometry.h"
+#include "GUI/autocad_get.h"
 
 namespace {
 

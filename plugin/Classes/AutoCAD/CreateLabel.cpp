@@ -1,4 +1,4 @@
-#include "AutoCAD/CreateLabel.h"
+#include "Classes/AutoCAD/CreateLabel.h"
 
 #include <QMessageBox>
 
@@ -10,11 +10,11 @@
 #include "aced.h"
 #include "adsrb.h"
 
-#include "Attributes/CommonMethods.h"
-#include "AutoCAD/StaticGeometry.h"
-#include "AutoCAD/XDataClass.h"
-#include "EquipmentList/HostGuards.h"
-#include "autocad_get.h"
+#include "Classes/Attributes/CommonMethods.h"
+#include "Classes/AutoCAD/StaticGeometry.h"
+#include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/Attributes/HostGuards.h"
+#include "GUI/autocad_get.h"
 
 using zenta::OpenedObject;
 

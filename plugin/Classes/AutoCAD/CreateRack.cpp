@@ -11,7 +11,7 @@
 
 #include "Classes/Attributes/CommonMethods.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
-#include "Classes/EquipmentList/HostGuards.h"
+#include "Classes/Attributes/HostGuards.h"
 #include "Classes/Jigs/Jigs.h"
 #include "GUI/autocad_get.h"
 

@@ -1,7 +1,7 @@
-#include "AutoCAD/CreateTerm.h"
+#include "Classes/AutoCAD/CreateTerm.h"
 
-#include "Attributes/CommonMethods.h"
-#include "AutoCAD/PanelBuilder.h"
+#include "Classes/Attributes/CommonMethods.h"
+#include "Classes/AutoCAD/PanelBuilder.h"
 #include "GUI/AppSettings.h"
 #include "GUI/TextNumbers.h"
 

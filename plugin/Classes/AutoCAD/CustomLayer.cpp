@@ -1,4 +1,4 @@
-#include "AutoCAD/CustomLayer.h"
+#include "Classes/AutoCAD/CustomLayer.h"
 
 CustomLayer::CustomLayer(QObject* parent) : QObject(parent) {}
 

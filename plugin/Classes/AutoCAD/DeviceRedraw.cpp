@@ -1,13 +1,13 @@
-#include "DeviceRedraw.h"
+#include "Classes/AutoCAD/DeviceRedraw.h"
 
-#include "ChangeFilters.h"
-#include "SqliteMethods.h"
+#include "GUI/ChangeFilters.h"
+#include "GUI/SqliteMethods.h"
 
-#include "Attributes/CommonMethods.h"
-#include "AutoCAD/CreateDevice.h"
-#include "AutoCAD/CreateFeather.h"
-#include "AutoCAD/StaticGeometry.h"
-#include "EquipmentList/EquipmentListMethods.h"
+#include "Classes/Attributes/CommonMethods.h"
+#include "Classes/AutoCAD/CreateDevice.h"
+#include "Classes/AutoCAD/CreateFeather.h"
+#include "Classes/AutoCAD/StaticGeometry.h"
+#include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "Classes/Attributes/HostGuards.h"
 
 #include "arxhost.h"

@@ -7,8 +7,8 @@
 
 #include "acdb.h"
 
-#include "Records/EquipmentItem.h"
-#include "Records/HardOption.h"
+#include "Classes/Records/EquipmentItem.h"
+#include "Classes/Records/HardOption.h"
 
 // The two redraw commands: a device already in the drawing is drawn again, as one new
 // reference, with another choice of connector types or with exactly the connectors the user

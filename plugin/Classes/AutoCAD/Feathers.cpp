@@ -1,4 +1,4 @@
-#include "AutoCAD/Feathers.h"
+#include "Classes/AutoCAD/Feathers.h"
 
 #include <algorithm>
 #include <memory>
@@ -6,9 +6,9 @@
 #include "aced.h"
 #include "adsrb.h"
 
-#include "AppSettings.h"
-#include "AutoCAD/XDataClass.h"
-#include "EquipmentList/HostGuards.h"
+#include "GUI/AppSettings.h"
+#include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/Attributes/HostGuards.h"
 
 using zenta::OpenedObject;
 

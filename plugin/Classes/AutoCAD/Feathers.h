@@ -7,8 +7,8 @@
 #include "dbents.h"
 #include "gegeom.h"
 
-#include "AutoCAD/CreateFeather.h"
-#include "Records/ConnectorInfo.h"
+#include "Classes/AutoCAD/CreateFeather.h"
+#include "Classes/Records/ConnectorInfo.h"
 
 // Cable-end marker shapes: a leg from the connector end, then a body that names the far end
 // of the cable. Outlines and texts carry the cable number as "QORMAdvancedCabling" data.

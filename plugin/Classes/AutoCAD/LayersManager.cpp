@@ -1,10 +1,10 @@
-#include "AutoCAD/LayersManager.h"
+#include "Classes/AutoCAD/LayersManager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
 
-#include "AutoCAD/CustomLayer.h"
+#include "Classes/AutoCAD/CustomLayer.h"
 
 QList<CustomLayer*> LayersManager::loadLayers()
 {

@@ -1,11 +1,11 @@
-#include "AutoCAD/PanelBuilder.h"
+#include "Classes/AutoCAD/PanelBuilder.h"
 
-#include "Attributes/CommonMethods.h"
-#include "AutoCAD/AutoCADLayers.h"
-#include "EquipmentList/HostGuards.h"
+#include "Classes/Attributes/CommonMethods.h"
+#include "Classes/AutoCAD/AutoCADLayers.h"
+#include "Classes/Attributes/HostGuards.h"
 #include "GUI/autocad_get.h"
-#include "Jigs/Jigs.h"
-#include "Records/EquipmentItem.h"
+#include "Classes/Jigs/Jigs.h"
+#include "Classes/Records/EquipmentItem.h"
 
 #include "arxhost.h"
 

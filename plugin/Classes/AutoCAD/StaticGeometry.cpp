@@ -1,4 +1,4 @@
-#include "StaticGeometry.h"
+#include "Classes/AutoCAD/StaticGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "dbents.h"
 #include "gegeom.h"
 
-#include "Records/ConnectorInfo.h"
+#include "Classes/Records/ConnectorInfo.h"
 
 // The drawing vocabulary: blocks are told apart by their attribute tags, and everything the
 // plug-in knows about a placed item is read from and written to its attributes.

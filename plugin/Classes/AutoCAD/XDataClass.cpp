@@ -1,4 +1,4 @@
-#include "XDataClass.h"
+#include "Classes/AutoCAD/XDataClass.h"
 
 #include <functional>
 
@@ -7,7 +7,7 @@
 #include "adsrb.h"
 #include "dbents.h"
 
-#include "Attributes/CommonMethods.h"
+#include "Classes/Attributes/CommonMethods.h"
 #include "Classes/Attributes/HostGuards.h"
 
 namespace {

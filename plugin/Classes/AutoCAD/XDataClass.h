@@ -5,7 +5,7 @@
 #include "acdb.h"
 #include "acstring.h"
 
-#include "Records/Assignment.h"
+#include "Classes/Records/Assignment.h"
 
 // Writers of the plug-in's extended-data records. Each write replaces the record of its own
 // application on the object and leaves other applications' data alone.

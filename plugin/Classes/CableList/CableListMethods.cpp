@@ -1,4 +1,4 @@
-#include "CableList/CableListMethods.h"
+#include "Classes/CableList/CableListMethods.h"
 
 #include <QSet>
 #include <QStringList>
@@ -6,10 +6,10 @@
 #include <functional>
 #include <memory>
 
-#include "Attributes/CommonMethods.h"
-#include "AutoCAD/XDataClass.h"
-#include "EquipmentList/HostGuards.h"
-#include "Records/ConnectorInfo.h"
+#include "Classes/Attributes/CommonMethods.h"
+#include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/Attributes/HostGuards.h"
+#include "Classes/Records/ConnectorInfo.h"
 
 using zenta::DocumentWriteLock;
 using zenta::OpenedObject;

@@ -11,8 +11,8 @@
 #include "acdb.h"
 #include "acstring.h"
 
-#include "Records/CableItem.h"
-#include "Records/EquipmentItem.h"
+#include "Classes/Records/CableItem.h"
+#include "Classes/Records/EquipmentItem.h"
 
 // The cable list lives only in the drawing: every cable-number text carries the cable's report
 // data ("QORMMarkCablesReport"), every cable-end marker its cable number ("QORMAdvancedCabling").

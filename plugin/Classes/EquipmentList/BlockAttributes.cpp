@@ -1,4 +1,4 @@
-#include "EquipmentList/BlockAttributes.h"
+#include "Classes/EquipmentList/BlockAttributes.h"
 
 #include <cwchar>
 #include <memory>

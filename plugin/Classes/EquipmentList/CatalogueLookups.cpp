@@ -1,4 +1,4 @@
-#include "EquipmentList/CatalogueLookups.h"
+#include "Classes/EquipmentList/CatalogueLookups.h"
 
 #include <filesystem>
 #include <functional>

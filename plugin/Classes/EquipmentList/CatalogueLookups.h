@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "Records/DeviceCache.h"
-#include "Records/Dimensions.h"
-#include "Records/OptionCache.h"
+#include "Classes/Records/DeviceCache.h"
+#include "Classes/Records/Dimensions.h"
+#include "Classes/Records/OptionCache.h"
 
 // What the equipment list asks of the catalogues, kept from one list build to the next while the
 // catalogue files stay as they were: the device and option caches with hash indexes over them

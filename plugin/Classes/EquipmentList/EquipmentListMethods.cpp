@@ -1,4 +1,4 @@
-#include "EquipmentListMethods.h"
+#include "Classes/EquipmentList/EquipmentListMethods.h"
 
 #include <QHash>
 #include <QMap>
@@ -15,19 +15,19 @@
 #include <tuple>
 #include <utility>
 
-#include "Assignments/EquipmentAssignmentsMethods.h"
-#include "Attributes/CommonMethods.h"
-#include "CableList/CableListMethods.h"
-#include "AutoCAD/AutoCADLayers.h"
-#include "AutoCAD/StaticGeometry.h"
+#include "Classes/Assignments/EquipmentAssignmentsMethods.h"
+#include "Classes/Attributes/CommonMethods.h"
+#include "Classes/CableList/CableListMethods.h"
+#include "Classes/AutoCAD/AutoCADLayers.h"
+#include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/Attributes/HostGuards.h"
-#include "EquipmentList/BlockAttributes.h"
-#include "EquipmentList/CatalogueLookups.h"
-#include "Records/DeviceAssignment.h"
-#include "Records/DeviceCache.h"
-#include "Records/Dimensions.h"
-#include "Records/OptionCache.h"
-#include "SqliteMethods.h"
+#include "Classes/EquipmentList/BlockAttributes.h"
+#include "Classes/EquipmentList/CatalogueLookups.h"
+#include "Classes/Records/DeviceAssignment.h"
+#include "Classes/Records/DeviceCache.h"
+#include "Classes/Records/Dimensions.h"
+#include "Classes/Records/OptionCache.h"
+#include "GUI/SqliteMethods.h"
 
 using zenta::DocumentWriteLock;
 using zenta::ExplodedEntities;

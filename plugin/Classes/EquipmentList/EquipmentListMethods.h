@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "arxhost.h"
-#include "Records/EquipmentItem.h"
+#include "Classes/Records/EquipmentItem.h"
 
 // A device's MODEL attribute split into its first word and the rest.
 struct DeviceName

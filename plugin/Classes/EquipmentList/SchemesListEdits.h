@@ -3,9 +3,9 @@
 #include <QList>
 #include <QString>
 
-#include "Records/Assignment.h"
-#include "Records/CableItem.h"
-#include "Records/EquipmentItem.h"
+#include "Classes/Records/Assignment.h"
+#include "Classes/Records/CableItem.h"
+#include "Classes/Records/EquipmentItem.h"
 
 // The renames and deletions the schemes manager's tables ask for, written into the drawing.
 // Each operation finds the objects of all its records before it changes any, so a new name or

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Records/CableItem.h"
-#include "Records/EquipmentItem.h"
+#include "Classes/Records/CableItem.h"
+#include "Classes/Records/EquipmentItem.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
-#include "ExcelImport.h"
+#include "Classes/Excel/ExcelImport.h"
 
-#include "XlsxReader.h"
+#include "Classes/Excel/XlsxReader.h"
 
 #include <map>
 #include <stdexcept>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Records/KitDevice.h"
+#include "Classes/Records/KitDevice.h"
 
 struct XlsxCell;
 

@@ -1,4 +1,4 @@
-#include "XlsxReader.h"
+#include "Classes/Excel/XlsxReader.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -6,7 +6,7 @@
 #include <QString>
 #include <QXmlStreamReader>
 
-#include "ZipReader.h"
+#include "Classes/Excel/ZipReader.h"
 
 #include <stdexcept>
 #include <vector>
@@ -15,7 +15,6 @@ namespace {
 
 const int kMaxRows = 1048576;
 const int kMaxColumns = 16384;
-const size_t kMaxSharedStrings = 1000000;
 
 [[noreturn]] void fail(const std::string& path, const std::string& why)
 {
@@ -192,17 +191,18 @@ WorkbookInfo readWorkbook(const QByteArray& data, const std::string& path, const
 }
 
 std::vector<std::string> readSharedStrings(const QByteArray& data, const std::string& path,
-                                           const QString& part)
+                                           const QString& part, XlsxReadStats& stats)
 {
     std::vector<std::string> strings;
     QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && isNamed(xml, "si")) {
-            // More than any sheet of a device list needs: a hostile or broken workbook.
-            if (strings.size() >= kMaxSharedStrings)
-                fail(path, "the part " + part.toStdString() + " holds too many strings");
+            if (strings.size() >= XlsxReader::kMaxSharedStrings)
+                fail(path, "it holds more than " + std::to_string(XlsxReader::kMaxSharedStrings)
+                               + " shared strings");
             strings.push_back(readStringItem(xml).toStdString());
+            stats.sharedStrings = strings.size();
         }
     }
     checkXml(xml, path, part);
@@ -290,7 +290,8 @@ void readCell(QXmlStreamReader& xml, int rowIndex, int& lastColumn,
 }
 
 void readSheet(const QByteArray& data, const std::vector<std::string>& sharedStrings,
-               XlsxSheet& sheet, const std::string& path, const QString& part)
+               XlsxSheet& sheet, const std::string& path, const QString& part,
+               XlsxReadStats& stats)
 {
     QXmlStreamReader xml(data);
     bool inData = false;
@@ -323,48 +324,19 @@ void readSheet(const QByteArray& data, const std::vector<std::string>& sharedStr
             sheet.extendToRow(rowIndex);
             lastColumn = -1;
         } else if (inData && isNamed(xml, "c")) {
+            // Blank cells count too: they cost the time to read them.
+            if (stats.cells >= XlsxReader::kMaxCells)
+                fail(path, "the sheet holds more than " + std::to_string(XlsxReader::kMaxCells)
+                               + " cells");
+            ++stats.cells;
             readCell(xml, rowIndex, lastColumn, sharedStrings, sheet, path);
         }
     }
     checkXml(xml, path, part);
 }
 
-} // namespace
-
-bool XlsxReader::ParseCellReference(const std::string& reference, int& row, int& column)
+XlsxSheet readActiveSheet(const ZipReader& zip, const std::string& path, XlsxReadStats& stats)
 {
-    size_t i = 0;
-    long long col = 0;
-    while (i < reference.size() && i < 4) {
-        char c = reference[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c < 'A' || c > 'Z')
-            break;
-        col = col * 26 + (c - 'A' + 1);
-        ++i;
-    }
-    if (i == 0 || col > kMaxColumns)
-        return false;
-    const size_t digitsStart = i;
-    long long r = 0;
-    while (i < reference.size() && reference[i] >= '0' && reference[i] <= '9' && i - digitsStart < 8) {
-        r = r * 10 + (reference[i] - '0');
-        ++i;
-    }
-    if (i == digitsStart || i != reference.size() || r < 1 || r > kMaxRows)
-        return false;
-    row = static_cast<int>(r - 1);
-    column = static_cast<int>(col - 1);
-    return true;
-}
-
-XlsxSheet XlsxReader::ReadActiveSheet(const std::string& path)
-{
-    if (!QFileInfo(QString::fromStdString(path)).isFile())
-        fail(path, "no such file");
-    const ZipReader zip(path);
-
     // The package relationships name the workbook part; the usual place otherwise.
     QString workbookPart = "xl/workbook.xml";
     const std::vector<Relationship> packageRelationships =
@@ -398,12 +370,60 @@ XlsxSheet XlsxReader::ReadActiveSheet(const std::string& path)
     const QString stringsPart = strings ? resolvePart(folder, strings->target)
                                         : resolvePart(folder, "sharedStrings.xml");
     if (readPart(zip, stringsPart, data))
-        sharedStrings = readSharedStrings(data, path, stringsPart);
+        sharedStrings = readSharedStrings(data, path, stringsPart, stats);
 
     if (!readPart(zip, sheetPart, data))
         fail(path, "the part " + sheetPart.toStdString() + " is missing");
     XlsxSheet sheet;
     sheet.setName(entry.name.toStdString());
-    readSheet(data, sharedStrings, sheet, path, sheetPart);
+    readSheet(data, sharedStrings, sheet, path, sheetPart, stats);
     return sheet;
+}
+
+} // namespace
+
+bool XlsxReader::ParseCellReference(const std::string& reference, int& row, int& column)
+{
+    size_t i = 0;
+    long long col = 0;
+    while (i < reference.size() && i < 4) {
+        char c = reference[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c < 'A' || c > 'Z')
+            break;
+        col = col * 26 + (c - 'A' + 1);
+        ++i;
+    }
+    if (i == 0 || col > kMaxColumns)
+        return false;
+    const size_t digitsStart = i;
+    long long r = 0;
+    while (i < reference.size() && reference[i] >= '0' && reference[i] <= '9' && i - digitsStart < 8) {
+        r = r * 10 + (reference[i] - '0');
+        ++i;
+    }
+    if (i == digitsStart || i != reference.size() || r < 1 || r > kMaxRows)
+        return false;
+    row = static_cast<int>(r - 1);
+    column = static_cast<int>(col - 1);
+    return true;
+}
+
+XlsxSheet XlsxReader::ReadActiveSheet(const std::string& path, XlsxReadStats* stats)
+{
+    XlsxReadStats ownStats;
+    XlsxReadStats& counted = stats != nullptr ? *stats : ownStats;
+    counted = XlsxReadStats();
+    if (!QFileInfo(QString::fromStdString(path)).isFile())
+        fail(path, "no such file");
+    const ZipReader zip(path);
+    try {
+        XlsxSheet sheet = readActiveSheet(zip, path, counted);
+        counted.inflatedBytes = zip.inflatedBytes();
+        return sheet;
+    } catch (...) {
+        counted.inflatedBytes = zip.inflatedBytes();
+        throw;
+    }
 }

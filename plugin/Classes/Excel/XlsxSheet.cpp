@@ -1,4 +1,4 @@
-#include "XlsxSheet.h"
+#include "Classes/Excel/XlsxSheet.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "XlsxCell.h"
+#include "Classes/Excel/XlsxCell.h"
 
 // The cells of one worksheet, seen as the rectangle from A1 to the last row and the last
 // column that hold a cell. Cells are kept sparse; every position of the rectangle can be read,

@@ -3,23 +3,25 @@
 #include <QByteArray>
 
 #include <cstdint>
-#include <map>
 #include <string>
 
 struct zip;
 
-// Reads entries out of a ZIP archive (stored or deflated, ZIP64 sizes included) through
-// libzip, which checks the archive's consistency and every entry's checksum; writes nothing.
-// Hostile archives are bounded: no entry inflates past kMaxPartSize, and all entries read
-// from one archive together past kMaxTotalSize.
+// Reads entries out of a ZIP archive through libzip (stored or deflated, ZIP64 included, the
+// archive's consistency and every entry's checksum checked); writes nothing.
+//
+// What a hostile archive may unpack to is bounded: one entry, and all entries read through one
+// reader together. A read past either bound is refused before the memory is spent.
 class ZipReader
 {
 public:
-    static constexpr uint64_t kMaxPartSize = 32ull * 1024 * 1024;
-    static constexpr uint64_t kMaxTotalSize = 96ull * 1024 * 1024;
+    // No part of a device list comes near these.
+    static constexpr uint64_t kDefaultMaxEntrySize = 64ull * 1024 * 1024;
+    static constexpr uint64_t kDefaultMaxTotalSize = 128ull * 1024 * 1024;
 
     // Throws std::runtime_error when the file cannot be read or is no ZIP archive.
-    explicit ZipReader(const std::string& path);
+    explicit ZipReader(const std::string& path, uint64_t maxEntrySize = kDefaultMaxEntrySize,
+                       uint64_t maxTotalSize = kDefaultMaxTotalSize);
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
@@ -27,12 +29,16 @@ public:
     // Entry names compare without regard to ASCII letter case, as Excel does.
     bool contains(const std::string& name) const;
     // False when the archive has no such entry; throws std::runtime_error when the entry is
-    // damaged, encrypted, packed by a method other than store and deflate, or too large.
+    // damaged, encrypted, packed by a method libzip cannot unpack, or past a bound.
     bool read(const std::string& name, QByteArray& data) const;
+
+    // Bytes unpacked by every read so far, refused ones included.
+    uint64_t inflatedBytes() const { return m_inflated; }
 
 private:
     std::string m_path;
     zip* m_archive = nullptr;
-    std::map<std::string, uint64_t> m_entries; // lower-case name -> index
-    mutable uint64_t m_inflated = 0;           // bytes read so far, for the total cap
+    uint64_t m_maxEntrySize;
+    uint64_t m_maxTotalSize;
+    mutable uint64_t m_inflated = 0;
 };

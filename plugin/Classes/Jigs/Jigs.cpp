@@ -1,4 +1,4 @@
-#include "Jigs/Jigs.h"
+#include "Classes/Jigs/Jigs.h"
 
 #include "Classes/Attributes/CommonMethods.h"
 

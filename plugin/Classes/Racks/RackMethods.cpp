@@ -14,7 +14,7 @@
 #include "Classes/AutoCAD/AutoCADLayers.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
-#include "Classes/EquipmentList/HostGuards.h"
+#include "Classes/Attributes/HostGuards.h"
 #include "Classes/Jigs/Jigs.h"
 
 using zenta::OpenedObject;

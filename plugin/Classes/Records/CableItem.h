@@ -2,9 +2,16 @@
 
 #include <QString>
 
+#include <string>
+
 // One row of the cable list.
 struct CableItem
 {
+    // Kept for the record's layout; nothing reads them.
+    std::string NumberPattern = "^(\\W)\\S*\\d;";
+    QString Reserved1;
+    QString Reserved2;
+
     QString Id;
     QString CableNumber;
     QString SysnameOut;
@@ -19,4 +26,6 @@ struct CableItem
     QString ModelIn;
     QString CableType;
     QString CableLength;
+
+    QString Colour = QStringLiteral("White");
 };

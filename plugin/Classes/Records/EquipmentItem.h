@@ -4,10 +4,10 @@
 #include <QString>
 #include <vector>
 
-#include "HardOption.h"
-#include "Parameter.h"
-#include "ProjectAttribute.h"
-#include "SoftOption.h"
+#include "Classes/Records/HardOption.h"
+#include "Classes/Records/Parameter.h"
+#include "Classes/Records/ProjectAttribute.h"
+#include "Classes/Records/SoftOption.h"
 
 // One row of the equipment list read from the drawing.
 struct EquipmentItem

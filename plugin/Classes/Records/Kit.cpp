@@ -1,4 +1,4 @@
-#include "Kit.h"
+#include "Classes/Records/Kit.h"
 
 std::string Kit::toString() const
 {

@@ -1,2 +1,0 @@
-#pragma once
-#include "Classes/Attributes/HostGuards.h"
