@@ -107,7 +107,7 @@ TEST_F(BlockAlignTest, BlocksWithoutLinesStayAndTheChainGoesOn)
 {
     const AcDbObjectId ref = placeDevice(L"REF", 0, 0);
     // A rack copy: a polyline border only, named like a device.
-    const AcDbObjectId boxId = zentatest::defineBlock(L"CopyOnly", {});
+    zentatest::defineBlock(L"CopyOnly", {});
     {
         auto* border = new AcDbPolyline();
         border->addVertexAt(0, AcGePoint2d(0, 0));
