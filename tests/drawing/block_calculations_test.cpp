@@ -167,8 +167,9 @@ TEST_P(ConnectorBound, SidesAboveTheBoundAreRefused)
     EXPECT_EQ(BlockCalculations::ConnectorCount(ins), c.inputCount);
     const QString message = BlockCalculations::TooManyConnectors(ins, outs);
     EXPECT_EQ(!message.isEmpty(), c.refused) << message.toStdString();
-    if (c.refused)
+    if (c.refused) {
         EXPECT_TRUE(message.contains("at most 1000")) << message.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,9 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"empty slots draw nothing", "SPACE:50000000_SPACE(SPACE)\\LAN:1_RJ45(a)", "",
                   1, false},
         BoundCase{"overflowing count draws nothing", "LAN:99999999999_RJ45(a)", "", 0, false}),
-    [](const ::testing::TestParamInfo<BoundCase>& info) {
+    [](const ::testing::TestParamInfo<BoundCase>& paramInfo) {
         std::string n;
-        for (const char* p = info.param.name; *p; ++p)
+        for (const char* p = paramInfo.param.name; *p; ++p)
             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return n;
     });

@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {{10, 10, -0.25, 0, 0}, {10, 0, 0, 0, 0}, {0, 0, -1, 5, 4}}},
         ReverseCase{"TwoVertices", {{1, 2}, {3, 4}}, false, {{3, 4}, {1, 2}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(ReverseNull, NullPolylineIsRefused)
 {
