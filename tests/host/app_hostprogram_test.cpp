@@ -77,12 +77,14 @@ TEST_F(AppHostProgram, TestPluginRegistersItsCommandsAndRemovesThemOnUnload)
     ASSERT_NE(plugin.entry, nullptr);
     EXPECT_EQ(plugin.entry(AcRx::kInitAppMsg, plugin.appId()), AcRx::kRetOK);
     EXPECT_EQ(zhost::commandNames(L"TESTPLUG"),
-              (std::vector<std::wstring>{L"DRAWTEST", L"QUEUETEST", L"JIGTEST", L"MODALTEST"}));
+              (std::vector<std::wstring>{L"DRAWTEST", L"QUEUETEST", L"JIGTEST", L"MODALTEST",
+                                         L"LEAVEOPENTEST", L"LEAVELOCKEDTEST", L"CLOSETWICETEST",
+                                         L"FILEDIALOGTEST"}));
     const auto calls = zhost::linkerCalls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].appId, plugin.appId());
     EXPECT_EQ(plugin.entry(static_cast<AcRx::AppMsgCode>(7), plugin.appId()), AcRx::kRetOK);
-    EXPECT_EQ(zhost::commandNames(L"TESTPLUG").size(), 4u);
+    EXPECT_EQ(zhost::commandNames(L"TESTPLUG").size(), 8u);
     EXPECT_EQ(plugin.entry(AcRx::kUnloadAppMsg, plugin.appId()), AcRx::kRetOK);
     EXPECT_TRUE(zhost::commandGroups().empty());
 }

@@ -1,6 +1,7 @@
 // A small plug-in of the tests' own: it exercises the host the way the real plug-in does
 // (prompts, a selection, printing, drawing, a block with an attribute, a queued command).
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -240,6 +241,50 @@ void modalTest()
     acutPrintf(L"MODALTEST went on.\n");
 }
 
+// Misbehaving on purpose, so the host program's report of what a command left behind can be
+// tested: model space left open for write, the document left locked, an object closed twice.
+AcDbBlockTableRecord* g_heldSpace = nullptr;
+
+void leaveOpenTest()
+{
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    if (!g_heldSpace)
+        acdbOpenObject(g_heldSpace, db->currentSpaceId(), AcDb::kForWrite);
+    acutPrintf(L"LEAVEOPENTEST keeps model space open.\n");
+}
+
+void leaveLockedTest()
+{
+    if (AcApDocument* doc = acDocManager->curDocument())
+        acDocManager->lockDocument(doc, AcAp::kWrite, nullptr, nullptr, true);
+    acutPrintf(L"LEAVELOCKEDTEST keeps the drawing locked.\n");
+}
+
+void closeTwiceTest()
+{
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    AcDbObject* space = nullptr;
+    if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForRead) != Acad::eOk)
+        return;
+    space->close();
+    space->close();
+    acutPrintf(L"CLOSETWICETEST closed model space twice.\n");
+}
+
+// The file dialog a plug-in opens to choose a drawing, as the plug-in's own windows do.
+void fileDialogTest()
+{
+    acutPrintf(L"Native dialogs %ls.\n",
+               QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs) ? L"off" : L"on");
+    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(),
+                                                        QStringLiteral("Choose a drawing"), QString(),
+                                                        QStringLiteral("Drawings (*.dxf)"));
+    if (chosen.isEmpty())
+        acutPrintf(L"No file chosen.\n");
+    else
+        acutPrintf(L"Chosen %ls\n", chosen.toStdWString().c_str());
+}
+
 AcEdCommandStack* commandStack()
 {
     return AcEdCommandStack::cast(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
@@ -263,6 +308,14 @@ acrxEntryPoint(AcRx::AppMsgCode message, void* appId)
                               nullptr, -1, AcRxResourceInstance::empty(), nullptr);
             stack->addCommand(kGroup, L"JIGTEST", L"JIGTEST", ACRX_CMD_MODAL, &jigTest);
             stack->addCommand(kGroup, L"MODALTEST", L"MODALTEST", ACRX_CMD_MODAL, &modalTest);
+            stack->addCommand(kGroup, L"LEAVEOPENTEST", L"LEAVEOPENTEST", ACRX_CMD_MODAL,
+                              &leaveOpenTest);
+            stack->addCommand(kGroup, L"LEAVELOCKEDTEST", L"LEAVELOCKEDTEST", ACRX_CMD_MODAL,
+                              &leaveLockedTest);
+            stack->addCommand(kGroup, L"CLOSETWICETEST", L"CLOSETWICETEST", ACRX_CMD_MODAL,
+                              &closeTwiceTest);
+            stack->addCommand(kGroup, L"FILEDIALOGTEST", L"FILEDIALOGTEST", ACRX_CMD_MODAL,
+                              &fileDialogTest);
         }
         break;
     }

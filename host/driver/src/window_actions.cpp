@@ -781,8 +781,8 @@ void editAction(const std::string& argument)
     if (auto* combo = qobject_cast<QComboBox*>(editor); combo && !combo->isEditable()) {
         chooseInComboBox(combo, w[3]);
     } else {
-        if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->lineEdit())
-            input = combo->lineEdit();
+        if (auto* editable = qobject_cast<QComboBox*>(editor); editable && editable->lineEdit())
+            input = editable->lineEdit();
         if (auto* line = qobject_cast<QLineEdit*>(input)) {
             if (line->isReadOnly())
                 throw ScriptError(where + " is read-only");
@@ -795,8 +795,8 @@ void editAction(const std::string& argument)
             }
         } else if (auto* box = qobject_cast<QSpinBox*>(input)) {
             typeIntoSpinBox<QSpinBox, int>(box, w[3]);
-        } else if (auto* box = qobject_cast<QDoubleSpinBox*>(input)) {
-            typeIntoSpinBox<QDoubleSpinBox, double>(box, w[3]);
+        } else if (auto* doubleBox = qobject_cast<QDoubleSpinBox*>(input)) {
+            typeIntoSpinBox<QDoubleSpinBox, double>(doubleBox, w[3]);
         } else {
             throw ScriptError(where + " opened an editor that takes no typing");
         }

@@ -30,11 +30,10 @@ void SortCircles(Circles& firstSide, Circles& secondSide)
 Acad::ErrorStatus AddLightweightPolyline(const AcDbObjectId& route, Circles& firstSide,
                                          Circles& secondSide, AcDbDatabase* database)
 {
-    AcDbBlockTableRecord* rawSpace = nullptr;
-    const Acad::ErrorStatus es = CommonMethods::GetModelSpace(rawSpace, database, AcDb::kForWrite);
+    OpenedObject<AcDbBlockTableRecord> space;
+    const Acad::ErrorStatus es = CommonMethods::GetModelSpace(space, database, AcDb::kForWrite);
     if (es != Acad::eOk)
         return es;
-    OpenedObject<AcDbBlockTableRecord> space(rawSpace);
 
     OpenedObject<AcDbPolyline> path;
     const Acad::ErrorStatus opened = acdbOpenObject(path.slot(), route, AcDb::kForWrite);

@@ -233,7 +233,7 @@ void CreateRack::DrawRack(QString side, QString rackName, QString rackUnits, QSt
 
     // 10-11. Its attributes.
     zenta::OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (CommonMethods::GetModelSpace(modelSpace.slot(), db, AcDb::kForWrite) != Acad::eOk)
+    if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return;
     CommonMethods::UpdateAttributes({L"RACKNAME", L"RACKVIEW", L"DEPTH", L"SIZE"}, reference,
                                     modelSpace.get(), blockId);

@@ -187,7 +187,7 @@ void PanelBuilder::Build(const QString& panelName, bool checkDuplicates,
     }
 
     zenta::OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (CommonMethods::GetModelSpace(modelSpace.slot(), db, AcDb::kForWrite) != Acad::eOk)
+    if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return; // the first row stays without attributes
     CommonMethods::UpdateAttributes(tags, first.get(), modelSpace.get(), firstId);
     first.close();

@@ -302,7 +302,7 @@ void BlockItself(const Rack& rack, const QString& startUnit, const QString& view
     const std::vector<ReceivingView> views = receivingViews(rack.name, viewCode);
     OpenedObject<AcDbBlockTableRecord> modelSpace;
     if (db == nullptr
-        || CommonMethods::GetModelSpace(modelSpace.slot(), db, AcDb::kForWrite) != Acad::eOk)
+        || CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return;
 
     const DeviceSizes sizes = sizesOf(item);
@@ -344,7 +344,7 @@ void BlockItselfDrawFree(EquipmentItem& item, AcGePoint2d point, const std::stri
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     OpenedObject<AcDbBlockTableRecord> modelSpace;
     if (db == nullptr
-        || CommonMethods::GetModelSpace(modelSpace.slot(), db, AcDb::kForWrite) != Acad::eOk)
+        || CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return;
     AcDbBlockTable* table = nullptr;
     if (db->getBlockTable(table, AcDb::kForWrite) != Acad::eOk)
@@ -396,7 +396,7 @@ AcDbObjectId CheckIfDeviceIsInsideRack(AcGePoint2d& point)
     std::unique_ptr<AcDbBlockTableRecordIterator> iterator;
     {
         OpenedObject<AcDbBlockTableRecord> modelSpace;
-        if (CommonMethods::GetModelSpace(modelSpace.slot(), db, AcDb::kForRead) != Acad::eOk)
+        if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
             return AcDbObjectId();
         AcDbBlockTableRecordIterator* raw = nullptr;
         if (modelSpace->newIterator(raw, true, true) != Acad::eOk || raw == nullptr)
