@@ -11,6 +11,7 @@
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/CableList/CableListMethods.h"
+#include "cableprobe.h"
 #include "deviceplacement.h"
 #include "drawingprobe.h"
 #include "entityprobe.h"
@@ -95,19 +96,8 @@ inline bool isLive(const AcDbObjectId& id)
     return live;
 }
 
-inline QList<CableItem> cableList()
-{
-    QMap<QString, CableListMethods::CablePlacement> placements;
-    return CableListMethods::GetCableList(placements);
-}
-
-inline std::vector<std::string> cableNumbers()
-{
-    std::vector<std::string> numbers;
-    for (const CableItem& cable : cableList())
-        numbers.push_back(cable.CableNumber.toStdString());
-    return numbers;
-}
+using zentatest::cableList;
+using zentatest::cableNumbers;
 
 // Report data of a text as "number|out|in".
 inline std::string reportOf(const AcDbObjectId& id)

@@ -100,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, MarkingShapes,
                                            ShapeCase{"Hexagon", 4}, ShapeCase{"Rectangle", 4},
                                            ShapeCase{"Rounded", 4}, ShapeCase{"Circle", 0},
                                            ShapeCase{"arrow", 0}),
-                         [](const auto& paramInfo) { return std::string(paramInfo.param.shape) + "Shape"; });
+                         [](const auto& paramInfo) {
+                             return std::string(paramInfo.param.shape) + "Shape";
+                         });
 
 TEST_F(Marking, MarkersNameTheFarEnd)
 {

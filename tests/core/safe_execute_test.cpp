@@ -1,6 +1,6 @@
 // The error wrapper of command bodies and window slots, and the host window it parents to.
 #include "GUI/SafeExecute.h"
-#include "box_answer.h"
+#include "box_answer_support.h"
 #include "zentatest.h"
 
 #include <gtest/gtest.h>

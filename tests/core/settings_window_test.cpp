@@ -4,8 +4,8 @@
 #include "GUI/ZentaThemes.h"
 #include "GUI/autocad_create.h"
 #include "GUI/UpdateCheck.h"
-#include "http_stub.h"
-#include "box_answer.h"
+#include "http_stub_support.h"
+#include "box_answer_support.h"
 #include "zentatest.h"
 
 #include <gtest/gtest.h>

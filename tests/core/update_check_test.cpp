@@ -1,8 +1,8 @@
 // The update check against a local server: every answer the published file can give.
 #include "GUI/autocad_create.h"
 #include "GUI/UpdateCheck.h"
-#include "http_stub.h"
-#include "box_answer.h"
+#include "http_stub_support.h"
+#include "box_answer_support.h"
 #include "zentatest.h"
 
 #include <gtest/gtest.h>

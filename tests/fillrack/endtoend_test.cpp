@@ -37,18 +37,8 @@ protected:
 
     zentatest::HostRun runScript(const std::string& text, const QString& drawing) const
     {
-        const QString path = m_work + QStringLiteral("/script.scr");
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(text.data(), static_cast<qint64>(text.size()));
-        file.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/.config"));
-        return zentatest::runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
-                                          QStringLiteral(ZENTA_PLUGIN_PATH),
-                                          QStringLiteral("--script"), path, drawing},
-                                         env, 240000, m_work);
+        return zentatest::runPluginScript(QStringLiteral(ZENTA_PLUGIN_PATH), m_work, m_home, text,
+                                          {drawing});
     }
 
     QString m_work;

@@ -10,26 +10,11 @@
 #include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/Racks/RackMethods.h"
 #include "GUI/autocad_get.h"
+#include "fillrack_support.h"
 
 using namespace racks;
 
 namespace {
-
-bool isCopy(const BlockReference& ref)
-{
-    const std::vector<std::string> tags = ref.tags();
-    return std::find(tags.begin(), tags.end(), "RACK") != tags.end();
-}
-
-std::vector<BlockReference> copiesOf(const std::string& tag, const std::string& name)
-{
-    std::vector<BlockReference> out;
-    for (const BlockReference& ref : referencesWith(tag, name)) {
-        if (isCopy(ref))
-            out.push_back(ref);
-    }
-    return out;
-}
 
 BlockReference original(const std::string& tag, const std::string& name)
 {

@@ -5,7 +5,7 @@
 
 #include "zhost_dxf.h"
 
-#include "app_testutil.h"
+#include "app_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Selection sets: picks, windows, crossings, filters and the modes the plug-in uses.
 #include "zentatest.h"
 
-#include "app_testutil.h"
+#include "app_support.h"
 
 using apptest::addBlockReference;
 using apptest::addCircle;

@@ -2,7 +2,7 @@
 // polylines, outlines and the dump.
 #include <cmath>
 
-#include "db_fixture.h"
+#include "db_support.h"
 #include "zhost.h"
 
 namespace {
@@ -40,7 +40,8 @@ struct PositionCase {
 // Names the case in test listings.
 inline void PrintTo(const PositionCase& c, std::ostream* os) { *os << c.what; }
 
-class DbTextPositionTest : public DbTest, public ::testing::WithParamInterface<PositionCase> {};
+class DbTextPositionTest : public HostDatabaseTest,
+                     public ::testing::WithParamInterface<PositionCase> {};
 
 TEST_P(DbTextPositionTest, PositionFollowsTheAlignmentPoint)
 {
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"WidthFactorIgnoredAtOne", L"AB", 1.0, AcDb::kTextCenter, AcDb::kTextBase, 0.0, 9.4, 20.0}),
     [](const ::testing::TestParamInfo<PositionCase>& paramInfo) { return std::string(paramInfo.param.what); });
 
-TEST_F(DbTest, TextExtentsFollowJustification)
+TEST_F(HostDatabaseTest, TextExtentsFollowJustification)
 {
     AcDbText t;
     t.setTextString(L"ABCD");
@@ -107,7 +108,7 @@ struct MTextCase {
 // Names the case in test listings.
 inline void PrintTo(const MTextCase& c, std::ostream* os) { *os << c.what; }
 
-class DbMTextTest : public DbTest, public ::testing::WithParamInterface<MTextCase> {};
+class DbMTextTest : public HostDatabaseTest, public ::testing::WithParamInterface<MTextCase> {};
 
 TEST_P(DbMTextTest, SizeFollowsTheMetric)
 {
@@ -138,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MTextCase{"WideEnough", L"AB CD", 100.0, 5, 1}),
     [](const ::testing::TestParamInfo<MTextCase>& paramInfo) { return std::string(paramInfo.param.what); });
 
-TEST_F(DbTest, MTextExtentsFollowAttachment)
+TEST_F(HostDatabaseTest, MTextExtentsFollowAttachment)
 {
     AcDbMText mt;
     mt.setContents(L"ABCD\\PEF");
@@ -162,7 +163,7 @@ TEST_F(DbTest, MTextExtentsFollowAttachment)
 
 // ---- block references ------------------------------------------------------------------------
 
-class DbBlockTest : public DbTest {
+class DbBlockTest : public HostDatabaseTest {
 protected:
     AcDbObjectId block;
     AcDbObjectId refId;
@@ -172,7 +173,7 @@ protected:
     // NAME attribute.
     void SetUp() override
     {
-        DbTest::SetUp();
+        HostDatabaseTest::SetUp();
         auto* hidden = new AcDbLine(AcGePoint3d(-50, -50, 0), AcGePoint3d(-40, -40, 0));
         hidden->setVisibility(AcDb::kInvisible);
         block = addBlock(L"Dev", {new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)),
@@ -420,7 +421,8 @@ struct CrossingCase {
 // Names the case in test listings.
 inline void PrintTo(const CrossingCase& c, std::ostream* os) { *os << c.what; }
 
-class DbCrossingTest : public DbTest, public ::testing::WithParamInterface<CrossingCase> {};
+class DbCrossingTest : public HostDatabaseTest,
+                     public ::testing::WithParamInterface<CrossingCase> {};
 
 TEST_P(DbCrossingTest, CrossingsInOrderAlongThePolyline)
 {
@@ -461,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- polylines -------------------------------------------------------------------------------
 
-TEST_F(DbTest, PolylineVerticesParametersAndClosingSegment)
+TEST_F(HostDatabaseTest, PolylineVerticesParametersAndClosingSegment)
 {
     AcDbPolyline pl;
     EXPECT_EQ(pl.addVertexAt(1, AcGePoint2d(0, 0)), Acad::eInvalidIndex);

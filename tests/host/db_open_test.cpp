@@ -1,14 +1,14 @@
 // The open protocol, its ledger, object ids and objects in no database.
-#include "db_fixture.h"
+#include "db_support.h"
 
 namespace {
 
-class DbOpenTest : public DbTest {
+class DbOpenTest : public HostDatabaseTest {
 protected:
     AcDbObjectId lineId;
     void SetUp() override
     {
-        DbTest::SetUp();
+        HostDatabaseTest::SetUp();
         lineId = addToModelSpace(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
     }
 };

@@ -1,7 +1,7 @@
 // AcString, the formatter, text conversions and basic geometry.
 #include <cmath>
 
-#include "db_fixture.h"
+#include "db_support.h"
 
 namespace {
 

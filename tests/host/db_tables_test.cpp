@@ -1,9 +1,9 @@
 // The database's content, symbol names, layers, registered applications and iterators.
-#include "db_fixture.h"
+#include "db_support.h"
 
 namespace {
 
-using DbTablesTest = DbTest;
+using DbTablesTest = HostDatabaseTest;
 
 std::wstring nameOf(AcDbObjectId id)
 {
@@ -102,7 +102,7 @@ struct NameCase {
 // Names the case in test listings.
 inline void PrintTo(const NameCase& c, std::ostream* os) { *os << c.what; }
 
-class DbNameRuleTest : public DbTest, public ::testing::WithParamInterface<NameCase> {};
+class DbNameRuleTest : public HostDatabaseTest, public ::testing::WithParamInterface<NameCase> {};
 
 // The same rule for the names of blocks, layers and registered applications.
 TEST_P(DbNameRuleTest, BlockAndLayerNamesFollowTheHostsRule)
@@ -303,12 +303,12 @@ TEST_F(DbTablesTest, RegisteredApplications)
     acdbHostApplicationServices()->setWorkingDatabase(db);
 }
 
-class DbIteratorTest : public DbTest {
+class DbIteratorTest : public HostDatabaseTest {
 protected:
     std::vector<AcDbObjectId> ids;
     void SetUp() override
     {
-        DbTest::SetUp();
+        HostDatabaseTest::SetUp();
         AcDbObjectId block = addBlock(L"Dev", {makeDefinition(L"SYSNAME", L"", AcGePoint3d(0, 0, 0))});
         for (int i = 0; i < 5; ++i) {
             if (i == 2) {

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "db_fixture.h"
+#include "db_support.h"
 
 namespace {
 
@@ -76,12 +76,12 @@ TEST(DbResbufTest, UnsupportedCodeGivesNull)
     EXPECT_EQ(acutBuildList(RTNONE), nullptr);
 }
 
-class DbXDataTest : public DbTest {
+class DbXDataTest : public HostDatabaseTest {
 protected:
     AcDbObjectId textId;
     void SetUp() override
     {
-        DbTest::SetUp();
+        HostDatabaseTest::SetUp();
         auto* mt = new AcDbMText;
         mt->setContents(L"W-001");
         textId = addToModelSpace(mt);

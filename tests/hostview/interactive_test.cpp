@@ -18,7 +18,7 @@
 #include "drawingview.h"
 #include "interactive.h"
 #include "mainwindow.h"
-#include "hostview_util.h"
+#include "hostview_support.h"
 
 using namespace hostview;
 
@@ -98,10 +98,13 @@ AcDbObjectId jigBlock()
     return id;
 }
 
-class PlaceJig : public AcEdJig {
+class InteractivePlaceJig : public AcEdJig {
 public:
-    explicit PlaceJig(AcDbObjectId block) : m_reference(new AcDbBlockReference(AcGePoint3d(), block)) {}
-    ~PlaceJig() override { delete m_reference; }
+    explicit InteractivePlaceJig(AcDbObjectId block)
+        : m_reference(new AcDbBlockReference(AcGePoint3d(), block))
+    {
+    }
+    ~InteractivePlaceJig() override { delete m_reference; }
     DragStatus sampler() override
     {
         setUserInputControls(kNullResponseAccepted);
@@ -134,7 +137,7 @@ private:
 
 void jigCommand()
 {
-    PlaceJig jig(jigBlock());
+    InteractivePlaceJig jig(jigBlock());
     jig.setDispPrompt(L"\nInsertion point: ");
     seen().dragStatus = jig.drag();
     if (seen().dragStatus == AcEdJig::kNormal)

@@ -7,7 +7,7 @@
 #include <QImage>
 
 #include "renderer.h"
-#include "hostview_util.h"
+#include "hostview_support.h"
 
 using namespace hostview;
 

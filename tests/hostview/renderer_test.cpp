@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "renderer.h"
-#include "hostview_util.h"
+#include "hostview_support.h"
 
 using namespace hostview;
 

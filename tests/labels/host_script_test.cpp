@@ -43,18 +43,8 @@ protected:
 
     zentatest::HostRun runHost(const std::string& text) const
     {
-        const QString path = work + QStringLiteral("/script.scr");
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text.data(), static_cast<qint64>(text.size()));
-        file.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), QDir::homePath());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir::homePath() + QStringLiteral("/.config"));
-        return zentatest::runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
-                                          QStringLiteral(ZENTA_PLUGIN_PATH),
-                                          QStringLiteral("--script"), path},
-                                         env, 240000, work);
+        return zentatest::runPluginScript(QStringLiteral(ZENTA_PLUGIN_PATH), work,
+                                          QDir::homePath(), text);
     }
 
     QString work;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Classes/CableList/CableListMethods.h"
+#include "cableprobe.h"
 #include "deviceplacement.h"
 #include "drawingprobe.h"
 #include "entityprobe.h"
@@ -50,19 +51,8 @@ inline std::vector<std::string> windowAround(double x, double y)
     return {point(x - 1, y - 1), point(x + 1, y + 1)};
 }
 
-inline QList<CableItem> cableList()
-{
-    QMap<QString, CableListMethods::CablePlacement> placements;
-    return CableListMethods::GetCableList(placements);
-}
-
-inline std::vector<std::string> cableNumbers()
-{
-    std::vector<std::string> numbers;
-    for (const CableItem& cable : cableList())
-        numbers.push_back(cable.CableNumber.toStdString());
-    return numbers;
-}
+using zentatest::cableList;
+using zentatest::cableNumbers;
 
 // Cable-number texts as "contents@x,y", in model-space order.
 inline std::vector<std::string> labelTexts(AcDbDatabase* db)

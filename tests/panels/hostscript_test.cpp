@@ -17,18 +17,8 @@ protected:
         const QString home = tempDir() + "/home";
         QDir().mkpath(work);
         QDir().mkpath(home);
-        const QString path = work + "/panels.scr";
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(script.data(), static_cast<qint64>(script.size()));
-        file.close();
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home);
-        env.insert("XDG_CONFIG_HOME", home + "/.config");
-        return zentatest::runHostProgram({"--headless", "--plugin", ZENTA_PLUGIN_PATH, "--script",
-                                          path},
-                                         env, 240000, work);
+        return zentatest::runPluginScript(ZENTA_PLUGIN_PATH, work, home, script, QStringList(),
+                                          "panels.scr");
     }
 };
 

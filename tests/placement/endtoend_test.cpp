@@ -108,7 +108,7 @@ TEST_F(EndToEndTest, ErrorsInsideTheCommandLeaveNoLockBehind)
     EXPECT_EQ(zhost::totalLockDepth(), 0);
 }
 
-TEST(HostProgram, LoadsThePlugInAndRunsAScript)
+TEST(PlacementHostProgram, LoadsThePlugInAndRunsAScript)
 {
     // The host program itself: the plug-in loads, the script runs, the empty drawing dumps.
     QTemporaryFile script;

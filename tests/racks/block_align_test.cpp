@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "Classes/AutoCAD/AutoCADBlocksAlign.h"
+#include "drawingbuilder.h"
+#include "drawingprobe.h"
 
 using namespace racks;
 
@@ -105,19 +107,19 @@ TEST_F(BlockAlignTest, BlocksWithoutLinesStayAndTheChainGoesOn)
 {
     const AcDbObjectId ref = placeDevice(L"REF", 0, 0);
     // A rack copy: a polyline border only, named like a device.
-    const AcDbObjectId boxId = zentatest::defineBlock(L"CopyOnly", {});
+    zentatest::defineBlock(L"CopyOnly", {});
     {
-        AcDbBlockTableRecord* record = nullptr;
-        ASSERT_EQ(acdbOpenObject(record, boxId, AcDb::kForWrite), Acad::eOk);
         auto* border = new AcDbPolyline();
         border->addVertexAt(0, AcGePoint2d(0, 0));
         border->addVertexAt(1, AcGePoint2d(0, 5));
         border->addVertexAt(2, AcGePoint2d(5, 5));
         border->addVertexAt(3, AcGePoint2d(5, 0));
         border->setClosed(true);
-        ASSERT_EQ(record->appendAcDbEntity(border), Acad::eOk);
+        AcDbObjectId borderId;
+        ASSERT_EQ(zentatest::appendOpen(zentatest::workingDatabase(), border, borderId,
+                                        L"CopyOnly"),
+                  Acad::eOk);
         border->close();
-        record->close();
     }
     const AcDbObjectId copy = placeBlock(L"CopyOnly", {}, AcGePoint3d(100, 100, 0),
                                          {{L"SYSNAME", L"A"}});

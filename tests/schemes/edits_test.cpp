@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "GUI/SchemesManager.h"
-#include "SchemesDrawing.h"
-#include "SchemesTestSupport.h"
+#include "schemes_drawing_support.h"
+#include "schemes_support.h"
 #include "drawingprobe.h"
 #include "modalanswer.h"
 #include "pluginprobe.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SchemesDrawing.h"
+#include "schemes_drawing_support.h"
 #include "hostprocess.h"
 #include "zentatest.h"
 #include "drawingprobe.h"
@@ -33,17 +33,8 @@ protected:
 
     zentatest::HostRun run(const std::string& script) const
     {
-        const QString path = m_work + "/script.scr";
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(script.data(), static_cast<qint64>(script.size()));
-        file.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", m_home);
-        env.insert("XDG_CONFIG_HOME", m_home + "/.config");
-        return zentatest::runHostProgram({"--headless", "--plugin", ZENTA_PLUGIN_PATH, "--script",
-                                          path, m_work + "/plan.dxf"},
-                                         env, 240000, m_work);
+        return zentatest::runPluginScript(ZENTA_PLUGIN_PATH, m_work, m_home, script,
+                                          {m_work + "/plan.dxf"});
     }
 
     QString m_work;

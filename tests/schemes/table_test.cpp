@@ -14,7 +14,7 @@
 
 #include "GUI/FilterProxy.h"
 #include "GUI/ZentaTableWidget.h"
-#include "SchemesTestSupport.h"
+#include "schemes_support.h"
 #include "popupanswer.h"
 #include "zentatest.h"
 

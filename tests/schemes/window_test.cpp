@@ -19,8 +19,8 @@
 #include "GUI/SchemesManager.h"
 #include "GUI/SqliteMethods.h"
 #include "GUI/ZentaThemes.h"
-#include "SchemesDrawing.h"
-#include "SchemesTestSupport.h"
+#include "schemes_drawing_support.h"
+#include "schemes_support.h"
 #include "zentatest.h"
 
 using smtest::texts;

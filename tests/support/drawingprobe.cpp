@@ -1,5 +1,7 @@
 #include "drawingprobe.h"
 
+#include "drawingbuilder.h"
+
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -262,12 +264,7 @@ void setLayerLocked(const std::wstring& name, bool locked)
 AcDbObjectId appendToModelSpace(AcDbEntity* entity)
 {
     AcDbObjectId id;
-    AcDbBlockTableRecord* space = openModelSpace(workingDatabase(), AcDb::kForWrite);
-    EXPECT_NE(space, nullptr);
-    if (space == nullptr)
-        return id;
-    EXPECT_EQ(space->appendAcDbEntity(id, entity), Acad::eOk);
-    space->close();
+    EXPECT_EQ(appendOpen(workingDatabase(), entity, id), Acad::eOk);
     return id;
 }
 

@@ -1,6 +1,9 @@
 #include "hostprocess.h"
 
+#include <QFile>
 #include <QProcess>
+
+#include <gtest/gtest.h>
 
 namespace zentatest {
 
@@ -23,6 +26,24 @@ HostRun runHostProgram(const QStringList& arguments, const QProcessEnvironment& 
     run.out = process.readAllStandardOutput().toStdString();
     run.err = process.readAllStandardError().toStdString();
     return run;
+}
+
+HostRun runPluginScript(const QString& pluginPath, const QString& work, const QString& home,
+                        const std::string& script, const QStringList& extra,
+                        const QString& scriptName)
+{
+    const QString path = work + QStringLiteral("/") + scriptName;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(script.data(), static_cast<qint64>(script.size()));
+    file.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--plugin"), pluginPath,
+                          QStringLiteral("--script"), path};
+    arguments += extra;
+    return runHostProgram(arguments, env, 240000, work);
 }
 
 } // namespace zentatest

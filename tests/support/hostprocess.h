@@ -22,4 +22,11 @@ HostRun runHostProgram(const QStringList& arguments,
                        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
                        int timeoutMs = 120000, const QString& workingDirectory = QString());
 
+// Writes script to <work>/<scriptName> and runs zenta-host headless with the plug-in at
+// pluginPath and that script, then the extra arguments (a drawing to open); HOME and
+// XDG_CONFIG_HOME point into home, the program runs in work and is killed after four minutes.
+HostRun runPluginScript(const QString& pluginPath, const QString& work, const QString& home,
+                        const std::string& script, const QStringList& extra = QStringList(),
+                        const QString& scriptName = QStringLiteral("script.scr"));
+
 } // namespace zentatest

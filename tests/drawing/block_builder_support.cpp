@@ -1,4 +1,6 @@
-#include "b_drawing_builder.h"
+#include "block_builder_support.h"
+
+#include "drawingbuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -111,16 +113,9 @@ AcDbObjectId BlockBuilder::define(std::wstring const& name)
 
 AcDbObjectId insert(AcDbObjectId block, double x, double y, Attributes const& attributes)
 {
-    AcDbBlockTable* table = nullptr;
-    EXPECT_EQ(db()->getBlockTable(table, AcDb::kForRead), Acad::eOk);
-    AcDbBlockTableRecord* modelSpace = nullptr;
-    EXPECT_EQ(table->getAt(ACDB_MODEL_SPACE, modelSpace, AcDb::kForWrite), Acad::eOk);
-    table->close();
-
     auto* reference = new AcDbBlockReference(AcGePoint3d(x, y, 0), block);
     AcDbObjectId id;
-    EXPECT_EQ(modelSpace->appendAcDbEntity(id, reference), Acad::eOk);
-    modelSpace->close();
+    EXPECT_EQ(zentatest::appendOpen(db(), reference, id), Acad::eOk);
     double attributeY = y + 3.0;
     for (auto const& [tag, value] : attributes) {
         auto* attribute = new AcDbAttribute();

@@ -1,4 +1,4 @@
-// Small drawing builders shared by the a_* tests of the drawing services.
+// Small drawing builders shared by the tests of the drawing services.
 #pragma once
 
 #include <string>
@@ -7,6 +7,8 @@
 #include "acdb.h"
 #include "dbents.h"
 #include "gegeom.h"
+
+#include "drawingbuilder.h"
 
 namespace adraw {
 
@@ -52,18 +54,7 @@ inline AcDbObjectId makeBlock(AcDbDatabase* db, const std::wstring& name,
 
 inline AcDbObjectId appendToModelSpace(AcDbDatabase* db, AcDbEntity* entity)
 {
-    AcDbBlockTable* table = nullptr;
-    AcDbBlockTableRecord* space = nullptr;
-    db->getBlockTable(table, AcDb::kForRead);
-    table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForWrite);
-    table->close();
-    AcDbObjectId id;
-    if (space->appendAcDbEntity(id, entity) == Acad::eOk)
-        entity->close();
-    else
-        delete entity;
-    space->close();
-    return id;
+    return zentatest::appendEntity(db, entity);
 }
 
 inline AcDbObjectId addReference(AcDbDatabase* db, AcDbObjectId block, const AcGePoint3d& at)

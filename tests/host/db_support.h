@@ -9,7 +9,7 @@
 
 #include "zhost_db.h"
 
-class DbTest : public ::testing::Test {
+class HostDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -6,7 +6,7 @@
 #include "zhost.h"
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "a_drawing_helpers.h"
+#include "drawing_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "zhost.h"
 
 #include "Classes/Jigs/Jigs.h"
-#include "a_drawing_helpers.h"
+#include "drawing_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "EquipmentDrawing.h"
+#include "equipment_support.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "SampleCatalogue.h"
 #include "GUI/SqliteMethods.h"

@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <QListView>
 
-#include "DbTestSupport.h"
+#include "db_support.h"
 #include "GUI/ModelSearchIndex.h"
 
 namespace {
@@ -32,7 +32,7 @@ Hits search(const std::string& text, QComboBox& box, ModelSearchIndex* index)
     return hits;
 }
 
-class ModelSearch : public dbtest::DbTest
+class ModelSearch : public dbtest::SqliteMethodsTest
 {
 protected:
     // Both ways, compared; the hits the statement gives.

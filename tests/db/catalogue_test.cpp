@@ -6,7 +6,7 @@
 #include <set>
 #include <unistd.h>
 
-#include "DbTestSupport.h"
+#include "db_support.h"
 
 using namespace dbtest;
 
@@ -37,12 +37,12 @@ INSERT INTO Options_Hard (Manufacturer, Model, INs, OUTs, Comment, Power, OptNam
 ('Testco','Q-1',NULL,NULL,NULL,NULL,'HARD-NULL');
 )sql";
 
-class DbCatalogue : public DbTest
+class DbCatalogue : public SqliteMethodsTest
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        SqliteMethodsTest::SetUp();
         buildSample();
         makeCatalogue("Testco", kTestcoRows);
     }

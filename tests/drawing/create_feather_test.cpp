@@ -9,7 +9,7 @@
 
 #include "Classes/AutoCAD/CreateFeather.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
-#include "b_drawing_builder.h"
+#include "block_builder_support.h"
 #include "zentatest.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EquipmentDrawing.h"
+#include "equipment_support.h"
 #include "Classes/CableList/CableListMethods.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "zentatest.h"

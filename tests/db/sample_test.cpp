@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include "DbTestSupport.h"
+#include "db_support.h"
 
 using namespace dbtest;
 
@@ -19,12 +19,12 @@ const std::set<std::string> kNotGroups = {"sqlite_sequence", "Options", "Options
                                           "Full_Table", "Options_Backup", "Parameters",
                                           "OptionsHard_Backup"};
 
-class DbSample : public DbTest
+class DbSample : public SqliteMethodsTest
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        SqliteMethodsTest::SetUp();
         buildSample();
     }
 };

@@ -4,9 +4,10 @@
 
 #include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 #include "Classes/AutoCAD/Assignments.h"
-#include "EquipmentDrawing.h"
+#include "equipment_support.h"
 #include "GUI/autocad_create.h"
 #include "GUI/autocad_get.h"
+#include "drawingbuilder.h"
 #include "zentatest.h"
 
 using namespace eqdraw;
@@ -184,16 +185,10 @@ TEST_F(AssignmentsTest, DrawingListWalksModelSpaceAndIdsFindTheOwner)
     entity->close();
 
     // An object of paper space keeps its assignments but is not listed.
-    AcDbBlockTable* table = nullptr;
-    ASSERT_EQ(database()->getBlockTable(table, AcDb::kForRead), Acad::eOk);
-    AcDbBlockTableRecord* paper = nullptr;
-    ASSERT_EQ(table->getAt(ACDB_PAPER_SPACE, paper, AcDb::kForWrite), Acad::eOk);
-    table->close();
     auto* onPaper = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0));
     AcDbObjectId paperId;
-    ASSERT_EQ(paper->appendAcDbEntity(paperId, onPaper), Acad::eOk);
+    ASSERT_EQ(zentatest::appendOpen(database(), onPaper, paperId, ACDB_PAPER_SPACE), Acad::eOk);
     onPaper->close();
-    paper->close();
     setAssignments(paperId, {assignment("P", "Paper", "1")});
     EXPECT_EQ(stored(paperId), (std::vector<std::string>{"P/Paper/1"}));
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/AutoCAD/StaticGeometry.h"
-#include "b_drawing_builder.h"
+#include "block_builder_support.h"
 #include "zentatest.h"
 
 using btest::OpenReference;

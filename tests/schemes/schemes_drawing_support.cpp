@@ -1,4 +1,4 @@
-#include "SchemesDrawing.h"
+#include "schemes_drawing_support.h"
 
 #include <gtest/gtest.h>
 

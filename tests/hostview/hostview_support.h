@@ -10,6 +10,7 @@
 #include <string>
 
 #include "arxhost.h"
+#include "drawingbuilder.h"
 #include "zhost.h"
 
 namespace hostview {
@@ -22,27 +23,7 @@ inline AcDbDatabase* workingDb()
 // Appends the entity to a block table record (model space when null name) and closes it.
 inline AcDbObjectId append(AcDbEntity* entity, const ACHAR* blockName = ACDB_MODEL_SPACE)
 {
-    AcDbBlockTable* table = nullptr;
-    if (workingDb()->getBlockTable(table, AcDb::kForRead) != Acad::eOk) {
-        delete entity;
-        return AcDbObjectId();
-    }
-    AcDbBlockTableRecord* record = nullptr;
-    const Acad::ErrorStatus es = table->getAt(blockName, record, AcDb::kForWrite);
-    table->close();
-    if (es != Acad::eOk) {
-        delete entity;
-        return AcDbObjectId();
-    }
-    AcDbObjectId id;
-    if (record->appendAcDbEntity(id, entity) != Acad::eOk) {
-        record->close();
-        delete entity;
-        return AcDbObjectId();
-    }
-    record->close();
-    entity->close();
-    return id;
+    return zentatest::appendEntity(workingDb(), entity, blockName);
 }
 
 // A new, empty block definition.

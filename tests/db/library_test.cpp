@@ -2,18 +2,18 @@
 // and their checks.
 #include <set>
 
-#include "DbTestSupport.h"
+#include "db_support.h"
 
 using namespace dbtest;
 
 namespace {
 
-class DbLibrary : public DbTest
+class DbLibrary : public SqliteMethodsTest
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        SqliteMethodsTest::SetUp();
         buildSample();
     }
 

@@ -8,7 +8,7 @@
 
 #include "Classes/Attributes/CommonMethods.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
-#include "a_drawing_helpers.h"
+#include "drawing_support.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 
 #include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/Records/Assignment.h"
-#include "b_drawing_builder.h"
+#include "block_builder_support.h"
+#include "drawingbuilder.h"
 #include "zentatest.h"
 
 namespace {
@@ -24,17 +25,11 @@ protected:
     // A multiline text in model space, like the cable-number texts that carry these records.
     AcDbObjectId text()
     {
-        AcDbBlockTable* table = nullptr;
-        EXPECT_EQ(database()->getBlockTable(table, AcDb::kForRead), Acad::eOk);
-        AcDbBlockTableRecord* modelSpace = nullptr;
-        EXPECT_EQ(table->getAt(ACDB_MODEL_SPACE, modelSpace, AcDb::kForWrite), Acad::eOk);
-        table->close();
         auto* mtext = new AcDbMText();
         mtext->setContents(L"C001");
         AcDbObjectId id;
-        EXPECT_EQ(modelSpace->appendAcDbEntity(id, mtext), Acad::eOk);
+        EXPECT_EQ(zentatest::appendOpen(database(), mtext, id), Acad::eOk);
         mtext->close();
-        modelSpace->close();
         return id;
     }
 

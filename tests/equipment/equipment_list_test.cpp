@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EquipmentDrawing.h"
+#include "equipment_support.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "SampleCatalogue.h"
 #include "GUI/autocad_get.h"

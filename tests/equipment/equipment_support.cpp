@@ -1,4 +1,4 @@
-#include "EquipmentDrawing.h"
+#include "equipment_support.h"
 
 #include <gtest/gtest.h>
 

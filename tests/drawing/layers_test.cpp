@@ -12,7 +12,7 @@
 #include "Classes/AutoCAD/AutoCADLayers.h"
 #include "Classes/AutoCAD/CustomLayer.h"
 #include "Classes/AutoCAD/LayersManager.h"
-#include "a_drawing_helpers.h"
+#include "drawing_support.h"
 
 namespace {
 

@@ -117,7 +117,7 @@ Console capture(F&& call)
 
 // Every test starts from an empty home folder of its own, also when several tests share one
 // process, and never the user's real home.
-class DbTest : public ::testing::Test
+class SqliteMethodsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
