@@ -92,10 +92,10 @@ inline bool writeCatalogue(const std::string& path, int index)
                        "'Device', '', '', ?3, ?4, 44, 300)",
                        kModelsPerCatalogue,
                        [&](int i) {
-                           return std::vector<std::string>{
-                               maker, modelName(index, i),
-                               "Device " + std::to_string(i) + " of " + maker,
-                               std::to_string(400 + i % 90) + ".5"};
+                           return std::vector<std::string>{maker, modelName(index, i),
+                                                           "Device " + std::to_string(i) + " of "
+                                                               + maker,
+                                                           std::to_string(400 + i % 90) + ".5"};
                        })
          && insertRows(db, "INSERT INTO Options VALUES (?1, ?2, 'Soft option', ?3)",
                        kModelsPerCatalogue,

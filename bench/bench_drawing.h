@@ -42,10 +42,10 @@ inline AcDbObjectId defineBlock(AcDbDatabase* db, const wchar_t* name,
 // count references of block in model space, 100 to a row, 50 x 30 apart. Reference i carries
 // attributesOf(i), one under the other rowStep apart, the first firstRow above its insertion
 // point and all 1 to its right. The references' ids in order.
-inline std::vector<AcDbObjectId> placeReferences(
-    AcDbDatabase* db, AcDbObjectId block, int count,
-    const std::function<std::vector<Attribute>(int)>& attributesOf, double firstRow,
-    double rowStep)
+inline std::vector<AcDbObjectId>
+placeReferences(AcDbDatabase* db, AcDbObjectId block, int count,
+                const std::function<std::vector<Attribute>(int)>& attributesOf, double firstRow,
+                double rowStep)
 {
     AcDbBlockTable* table = nullptr;
     db->getBlockTable(table, AcDb::kForRead);
@@ -63,7 +63,8 @@ inline std::vector<AcDbObjectId> placeReferences(
         ids.push_back(id);
         double row = firstRow;
         for (const auto& [tag, text] : attributesOf(i)) {
-            auto* att = new AcDbAttribute(AcGePoint3d(x + 1, y + row, 0), text.c_str(), tag.c_str());
+            auto* att =
+                new AcDbAttribute(AcGePoint3d(x + 1, y + row, 0), text.c_str(), tag.c_str());
             ref->appendAttribute(att);
             att->close();
             row -= rowStep;

@@ -67,7 +67,8 @@ bool writeLibrary()
                                       bench::catalogueName(catalogue),
                                       bench::modelName(catalogue, model)};
                               });
-    ok = ok && bench::sqliteOk(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
+    ok =
+        ok && bench::sqliteOk(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
     sqlite3_close(db);
     return ok;
 }
@@ -97,8 +98,10 @@ void populate(AcDbDatabase* db, int count)
             const std::wstring model = wide(device.model);
             return std::vector<bench::Attribute>{
                 {L"SYSNAME", L"DEV" + std::to_wstring(i)},
-                {L"LOCATION", L"R" + std::to_wstring(i % 40) + L", Unit " + std::to_wstring(i % 42 + 1) + L", FRONT"},
-                {L"IP", L"10." + std::to_wstring(i / 62500) + L"." + std::to_wstring(i / 250 % 250) + L"." + std::to_wstring(i % 250)},
+                {L"LOCATION", L"R" + std::to_wstring(i % 40) + L", Unit "
+                                  + std::to_wstring(i % 42 + 1) + L", FRONT"},
+                {L"IP", L"10." + std::to_wstring(i / 62500) + L"." + std::to_wstring(i / 250 % 250)
+                            + L"." + std::to_wstring(i % 250)},
                 {L"POWER", L"25"},
                 {L"MODEL", wide(device.maker) + L" " + model},
                 {L"HARD OPTION 1", L"HARD-" + model},
@@ -112,7 +115,8 @@ void populate(AcDbDatabase* db, int count)
         const DeviceModel device = modelOf(i);
         Assignment matched;
         matched.Family = "Mounting";
-        matched.Description = QString::fromStdString(device.maker + " " + device.model + " Bracket");
+        matched.Description =
+            QString::fromStdString(device.maker + " " + device.model + " Bracket");
         matched.Quantity = "1";
         Assignment plain;
         plain.Family = "Cabling";
@@ -179,18 +183,24 @@ void registerAll()
         sizes.push_back(100000);
     for (int64_t size : sizes) {
         benchmark::RegisterBenchmark("BM_BareModelSpaceScan", BM_BareModelSpaceScan)
-            ->Arg(size)->Unit(benchmark::kMillisecond);
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_AttributeCopyingScan", BM_AttributeCopyingScan)
-            ->Arg(size)->Unit(benchmark::kMillisecond);
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_EquipmentList", BM_EquipmentList)
-            ->Arg(size)->Unit(benchmark::kMillisecond);
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
     }
     // Seconds per build: at the smaller sizes only.
     benchmark::RegisterBenchmark("BM_EquipmentListPlain", BM_EquipmentListPlain)
-        ->Arg(1000)->Unit(benchmark::kMillisecond);
+        ->Arg(1000)
+        ->Unit(benchmark::kMillisecond);
     if (!bench::smokeRun())
         benchmark::RegisterBenchmark("BM_EquipmentListPlain", BM_EquipmentListPlain)
-            ->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+            ->Arg(10000)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

@@ -22,7 +22,8 @@ namespace {
 constexpr int kRows = 10000;
 constexpr int kParameters = 10;
 
-struct Data {
+struct Data
+{
     QList<EquipmentItem> items;
     std::vector<std::string> names;
     // The same sheet as text: the header row, then one row per record.

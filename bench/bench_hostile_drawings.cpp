@@ -37,8 +37,8 @@ AcDbObjectId nestBlocks(AcDbDatabase* db, int depth)
         }
         below = bench::defineBlock(db, (L"NEST" + std::to_wstring(level)).c_str(), entities);
     }
-    return bench::placeReferences(db, below, 1, [](int) { return std::vector<bench::Attribute>(); },
-                                  0, 0)
+    return bench::placeReferences(
+               db, below, 1, [](int) { return std::vector<bench::Attribute>(); }, 0, 0)
         .front();
 }
 
@@ -146,7 +146,10 @@ void BM_ExtendedDataOfManyApplications(benchmark::State& state)
     zhost::resetForTest();
 }
 BENCHMARK(BM_ExtendedDataOfManyApplications)
-    ->RangeMultiplier(4)->Range(2500, 40000)->Complexity()->Unit(benchmark::kMillisecond);
+    ->RangeMultiplier(4)
+    ->Range(2500, 40000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 // A drawing whose one line carries extended data of state.range(0) applications, as DXF text
 // (each application registered as it is read): opening leaves data over the size limit out.
@@ -199,7 +202,10 @@ void BM_OpenExtendedDataOfManyApplications(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_OpenExtendedDataOfManyApplications)
-    ->RangeMultiplier(4)->Range(2500, 40000)->Complexity()->Unit(benchmark::kMillisecond);
+    ->RangeMultiplier(4)
+    ->Range(2500, 40000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 // A large drawing: state.range(0) references of one block with an attribute, as DXF text.
 std::string manyReferencesText(int count)
@@ -237,7 +243,9 @@ void BM_OpenManyReferences(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_OpenManyReferences)
-    ->RangeMultiplier(4)->Range(1000, 16000)->Complexity(benchmark::oN)
+    ->RangeMultiplier(4)
+    ->Range(1000, 16000)
+    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
 // A chain of state.range(0) block definitions, each inserting the next twice, under one
@@ -254,7 +262,8 @@ std::string blockChainText(int count)
                                    {new AcDbBlockReference(AcGePoint3d(0, 0, 0), below),
                                     new AcDbBlockReference(AcGePoint3d(1, 0, 0), below)});
     }
-    bench::placeReferences(db, below, 1, [](int) { return std::vector<bench::Attribute>(); }, 0, 0);
+    bench::placeReferences(
+        db, below, 1, [](int) { return std::vector<bench::Attribute>(); }, 0, 0);
     const std::string text = zhost::dxfText(db);
     zhost::resetForTest();
     return text;
@@ -274,7 +283,10 @@ void BM_OpenBlockChain(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_OpenBlockChain)
-    ->RangeMultiplier(4)->Range(64, 1024)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+    ->RangeMultiplier(4)
+    ->Range(64, 1024)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

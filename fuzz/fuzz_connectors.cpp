@@ -13,10 +13,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data),
-                                           static_cast<qsizetype>(size));
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QList<Connector> all = BlockCalculations::GetConnectors(text, {});
-    const QList<Connector> some = BlockCalculations::GetConnectors(text, {QStringLiteral("VideoD")});
+    const QList<Connector> some =
+        BlockCalculations::GetConnectors(text, {QStringLiteral("VideoD")});
     if (some.size() > all.size())
         std::abort();
     BlockCalculations::BlockHeight(all, some, false);

@@ -33,7 +33,7 @@ bool decideHeadless(int argc, char** argv)
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
         return true;
     return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+           && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
 int fail(const QString& message)
@@ -69,7 +69,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("zenta-host"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Stand-in CAD host: loads a plug-in and runs a script."));
+    parser.setApplicationDescription(
+        QStringLiteral("Stand-in CAD host: loads a plug-in and runs a script."));
     parser.addHelpOption();
     const QCommandLineOption pluginOption(QStringLiteral("plugin"),
                                           QStringLiteral("Plug-in library to load."),
@@ -82,9 +83,10 @@ int main(int argc, char** argv)
     parser.addOption(pluginOption);
     parser.addOption(scriptOption);
     parser.addOption(headlessOption);
-    const QCommandLineOption pngOption(QStringLiteral("png"),
-                                       QStringLiteral("At the end, save model space zoomed to its extents as a PNG picture."),
-                                       QStringLiteral("FILE"));
+    const QCommandLineOption pngOption(
+        QStringLiteral("png"),
+        QStringLiteral("At the end, save model space zoomed to its extents as a PNG picture."),
+        QStringLiteral("FILE"));
     parser.addOption(pngOption);
     parser.addPositionalArgument(QStringLiteral("drawing"), QStringLiteral("DXF drawing to open."),
                                  QStringLiteral("[drawing]"));
@@ -142,8 +144,9 @@ int main(int argc, char** argv)
     if (parser.isSet(pngOption)) {
         AcApDocument* doc = zhost::currentDocument();
         QString error;
-        if (!DrawingRenderer::saveModelSpacePng(doc ? doc->database() : nullptr, parser.value(pngOption),
-                                                QSize(1600, 1200), RenderStyle(), &error))
+        if (!DrawingRenderer::saveModelSpacePng(doc ? doc->database() : nullptr,
+                                                parser.value(pngOption), QSize(1600, 1200),
+                                                RenderStyle(), &error))
             status = fail(QStringLiteral("cannot save the picture: %1").arg(error));
     }
 

@@ -19,9 +19,7 @@ const char* const kCommandName = "SchemesManager";
 
 } // namespace
 
-AddParameter::AddParameter(QWidget* parent)
-    : QDialog(parent)
-    , ui(new Ui_AddParameter)
+AddParameter::AddParameter(QWidget* parent) : QDialog(parent), ui(new Ui_AddParameter)
 {
     ui->setupUi(this);
 }

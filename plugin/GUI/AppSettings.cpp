@@ -7,14 +7,16 @@ namespace {
 
 const QList<QString>& defaultConnectors()
 {
-    static const QList<QString> list{"HDMI", "DVI", "BNC", "X3M", "X3F",
+    static const QList<QString> list{"HDMI", "DVI",   "BNC",   "X3M",  "X3F",
                                      "RJ45", "USB-A", "USB-B", "USB-C"};
     return list;
 }
 
 } // namespace
 
-AppSettings::AppSettings() : settings("QORM", "ZENTA") {}
+AppSettings::AppSettings() : settings("QORM", "ZENTA")
+{
+}
 
 AppSettings::~AppSettings() = default;
 
@@ -60,8 +62,7 @@ void AppSettings::setAddFirstLastSpace(bool value)
 
 QList<QString> AppSettings::Connectors() const
 {
-    return settings.value("Connectors", QVariant(QStringList(defaultConnectors())))
-        .toStringList();
+    return settings.value("Connectors", QVariant(QStringList(defaultConnectors()))).toStringList();
 }
 
 void AppSettings::setConnectors(QList<QString> const& connectors)

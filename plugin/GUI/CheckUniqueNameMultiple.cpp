@@ -20,8 +20,7 @@ AppSettings checkNameSettings;
 } // namespace
 
 CheckUniqueNameMultiple::CheckUniqueNameMultiple(const QString& sysname, bool checkNames,
-                                                 QString quantity, bool lockFields,
-                                                 QWidget* parent)
+                                                 QString quantity, bool lockFields, QWidget* parent)
     : QDialog(parent)
     , ui(new Ui_CheckUniqueNameMultiple)
     , m_sysname(sysname)
@@ -70,10 +69,10 @@ void CheckUniqueNameMultiple::on_pushButton_2_clicked()
 {
     // Kit and spreadsheet rows bring their quantity here too: the bound holds for them all.
     if (TextNumbers::QuantityTooLarge(ui->QuantityTextBox->text())) {
-        QMessageBox::warning(this, QStringLiteral("System Name"),
-                             QStringLiteral("The quantity cannot be more than %1.")
-                                 .arg(TextNumbers::kMaxQuantity),
-                             QMessageBox::Ok);
+        QMessageBox::warning(
+            this, QStringLiteral("System Name"),
+            QStringLiteral("The quantity cannot be more than %1.").arg(TextNumbers::kMaxQuantity),
+            QMessageBox::Ok);
         ui->QuantityTextBox->setFocus();
         ui->QuantityTextBox->selectAll();
         return;

@@ -54,8 +54,8 @@ void FillDevicesTable(QTableView* view, const std::vector<KitDevice>& rows)
             state = DeviceListTable::kNotInDatabase;
         // Rows without a model describe a kit, decided after the catalogue test.
         if (!row.manufacturer.empty() && row.model.empty())
-            state = row.quantity.empty() ? DeviceListTable::kKit
-                                         : DeviceListTable::kAdditionalToKit;
+            state =
+                row.quantity.empty() ? DeviceListTable::kKit : DeviceListTable::kAdditionalToKit;
 
         model->setItem(i, 0, new QStandardItem(QString::fromStdString(row.manufacturer)));
         model->setItem(i, 1, new QStandardItem(QString::fromStdString(row.model)));

@@ -8,8 +8,8 @@
 
 bool PlaceDeviceRow(KitDevice row, const QList<QString>& types)
 {
-    Device device = SqliteMethods::GetDeviceInfo(row.manufacturer, "Full_Table", row.manufacturer,
-                                                 row.model);
+    Device device =
+        SqliteMethods::GetDeviceInfo(row.manufacturer, "Full_Table", row.manufacturer, row.model);
     const QString quantity = QString::fromStdString(row.quantity);
     row.placed += AutoCAD_Create::CreateZentaDevice(device, types, true, quantity);
 

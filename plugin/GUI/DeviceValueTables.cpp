@@ -76,8 +76,7 @@ bool DeviceValueTables::ShowProjectAttributes(const QModelIndex& clicked,
     return true;
 }
 
-void DeviceValueTables::SaveProjectAttributes(const QString& databasePath,
-                                              const QTableView* table)
+void DeviceValueTables::SaveProjectAttributes(const QString& databasePath, const QTableView* table)
 {
     const QAbstractItemModel* model = table->model();
     if (model == nullptr || !model->property(kSysname).isValid())
@@ -87,7 +86,7 @@ void DeviceValueTables::SaveProjectAttributes(const QString& databasePath,
                                             model->property(kModel).toString()};
     QList<QPair<QString, QString>> values;
     for (int row = 0; row < model->rowCount(); ++row)
-        values.append({model->index(row, 0).data().toString(),
-                       model->index(row, 1).data().toString()});
+        values.append(
+            {model->index(row, 0).data().toString(), model->index(row, 1).data().toString()});
     ProjectDatabase::SaveValues(databasePath, device, values);
 }

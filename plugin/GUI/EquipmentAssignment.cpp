@@ -92,7 +92,8 @@ QList<int> selectedRows(QAbstractItemView* view)
 } // namespace
 
 EquipmentAssignment::EquipmentAssignment(QWidget* parent)
-    : QMainWindow(parent), ui(new Ui_EquipmentAssignment)
+    : QMainWindow(parent)
+    , ui(new Ui_EquipmentAssignment)
 {
     ui->setupUi(this);
 
@@ -130,9 +131,9 @@ void EquipmentAssignment::on_lineEdit_textChanged(QString const& text)
         const std::string library = SqliteMethods::GetLibraryDatabasePath();
         selectWholeRows(ui->tableView);
         SqliteMethods::CheckIfTableExistsAssignments(library);
-        replaceModel(ui->tableView, assignmentsModel(
-                                        SqliteMethods::LoadAssignments(library, text.toStdString()),
-                                        this));
+        replaceModel(
+            ui->tableView,
+            assignmentsModel(SqliteMethods::LoadAssignments(library, text.toStdString()), this));
         fitColumns(ui->tableView);
     });
 }

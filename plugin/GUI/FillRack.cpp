@@ -70,9 +70,7 @@ FillRack::FillRack(QWidget* parent) : QMainWindow(parent), ui(new Ui_FillRack)
     ui->RacksListView->setModel(new QStringListModel(names, this));
     // The start units follow the chosen rack whether it was clicked or reached by keyboard.
     connect(ui->RacksListView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                fillStartUnits(ui->StartUnitComboBox, current);
-            });
+            [this](const QModelIndex& current) { fillStartUnits(ui->StartUnitComboBox, current); });
 }
 
 FillRack::~FillRack()

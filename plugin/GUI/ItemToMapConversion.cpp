@@ -33,9 +33,9 @@ QList<Item> fromMaps(const QList<RowMap>& maps, Convert convert)
 
 const QList<QString>& ItemToMapConversion::EquipmentColumns()
 {
-    static const QList<QString> columns = {
-        "Id",          "Type",     "Number", "Sysname",  "Manufacturer", "Model",
-        "Description", "Quantity", "Power",  "Location", "IP"};
+    static const QList<QString> columns = {"Id",           "Type",     "Number",      "Sysname",
+                                           "Manufacturer", "Model",    "Description", "Quantity",
+                                           "Power",        "Location", "IP"};
     return columns;
 }
 

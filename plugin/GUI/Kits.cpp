@@ -3,9 +3,9 @@
 #include "ui_Kits.h"
 
 #include "GUI/AppSettings.h"
-#include "GUI/ModuleWindows.h"
 #include "GUI/CommandNames.h"
 #include "GUI/DeviceListTable.h"
+#include "GUI/ModuleWindows.h"
 #include "GUI/OperationGuard.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/SqliteMethods.h"
@@ -168,8 +168,7 @@ void Kits::on_AddDeviceBtn_clicked()
 {
     OperationGuard busy(this); // no close deletes the window under this slot
     const std::optional<KitDevice> row = GetSelectedDevice(ui->devicesTableView);
-    if (!row || row->state == DeviceListTable::kNotInDatabase
-        || row->state == DeviceListTable::kOk)
+    if (!row || row->state == DeviceListTable::kNotInDatabase || row->state == DeviceListTable::kOk)
         return;
     const int tableRow = ui->devicesTableView->currentIndex().row();
 

@@ -38,9 +38,7 @@ QString shown(double value)
 
 } // namespace
 
-MarkCables::MarkCables(QWidget* parent)
-    : QMainWindow(parent)
-    , ui(new Ui_MarkCables)
+MarkCables::MarkCables(QWidget* parent) : QMainWindow(parent), ui(new Ui_MarkCables)
 {
     ui->setupUi(this);
     QApplication::setStyle("fusion");
@@ -69,8 +67,7 @@ void MarkCables::markerRun(const QString& shape)
     SafeExecute(kWindowName, [this, &shape]() {
         AutoCAD_Create::CreateFeather(
             shape, ui->FirstPart_TextBox_2->text(), ui->StartNumber_TextBox_2->text(),
-            ui->Suffix_TextBox_2->text(),
-            ui->TextInTwoLinesCheckBox->checkState() != Qt::Unchecked,
+            ui->Suffix_TextBox_2->text(), ui->TextInTwoLinesCheckBox->checkState() != Qt::Unchecked,
             ui->CheckForDuplicatesCheckbox_2->checkState() != Qt::Unchecked);
     });
     show();
@@ -100,8 +97,8 @@ void MarkCables::on_OK_2_clicked()
 {
     hide();
     SafeExecute(kWindowName, [this]() {
-        const QString side = ui->IN_RBTN_2->isChecked() ? QStringLiteral("IN")
-                                                        : QStringLiteral("OUT");
+        const QString side =
+            ui->IN_RBTN_2->isChecked() ? QStringLiteral("IN") : QStringLiteral("OUT");
         AutoCAD_Create::CreateLabel(
             ui->FirstPart_TextBox_2->text(), ui->StartNumber_TextBox_2->text(),
             ui->Suffix_TextBox_2->text(), side,

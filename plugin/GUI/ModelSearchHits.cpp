@@ -3,7 +3,9 @@
 #include "GUI/SqliteMethods.h"
 
 ModelSearchHits::ModelSearchHits(QStringList models, QStringList catalogues, QObject* parent)
-    : QAbstractListModel(parent), m_models(std::move(models)), m_catalogues(std::move(catalogues))
+    : QAbstractListModel(parent)
+    , m_models(std::move(models))
+    , m_catalogues(std::move(catalogues))
 {
 }
 

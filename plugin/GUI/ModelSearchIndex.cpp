@@ -110,8 +110,8 @@ void ModelSearchIndex::search(const std::string& path, const std::string& text,
     if (text.size() + 2 > kLikePatternLimit)
         return;
 
-    const bool plain = text.find_first_of("%_") == std::string::npos
-                       && text.find('\0') == std::string::npos;
+    const bool plain =
+        text.find_first_of("%_") == std::string::npos && text.find('\0') == std::string::npos;
     if (plain && catalogue.ascii) {
         // Plain ASCII models: the text is found as a run of bytes, ASCII letters folded.
         std::string wanted = text;
@@ -121,10 +121,9 @@ void ModelSearchIndex::search(const std::string& path, const std::string& text,
         const char* end = begin + catalogue.folded.size();
         const char* from = begin;
         while (from < end) {
-            const void* at = wanted.empty()
-                                 ? from
-                                 : memmem(from, static_cast<size_t>(end - from), wanted.data(),
-                                          wanted.size());
+            const void* at = wanted.empty() ? from
+                                            : memmem(from, static_cast<size_t>(end - from),
+                                                     wanted.data(), wanted.size());
             if (!at)
                 break;
             const size_t offset = static_cast<size_t>(static_cast<const char*>(at) - begin);

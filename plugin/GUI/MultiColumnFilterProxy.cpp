@@ -1,6 +1,8 @@
 #include "GUI/MultiColumnFilterProxy.h"
 
-MultiColumnFilterProxy::MultiColumnFilterProxy(QObject* parent) : QSortFilterProxyModel(parent) {}
+MultiColumnFilterProxy::MultiColumnFilterProxy(QObject* parent) : QSortFilterProxyModel(parent)
+{
+}
 
 MultiColumnFilterProxy::~MultiColumnFilterProxy() = default;
 

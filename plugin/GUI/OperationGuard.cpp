@@ -58,7 +58,8 @@ OperationGuard::~OperationGuard()
         return;
     window->setProperty(kClosePendingProperty, false);
     // Queued: the slot that ran the operation returns first.
-    QMetaObject::invokeMethod(window, [window]() { window->close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        window, [window]() { window->close(); }, Qt::QueuedConnection);
 }
 
 bool OperationGuard::IsBusy(const QWidget* window)

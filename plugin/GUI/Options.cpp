@@ -57,7 +57,8 @@ QList<QString> Options::getSelectedOptions() const
 
 void Options::onAddBtnClicked()
 {
-    const QModelIndexList indexes = ui->PossibleOptionsListView->selectionModel()->selectedIndexes();
+    const QModelIndexList indexes =
+        ui->PossibleOptionsListView->selectionModel()->selectedIndexes();
     QList<QString> list = selectedOptions->stringList();
     for (const QModelIndex& index : indexes)
         list.append(possibleOptions->data(index, Qt::DisplayRole).toString());
@@ -66,7 +67,8 @@ void Options::onAddBtnClicked()
 
 void Options::onRemoveBtnClicked()
 {
-    const QModelIndexList indexes = ui->SelectedOptionsListView->selectionModel()->selectedIndexes();
+    const QModelIndexList indexes =
+        ui->SelectedOptionsListView->selectionModel()->selectedIndexes();
     QList<QString> list = selectedOptions->stringList();
     for (const QModelIndex& index : indexes)
         list.removeOne(selectedOptions->data(index, Qt::DisplayRole).toString());
@@ -100,11 +102,13 @@ void Options::showDescription(QStringListModel* model, const QModelIndex& index)
         if (m_hard) {
             const HardOption option = SqliteMethods::GetHardOption(maker, name);
             ui->DescriptionTextBox->setText(QString::fromStdString(option.Comment));
-            ui->ModeLabel->setText(QString::fromStdString(option.Manufacturer + " " + option.OptName));
+            ui->ModeLabel->setText(
+                QString::fromStdString(option.Manufacturer + " " + option.OptName));
         } else {
             const SoftOption option = SqliteMethods::GetSoftOption(maker, name);
             ui->DescriptionTextBox->setText(QString::fromStdString(option.Comment));
-            ui->ModeLabel->setText(QString::fromStdString(option.Manufacturer + " " + option.OptName));
+            ui->ModeLabel->setText(
+                QString::fromStdString(option.Manufacturer + " " + option.OptName));
         }
     });
 }

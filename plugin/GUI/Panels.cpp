@@ -180,9 +180,9 @@ void Panels::on_CreatePatchBtn_clicked()
         const QString width = m_ui->PatchWidthFullRbtn->isChecked() ? "19" : "10";
         const QString rackUnits = m_ui->PatchUnitsTextBox->text();
         const bool checkDuplicates = m_ui->CheckPatchDuplicatesCheckBox->isChecked();
-        AutoCAD_Create::CreatePatchPanel(name, startNumber, connectorType, directionA,
-                                         directionB, unitSystem, depth, width, rackUnits,
-                                         quantity, checkDuplicates);
+        AutoCAD_Create::CreatePatchPanel(name, startNumber, connectorType, directionA, directionB,
+                                         unitSystem, depth, width, rackUnits, quantity,
+                                         checkDuplicates);
     });
     show();
 }

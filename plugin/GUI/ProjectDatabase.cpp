@@ -69,9 +69,8 @@ void ProjectDatabase::SaveValues(const QString& path, const DeviceKey& device,
     const std::string manufacturer = utf8(device.manufacturer);
     const std::string model = utf8(device.model);
     for (const auto& [name, value] : values) {
-        const std::string attributeId =
-            SqliteMethods::ReturnValue(file, "SELECT id FROM Parameters WHERE parameter = ?1",
-                                       {utf8(name)});
+        const std::string attributeId = SqliteMethods::ReturnValue(
+            file, "SELECT id FROM Parameters WHERE parameter = ?1", {utf8(name)});
         // A name deleted since the table was filled: a value there would belong to nothing.
         if (attributeId.empty())
             continue;

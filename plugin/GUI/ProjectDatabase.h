@@ -19,7 +19,8 @@ public:
     ProjectDatabase() = delete;
 
     // One device of the drawing, as the project attribute values are keyed.
-    struct DeviceKey {
+    struct DeviceKey
+    {
         QString sysname;
         QString manufacturer;
         QString model;

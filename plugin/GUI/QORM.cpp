@@ -2,9 +2,9 @@
 #include "ui_QORM.h"
 
 #include "GUI/AppSettings.h"
+#include "GUI/CommandNames.h"
 #include "GUI/DeviceRowPlacement.h"
 #include "GUI/Kits.h"
-#include "GUI/CommandNames.h"
 #include "GUI/OperationGuard.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/SqliteMethods.h"
@@ -38,7 +38,6 @@ const char* const kWindowName = CommandNames::kCatalogue;
 const double kMinBlockWidth = 32;
 const double kMinSpaceHeight = 4;
 
-
 // The typed number, or the bound when the text is no finite number or lies below it.
 double boundedValue(const QString& text, double bound)
 {
@@ -57,8 +56,8 @@ QORM::QORM(QWidget* parent) : QMainWindow(parent), ui(new Ui_QORM)
 
     ZentaThemes::ApplyTheme(appSettings.theme());
 
-    connect(ui->ZentaDevicesWidget, &ZentaDevicesSelectWidget::requestDrawDevice,
-            ui->ZentaCanvas, &ZentaCanvasWidget::drawDevice);
+    connect(ui->ZentaDevicesWidget, &ZentaDevicesSelectWidget::requestDrawDevice, ui->ZentaCanvas,
+            &ZentaCanvasWidget::drawDevice);
 
     connect(ui->BlockWidthTextBox, &QLineEdit::editingFinished, this,
             &QORM::on_BlockWidthEditingFinished);
@@ -166,9 +165,8 @@ void QORM::on_AddDeviceBtn_clicked()
     SafeExecute(kWindowName, [this, &row]() {
         if (!PlaceDeviceRow(*row, ui->FiltersWidget->GetSelectedTypes()))
             return;
-        DeviceListTable::MarkDone(
-            qobject_cast<QStandardItemModel*>(ui->devicesTableView->model()),
-            ui->devicesTableView->currentIndex().row(), 2);
+        DeviceListTable::MarkDone(qobject_cast<QStandardItemModel*>(ui->devicesTableView->model()),
+                                  ui->devicesTableView->currentIndex().row(), 2);
     });
     show();
 }

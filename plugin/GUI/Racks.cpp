@@ -60,8 +60,7 @@ void Racks::drawView(const QString& side)
     const QString unitSystem = ui->RackMmRbtn->isChecked() ? "Metric" : "Imperial";
     const bool checkDuplicates = ui->RackCheckDuplicatesCheckBox->isChecked();
     SafeExecute(kCommand, [&] {
-        AutoCAD_Create::CreateRack(side, name, units, width, depth, unitSystem,
-                                   checkDuplicates);
+        AutoCAD_Create::CreateRack(side, name, units, width, depth, unitSystem, checkDuplicates);
     });
     show();
 }
@@ -121,14 +120,19 @@ void Racks::on_MoveAttributesBtn_clicked()
 
 void Racks::on_DrawModularChassisBtn_clicked()
 {
-    AutoCAD_Create::CreateChassis(ui->ChassisVerticalSlotsRbtn->isChecked() ? "Vertical"
-                                                                              : "Horizontal",
-                                  ui->ChassisSlotsComboBox->currentText(),
-                                  ui->ChassisRowsComboBox->currentText());
+    AutoCAD_Create::CreateChassis(
+        ui->ChassisVerticalSlotsRbtn->isChecked() ? "Vertical" : "Horizontal",
+        ui->ChassisSlotsComboBox->currentText(), ui->ChassisRowsComboBox->currentText());
 }
 
-void Racks::on_FillChassisBtn_clicked() {}
+void Racks::on_FillChassisBtn_clicked()
+{
+}
 
-void Racks::on_HuhRowsSlotsBtn_clicked() {}
+void Racks::on_HuhRowsSlotsBtn_clicked()
+{
+}
 
-void Racks::on_ChassisChangeTextPropertiesBtn_clicked() {}
+void Racks::on_ChassisChangeTextPropertiesBtn_clicked()
+{
+}

@@ -12,9 +12,7 @@ AppSettings riSettings;
 
 } // namespace
 
-RenameItem::RenameItem(QWidget* parent)
-    : QDialog(parent)
-    , ui(new Ui_RenameItem)
+RenameItem::RenameItem(QWidget* parent) : QDialog(parent), ui(new Ui_RenameItem)
 {
     ui->setupUi(this);
     QApplication::setStyle("Fusion");

@@ -6,9 +6,9 @@
 #include "GUI/AppSettings.h"
 #include "GUI/DeviceValueTables.h"
 #include "GUI/FilterProxy.h"
+#include "GUI/ItemToMapConversion.h"
 #include "GUI/ProjectAttributes.h"
 #include "GUI/ProjectDatabase.h"
-#include "GUI/ItemToMapConversion.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/SqliteMethods.h"
 #include "GUI/ZentaTableWidget.h"
@@ -186,7 +186,9 @@ void SetUpDeviceView(QTableView* view, QStandardItemModel* model)
 } // namespace
 
 SchemesManager::SchemesManager(const QString& drawingFolder, QWidget* parent)
-    : QMainWindow(parent), ui(new Ui_SchemesManager), m_projectDatabasePath(drawingFolder)
+    : QMainWindow(parent)
+    , ui(new Ui_SchemesManager)
+    , m_projectDatabasePath(drawingFolder)
 {
     ui->setupUi(this);
 
@@ -326,10 +328,9 @@ void SchemesManager::on_ParametersTableView_clicked(const QModelIndex& index)
 void SchemesManager::on_ProjectAttributesTableView_clicked(const QModelIndex& index)
 {
     SafeExecute(kCommand, [this, &index]() {
-        DeviceValueTables::ShowProjectAttributes(index, m_projectDatabasePath,
-                                                 ui->ProjectAttributeSysname,
-                                                 ui->ProjectAttributesFullModel,
-                                                 ui->pasFromSqliteTableView);
+        DeviceValueTables::ShowProjectAttributes(
+            index, m_projectDatabasePath, ui->ProjectAttributeSysname,
+            ui->ProjectAttributesFullModel, ui->pasFromSqliteTableView);
     });
 }
 
@@ -346,7 +347,6 @@ void SchemesManager::on_SavePaBtn_clicked()
 {
     SafeExecute(kCommand, [this]() {
         // For the device whose values the table shows, wherever the list's current row is.
-        DeviceValueTables::SaveProjectAttributes(m_projectDatabasePath,
-                                                 ui->pasFromSqliteTableView);
+        DeviceValueTables::SaveProjectAttributes(m_projectDatabasePath, ui->pasFromSqliteTableView);
     });
 }

@@ -15,8 +15,7 @@ namespace {
 AppSettings appSettings;
 }
 
-SettingsWindow::SettingsWindow(QWidget* parent)
-    : QMainWindow(parent), ui(new Ui_SettingsWindow)
+SettingsWindow::SettingsWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_SettingsWindow)
 {
     ui->setupUi(this);
 

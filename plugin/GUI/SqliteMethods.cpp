@@ -65,8 +65,8 @@ public:
             m_error = "unable to open database file";
             return false;
         }
-        const int flags = readOnly ? SQLITE_OPEN_READONLY
-                                   : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        const int flags =
+            readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK) {
             m_error = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
@@ -386,7 +386,9 @@ std::string SqliteMethods::FileSignature(const std::string& path)
 {
     std::string signature;
     for (const std::string& file : {path, path + "-wal"}) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (path.empty() || ::stat(file.c_str(), &info) != 0) {
             signature += "missing;";
             continue;
@@ -470,8 +472,8 @@ Dimensions SqliteMethods::GetDeviceDimensions(const std::string& first, const st
     if (!connection.open(catalogueFile(name), true))
         return dimensions;
     Statement statement;
-    const std::string sql = "SELECT Width, Height, Depth FROM " + quoteIdentifier(table)
-                            + " WHERE upper(Model) = ?1";
+    const std::string sql =
+        "SELECT Width, Height, Depth FROM " + quoteIdentifier(table) + " WHERE upper(Model) = ?1";
     if (!statement.prepare(connection.db(), sql, {upperAscii(model)}))
         return dimensions;
     if (statement.step() != SQLITE_ROW)
@@ -547,8 +549,8 @@ void SqliteMethods::GetModelsFromFull(const std::string& text, QComboBox* manufa
         return;
     try {
         const std::string upper = upperAscii(text);
-        const std::string name = manufacturers ? manufacturers->currentText().toStdString()
-                                               : std::string();
+        const std::string name =
+            manufacturers ? manufacturers->currentText().toStdString() : std::string();
         std::vector<std::string> found;
         // A box text that is no catalogue name lists nothing and opens nothing.
         if (IsCatalogueName(name))
@@ -737,8 +739,7 @@ std::string SqliteMethods::ReturnValue(const std::string& path, const std::strin
 
 std::vector<std::string> SqliteMethods::ReturnList(const std::string& connectionText,
                                                    const std::string& sql,
-                                                   const std::string& column,
-                                                   const Params& params)
+                                                   const std::string& column, const Params& params)
 {
     std::vector<std::string> rows;
     static const std::string prefix = "Data Source=";
@@ -773,8 +774,7 @@ std::vector<std::string> SqliteMethods::ReturnList(const std::string& connection
 }
 
 std::vector<Parameter> SqliteMethods::ReturnParameters(const std::string& path,
-                                                       const std::string& sql,
-                                                       const Params& params)
+                                                       const std::string& sql, const Params& params)
 {
     return readRows<Parameter>(path, sql, params, [&path](sqlite3_stmt* stmt) {
         Parameter parameter;
@@ -819,11 +819,11 @@ AllParametersResult SqliteMethods::GetAllProjectAttributes(const QString& path,
                                                            const QString& model,
                                                            const QString& sysname)
 {
-    return readAllParameters(path,
-                             "SELECT parameter, value FROM Devices WHERE manufacturer=?1 AND "
-                             "model=?2 AND sysname=?3;",
-                             {manufacturer.toStdString(), model.toStdString(),
-                              sysname.toStdString()});
+    return readAllParameters(
+        path,
+        "SELECT parameter, value FROM Devices WHERE manufacturer=?1 AND "
+        "model=?2 AND sysname=?3;",
+        {manufacturer.toStdString(), model.toStdString(), sysname.toStdString()});
 }
 
 std::vector<Kit> SqliteMethods::ReturnKits(const std::string& path, const std::string& sql,
@@ -839,8 +839,7 @@ std::vector<Kit> SqliteMethods::ReturnKits(const std::string& path, const std::s
 }
 
 std::vector<KitDevice> SqliteMethods::ReturnKitDevices(const std::string& path,
-                                                       const std::string& sql,
-                                                       const Params& params)
+                                                       const std::string& sql, const Params& params)
 {
     return readRows<KitDevice>(path, sql, params, [](sqlite3_stmt* stmt) {
         KitDevice device;

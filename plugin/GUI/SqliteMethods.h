@@ -107,13 +107,11 @@ public:
     static std::string ReturnValue(const std::string& path, const std::string& sql,
                                    const Params& params = {});
     static std::vector<std::string> ReturnList(const std::string& connection,
-                                               const std::string& sql,
-                                               const std::string& column,
+                                               const std::string& sql, const std::string& column,
                                                const Params& params = {});
 
     // Library and project databases.
-    static std::vector<Parameter> ReturnParameters(const std::string& path,
-                                                   const std::string& sql,
+    static std::vector<Parameter> ReturnParameters(const std::string& path, const std::string& sql,
                                                    const Params& params = {});
     static std::vector<ProjectAttribute> ReturnProjectAttributes(const std::string& path,
                                                                  const std::string& sql,
@@ -126,12 +124,10 @@ public:
                                                        const QString& sysname);
     static std::vector<Kit> ReturnKits(const std::string& path, const std::string& sql,
                                        const Params& params = {});
-    static std::vector<KitDevice> ReturnKitDevices(const std::string& path,
-                                                   const std::string& sql,
+    static std::vector<KitDevice> ReturnKitDevices(const std::string& path, const std::string& sql,
                                                    const Params& params = {});
-    static std::vector<KitAdditional> ReturnKitAdditional(const std::string& path,
-                                                          const std::string& sql,
-                                                          const Params& params = {});
+    static std::vector<KitAdditional>
+    ReturnKitAdditional(const std::string& path, const std::string& sql, const Params& params = {});
     static void CheckIfTableExistsDeviceAssignments(const std::string& path);
     static void CheckIfTableExistsAssignments(const std::string& path);
     static std::vector<DeviceAssignment> LoadDeviceAssignments(const std::string& path,

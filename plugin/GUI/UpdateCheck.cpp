@@ -103,8 +103,8 @@ void UpdateCheck::Run()
         return;
     }
 
-    const QString published = QString::fromUtf8(answer.data(), static_cast<qsizetype>(answer.size()))
-                                  .trimmed();
+    const QString published =
+        QString::fromUtf8(answer.data(), static_cast<qsizetype>(answer.size())).trimmed();
     if (published.isEmpty()) {
         showUpdateInfo("Invalid update information received.");
         return;

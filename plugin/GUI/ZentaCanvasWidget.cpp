@@ -110,8 +110,8 @@ void ZentaCanvasWidget::drawDevice(Device const& device, QList<QString> const& f
     drawText(m + 70, 25, QString::fromStdString(device.model), "Center");
     drawText(m + 70, (rows + 2) * p + 5, QString::number(device.power, 'g', 6) + " W", "Center");
 
-    const auto drawTexts = [&](const QList<Connector>& side, double labelX,
-                               const char* labelAlign, double noteX, const char* noteAlign) {
+    const auto drawTexts = [&](const QList<Connector>& side, double labelX, const char* labelAlign,
+                               double noteX, const char* noteAlign) {
         int r = 0;
         for (const Connector& connector : side) {
             if (isEmptySlot(connector)) {

@@ -38,7 +38,8 @@ std::string quotedIdentifier(const QString& name)
 } // namespace
 
 ZentaDevicesSelectWidget::ZentaDevicesSelectWidget(QWidget* parent)
-    : QWidget(parent), ui(new Ui_ZentaDevicesSelectWidget)
+    : QWidget(parent)
+    , ui(new Ui_ZentaDevicesSelectWidget)
 {
     ui->setupUi(this);
 
@@ -176,8 +177,8 @@ void ZentaDevicesSelectWidget::chooseModel()
     ui->groupsCombobox->setCurrentIndex(-1);
 
     const std::string catalogue = name.toStdString();
-    showDevice(SqliteMethods::GetDeviceInfo(catalogue, "Full_Table", catalogue,
-                                            model.toStdString()));
+    showDevice(
+        SqliteMethods::GetDeviceInfo(catalogue, "Full_Table", catalogue, model.toStdString()));
 }
 
 void ZentaDevicesSelectWidget::GetModelsFromDatabase()

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "GUI/ModelSearchIndex.h"
 #include "Classes/Records/Device.h"
+#include "GUI/ModelSearchIndex.h"
 
 QT_BEGIN_NAMESPACE
 class Ui_ZentaDevicesSelectWidget;

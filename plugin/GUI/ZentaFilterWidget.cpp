@@ -29,7 +29,9 @@ class ToggleOnClick : public QObject
 {
 public:
     ToggleOnClick(QAbstractItemView* view, QStandardItemModel* model)
-        : QObject(view), m_view(view), m_model(model)
+        : QObject(view)
+        , m_view(view)
+        , m_model(model)
     {
     }
 
@@ -57,7 +59,8 @@ private:
 } // namespace
 
 ZentaFilterWidget::ZentaFilterWidget(QWidget* parent)
-    : QWidget(parent), ui(new Ui_ZentaFilterWidget)
+    : QWidget(parent)
+    , ui(new Ui_ZentaFilterWidget)
 {
     ui->setupUi(this);
 
@@ -76,12 +79,11 @@ ZentaFilterWidget::ZentaFilterWidget(QWidget* parent)
     QAbstractItemView* list = ui->CustomLayerComboBox->view();
     list->viewport()->installEventFilter(new ToggleOnClick(list, model));
 
-    for (QCheckBox* box :
-         {ui->selectAllCheckbox, ui->videoDigitalCheckbox, ui->videoAnalogCheckbox,
-          ui->audioDigitalCheckbox, ui->audioAnalogCheckbox, ui->networkCheckbox,
-          ui->controlCheckbox, ui->syncCheckbox, ui->fiberCheckbox, ui->dataCheckbox,
-          ui->powerSupplyCheckbox, ui->poeCheckbox, ui->rfCheckbox, ui->hybridCheckbox,
-          ui->intercomCheckbox})
+    for (QCheckBox* box : {ui->selectAllCheckbox, ui->videoDigitalCheckbox, ui->videoAnalogCheckbox,
+                           ui->audioDigitalCheckbox, ui->audioAnalogCheckbox, ui->networkCheckbox,
+                           ui->controlCheckbox, ui->syncCheckbox, ui->fiberCheckbox,
+                           ui->dataCheckbox, ui->powerSupplyCheckbox, ui->poeCheckbox,
+                           ui->rfCheckbox, ui->hybridCheckbox, ui->intercomCheckbox})
         connect(box, &QCheckBox::toggled, this, &ZentaFilterWidget::OnFilterChanged);
     connect(model, &QStandardItemModel::itemChanged, this, &ZentaFilterWidget::OnFilterChanged);
     connect(ui->selectAllCheckbox, &QCheckBox::stateChanged, this, [this](int state) {
@@ -112,13 +114,20 @@ QList<QString> ZentaFilterWidget::GetSelectedTypes() const
 {
     // The order of the codes is fixed and differs from the order of the boxes on screen.
     const std::pair<const QCheckBox*, const char*> families[] = {
-        {ui->videoDigitalCheckbox, "VideoD"}, {ui->audioDigitalCheckbox, "AudioD"},
-        {ui->videoAnalogCheckbox, "VideoA"},  {ui->audioAnalogCheckbox, "AudioA"},
-        {ui->networkCheckbox, "LAN"},         {ui->controlCheckbox, "CTRL"},
-        {ui->syncCheckbox, "Sync"},           {ui->fiberCheckbox, "Fibre"},
-        {ui->powerSupplyCheckbox, "PWR"},     {ui->dataCheckbox, "Data"},
-        {ui->poeCheckbox, "PoE"},             {ui->rfCheckbox, "RF"},
-        {ui->hybridCheckbox, "Hybrid"},       {ui->intercomCheckbox, "Intercom"},
+        {ui->videoDigitalCheckbox, "VideoD"},
+        {ui->audioDigitalCheckbox, "AudioD"},
+        {ui->videoAnalogCheckbox, "VideoA"},
+        {ui->audioAnalogCheckbox, "AudioA"},
+        {ui->networkCheckbox, "LAN"},
+        {ui->controlCheckbox, "CTRL"},
+        {ui->syncCheckbox, "Sync"},
+        {ui->fiberCheckbox, "Fibre"},
+        {ui->powerSupplyCheckbox, "PWR"},
+        {ui->dataCheckbox, "Data"},
+        {ui->poeCheckbox, "PoE"},
+        {ui->rfCheckbox, "RF"},
+        {ui->hybridCheckbox, "Hybrid"},
+        {ui->intercomCheckbox, "Intercom"},
     };
 
     QList<QString> types;

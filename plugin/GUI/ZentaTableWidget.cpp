@@ -103,9 +103,8 @@ void ZentaTableWidget::SetupTable(const QList<QMap<QString, QVariant>>& rows,
         m_tableView->setColumnWidth(c, qMax(m_tableView->columnWidth(c), kMinimumColumnWidth));
     const int description = static_cast<int>(headers.indexOf("Description"));
     if (description >= 0)
-        m_tableView->setColumnWidth(description,
-                                    qMax(2 * m_tableView->columnWidth(description),
-                                         n == 4 ? 1300 : 400));
+        m_tableView->setColumnWidth(
+            description, qMax(2 * m_tableView->columnWidth(description), n == 4 ? 1300 : 400));
     const int quantity = static_cast<int>(headers.indexOf("Quantity"));
     if (quantity >= 0)
         m_tableView->setColumnWidth(quantity, 60);

@@ -1,5 +1,6 @@
 #include "GUI/autocad_create.h"
 
+#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/Assignments.h"
 #include "Classes/AutoCAD/AutoCADBlocksAlign.h"
 #include "Classes/AutoCAD/CreateDevice.h"
@@ -9,10 +10,9 @@
 #include "Classes/AutoCAD/CreateRack.h"
 #include "Classes/AutoCAD/CreateTerm.h"
 #include "Classes/AutoCAD/DeviceRedraw.h"
-#include "Classes/Attributes/HostGuards.h"
+#include "Classes/EquipmentList/SchemesListEdits.h"
 #include "Classes/Excel/ExcelExport.h"
 #include "Classes/Racks/RackMethods.h"
-#include "Classes/EquipmentList/SchemesListEdits.h"
 #include "GUI/UpdateCheck.h"
 
 namespace {
@@ -60,32 +60,39 @@ void AutoCAD_Create::ChangeConnectors()
     DeviceRedraw::ChangeConnectorsCommand();
 }
 
-void AutoCAD_Create::CreatePatchPanel(QString panelName, QString startNumber,
-                                      QString connectorType, QString directionA,
-                                      QString directionB, QString unitSystem, QString depth,
-                                      QString width, QString rackUnits, QString quantity,
-                                      bool checkDuplicates)
+void AutoCAD_Create::CreatePatchPanel(QString panelName, QString startNumber, QString connectorType,
+                                      QString directionA, QString directionB, QString unitSystem,
+                                      QString depth, QString width, QString rackUnits,
+                                      QString quantity, bool checkDuplicates)
 {
     CreatePatch::CreatePatchPanel(panelName, startNumber, connectorType, directionA, directionB,
                                   unitSystem, depth, width, rackUnits, quantity, checkDuplicates);
 }
 
 void AutoCAD_Create::CreateTermPanel(QString kind, QString panelName, QString startNumber,
-                                     QList<QString> types, QString directionA,
-                                     QString directionB, QString unitSystem, QString depth,
-                                     QString width, QString rackUnits, bool checkDuplicates)
+                                     QList<QString> types, QString directionA, QString directionB,
+                                     QString unitSystem, QString depth, QString width,
+                                     QString rackUnits, bool checkDuplicates)
 {
     CreateTerm::CreateTermPanel(kind, panelName, startNumber, types, directionA, directionB,
                                 unitSystem, depth, width, rackUnits, checkDuplicates);
 }
 
-void AutoCAD_Create::RotatePanel() {}
+void AutoCAD_Create::RotatePanel()
+{
+}
 
-void AutoCAD_Create::MovePanelName() {}
+void AutoCAD_Create::MovePanelName()
+{
+}
 
-void AutoCAD_Create::HideShowPanelName() {}
+void AutoCAD_Create::HideShowPanelName()
+{
+}
 
-void AutoCAD_Create::ChangePanelTextProperties() {}
+void AutoCAD_Create::ChangePanelTextProperties()
+{
+}
 
 void AutoCAD_Create::CreateRack(QString side, QString rackName, QString rackUnits, QString width,
                                 QString depth, QString unitSystem, bool checkDuplicates)
@@ -103,14 +110,19 @@ void AutoCAD_Create::DrawFree()
     queueOnCurrentDocument(L"DRAWFREE\n");
 }
 
-void AutoCAD_Create::InsertRackDevice() {}
+void AutoCAD_Create::InsertRackDevice()
+{
+}
 
-void AutoCAD_Create::ChangeDeviceView() {}
+void AutoCAD_Create::ChangeDeviceView()
+{
+}
 
-void AutoCAD_Create::MoveRackAttributes() {}
+void AutoCAD_Create::MoveRackAttributes()
+{
+}
 
-void AutoCAD_Create::CreateChassis(QString /*slotsDirection*/, QString /*slots*/,
-                                   QString /*rows*/)
+void AutoCAD_Create::CreateChassis(QString /*slotsDirection*/, QString /*slots*/, QString /*rows*/)
 {
 }
 

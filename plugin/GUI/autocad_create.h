@@ -23,8 +23,8 @@ public:
 
     // Places a series of catalogue devices (system-name dialog, options, jig); returns the
     // number of units whose reference was placed. The caller's device is not changed.
-    static int CreateZentaDevice(Device& device, const QList<QString>& filters,
-                                 bool checkSysname, QString quantity);
+    static int CreateZentaDevice(Device& device, const QList<QString>& filters, bool checkSysname,
+                                 QString quantity);
 
     // Attaches the assignments to the objects the user picks, in front of their own; true
     // when at least one object took them.
@@ -40,12 +40,12 @@ public:
     // Panels: the first row is dragged into place, the others follow below it.
     static void CreatePatchPanel(QString panelName, QString startNumber, QString connectorType,
                                  QString directionA, QString directionB, QString unitSystem,
-                                 QString depth, QString width, QString rackUnits,
-                                 QString quantity, bool checkDuplicates);
+                                 QString depth, QString width, QString rackUnits, QString quantity,
+                                 bool checkDuplicates);
     static void CreateTermPanel(QString kind, QString panelName, QString startNumber,
                                 QList<QString> types, QString directionA, QString directionB,
-                                QString unitSystem, QString depth, QString width,
-                                QString rackUnits, bool checkDuplicates);
+                                QString unitSystem, QString depth, QString width, QString rackUnits,
+                                bool checkDuplicates);
     // Editing of drawn panels is not offered yet; these do nothing.
     static void RotatePanel();
     static void MovePanelName();
@@ -80,8 +80,7 @@ public:
 
     // Asks for a file and writes the equipment list (parameters and project attributes
     // already attached) or the cable list as a workbook; the save dialog has no parent.
-    static void ExportEquipmentListToExcel(QList<EquipmentItem> items,
-                                           QString projectDatabasePath);
+    static void ExportEquipmentListToExcel(QList<EquipmentItem> items, QString projectDatabasePath);
     static void ExportCableListToExcel(QList<CableItem> items);
 
     // List edits of the schemes manager's tables, written into the drawing.

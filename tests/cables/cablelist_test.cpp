@@ -24,7 +24,8 @@ TEST_F(CableList, RepeatedNumberIsListedOnceFromItsFirstText)
 {
     const AcDbObjectId first = addCableText(L"5", 0);
     const AcDbObjectId other = addCableText(L"7", 10);
-    const AcDbObjectId second = addCableText(L"5", 20, L"CAM9|SDI|1||Elsewhere|X Y", L"DEC9|RJ45|1||R9|X Z");
+    const AcDbObjectId second =
+        addCableText(L"5", 20, L"CAM9|SDI|1||Elsewhere|X Y", L"DEC9|RJ45|1||R9|X Z");
     QMap<QString, CableListMethods::CablePlacement> placements;
     const QList<CableItem> list = CableListMethods::GetCableList(placements);
     ASSERT_EQ(list.size(), 2);
@@ -47,15 +48,19 @@ TEST_F(CableList, NumberComesFromTheDataNotTheContents)
 
 TEST_F(CableList, ReportRowSlotsFillTheFields)
 {
-    struct Case {
+    struct Case
+    {
         std::wstring out, in;
         std::vector<std::string> fields; // number, out: sys conn port loc model, in: the same
     };
     const std::vector<Case> cases = {
-        {L"CAM1|SDI|1||Hall|Altrivox AX-CAM20", L"DEC1|RJ45|2||R1|Altrivox dm-100",
-         {"N", "CAM1", "SDI", "1", "Hall", "Altrivox AX-CAM20", "DEC1", "RJ45", "2", "R1", "Altrivox dm-100"}},
+        {L"CAM1|SDI|1||Hall|Altrivox AX-CAM20",
+         L"DEC1|RJ45|2||R1|Altrivox dm-100",
+         {"N", "CAM1", "SDI", "1", "Hall", "Altrivox AX-CAM20", "DEC1", "RJ45", "2", "R1",
+          "Altrivox dm-100"}},
         // A "|" inside a name moves the rest of that end and the whole input end.
-        {L"CA|M1|SDI|1||Hall|M", L"DEC1|RJ45|2||R1|X",
+        {L"CA|M1|SDI|1||Hall|M",
+         L"DEC1|RJ45|2||R1|X",
          {"N", "CA", "M1", "SDI", "", "Hall", "M", "DEC1", "RJ45", "", "R1"}},
         // Fewer slots leave the fields empty; more are ignored.
         {L"CAM1", L"DEC1", {"N", "CAM1", "DEC1", "", "", "", "", "", "", "", ""}},
@@ -68,11 +73,12 @@ TEST_F(CableList, ReportRowSlotsFillTheFields)
         ASSERT_EQ(list.size(), 1);
         const CableItem& item = list[0];
         const std::vector<std::string> fields = {
-            item.CableNumber.toStdString(), item.SysnameOut.toStdString(),
+            item.CableNumber.toStdString(),  item.SysnameOut.toStdString(),
             item.ConnectorOut.toStdString(), item.PortOut.toStdString(),
-            item.LocationOut.toStdString(), item.ModelOut.toStdString(),
-            item.SysnameIn.toStdString(), item.ConnectorIn.toStdString(),
-            item.PortIn.toStdString(), item.LocationIn.toStdString(), item.ModelIn.toStdString()};
+            item.LocationOut.toStdString(),  item.ModelOut.toStdString(),
+            item.SysnameIn.toStdString(),    item.ConnectorIn.toStdString(),
+            item.PortIn.toStdString(),       item.LocationIn.toStdString(),
+            item.ModelIn.toStdString()};
         EXPECT_EQ(fields, c.fields);
         EXPECT_TRUE(item.CableType.isEmpty());
         AcDbObject* object = nullptr;

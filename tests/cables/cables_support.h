@@ -58,16 +58,17 @@ inline AcDbObjectId addCableText(const std::wstring& contents, double x, double 
     const AcDbObjectId id = StaticGeometry::AddMText(AcGePoint2d(x, y), AcString(contents));
     EXPECT_FALSE(id.isNull());
     XDataClass xdata;
-    EXPECT_EQ(xdata.AttachXDataToObject(id, AcString(number), AcString(outEnd),
-                                        AcString(inEnd), AcString(L"QORMMarkCablesReport")),
+    EXPECT_EQ(xdata.AttachXDataToObject(id, AcString(number), AcString(outEnd), AcString(inEnd),
+                                        AcString(L"QORMMarkCablesReport")),
               Acad::eOk);
     return id;
 }
 
 // The usual cable text: contents and stored number alike.
-inline AcDbObjectId addCableText(const std::wstring& number, double y,
-                                 const std::wstring& outEnd = L"CAM1|SDI|1||Hall|Altrivox AX-CAM20",
-                                 const std::wstring& inEnd = L"DEC1|RJ45|1||R1, Unit 5, FRONT|Altrivox dm-100")
+inline AcDbObjectId
+addCableText(const std::wstring& number, double y,
+             const std::wstring& outEnd = L"CAM1|SDI|1||Hall|Altrivox AX-CAM20",
+             const std::wstring& inEnd = L"DEC1|RJ45|1||R1, Unit 5, FRONT|Altrivox dm-100")
 {
     return addCableText(number, 0, y, number, outEnd, inEnd);
 }

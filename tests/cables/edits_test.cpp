@@ -49,9 +49,9 @@ TEST_F(CableEdits, RenumberingMarkersAndTexts)
 {
     const AcDbObjectId text = addCableText(L"5", 0);
     const AcDbObjectId marker = addMarker(L"5", 0);
-    zentatest::replaceXData(marker, L"QORMAdvancedCabling",
-                            acutBuildList(1001, L"QORMAdvancedCabling", 1000, L"5", 1070, 3,
-                                          1000, L"x", RTNONE));
+    zentatest::replaceXData(
+        marker, L"QORMAdvancedCabling",
+        acutBuildList(1001, L"QORMAdvancedCabling", 1000, L"5", 1070, 3, 1000, L"x", RTNONE));
     CableListMethods::ReplaceCableNumberInXData(AcString(L"5"), AcString(L"9"));
     EXPECT_EQ(zentatest::xdataItems(marker, L"QORMAdvancedCabling"),
               (std::vector<std::string>{"1001:QORMAdvancedCabling", "1000:9", "1070:3", "1000:x"}));
@@ -71,8 +71,8 @@ TEST_F(CableEdits, OverlappingRenumberingChangesEachCableOnce)
 
     QMap<QString, CableListMethods::CablePlacement> placements;
     const QList<CableItem> cables = CableListMethods::GetCableList(placements);
-    CableListMethods::ReplaceCableNumbers({{AcString(L"1"), AcString(L"2")},
-                                           {AcString(L"2"), AcString(L"3")}});
+    CableListMethods::ReplaceCableNumbers(
+        {{AcString(L"1"), AcString(L"2")}, {AcString(L"2"), AcString(L"3")}});
     CableListMethods::UpdateCableItem(placements, cables[0], EquipmentItem(), "2",
                                       CommonMethods::SysnameNotChanged);
     CableListMethods::UpdateCableItem(placements, cables[1], EquipmentItem(), "3",
@@ -89,7 +89,8 @@ TEST_F(CableEdits, OverlappingRenumberingChangesEachCableOnce)
 
 TEST_F(CableEdits, RackRenameMovesOnlyTheRacksOwnLocations)
 {
-    struct Case {
+    struct Case
+    {
         std::wstring location, oldRack, newRack, expected;
     };
     const std::vector<Case> cases = {
@@ -108,13 +109,17 @@ TEST_F(CableEdits, RackRenameMovesOnlyTheRacksOwnLocations)
         const std::wstring outEnd = L"CAM1|SDI|1||" + c.location + L"|M";
         const std::wstring inEnd = L"DEC1|RJ45|1||" + c.location + L"|N";
         const AcDbObjectId text = addCableText(L"1", 0, 0, L"1", outEnd, inEnd);
-        const AcDbObjectId untouched = addCableText(L"2", 0, 10, L"2", L"A|B|C||Hall|M", L"D|E|F||Hall|N");
-        const std::vector<std::string> before = zentatest::xdataItems(untouched, L"QORMMarkCablesReport");
+        const AcDbObjectId untouched =
+            addCableText(L"2", 0, 10, L"2", L"A|B|C||Hall|M", L"D|E|F||Hall|N");
+        const std::vector<std::string> before =
+            zentatest::xdataItems(untouched, L"QORMMarkCablesReport");
         ASSERT_EQ(acDocManager->lockDocument(document(), AcAp::kWrite), Acad::eOk);
-        CableListMethods::UpdateCableLocations(zentatest::utf8(c.oldRack), zentatest::utf8(c.newRack));
+        CableListMethods::UpdateCableLocations(zentatest::utf8(c.oldRack),
+                                               zentatest::utf8(c.newRack));
         acDocManager->unlockDocument(document());
         const std::string expected = zentatest::utf8(c.expected);
-        EXPECT_EQ(reportOf(text), "1|CAM1|SDI|1||" + expected + "|M|DEC1|RJ45|1||" + expected + "|N");
+        EXPECT_EQ(reportOf(text),
+                  "1|CAM1|SDI|1||" + expected + "|M|DEC1|RJ45|1||" + expected + "|N");
         EXPECT_EQ(zentatest::xdataItems(untouched, L"QORMMarkCablesReport"), before);
         for (const AcDbObjectId& id : {text, untouched}) {
             AcDbObject* object = nullptr;
@@ -163,16 +168,18 @@ TEST_F(CableEdits, UpdateCableItemKeepsValuesAndSkipsUnknownNumbers)
     CableListMethods::UpdateCableItem(placements, cables[0], device("CAM1", "Stage"),
                                       CommonMethods::SysnameNotChanged,
                                       CommonMethods::SysnameNotChanged);
-    EXPECT_EQ(reportOf(text),
-              "5|CAM1|SDI|1||Stage|Altrivox AX-CAM20|DEC1|RJ45|1||R1, Unit 5, FRONT|Altrivox dm-100");
+    EXPECT_EQ(
+        reportOf(text),
+        "5|CAM1|SDI|1||Stage|Altrivox AX-CAM20|DEC1|RJ45|1||R1, Unit 5, FRONT|Altrivox dm-100");
 
     // A cable whose number the map lacks writes nothing.
     CableItem stranger = cables[0];
     stranger.CableNumber = "99";
     CableListMethods::UpdateCableItem(placements, stranger, device("CAM1", "Nowhere"), "100",
                                       "CAMX");
-    EXPECT_EQ(reportOf(text),
-              "5|CAM1|SDI|1||Stage|Altrivox AX-CAM20|DEC1|RJ45|1||R1, Unit 5, FRONT|Altrivox dm-100");
+    EXPECT_EQ(
+        reportOf(text),
+        "5|CAM1|SDI|1||Stage|Altrivox AX-CAM20|DEC1|RJ45|1||R1, Unit 5, FRONT|Altrivox dm-100");
 }
 
 TEST_F(CableEdits, UnnamedEndIsUntouchedByEditsOfAnotherDevice)
@@ -213,7 +220,8 @@ TEST_F(CableEdits, WalkersWithoutDocumentChangeNothing)
 
 TEST_F(CableEdits, MarkerTextsTakeTheNewDeviceName)
 {
-    struct Case {
+    struct Case
+    {
         std::wstring contents, expected;
     };
     const std::vector<Case> cases = {

@@ -25,8 +25,10 @@ protected:
         // Two cameras on the left, two decoders on the right, 40 apart.
         zentatest::placeCatalogueDevice("Altrivox", "AX-CAM20", "CAM1", 0, 0);
         zentatest::placeCatalogueDevice("Altrivox", "AX-CAM20", "CAM2", 0, -40);
-        zentatest::placeCatalogueDevice("Altrivox", "dm-100", "DEC1", 200, 0, {}, {}, "R1, Unit 5, FRONT");
-        zentatest::placeCatalogueDevice("Altrivox", "dm-100", "DEC2", 200, -40, {}, {}, "R1, Unit 7, FRONT");
+        zentatest::placeCatalogueDevice("Altrivox", "dm-100", "DEC1", 200, 0, {}, {},
+                                        "R1, Unit 5, FRONT");
+        zentatest::placeCatalogueDevice("Altrivox", "dm-100", "DEC2", 200, -40, {}, {},
+                                        "R1, Unit 7, FRONT");
     }
 
     // Markers and marker texts (objects with marker data) per cable number.
@@ -43,7 +45,8 @@ protected:
     }
 };
 
-struct ShapeCase {
+struct ShapeCase
+{
     const char* shape;
     int objectsPerCable; // outlines and marker texts
 };
@@ -130,8 +133,8 @@ TEST_F(Marking, ArrowOutlineOnARightEdgeFollowsItsTable)
     // The input end at (178, -6) on a left edge, flag clear (pointing into its block):
     // Q = (153, -6).
     EXPECT_EQ(lines[1].points(),
-              (std::vector<std::string>{"178,-6", "154.6,-6", "153,-9.2", "151.5,-9.2",
-                                        "153.1,-6", "151.5,-2.8", "153,-2.8", "154.6,-6"}));
+              (std::vector<std::string>{"178,-6", "154.6,-6", "153,-9.2", "151.5,-9.2", "153.1,-6",
+                                        "151.5,-2.8", "153,-2.8", "154.6,-6"}));
 }
 
 TEST_F(Marking, ThreeOutputsTwoInputsPairTopToBottom)
@@ -186,8 +189,8 @@ TEST_F(Marking, DuplicateNumberStopsTheRun)
     addCableText(L"C-8", 500);
     answerPicks({{kCameraOutX, -6}, {kCameraOutX, -10}, {kCameraOutX, -46}},
                 {{kDecoderInX, -6}, {kDecoderInX, -46}, {222, -6}});
-    auto box = zentatest::clickInNextModal("OK", "Duplicate element",
-                                           "The cable number C-8 already exists. Operation stopped");
+    auto box = zentatest::clickInNextModal(
+        "OK", "Duplicate element", "The cable number C-8 already exists. Operation stopped");
     AutoCAD_Create::CreateFeather("Feather", "C-", "7", "", false, true);
     EXPECT_TRUE(box->answered);
     EXPECT_EQ(box->text, "The cable number C-8 already exists. Operation stopped");

@@ -1,8 +1,8 @@
 // Marker shapes from their vertex tables, the marker text and its measurement, the marker data
 // on outline and text, and the corner step of the "Rounded" marker.
-#include "GUI/AppSettings.h"
-#include "Classes/AutoCAD/Feathers.h"
 #include "Classes/Attributes/HostGuards.h"
+#include "Classes/AutoCAD/Feathers.h"
+#include "GUI/AppSettings.h"
 #include "cables_support.h"
 
 using namespace cables;
@@ -54,12 +54,12 @@ TEST_F(MarkerShapes, ArrowVerticesOnBothEdges)
              ConnectorInfo(), ConnectorInfo());
     const auto lines = zentatest::polylines(database());
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].points(), (std::vector<std::string>{"100,50", "75,50", "76.6,46.8",
-                                                           "75.1,46.8", "73.5,50", "75.1,53.2",
-                                                           "76.6,53.2", "75,50"}));
-    EXPECT_EQ(lines[1].points(), (std::vector<std::string>{"100,50", "125,50", "123.4,46.8",
-                                                           "124.9,46.8", "126.5,50",
-                                                           "124.9,53.2", "123.4,53.2", "125,50"}));
+    EXPECT_EQ(lines[0].points(),
+              (std::vector<std::string>{"100,50", "75,50", "76.6,46.8", "75.1,46.8", "73.5,50",
+                                        "75.1,53.2", "76.6,53.2", "75,50"}));
+    EXPECT_EQ(lines[1].points(),
+              (std::vector<std::string>{"100,50", "125,50", "123.4,46.8", "124.9,46.8", "126.5,50",
+                                        "124.9,53.2", "123.4,53.2", "125,50"}));
     for (const auto& line : lines) {
         EXPECT_FALSE(line.closed);
         for (const auto& v : line.vertices)
@@ -75,7 +75,8 @@ TEST_F(MarkerShapes, TextBearingOutlinesFollowTheirTables)
     const ConnectorInfo far = info(L"DEC1", L"IN1");
     const double b = GetStringLength(far.sysname, far.port, false);
     const double n = 1.6, h = 3.2;
-    struct Case {
+    struct Case
+    {
         const char* name;
         Builder builder;
         CreateFeather::ConnectorCircleSide side;
@@ -84,20 +85,83 @@ TEST_F(MarkerShapes, TextBearingOutlinesFollowTheirTables)
     };
     const double qr = 125, ql = 75, y = 50;
     const std::vector<Case> cases = {
-        {"FeatherRightFlagSet", AddFeather, CreateFeather::Right, true,
-         {{qr - n, y}, {qr, y - h}, {qr + b, y - h}, {qr + b - n, y}, {qr + b, y + h}, {qr, y + h}, {qr - n, y}}},
-        {"FeatherLeftFlagClear", AddFeather, CreateFeather::Left, false,
-         {{ql + n, y}, {ql, y - h}, {ql - b, y - h}, {ql - b + n, y}, {ql - b, y + h}, {ql, y + h}, {ql + n, y}}},
-        {"HexagonRightFlagSet", AddHexagon, CreateFeather::Right, true,
-         {{qr, y}, {qr + n, y - h}, {qr + b, y - h}, {qr + b + n, y}, {qr + b, y + h}, {qr + n, y + h}, {qr, y}}},
-        {"HexagonRightFlagClear", AddHexagon, CreateFeather::Right, false,
-         {{qr, y}, {qr + n, y - h}, {qr + b - n, y - h}, {qr + b, y}, {qr + b - n, y + h}, {qr + n, y + h}, {qr, y}}},
-        {"HexagonLeft", AddHexagon, CreateFeather::Left, true,
-         {{ql, y}, {ql - n, y - h}, {ql - b + n, y - h}, {ql - b, y}, {ql - b + n, y + h}, {ql - n, y + h}, {ql, y}}},
-        {"RectangleLeft", AddRectangle, CreateFeather::Left, false,
-         {{ql, y}, {ql, y - h}, {ql - b, y - h}, {ql - b, y}, {ql - b, y + h}, {ql, y + h}, {ql, y}}},
-        {"RectangleRight", AddRectangle, CreateFeather::Right, true,
-         {{qr, y}, {qr, y - h}, {qr + b, y - h}, {qr + b, y}, {qr + b, y + h}, {qr, y + h}, {qr, y}}},
+        {"FeatherRightFlagSet",
+         AddFeather,
+         CreateFeather::Right,
+         true,
+         {{qr - n, y},
+          {qr, y - h},
+          {qr + b, y - h},
+          {qr + b - n, y},
+          {qr + b, y + h},
+          {qr, y + h},
+          {qr - n, y}}},
+        {"FeatherLeftFlagClear",
+         AddFeather,
+         CreateFeather::Left,
+         false,
+         {{ql + n, y},
+          {ql, y - h},
+          {ql - b, y - h},
+          {ql - b + n, y},
+          {ql - b, y + h},
+          {ql, y + h},
+          {ql + n, y}}},
+        {"HexagonRightFlagSet",
+         AddHexagon,
+         CreateFeather::Right,
+         true,
+         {{qr, y},
+          {qr + n, y - h},
+          {qr + b, y - h},
+          {qr + b + n, y},
+          {qr + b, y + h},
+          {qr + n, y + h},
+          {qr, y}}},
+        {"HexagonRightFlagClear",
+         AddHexagon,
+         CreateFeather::Right,
+         false,
+         {{qr, y},
+          {qr + n, y - h},
+          {qr + b - n, y - h},
+          {qr + b, y},
+          {qr + b - n, y + h},
+          {qr + n, y + h},
+          {qr, y}}},
+        {"HexagonLeft",
+         AddHexagon,
+         CreateFeather::Left,
+         true,
+         {{ql, y},
+          {ql - n, y - h},
+          {ql - b + n, y - h},
+          {ql - b, y},
+          {ql - b + n, y + h},
+          {ql - n, y + h},
+          {ql, y}}},
+        {"RectangleLeft",
+         AddRectangle,
+         CreateFeather::Left,
+         false,
+         {{ql, y},
+          {ql, y - h},
+          {ql - b, y - h},
+          {ql - b, y},
+          {ql - b, y + h},
+          {ql, y + h},
+          {ql, y}}},
+        {"RectangleRight",
+         AddRectangle,
+         CreateFeather::Right,
+         true,
+         {{qr, y},
+          {qr, y - h},
+          {qr + b, y - h},
+          {qr + b, y},
+          {qr + b, y + h},
+          {qr, y + h},
+          {qr, y}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,8 +198,8 @@ TEST_F(MarkerShapes, TwoLineTextsAreCentredOnTheLeg)
 {
     AppSettings().setTwoLinesInText(true);
     const ConnectorInfo far = info(L"MATRIX", L"IN12");
-    AddRectangle(AcString(L"9"), "Rectangle", AcGePoint3d(100, 50, 0), CreateFeather::Right,
-                 false, far, ConnectorInfo());
+    AddRectangle(AcString(L"9"), "Rectangle", AcGePoint3d(100, 50, 0), CreateFeather::Right, false,
+                 far, ConnectorInfo());
     const auto texts = zentatest::mtexts(database());
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].contents, "MATRIX\\PIN12");
@@ -156,8 +220,12 @@ TEST_F(MarkerShapes, EmptyFarEndGivesABlankText)
     const auto texts = zentatest::mtexts(database());
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].contents, " ");
-    EXPECT_DOUBLE_EQ(GetStringLength(AcString(), AcString(), false),
-                     [] { AcDbMText t; t.setContents(L" "); t.setTextHeight(2.5); return t.actualWidth(); }() + 3);
+    EXPECT_DOUBLE_EQ(GetStringLength(AcString(), AcString(), false), [] {
+        AcDbMText t;
+        t.setContents(L" ");
+        t.setTextHeight(2.5);
+        return t.actualWidth();
+    }() + 3);
 }
 
 TEST_F(MarkerShapes, LegAndHeightComeFromTheSettings)
@@ -167,9 +235,9 @@ TEST_F(MarkerShapes, LegAndHeightComeFromTheSettings)
     settings.setFeatherHeight(10);
     AddArrow(AcString(L"1"), "Arrow", AcGePoint3d(0, 0, 0), CreateFeather::Right, true,
              ConnectorInfo(), ConnectorInfo());
-    EXPECT_EQ(onlyOutline().points(), (std::vector<std::string>{"0,0", "38.4,0", "40,-5", "41.5,-5",
-                                                                "39.9,0", "41.5,5", "40,5",
-                                                                "38.4,0"}));
+    EXPECT_EQ(onlyOutline().points(),
+              (std::vector<std::string>{"0,0", "38.4,0", "40,-5", "41.5,-5", "39.9,0", "41.5,5",
+                                        "40,5", "38.4,0"}));
 }
 
 TEST_F(MarkerShapes, RoundedMarkerPostsTheSelectAllStep)

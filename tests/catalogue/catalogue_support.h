@@ -73,7 +73,8 @@ inline int rowOf(const QAbstractItemView* view, const QString& text)
 }
 
 // A block reference of model space with its attributes and the stubs of its definition.
-struct Reference : zentatest::BlockReference {
+struct Reference : zentatest::BlockReference
+{
     std::map<std::string, int> linesPerLayer; // lines of the block definition
 
     int lines(const std::string& layer) const

@@ -12,7 +12,8 @@ using namespace catalogue;
 
 namespace {
 
-struct Box {
+struct Box
+{
     const char* name;
     QRect geometry;
     const char* text;
@@ -37,11 +38,11 @@ const Box kBoxes[] = {
     {"intercomCheckbox", {10, 310, 141, 20}, "Intercom"},
 };
 
-const QStringList kAllCodes{"VideoD", "AudioD", "VideoA", "AudioA", "LAN",    "CTRL", "Sync",
-                            "Fibre",  "PWR",    "Data",   "PoE",    "RF",     "Hybrid",
-                            "Intercom"};
+const QStringList kAllCodes{"VideoD", "AudioD", "VideoA", "AudioA", "LAN", "CTRL",   "Sync",
+                            "Fibre",  "PWR",    "Data",   "PoE",    "RF",  "Hybrid", "Intercom"};
 
-class FilterPanel : public ZentaTest {
+class FilterPanel : public ZentaTest
+{
 protected:
     QCheckBox* box(ZentaFilterWidget& panel, const char* name)
     {
@@ -83,7 +84,8 @@ TEST_F(FilterPanel, FormHoldsTheFamilyBoxesInScreenOrder)
     EXPECT_TRUE(panel.GetSelectedTypes().isEmpty());
 }
 
-struct OrderCase {
+struct OrderCase
+{
     const char* name;
     std::vector<const char*> checked;
     QStringList expected;
@@ -95,7 +97,9 @@ void PrintTo(const OrderCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class FilterOrder : public FilterPanel, public ::testing::WithParamInterface<OrderCase> {};
+class FilterOrder : public FilterPanel, public ::testing::WithParamInterface<OrderCase>
+{
+};
 
 TEST_P(FilterOrder, CodesFollowTheFixedOrderNotTheScreen)
 {
@@ -108,8 +112,7 @@ TEST_P(FilterOrder, CodesFollowTheFixedOrderNotTheScreen)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FilterOrder,
     ::testing::Values(
-        OrderCase{"Nothing", {}, {}},
-        OrderCase{"FiberGivesFibre", {"fiberCheckbox"}, {"Fibre"}},
+        OrderCase{"Nothing", {}, {}}, OrderCase{"FiberGivesFibre", {"fiberCheckbox"}, {"Fibre"}},
         OrderCase{"PowerBeforeData", {"dataCheckbox", "powerSupplyCheckbox"}, {"PWR", "Data"}},
         OrderCase{"AudioDigitalBeforeVideoAnalog",
                   {"videoAnalogCheckbox", "audioDigitalCheckbox"},
@@ -120,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "controlCheckbox", "networkCheckbox", "audioAnalogCheckbox",
                    "audioDigitalCheckbox", "videoAnalogCheckbox", "videoDigitalCheckbox"},
                   kAllCodes}),
-    [](const ::testing::TestParamInfo<OrderCase>& paramInfo) { return std::string(paramInfo.param.name); });
+    [](const ::testing::TestParamInfo<OrderCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
 TEST_F(FilterPanel, CustomLayersComeFromTheLayerListUncheckedAndCheckable)
 {

@@ -16,13 +16,15 @@ using namespace catalogue;
 namespace {
 
 // What the picker asked the preview to draw.
-struct Request {
+struct Request
+{
     Device device;
     QList<QString> filters;
     bool spacing;
 };
 
-class Picker : public ZentaTest {
+class Picker : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -254,8 +256,8 @@ TEST_F(Picker, SearchInAllCataloguesKeepsSharedModelNamesApart)
     // Hits come in the order of the manufacturer box.
     const bool orbilonFirst =
         manufacturers->findText("Orbilon") < manufacturers->findText("Søndervik");
-    const QStringList catalogues = orbilonFirst ? QStringList{"Orbilon", "Søndervik"}
-                                                : QStringList{"Søndervik", "Orbilon"};
+    const QStringList catalogues =
+        orbilonFirst ? QStringList{"Orbilon", "Søndervik"} : QStringList{"Søndervik", "Orbilon"};
     const std::map<QString, QString> comments{{"Orbilon", "Blank panel"},
                                               {"Søndervik", "Vented blank panel"}};
 

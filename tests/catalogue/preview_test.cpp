@@ -16,13 +16,15 @@ using namespace catalogue;
 
 namespace {
 
-struct Text {
+struct Text
+{
     QString text;
     double left, top, right;
     int pointSize;
 };
 
-struct Drawn {
+struct Drawn
+{
     std::vector<QRectF> rects;
     std::vector<QLineF> lines;
     std::vector<Text> texts; // in drawing order
@@ -79,7 +81,9 @@ Device device(const std::string& inputs, const std::string& outputs, double powe
     return d;
 }
 
-class Preview : public ZentaTest {};
+class Preview : public ZentaTest
+{
+};
 
 } // namespace
 
@@ -188,7 +192,8 @@ TEST_F(Preview, NotesOfAnEntryAreNumberedFromOne)
     EXPECT_EQ(d.lines.size(), 13u);
 }
 
-struct PowerCase {
+struct PowerCase
+{
     const char* name;
     double power;
     const char* text;
@@ -200,7 +205,9 @@ void PrintTo(const PowerCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class PreviewPower : public Preview, public ::testing::WithParamInterface<PowerCase> {};
+class PreviewPower : public Preview, public ::testing::WithParamInterface<PowerCase>
+{
+};
 
 TEST_P(PreviewPower, PowerTextHasSixSignificantDigits)
 {
@@ -237,8 +244,7 @@ TEST_F(Preview, SpacingFlagWidensTheRowsForGood)
 TEST_F(Preview, SampleDeviceRendersToAPicture)
 {
     buildSampleCatalogue();
-    const Device sw =
-        SqliteMethods::GetDeviceInfo("Altrivox", "Full_Table", "Altrivox", "AX-SW84");
+    const Device sw = SqliteMethods::GetDeviceInfo("Altrivox", "Full_Table", "Altrivox", "AX-SW84");
     ASSERT_EQ(sw.model, "AX-SW84");
     ZentaCanvasWidget canvas(nullptr);
     canvas.resize(321, 551);
@@ -264,7 +270,8 @@ TEST_F(Preview, SampleDeviceRendersToAPicture)
 
 TEST_F(Preview, HugeConnectorCountsAreRefusedWithAMessage)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string inputs, outputs;
         bool refused;

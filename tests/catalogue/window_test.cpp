@@ -3,14 +3,14 @@
 #include "catalogue_support.h"
 
 #include "GUI/AppSettings.h"
+#include "GUI/Kits.h"
 #include "GUI/ModuleWindows.h"
 #include "GUI/QORM.h"
+#include "GUI/UpdateCheck.h"
 #include "GUI/ZentaCanvasWidget.h"
 #include "GUI/ZentaDevicesSelectWidget.h"
 #include "GUI/ZentaFilterWidget.h"
 #include "GUI/autocad_create.h"
-#include "GUI/UpdateCheck.h"
-#include "GUI/Kits.h"
 #include "workbooks.h"
 
 #include <QApplication>
@@ -48,7 +48,8 @@ const QColor kDone(200, 255, 200, 255);
 const QColor kKit(200, 180, 255, 255);
 const QColor kAdditional(255, 220, 150, 255);
 
-class Window : public ZentaTest {
+class Window : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -145,7 +146,8 @@ protected:
     QTableView* table = nullptr;
 };
 
-struct FormItem {
+struct FormItem
+{
     const char* page;
     const char* name;
     const char* className;
@@ -231,8 +233,7 @@ TEST_F(Window, FormMatchesTheLayout)
     EXPECT_EQ(table->model(), nullptr);
 
     // The icon buttons show the pictures built into the plug-in.
-    for (const auto& [name, picture] :
-         std::vector<std::pair<const char*, const char*>>{
+    for (const auto& [name, picture] : std::vector<std::pair<const char*, const char*>>{
              {"ChangeFiltersBtn", "change_filters_1.png"},
              {"ChangeConnectorsBtn", "change_connectors_2.png"},
              {"CheckUpdatesBtn", "update_version.png"}}) {
@@ -281,7 +282,8 @@ TEST_F(Window, FieldsShowStoredSettings)
     EXPECT_TRUE(child<QCheckBox>("AddFirstLastSpaceCheckBox")->isChecked());
 }
 
-struct FieldCase {
+struct FieldCase
+{
     const char* name;
     const char* field;
     const char* typed;
@@ -295,7 +297,9 @@ void PrintTo(const FieldCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class WindowField : public Window, public ::testing::WithParamInterface<FieldCase> {};
+class WindowField : public Window, public ::testing::WithParamInterface<FieldCase>
+{
+};
 
 TEST_P(WindowField, EditingFinishedStoresTheBoundedValue)
 {
@@ -305,30 +309,30 @@ TEST_P(WindowField, EditingFinishedStoresTheBoundedValue)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(field->text(), GetParam().shown);
     AppSettings settings;
-    const double stored = QString(GetParam().field) == "BlockWidthTextBox"
-                              ? settings.blockWidth()
-                              : settings.spaceHeight();
+    const double stored = QString(GetParam().field) == "BlockWidthTextBox" ? settings.blockWidth()
+                                                                           : settings.spaceHeight();
     EXPECT_DOUBLE_EQ(stored, GetParam().stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowField,
-    ::testing::Values(
-        FieldCase{"WidthBelowBound", "BlockWidthTextBox", "10", "32", 16},
-        FieldCase{"WidthStoredHalved", "BlockWidthTextBox", "40", "40", 20},
-        FieldCase{"WidthFraction", "BlockWidthTextBox", "33.5", "33.5", 16.75},
-        FieldCase{"WidthLetters", "BlockWidthTextBox", "abc", "32", 16},
-        FieldCase{"WidthEmpty", "BlockWidthTextBox", "", "32", 16},
-        FieldCase{"WidthNan", "BlockWidthTextBox", "nan", "32", 16},
-        FieldCase{"WidthInf", "BlockWidthTextBox", "inf", "32", 16},
-        FieldCase{"WidthMinusInf", "BlockWidthTextBox", "-inf", "32", 16},
-        FieldCase{"SpacingBelowBound", "SpaceHeightTextBox", "2", "4", 4},
-        FieldCase{"SpacingStoredAsIs", "SpaceHeightTextBox", "6", "6", 6},
-        FieldCase{"SpacingComma", "SpaceHeightTextBox", "4,5", "4", 4},
-        FieldCase{"SpacingNan", "SpaceHeightTextBox", "nan", "4", 4},
-        FieldCase{"SpacingInf", "SpaceHeightTextBox", "inf", "4", 4},
-        FieldCase{"SpacingMinusInf", "SpaceHeightTextBox", "-inf", "4", 4}),
-    [](const ::testing::TestParamInfo<FieldCase>& paramInfo) { return std::string(paramInfo.param.name); });
+    ::testing::Values(FieldCase{"WidthBelowBound", "BlockWidthTextBox", "10", "32", 16},
+                      FieldCase{"WidthStoredHalved", "BlockWidthTextBox", "40", "40", 20},
+                      FieldCase{"WidthFraction", "BlockWidthTextBox", "33.5", "33.5", 16.75},
+                      FieldCase{"WidthLetters", "BlockWidthTextBox", "abc", "32", 16},
+                      FieldCase{"WidthEmpty", "BlockWidthTextBox", "", "32", 16},
+                      FieldCase{"WidthNan", "BlockWidthTextBox", "nan", "32", 16},
+                      FieldCase{"WidthInf", "BlockWidthTextBox", "inf", "32", 16},
+                      FieldCase{"WidthMinusInf", "BlockWidthTextBox", "-inf", "32", 16},
+                      FieldCase{"SpacingBelowBound", "SpaceHeightTextBox", "2", "4", 4},
+                      FieldCase{"SpacingStoredAsIs", "SpaceHeightTextBox", "6", "6", 6},
+                      FieldCase{"SpacingComma", "SpaceHeightTextBox", "4,5", "4", 4},
+                      FieldCase{"SpacingNan", "SpaceHeightTextBox", "nan", "4", 4},
+                      FieldCase{"SpacingInf", "SpaceHeightTextBox", "inf", "4", 4},
+                      FieldCase{"SpacingMinusInf", "SpaceHeightTextBox", "-inf", "4", 4}),
+    [](const ::testing::TestParamInfo<FieldCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
 TEST_F(Window, VerticalOffsetIsStoredOnEveryClick)
 {
@@ -402,8 +406,8 @@ TEST_F(Window, AddToDrawingPlacesTheChosenDeviceWithThePickersFilters)
     checkFilter(page2, "hybridCheckbox"); // the other page's panel is not asked
 
     bool hiddenMeanwhile = false;
-    auto answer = answerSysname("IC", "1", "1", "Stage",
-                                [&]() { hiddenMeanwhile = !window->isVisible(); });
+    auto answer =
+        answerSysname("IC", "1", "1", "Stage", [&]() { hiddenMeanwhile = !window->isVisible(); });
     pushInput("50,25");
     clickAddToDrawing();
 
@@ -484,8 +488,7 @@ TEST_F(Window, UpdateButtonKeepsTheWindowVisible)
     ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
     ::close(s);
     const QString base = QString("http://127.0.0.1:%1").arg(ntohs(addr.sin_port));
-    UpdateCheck::SetAddressesForTesting(base + "/download/mac_version.txt",
-                                        base + "/download");
+    UpdateCheck::SetAddressesForTesting(base + "/download/mac_version.txt", base + "/download");
     build();
 
     bool visibleMeanwhile = false;
@@ -507,7 +510,8 @@ TEST_F(Window, UpdateButtonKeepsTheWindowVisible)
 TEST_F(Window, RedrawButtonsRunTheirCommandsWhileTheWindowIsHidden)
 {
     build();
-    struct Case {
+    struct Case
+    {
         const char* button;
         const char* firstPrompt;
     } cases[] = {{"ChangeFiltersBtn", "Select a block reference"},
@@ -518,7 +522,8 @@ TEST_F(Window, RedrawButtonsRunTheirCommandsWhileTheWindowIsHidden)
         zhost::clearTranscript();
         zhost::clearInput();
         // The command asks for the device first; the sink sees the prompt while it runs.
-        zhost::setCommandLineSink([&](const std::string&) { visibleMeanwhile = window->isVisible(); });
+        zhost::setCommandLineSink(
+            [&](const std::string&) { visibleMeanwhile = window->isVisible(); });
         child<QPushButton>(c.button)->click();
         zhost::setCommandLineSink(nullptr);
         EXPECT_NE(zhost::transcript().find(c.firstPrompt), std::string::npos)
@@ -527,7 +532,6 @@ TEST_F(Window, RedrawButtonsRunTheirCommandsWhileTheWindowIsHidden)
         EXPECT_TRUE(window->isVisible());
     }
 }
-
 
 TEST_F(Window, AddKitHidesTheWindowUntilTheKitsDialogIsGone)
 {
@@ -546,7 +550,8 @@ TEST_F(Window, AddKitHidesTheWindowUntilTheKitsDialogIsGone)
 
 // ---- Load Excel -----------------------------------------------------------------------
 
-class LoadExcel : public Window {
+class LoadExcel : public Window
+{
 protected:
     void SetUp() override
     {
@@ -678,10 +683,10 @@ TEST_F(LoadExcel, CancelledChoiceKeepsTheTable)
 TEST_F(Window, DeviceListRowsGetTheirStates)
 {
     build();
-    showRows({row("Orbilon", "OB-IC4", "2"), row("Ghost", "X-1", "1"),
-              row("Orbilon", "NOPE", "1"), row("Orbilon", "", ""), row("Orbilon", "", "3"),
-              row("Ghost", "", ""), row("Orbilon", "19' Rack Shelf", "1"),
-              row("../Orbilon", "OB-IC4", "1"), row("Orbilon", "ob-ic4", "1")});
+    showRows({row("Orbilon", "OB-IC4", "2"), row("Ghost", "X-1", "1"), row("Orbilon", "NOPE", "1"),
+              row("Orbilon", "", ""), row("Orbilon", "", "3"), row("Ghost", "", ""),
+              row("Orbilon", "19' Rack Shelf", "1"), row("../Orbilon", "OB-IC4", "1"),
+              row("Orbilon", "ob-ic4", "1")});
 
     auto* model = qobject_cast<QStandardItemModel*>(table->model());
     ASSERT_NE(model, nullptr);
@@ -692,20 +697,21 @@ TEST_F(Window, DeviceListRowsGetTheirStates)
         headers.append(model->headerData(column, Qt::Horizontal).toString());
     EXPECT_EQ(headers, (QStringList{"Manufacturer", "Model", "State", "Quantity"}));
 
-    struct Expected {
+    struct Expected
+    {
         const char* state;
         QColor color;
     };
     const std::vector<Expected> expected{
         {"", QColor()},
-        {"Not In Database", QColor()},     // no catalogue file
-        {"Not In Database", QColor()},     // not in the catalogue
+        {"Not In Database", QColor()}, // no catalogue file
+        {"Not In Database", QColor()}, // not in the catalogue
         {"Kit", kKit},
         {"Additional to Kit", kAdditional},
-        {"Kit", kKit},                     // decided after the catalogue test
-        {"", QColor()},                    // a quote is part of the model
-        {"Not In Database", QColor()},     // no catalogue outside the folder
-        {"Not In Database", QColor()},     // the probe matches exactly
+        {"Kit", kKit},                 // decided after the catalogue test
+        {"", QColor()},                // a quote is part of the model
+        {"Not In Database", QColor()}, // no catalogue outside the folder
+        {"Not In Database", QColor()}, // the probe matches exactly
     };
     ASSERT_EQ(model->rowCount(), int(expected.size()));
     for (int r = 0; r < model->rowCount(); ++r) {
@@ -824,7 +830,9 @@ TEST_F(Window, AddDeviceAlwaysChecksSystemNames)
     zhost::clearInput();
 }
 
-class WindowQuantity : public Window, public ::testing::WithParamInterface<const char*> {};
+class WindowQuantity : public Window, public ::testing::WithParamInterface<const char*>
+{
+};
 
 TEST_P(WindowQuantity, QuantityWithoutAWholeNumberLeavesTheRowUnmarked)
 {
@@ -839,11 +847,10 @@ TEST_P(WindowQuantity, QuantityWithoutAWholeNumberLeavesTheRowUnmarked)
     EXPECT_TRUE(window->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WindowQuantity,
-                         ::testing::Values("", "two", "99999999999"),
+INSTANTIATE_TEST_SUITE_P(Cases, WindowQuantity, ::testing::Values("", "two", "99999999999"),
                          [](const ::testing::TestParamInfo<const char*>& paramInfo) {
                              const std::string text = paramInfo.param;
-                             return text.empty() ? std::string("Empty")
+                             return text.empty()    ? std::string("Empty")
                                     : text == "two" ? std::string("Word")
                                                     : std::string("BeyondInt");
                          });

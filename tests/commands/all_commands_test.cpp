@@ -1,8 +1,8 @@
 // Every command of the plug-in's command table, registered in the table's order and each run
 // from a script in the real host program, doing what a user would see: a window opened and
 // closed, or the drawing changed.
-#include "zentatest.h"
 #include "hostrun.h"
+#include "zentatest.h"
 
 #include <QDir>
 
@@ -23,11 +23,13 @@ namespace {
 using commandstest::count;
 
 const std::vector<std::wstring> kCommands{
-    L"QORM",       L"SchemesManager",       L"DrawRack", L"CreatePanel",
-    L"MarkCables", L"EquipmentAssignments", L"FillRack", L"DrawFree",
-    L"ZentaSettings", L"ABOC",              L"ZENTABlocksAlign"};
+    L"QORM",        L"SchemesManager",  L"DrawRack",
+    L"CreatePanel", L"MarkCables",      L"EquipmentAssignments",
+    L"FillRack",    L"DrawFree",        L"ZentaSettings",
+    L"ABOC",        L"ZENTABlocksAlign"};
 
-class AllCommands : public ZentaTest {
+class AllCommands : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -82,59 +84,59 @@ TEST_F(AllCommands, EachCommandRunsFromAHostScript)
     ASSERT_TRUE(zhost::saveDxf(database(), start.toStdString(), &error)) << error;
 
     // Window commands are closed by name: a window that did not open fails the script.
-    const QString script = commandstest::writeScript(m_work,
-        "QORM\n"
-        "close QORM\n"
-        "SchemesManager\n"
-        "close SchemesManager\n"
-        "DrawRack\n"
-        "type RackNameTextBox R1\n"
-        "type RackUnitsTextBox 12\n"
-        "click RackDrawFrontBtn\n"
-        "0,-200\n"
-        "type RackNameTextBox R2\n"
-        "click RackDrawFrontBtn\n"
-        "100,-200\n"
-        "close Racks\n"
-        "CreatePanel\n"
-        "type PatchNameTextBox PP1\n"
-        "type PatchQuantityTextBox 2\n"
-        "click CreatePatchBtn\n"
-        "300,0\n"
-        "close Panels\n"
-        "MarkCables\n"
-        "type FirstPart_TextBox_2 C\n"
-        "type StartNumber_TextBox_2 5\n"
-        "click ARR_OK_2\n"
-        "21,-7\n23,-5\nenter\n"
-        "177,-7\n179,-5\nenter\n"
-        "close MarkCables\n"
-        "EquipmentAssignments\n"
-        "close EquipmentAssignment\n"
-        "FillRack\n"
-        "choose RacksListView R1\n"
-        "choose StartUnitComboBox 2\n"
-        "check FrontViewCheckBox on\n"
-        "click AddToRackBtn\n"
-        "pick 200,0\n"
-        "enter\n"
-        "DrawFree\n"
-        "pick 200,-40\n"
-        "-24.13,-230.8\n"
-        "ZentaSettings\n"
-        "close SettingsWindow\n"
-        "ABOC\n"
-        "pick 60,-10\n"
-        "21,-7\n23,-5\n21,-11\n23,-9\nenter\n"
-        "177,-7\n179,-5\n177,-47\n179,-45\nenter\n"
-        "ZENTABlocksAlign\n"
-        "check VerticalRbtn on\n"
-        "type DistanceLineEdit 0\n"
-        "click SubmitBtn\n"
-        "pick 0,-200\n"
-        "pick 100,-200\n"
-        "enter\n"
-        "save out.dxf\n");
+    const QString script =
+        commandstest::writeScript(m_work, "QORM\n"
+                                          "close QORM\n"
+                                          "SchemesManager\n"
+                                          "close SchemesManager\n"
+                                          "DrawRack\n"
+                                          "type RackNameTextBox R1\n"
+                                          "type RackUnitsTextBox 12\n"
+                                          "click RackDrawFrontBtn\n"
+                                          "0,-200\n"
+                                          "type RackNameTextBox R2\n"
+                                          "click RackDrawFrontBtn\n"
+                                          "100,-200\n"
+                                          "close Racks\n"
+                                          "CreatePanel\n"
+                                          "type PatchNameTextBox PP1\n"
+                                          "type PatchQuantityTextBox 2\n"
+                                          "click CreatePatchBtn\n"
+                                          "300,0\n"
+                                          "close Panels\n"
+                                          "MarkCables\n"
+                                          "type FirstPart_TextBox_2 C\n"
+                                          "type StartNumber_TextBox_2 5\n"
+                                          "click ARR_OK_2\n"
+                                          "21,-7\n23,-5\nenter\n"
+                                          "177,-7\n179,-5\nenter\n"
+                                          "close MarkCables\n"
+                                          "EquipmentAssignments\n"
+                                          "close EquipmentAssignment\n"
+                                          "FillRack\n"
+                                          "choose RacksListView R1\n"
+                                          "choose StartUnitComboBox 2\n"
+                                          "check FrontViewCheckBox on\n"
+                                          "click AddToRackBtn\n"
+                                          "pick 200,0\n"
+                                          "enter\n"
+                                          "DrawFree\n"
+                                          "pick 200,-40\n"
+                                          "-24.13,-230.8\n"
+                                          "ZentaSettings\n"
+                                          "close SettingsWindow\n"
+                                          "ABOC\n"
+                                          "pick 60,-10\n"
+                                          "21,-7\n23,-5\n21,-11\n23,-9\nenter\n"
+                                          "177,-7\n179,-5\n177,-47\n179,-45\nenter\n"
+                                          "ZENTABlocksAlign\n"
+                                          "check VerticalRbtn on\n"
+                                          "type DistanceLineEdit 0\n"
+                                          "click SubmitBtn\n"
+                                          "pick 0,-200\n"
+                                          "pick 100,-200\n"
+                                          "enter\n"
+                                          "save out.dxf\n");
     const zentatest::HostRun run = commandstest::runHost(QDir::homePath(), m_work, script, {start});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;

@@ -1,8 +1,8 @@
 // The main job's user story end to end: examples/user-story.scr in the real host program, as
 // scripts/run.sh runs it, and what it leaves behind: the drawing (DXF and PNG) and the
 // equipment and cable workbooks.
-#include "zentatest.h"
 #include "hostrun.h"
+#include "zentatest.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +30,8 @@ QStringList workbookValues(const workbooks::ReadWorkbook& book)
     return values;
 }
 
-class UserStory : public ZentaTest {
+class UserStory : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -59,9 +60,9 @@ TEST_F(UserStory, ScriptWritesTheDrawingAndBothWorkbooks)
     EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Unknown command"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
-    for (const char* command : {"Command: QORM\n", "Command: MarkCables\n", "Command: DrawRack\n",
-                                "Command: FILLRACK\n", "Command: CreatePanel\n",
-                                "Command: SchemesManager\n"})
+    for (const char* command :
+         {"Command: QORM\n", "Command: MarkCables\n", "Command: DrawRack\n", "Command: FILLRACK\n",
+          "Command: CreatePanel\n", "Command: SchemesManager\n"})
         EXPECT_NE(run.out.find(command), std::string::npos) << command << "\n" << run.out;
 
     const QString dxf = m_work + QStringLiteral("/user-story.dxf");

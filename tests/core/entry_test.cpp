@@ -23,9 +23,10 @@ namespace {
 // The whole command table in registration order. Rows join as their windows are built, so
 // what is registered must be these names, in this order, with some perhaps still missing.
 const std::vector<std::wstring> kCommandTable{
-    L"QORM",       L"SchemesManager",       L"DrawRack",  L"CreatePanel",
-    L"MarkCables", L"EquipmentAssignments", L"FillRack",  L"DrawFree",
-    L"ZentaSettings", L"ABOC",              L"ZENTABlocksAlign"};
+    L"QORM",        L"SchemesManager",  L"DrawRack",
+    L"CreatePanel", L"MarkCables",      L"EquipmentAssignments",
+    L"FillRack",    L"DrawFree",        L"ZentaSettings",
+    L"ABOC",        L"ZENTABlocksAlign"};
 
 // True when names appear in kCommandTable's order, each at most once, all of them table rows.
 bool followsTheTable(const std::vector<std::wstring>& names)
@@ -122,7 +123,9 @@ TEST_F(Entry, UnloadMessageRemovesTheWholeGroup)
     EXPECT_FALSE(zhost::isCommand(L"ZentaSettings"));
 }
 
-class EntryOtherMessage : public Entry, public ::testing::WithParamInterface<int> {};
+class EntryOtherMessage : public Entry, public ::testing::WithParamInterface<int>
+{
+};
 
 TEST_P(EntryOtherMessage, ReturnsOkAndDoesNothing)
 {

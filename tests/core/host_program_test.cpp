@@ -29,7 +29,8 @@ HostRun runHost(const QString& script)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     host.setProcessEnvironment(env);
-    host.start(ZENTA_HOST_EXE, {"--headless", "--plugin", ZENTA_PLUGIN_PATH, "--script", scriptPath});
+    host.start(ZENTA_HOST_EXE,
+               {"--headless", "--plugin", ZENTA_PLUGIN_PATH, "--script", scriptPath});
     HostRun run;
     if (!host.waitForFinished(120000)) {
         host.kill();

@@ -63,9 +63,8 @@ public:
                                 const std::string& extraHeaders = "")
     {
         return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n"
-               + "Content-Type: text/plain\r\n" + "Content-Length: "
-               + std::to_string(body.size()) + "\r\n" + "Connection: close\r\n" + extraHeaders
-               + "\r\n" + body;
+               + "Content-Type: text/plain\r\n" + "Content-Length: " + std::to_string(body.size())
+               + "\r\n" + "Connection: close\r\n" + extraHeaders + "\r\n" + body;
     }
 
     static std::string ok(const std::string& body) { return response(200, "OK", body); }

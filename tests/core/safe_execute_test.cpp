@@ -10,8 +10,8 @@
 #include <QTest>
 
 #include <functional>
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -34,7 +34,9 @@ void PrintTo(const ThrowCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SafeExecuteThrows : public ZentaTest, public ::testing::WithParamInterface<ThrowCase> {};
+class SafeExecuteThrows : public ZentaTest, public ::testing::WithParamInterface<ThrowCase>
+{
+};
 
 TEST_P(SafeExecuteThrows, ShowsOneCriticalBoxAndReturns)
 {
@@ -61,18 +63,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ThrowCase{"RuntimeError", [] { throw std::runtime_error("No active document."); },
                   "Exception:\nNo active document."},
-        ThrowCase{"RangeError", [] { throw std::range_error("bad text"); },
-                  "Exception:\nbad text"},
+        ThrowCase{"RangeError", [] { throw std::range_error("bad text"); }, "Exception:\nbad text"},
         ThrowCase{"DerivedFromStdException", [] { throw CustomError(); },
                   "Exception:\ncustom failure"},
-        ThrowCase{"Utf8Message", [] { throw std::runtime_error("Gr\xC3\xB6\xC3\x9F" "e \xE2\x86\x92 0"); },
-                  QString("Exception:\n") + QString::fromUtf8("Gr\xC3\xB6\xC3\x9F" "e \xE2\x86\x92 0")},
+        ThrowCase{"Utf8Message",
+                  [] {
+                      throw std::runtime_error("Gr\xC3\xB6\xC3\x9F"
+                                               "e \xE2\x86\x92 0");
+                  },
+                  QString("Exception:\n")
+                      + QString::fromUtf8("Gr\xC3\xB6\xC3\x9F"
+                                          "e \xE2\x86\x92 0")},
         ThrowCase{"Integer", [] { throw 42; }, "Unknown exception occurred."},
         ThrowCase{"CString", [] { throw "text"; }, "Unknown exception occurred."},
         ThrowCase{"StdString", [] { throw std::string("text"); }, "Unknown exception occurred."}),
-    [](const ::testing::TestParamInfo<ThrowCase>& paramInfo) { return std::string(paramInfo.param.name); });
+    [](const ::testing::TestParamInfo<ThrowCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
-class SafeExecuteTest : public ZentaTest {};
+class SafeExecuteTest : public ZentaTest
+{
+};
 
 // No answer is queued: a box would be an unexpected modal window and fail the test.
 TEST_F(SafeExecuteTest, BodyThatSucceedsShowsNothing)

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QStringList kDefaultConnectors{"HDMI", "DVI", "BNC", "X3M", "X3F",
+const QStringList kDefaultConnectors{"HDMI", "DVI",   "BNC",   "X3M",  "X3F",
                                      "RJ45", "USB-A", "USB-B", "USB-C"};
 
 struct DefaultCase
@@ -28,7 +28,9 @@ void PrintTo(const DefaultCase& c, std::ostream* os)
     *os << c.key;
 }
 
-class SettingsDefaults : public ::testing::TestWithParam<DefaultCase> {};
+class SettingsDefaults : public ::testing::TestWithParam<DefaultCase>
+{
+};
 
 TEST_P(SettingsDefaults, EmptyStoreGivesTheDefault)
 {
@@ -79,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultCase{"TwoLinesInText",
                     [](const AppSettings& s) { return QVariant(s.TwoLinesInText()); },
                     QVariant(false)}),
-    [](const ::testing::TestParamInfo<DefaultCase>& paramInfo) { return std::string(paramInfo.param.key); });
+    [](const ::testing::TestParamInfo<DefaultCase>& paramInfo) {
+        return std::string(paramInfo.param.key);
+    });
 
 struct StoreCase
 {
@@ -94,7 +98,9 @@ void PrintTo(const StoreCase& c, std::ostream* os)
     *os << c.key;
 }
 
-class SettingsStore : public ::testing::TestWithParam<StoreCase> {};
+class SettingsStore : public ::testing::TestWithParam<StoreCase>
+{
+};
 
 // A value written through one object is in the store under the exact key and is read back
 // through another object.
@@ -124,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const AppSettings& s) { return QVariant(s.addFirstLastSpace()); },
                   QVariant(true)},
         StoreCase{"Connectors",
-                  [](AppSettings& s) { s.setConnectors({"SC", "LC"}); },
+                  [](AppSettings& s) {
+                      s.setConnectors({"SC", "LC"});
+                  },
                   [](const AppSettings& s) { return QVariant(QStringList(s.Connectors())); },
                   QVariant(QStringList{"SC", "LC"})},
         StoreCase{"UseMillimeters", [](AppSettings& s) { s.setUseMillimeters(false); },
@@ -140,18 +148,18 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const AppSettings& s) { return QVariant(s.alignType()); },
                   QVariant(QString("Vertical"))},
         StoreCase{"AlignDistance", [](AppSettings& s) { s.setAlignDistance(7.25); },
-                  [](const AppSettings& s) { return QVariant(s.alignDistance()); },
-                  QVariant(7.25)},
+                  [](const AppSettings& s) { return QVariant(s.alignDistance()); }, QVariant(7.25)},
         StoreCase{"FeatherHeight", [](AppSettings& s) { s.setFeatherHeight(3.2); },
-                  [](const AppSettings& s) { return QVariant(s.FeatherHeight()); },
-                  QVariant(3.2)},
+                  [](const AppSettings& s) { return QVariant(s.FeatherHeight()); }, QVariant(3.2)},
         StoreCase{"FeatherLegWidth", [](AppSettings& s) { s.setFeatherLegWidth(12.5); },
                   [](const AppSettings& s) { return QVariant(s.FeatherLegWidth()); },
                   QVariant(12.5)},
         StoreCase{"TwoLinesInText", [](AppSettings& s) { s.setTwoLinesInText(true); },
                   [](const AppSettings& s) { return QVariant(s.TwoLinesInText()); },
                   QVariant(true)}),
-    [](const ::testing::TestParamInfo<StoreCase>& paramInfo) { return std::string(paramInfo.param.key); });
+    [](const ::testing::TestParamInfo<StoreCase>& paramInfo) {
+        return std::string(paramInfo.param.key);
+    });
 
 TEST(Settings, ThemeAnyValueIsStoredAsItsInteger)
 {

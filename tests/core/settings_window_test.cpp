@@ -1,11 +1,11 @@
 // The application settings window: its form, the theme switch and its update button.
 #include "GUI/AppSettings.h"
 #include "GUI/SettingsWindow.h"
+#include "GUI/UpdateCheck.h"
 #include "GUI/ZentaThemes.h"
 #include "GUI/autocad_create.h"
-#include "GUI/UpdateCheck.h"
-#include "http_stub_support.h"
 #include "box_answer_support.h"
+#include "http_stub_support.h"
 #include "zentatest.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,9 @@ struct FormObject
     const char* text; // button text or group box title
 };
 
-class SettingsWindowTest : public ZentaTest {};
+class SettingsWindowTest : public ZentaTest
+{
+};
 
 TEST_F(SettingsWindowTest, FormHasTheObjectsGeometryAndTexts)
 {

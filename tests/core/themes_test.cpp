@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QStyle>
 #include <QPalette>
+#include <QStyle>
 
 #include <optional>
 #include <vector>
@@ -90,9 +90,11 @@ TEST(ZentaThemes, LightPaletteHasEveryColourOfTheScheme)
 TEST(ZentaThemes, UnnamedRolesKeepTheApplicationsColours)
 {
     const QPalette app;
-    for (const QPalette& p : {ZentaThemes::createDarkPalette(), ZentaThemes::createLightPalette()}) {
+    for (const QPalette& p :
+         {ZentaThemes::createDarkPalette(), ZentaThemes::createLightPalette()}) {
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            EXPECT_EQ(p.color(group, QPalette::LinkVisited), app.color(group, QPalette::LinkVisited));
+            EXPECT_EQ(p.color(group, QPalette::LinkVisited),
+                      app.color(group, QPalette::LinkVisited));
             EXPECT_EQ(p.color(group, QPalette::NoRole), app.color(group, QPalette::NoRole));
         }
     }
@@ -111,8 +113,7 @@ TEST(ZentaThemes, ApplyThemeSetsFusionAndTheStoredThemesPalette)
         EXPECT_EQ(QApplication::style()->name().toLower(), "fusion") << c.theme;
         const QPalette expected =
             c.dark ? ZentaThemes::createDarkPalette() : ZentaThemes::createLightPalette();
-        EXPECT_EQ(QApplication::palette().color(QPalette::Window),
-                  expected.color(QPalette::Window))
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window), expected.color(QPalette::Window))
             << c.theme;
         EXPECT_EQ(QApplication::palette().color(QPalette::Base), expected.color(QPalette::Base))
             << c.theme;

@@ -1,8 +1,8 @@
 // The update check against a local server: every answer the published file can give.
-#include "GUI/autocad_create.h"
 #include "GUI/UpdateCheck.h"
-#include "http_stub_support.h"
+#include "GUI/autocad_create.h"
 #include "box_answer_support.h"
+#include "http_stub_support.h"
 #include "zentatest.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +74,9 @@ void PrintTo(const AnswerCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class UpdateCheckAnswer : public ZentaTest, public ::testing::WithParamInterface<AnswerCase> {};
+class UpdateCheckAnswer : public ZentaTest, public ::testing::WithParamInterface<AnswerCase>
+{
+};
 
 TEST_P(UpdateCheckAnswer, ShowsOneInformationBox)
 {
@@ -113,9 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
                    kHttpError},
         AnswerCase{"ServerError", HttpStub::response(500, "Internal Server Error", "oops"),
                    kHttpError}),
-    [](const ::testing::TestParamInfo<AnswerCase>& paramInfo) { return std::string(paramInfo.param.name); });
+    [](const ::testing::TestParamInfo<AnswerCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
-class UpdateCheck : public ZentaTest {};
+class UpdateCheck : public ZentaTest
+{
+};
 
 TEST_F(UpdateCheck, ClosedPortIsANetworkError)
 {
@@ -127,15 +133,15 @@ TEST_F(UpdateCheck, ClosedPortIsANetworkError)
 
     AutoCAD_Create::CheckUpdates();
 
-    expectInformationBox(*box,
-                         QString("Network error: ")
-                             + QString::fromUtf8(curl_easy_strerror(CURLE_COULDNT_CONNECT)));
+    expectInformationBox(*box, QString("Network error: ")
+                                   + QString::fromUtf8(curl_easy_strerror(CURLE_COULDNT_CONNECT)));
 }
 
 TEST_F(UpdateCheck, RedirectionIsFollowed)
 {
     HttpStub target({HttpStub::ok("0.9.4\n")});
-    HttpStub server({HttpStub::response(302, "Found", "", "Location: " + target.url(kPath) + "\r\n")});
+    HttpStub server(
+        {HttpStub::response(302, "Found", "", "Location: " + target.url(kPath) + "\r\n")});
     pointAt(server);
     auto box = answerBox(QMessageBox::Ok);
 
@@ -156,7 +162,9 @@ void PrintTo(const OfferCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class UpdateCheckOffer : public ZentaTest, public ::testing::WithParamInterface<OfferCase> {};
+class UpdateCheckOffer : public ZentaTest, public ::testing::WithParamInterface<OfferCase>
+{
+};
 
 TEST_P(UpdateCheckOffer, AnsweringNoOpensNothing)
 {

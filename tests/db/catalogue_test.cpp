@@ -63,8 +63,8 @@ TEST_F(DbCatalogue, FolderAndPaths)
 
 TEST_F(DbCatalogue, NamesThatAreNoCatalogueGiveNoPath)
 {
-    for (const char* name : {"", "..", "../Altrivox", "/tmp/Altrivox", "sub/Altrivox",
-                             "a\\b", "x..y", "..\\Altrivox"}) {
+    for (const char* name : {"", "..", "../Altrivox", "/tmp/Altrivox", "sub/Altrivox", "a\\b",
+                             "x..y", "..\\Altrivox"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(SqliteMethods::IsCatalogueName(name));
         EXPECT_EQ(catalogue(name), "");
@@ -78,9 +78,9 @@ TEST(DbHelpers, GetColumnTextByExactName)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT 1 AS a, NULL AS b, 'x' AS A, 2.5 AS c", -1, &stmt,
-                                 nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT 1 AS a, NULL AS b, 'x' AS A, 2.5 AS c", -1, &stmt, nullptr),
+        SQLITE_OK);
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
     EXPECT_EQ(SqliteMethods::GetColumnText(stmt, "a"), "1");
     EXPECT_EQ(SqliteMethods::GetColumnText(stmt, "A"), "x");
@@ -158,20 +158,20 @@ TEST_F(DbCatalogue, GetDeviceInfoCases)
         {"non-ASCII case differs", "Testco", "GRÖSSE", false, "", "", "", "", "", 0},
         {"non-ASCII capital differs", "Testco", "GRÖßE", false, "", "", "", "", "", 0},
         {"missing model", "Testco", "nothing", false, "", "", "", "", "", 0},
-        {"apostrophe in the sample", "Orbilon", "19' Rack Shelf", true, "19' Rack Shelf",
-         "SHELF", "No", "", "Fixed shelf, 1 U", 0},
+        {"apostrophe in the sample", "Orbilon", "19' Rack Shelf", true, "19' Rack Shelf", "SHELF",
+         "No", "", "Fixed shelf, 1 U", 0},
         {"non-ASCII catalogue", "Søndervik", "sv-net24p", true, "SV-NET24P", "NET",
          "PWR:1_IEC(Mains)", "IT", "24 port PoE switch", 370},
         {"comma power in the sample", "Altrivox", "AX-SW84", true, "AX-SW84", "SW",
-         "VideoD:8_HDMI(In)\\SPACE:1_SPACE(SPACE)\\AudioD:2_SPDIF(Aux)", "",
-         "8x4 matrix switcher", 45.5},
+         "VideoD:8_HDMI(In)\\SPACE:1_SPACE(SPACE)\\AudioD:2_SPDIF(Aux)", "", "8x4 matrix switcher",
+         45.5},
         {"missing catalogue", "Ghost", "dm-100", false, "", "", "", "", "", 0},
         {"injection as model", "Testco", "x' OR '1'='1", false, "", "", "", "", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Device d = SqliteMethods::GetDeviceInfo(c.catalogue, "Full_Table", c.catalogue,
-                                                      c.model);
+        const Device d =
+            SqliteMethods::GetDeviceInfo(c.catalogue, "Full_Table", c.catalogue, c.model);
         EXPECT_EQ(d.model, c.mod);
         EXPECT_EQ(d.sysname, c.sysname);
         EXPECT_EQ(d.inputs, c.inputs);
@@ -216,11 +216,10 @@ TEST_F(DbCatalogue, TableNamesAreIdentifiers)
 
     // A table name carrying SQL is only a name that no table has.
     const auto before = snapshot(home);
-    for (const char* table : {"Full_Table WHERE 1=1; --", "Full_Table\"; DROP TABLE Options; --",
-                              "x' OR '1'='1"}) {
+    for (const char* table :
+         {"Full_Table WHERE 1=1; --", "Full_Table\"; DROP TABLE Options; --", "x' OR '1'='1"}) {
         EXPECT_EQ(SqliteMethods::GetDeviceInfo("", table, "Testco", "dm-100").model, "") << table;
-        EXPECT_DOUBLE_EQ(SqliteMethods::GetDeviceDimensions("", table, "Testco", "dm-100").width,
-                         0)
+        EXPECT_DOUBLE_EQ(SqliteMethods::GetDeviceDimensions("", table, "Testco", "dm-100").width, 0)
             << table;
     }
     EXPECT_EQ(listing(snapshot(home)), listing(before));
@@ -250,8 +249,8 @@ TEST_F(DbCatalogue, GetDeviceDimensionsCases)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // The first argument is not read: the equipment list passes the library path there.
-        const Dimensions d = SqliteMethods::GetDeviceDimensions(library(), "Full_Table",
-                                                                c.catalogue, c.model);
+        const Dimensions d =
+            SqliteMethods::GetDeviceDimensions(library(), "Full_Table", c.catalogue, c.model);
         EXPECT_DOUBLE_EQ(d.width, c.width);
         EXPECT_DOUBLE_EQ(d.height, c.height);
         EXPECT_DOUBLE_EQ(d.depth, c.depth);
@@ -333,9 +332,8 @@ TEST_F(DbCatalogue, OptionReadersOnMissingOrBadCatalogues)
     const auto before = snapshot(home);
     for (const char* name : {"Ghost", "", "../Testco", "/etc/Testco", "sub\\Testco"}) {
         SCOPED_TRACE(name);
-        Console console = capture([&] {
-            EXPECT_TRUE(SqliteMethods::GetHardOptions(name, "dm-100").empty());
-        });
+        Console console =
+            capture([&] { EXPECT_TRUE(SqliteMethods::GetHardOptions(name, "dm-100").empty()); });
         EXPECT_EQ(console.err.rfind("Cannot open database: ", 0), 0u) << console.err;
         console = capture([&] {
             EXPECT_TRUE(SqliteMethods::GetSoftOptions(name, "dm-100").empty());
@@ -371,8 +369,7 @@ TEST_F(DbCatalogue, SearchInOneCatalogue)
         QStringList expected;
     };
     const Case cases[] = {
-        {"case-insensitive, sorted by Model", "Altrivox", "ax",
-         {"AX-CAM20", "AX-D55", "AX-SW84"}},
+        {"case-insensitive, sorted by Model", "Altrivox", "ax", {"AX-CAM20", "AX-D55", "AX-SW84"}},
         {"byte order: capitals first", "Altrivox", "d", {"AX-D55", "dm-100"}},
         {"underscore is a wildcard", "Altrivox", "x_s", {"AX-SW84"}},
         {"percent is a wildcard", "Altrivox", "%", {"AX-CAM20", "AX-D55", "AX-SW84", "dm-100"}},
@@ -528,8 +525,8 @@ TEST_F(DbCatalogue, CacheOfUnreadableFolderIsEmpty)
     EXPECT_NO_THROW(SqliteMethods::GetDatabaseCache(devices, options));
     EXPECT_TRUE(devices.empty());
     EXPECT_TRUE(options.empty());
-    QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                        | QFileDevice::ExeOwner);
+    QFile::setPermissions(folder(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -542,8 +539,8 @@ TEST_F(DbCatalogue, ReadsLeaveEveryFileAsItWas)
     box.addItems({"Altrivox", "Orbilon", "Søndervik", "Ghost", "", "../evil", "/abs/evil"});
     QListView view;
     capture([&] {
-        for (const char* name : {"Altrivox", "Ghost", "", "../evil", "../../evil", "/abs/evil",
-                                 "not_found", "a\\b"}) {
+        for (const char* name :
+             {"Altrivox", "Ghost", "", "../evil", "../../evil", "/abs/evil", "not_found", "a\\b"}) {
             SqliteMethods::GetDeviceInfo(name, "Full_Table", name, "AX-D55");
             SqliteMethods::GetDeviceDimensions(library(), "Full_Table", name, "AX-D55");
             SqliteMethods::GetHardOptions(name, "AX-D55");
@@ -603,20 +600,22 @@ TEST_F(DbCatalogue, RunQueryWithBoundValues)
     SqliteMethods::RunQuery(path, SqliteMethods::CreateParametersTableSql);
     SqliteMethods::RunQuery(path, SqliteMethods::CreateDevicesTableSql);
     EXPECT_TRUE(SqliteMethods::RunQuery(
-        path, "INSERT INTO Devices(sysname, manufacturer, model, value, parameter) VALUES (?,?,?,?,?)",
+        path,
+        "INSERT INTO Devices(sysname, manufacturer, model, value, parameter) VALUES (?,?,?,?,?)",
         {"CAM1", "Altrivox", "AX-CAM20", "keep", "1"}));
     const std::string evil = "x'); DELETE FROM Devices; --";
     EXPECT_TRUE(SqliteMethods::RunQuery(
-        path, "INSERT INTO Devices(sysname, manufacturer, model, value, parameter) VALUES "
-              "(?1,?2,?3,?4,?5)",
+        path,
+        "INSERT INTO Devices(sysname, manufacturer, model, value, parameter) VALUES "
+        "(?1,?2,?3,?4,?5)",
         {"CAM2", "O'Brien", "M\"; DROP TABLE Devices; --", evil, "1"}));
     EXPECT_EQ(SqliteMethods::ReturnValue(path, "SELECT COUNT(*) FROM Devices"), "2");
-    EXPECT_EQ(SqliteMethods::ReturnValue(path, "SELECT value FROM Devices WHERE sysname=?1",
-                                         {"CAM2"}),
-              evil);
-    EXPECT_EQ(SqliteMethods::ReturnValue(path, "SELECT value FROM Devices WHERE sysname=?1",
-                                         {"CAM1"}),
-              "keep");
+    EXPECT_EQ(
+        SqliteMethods::ReturnValue(path, "SELECT value FROM Devices WHERE sysname=?1", {"CAM2"}),
+        evil);
+    EXPECT_EQ(
+        SqliteMethods::ReturnValue(path, "SELECT value FROM Devices WHERE sysname=?1", {"CAM1"}),
+        "keep");
 
     // One statement only, and errors are reported.
     Console console = capture([&] {
@@ -630,8 +629,8 @@ TEST_F(DbCatalogue, RunQueryWithBoundValues)
     EXPECT_EQ(SqliteMethods::ReturnValue(path, "SELECT COUNT(*) FROM Devices WHERE value='v'"),
               "0");
     // A trailing semicolon is one statement.
-    EXPECT_TRUE(SqliteMethods::RunQuery(path, "DELETE FROM Devices WHERE sysname=?1;  \n",
-                                        {"CAM1"}));
+    EXPECT_TRUE(
+        SqliteMethods::RunQuery(path, "DELETE FROM Devices WHERE sysname=?1;  \n", {"CAM1"}));
     EXPECT_EQ(SqliteMethods::ReturnValue(path, "SELECT COUNT(*) FROM Devices"), "1");
 }
 
@@ -646,21 +645,30 @@ TEST_F(DbCatalogue, ReturnValueCases)
         std::string expected;
     };
     const Case cases[] = {
-        {"placement probe with apostrophe", orbilon,
+        {"placement probe with apostrophe",
+         orbilon,
          "SELECT COUNT(1) FROM Full_Table WHERE Manufacturer = ? AND Model=?",
-         {"Orbilon", "19' Rack Shelf"}, "1"},
-        {"probe of a missing model", orbilon,
+         {"Orbilon", "19' Rack Shelf"},
+         "1"},
+        {"probe of a missing model",
+         orbilon,
          "SELECT COUNT(1) FROM Full_Table WHERE Manufacturer = ? AND Model=?",
-         {"Orbilon", "x' OR '1'='1"}, "0"},
-        {"first column of the first row", orbilon, "SELECT Model, Comment FROM Full_Table", {},
+         {"Orbilon", "x' OR '1'='1"},
+         "0"},
+        {"first column of the first row",
+         orbilon,
+         "SELECT Model, Comment FROM Full_Table",
+         {},
          "OB-DSP16"},
         {"NULL", orbilon, "SELECT NULL", {}, ""},
         {"no row", orbilon, "SELECT Model FROM Full_Table WHERE 0", {}, ""},
         {"prepare fails", orbilon, "SELECT FROM", {}, ""},
         {"missing file", catalogue("Ghost"), "SELECT 1", {}, ""},
         {"empty path", "", "SELECT 1", {}, ""},
-        {"non-ASCII value", catalogue("Søndervik"),
-         "SELECT Model FROM Full_Table WHERE Manufacturer=?1 ORDER BY Model", {"Søndervik"},
+        {"non-ASCII value",
+         catalogue("Søndervik"),
+         "SELECT Model FROM Full_Table WHERE Manufacturer=?1 ORDER BY Model",
+         {"Søndervik"},
          "Blank Panel 1U"},
     };
     for (const Case& c : cases) {
@@ -685,31 +693,69 @@ TEST_F(DbCatalogue, ReturnListCases)
     };
     const Case cases[] = {
         {"group table", altrivox, "SELECT Model FROM Switchers", "Model", {}, {"AX-SW84"}, ""},
-        {"Data Source prefix", "Data Source=" + altrivox, "SELECT Model FROM Displays", "Model",
-         {}, {"AX-D55"}, ""},
-        {"group table with a blank in its name", catalogue("Orbilon"),
-         "SELECT Model FROM \"Rack Accessories\"", "Model", {},
-         {"19' Rack Shelf", "Blank Panel 1U"}, ""},
-        {"column the statement lacks", altrivox, "SELECT Model FROM Full_Table ORDER BY Model",
-         "Other", {}, {"", "", "", ""}, ""},
-        {"bound LIKE keeps wildcards", altrivox,
+        {"Data Source prefix",
+         "Data Source=" + altrivox,
+         "SELECT Model FROM Displays",
+         "Model",
+         {},
+         {"AX-D55"},
+         ""},
+        {"group table with a blank in its name",
+         catalogue("Orbilon"),
+         "SELECT Model FROM \"Rack Accessories\"",
+         "Model",
+         {},
+         {"19' Rack Shelf", "Blank Panel 1U"},
+         ""},
+        {"column the statement lacks",
+         altrivox,
+         "SELECT Model FROM Full_Table ORDER BY Model",
+         "Other",
+         {},
+         {"", "", "", ""},
+         ""},
+        {"bound LIKE keeps wildcards",
+         altrivox,
          "SELECT Model FROM Full_Table WHERE upper(Model) LIKE '%' || ?1 || '%' ORDER BY Model",
-         "Model", {"X_S"}, {"AX-SW84"}, ""},
-        {"bare file name", "Altrivox.xml", "SELECT 1", "1", {}, {},
+         "Model",
+         {"X_S"},
+         {"AX-SW84"},
+         ""},
+        {"bare file name",
+         "Altrivox.xml",
+         "SELECT 1",
+         "1",
+         {},
+         {},
          "Error: Directory does not exist: \"\"\n"},
-        {"missing folder", (home + "/no \"such\"/x.xml").toStdString(), "SELECT 1", "1", {}, {},
+        {"missing folder",
+         (home + "/no \"such\"/x.xml").toStdString(),
+         "SELECT 1",
+         "1",
+         {},
+         {},
          "Error: Directory does not exist: \"" + (home + "/no \\\"such\\\"").toStdString()
              + "\"\n"},
-        {"missing file", catalogue("Ghost"), "SELECT 1", "1", {}, {},
+        {"missing file",
+         catalogue("Ghost"),
+         "SELECT 1",
+         "1",
+         {},
+         {},
          "Can't open database: unable to open database file\n"},
-        {"prepare fails", altrivox, "SELECT Model FROM Nope", "Model", {}, {},
+        {"prepare fails",
+         altrivox,
+         "SELECT Model FROM Nope",
+         "Model",
+         {},
+         {},
          "SQL prepare error: no such table: Nope\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> rows;
-        Console console =
-            capture([&] { rows = SqliteMethods::ReturnList(c.connection, c.sql, c.column, c.params); });
+        Console console = capture(
+            [&] { rows = SqliteMethods::ReturnList(c.connection, c.sql, c.column, c.params); });
         EXPECT_EQ(rows, c.expected);
         EXPECT_EQ(console.err, c.err);
     }
@@ -743,9 +789,9 @@ TEST_F(DbCatalogue, EmptyCatalogueGivesEmptyResults)
     EXPECT_TRUE(SqliteMethods::GetSoftOptions("Empty", "x").empty());
     EXPECT_EQ(SqliteMethods::GetHardOption("Empty", "x").OptName, "");
     EXPECT_EQ(SqliteMethods::GetSoftOption("Empty", "x").OptName, "");
-    EXPECT_TRUE(SqliteMethods::ReturnList(catalogue("Empty"), "SELECT Model FROM Full_Table",
-                                          "Model")
-                    .empty());
+    EXPECT_TRUE(
+        SqliteMethods::ReturnList(catalogue("Empty"), "SELECT Model FROM Full_Table", "Model")
+            .empty());
     QComboBox box;
     box.addItem("Empty");
     QListView view;
@@ -775,8 +821,8 @@ TEST_F(DbCatalogue, FileThatIsNoDatabase)
 
     std::vector<std::string> rows;
     console = capture([&] {
-        rows = SqliteMethods::ReturnList(catalogue("Broken"), "SELECT Model FROM Full_Table",
-                                         "Model");
+        rows =
+            SqliteMethods::ReturnList(catalogue("Broken"), "SELECT Model FROM Full_Table", "Model");
     });
     EXPECT_TRUE(rows.empty());
     EXPECT_EQ(console.err, "SQL prepare error: file is not a database\n");

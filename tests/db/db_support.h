@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "SampleCatalogue.h"
 #include "GUI/SqliteMethods.h"
+#include "SampleCatalogue.h"
 
 namespace dbtest {
 
@@ -151,10 +151,9 @@ protected:
     {
         QDir().mkpath(folder());
         QString error;
-        ASSERT_TRUE(zenta::sample::buildDatabase(QString::fromStdString(catalogue(name)),
-                                                 QString::fromUtf8(kCatalogueSchema)
-                                                     + QString::fromStdString(rows),
-                                                 &error))
+        ASSERT_TRUE(zenta::sample::buildDatabase(
+            QString::fromStdString(catalogue(name)),
+            QString::fromUtf8(kCatalogueSchema) + QString::fromStdString(rows), &error))
             << error.toStdString();
     }
 

@@ -66,7 +66,8 @@ TEST_F(DbLibrary, ParametersOfSampleDevices)
         std::vector<std::pair<std::string, std::string>> expected; // value, name
     };
     const Case cases[] = {
-        {"Altrivox", "AX-D55",
+        {"Altrivox",
+         "AX-D55",
          {{"18.5 kg", "Weight"}, {"3 years", "Warranty"}, {"007", "Article Number"}}},
         {"Orbilon", "19' Rack Shelf", {{"2 kg", "Weight"}, {"Black", "Colour"}}},
         {"Søndervik", "SV-NET24P", {{"Grey", "Colour"}, {"5 years", "Warranty"}}},
@@ -76,8 +77,8 @@ TEST_F(DbLibrary, ParametersOfSampleDevices)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.manufacturer + " " + c.model);
-        const auto parameters =
-            SqliteMethods::ReturnParameters(library(), kSelectParameters, {c.manufacturer, c.model});
+        const auto parameters = SqliteMethods::ReturnParameters(library(), kSelectParameters,
+                                                                {c.manufacturer, c.model});
         ASSERT_EQ(parameters.size(), c.expected.size());
         for (std::size_t i = 0; i < parameters.size(); ++i) {
             EXPECT_EQ(parameters[i].manufacturer, c.manufacturer);
@@ -107,8 +108,8 @@ TEST_F(DbLibrary, ParametersWithQuotesAndUnknownIds)
 
 TEST_F(DbLibrary, AllParametersOfADevice)
 {
-    const AllParametersResult result = SqliteMethods::GetAllParameters(
-        QString::fromStdString(library()), "Altrivox", "AX-D55");
+    const AllParametersResult result =
+        SqliteMethods::GetAllParameters(QString::fromStdString(library()), "Altrivox", "AX-D55");
     EXPECT_EQ(result.names, (QList<QString>{"Weight", "Warranty", "Colour", "Article Number"}));
     EXPECT_EQ(result.ids.value("Weight"), "1");
     EXPECT_EQ(result.ids.value("Article Number"), "4");
@@ -150,7 +151,8 @@ TEST_F(DbLibrary, AllParametersEdgeCases)
 
     // A library without the Devices table still lists the names.
     exec(lib, "DROP TABLE Devices;");
-    const AllParametersResult noDevices = SqliteMethods::GetAllParameters(path, "Altrivox", "AX-D55");
+    const AllParametersResult noDevices =
+        SqliteMethods::GetAllParameters(path, "Altrivox", "AX-D55");
     EXPECT_TRUE(noDevices.values.isEmpty());
     EXPECT_EQ(noDevices.names.size(), 5);
 }
@@ -167,8 +169,8 @@ TEST_F(DbLibrary, ProjectDatabaseKeepsValuesExactly)
     {
         std::string sysname, value;
     };
-    const Case cases[] = {{"01", "007"}, {"1", "1.10"}, {"001", "1e3"}, {"CAM1", "0x10"},
-                          {"CAM2", " 42 "}};
+    const Case cases[] = {
+        {"01", "007"}, {"1", "1.10"}, {"001", "1e3"}, {"CAM1", "0x10"}, {"CAM2", " 42 "}};
     for (const Case& c : cases)
         insertDevice(project, c.sysname, "Altrivox", "AX-CAM20", c.value, number);
     const std::string evil = "x'); DELETE FROM Devices; --";
@@ -176,9 +178,9 @@ TEST_F(DbLibrary, ProjectDatabaseKeepsValuesExactly)
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sysname);
-        const AllParametersResult result = SqliteMethods::GetAllProjectAttributes(
-            QString::fromStdString(project), "Altrivox", "AX-CAM20",
-            QString::fromStdString(c.sysname));
+        const AllParametersResult result =
+            SqliteMethods::GetAllProjectAttributes(QString::fromStdString(project), "Altrivox",
+                                                   "AX-CAM20", QString::fromStdString(c.sysname));
         EXPECT_EQ(result.values.value(QString::fromStdString(number)),
                   QString::fromStdString(c.value));
         const auto attributes = SqliteMethods::ReturnProjectAttributes(
@@ -210,11 +212,11 @@ TEST_F(DbLibrary, ProjectDevicesTableDeclaresText)
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     EXPECT_EQ(types, (std::map<std::string, std::string>{{"id", "INTEGER"},
-                                                          {"sysname", "TEXT"},
-                                                          {"manufacturer", "TEXT"},
-                                                          {"model", "TEXT"},
-                                                          {"value", "TEXT"},
-                                                          {"parameter", "INTEGER"}}));
+                                                         {"sysname", "TEXT"},
+                                                         {"manufacturer", "TEXT"},
+                                                         {"model", "TEXT"},
+                                                         {"value", "TEXT"},
+                                                         {"parameter", "INTEGER"}}));
 }
 
 TEST_F(DbLibrary, OlderProjectDatabasesStillRead)
@@ -269,9 +271,8 @@ TEST_F(DbLibrary, KitsOfTheSample)
     EXPECT_EQ(items[0].state, "");
 
     for (const char* id : {"3", "", "1' OR '1'='1", "1; DROP TABLE Kits"}) {
-        EXPECT_TRUE(SqliteMethods::ReturnKitDevices(library(),
-                                                    "SELECT * FROM KitsDevices WHERE kit_id=?1",
-                                                    {id})
+        EXPECT_TRUE(SqliteMethods::ReturnKitDevices(
+                        library(), "SELECT * FROM KitsDevices WHERE kit_id=?1", {id})
                         .empty())
             << id;
         EXPECT_TRUE(SqliteMethods::ReturnKitAdditional(
@@ -285,16 +286,19 @@ TEST_F(DbLibrary, KitsOfTheSample)
 TEST_F(DbLibrary, KitTablesCreatedThroughRunQuery)
 {
     const std::string fresh = (folder() + "/Fresh.sqlite3").toStdString();
-    for (const char* sql : {SqliteMethods::CreateKitsTableSql, SqliteMethods::CreateKitsDevicesTableSql,
-                            SqliteMethods::CreateKitsAdditionalTableSql})
+    for (const char* sql :
+         {SqliteMethods::CreateKitsTableSql, SqliteMethods::CreateKitsDevicesTableSql,
+          SqliteMethods::CreateKitsAdditionalTableSql})
         SqliteMethods::RunQuery(fresh, sql);
     EXPECT_TRUE(SqliteMethods::ReturnKits(fresh, "SELECT * FROM Kits").empty());
     ASSERT_TRUE(SqliteMethods::RunQuery(
         fresh, "INSERT INTO Kits (kit_title, kit_version) VALUES (?1, ?2)", {"Kit 'A'", ""}));
     ASSERT_TRUE(SqliteMethods::RunQuery(
-        fresh, "INSERT INTO KitsDevices (kit_id, manufacturer, model, quantity) VALUES (?1,?2,?3,?4)",
+        fresh,
+        "INSERT INTO KitsDevices (kit_id, manufacturer, model, quantity) VALUES (?1,?2,?3,?4)",
         {"1", "Orbilon", "19' Rack Shelf", "two"}));
-    exec(fresh, "INSERT INTO KitsAdditional (kit_id, description, quantity) VALUES ('1', NULL, NULL);");
+    exec(fresh,
+         "INSERT INTO KitsAdditional (kit_id, description, quantity) VALUES ('1', NULL, NULL);");
     const auto kits = SqliteMethods::ReturnKits(fresh, "SELECT * FROM Kits");
     ASSERT_EQ(kits.size(), 1u);
     EXPECT_EQ(kits[0].toString(), "Kit 'A' - ");
@@ -320,9 +324,9 @@ TEST_F(DbLibrary, ChecksCreateMissingTablesOnce)
         void (*check)(const std::string&);
         const char* table;
     };
-    for (const Case& c : {Case{&SqliteMethods::CheckIfTableExistsDeviceAssignments, "Assignments"},
-                          Case{&SqliteMethods::CheckIfTableExistsAssignments,
-                               "EquipmentAssignments"}}) {
+    for (const Case& c :
+         {Case{&SqliteMethods::CheckIfTableExistsDeviceAssignments, "Assignments"},
+          Case{&SqliteMethods::CheckIfTableExistsAssignments, "EquipmentAssignments"}}) {
         SCOPED_TRACE(c.table);
         Console console = capture([&] { c.check(lib); });
         EXPECT_EQ(console.out, std::string("Table '") + c.table
@@ -332,9 +336,9 @@ TEST_F(DbLibrary, ChecksCreateMissingTablesOnce)
         EXPECT_EQ(console.out, std::string("Table '") + c.table
                                    + "' already exists.\nAll required columns are present.\n");
     }
-    EXPECT_EQ(SqliteMethods::ReturnValue(
-                  lib, "SELECT sql FROM sqlite_master WHERE name='Assignments'"),
-              "CREATE TABLE Assignments (Family TEXT,Manufacturer TEXT,Model TEXT,Description TEXT)");
+    EXPECT_EQ(
+        SqliteMethods::ReturnValue(lib, "SELECT sql FROM sqlite_master WHERE name='Assignments'"),
+        "CREATE TABLE Assignments (Family TEXT,Manufacturer TEXT,Model TEXT,Description TEXT)");
     EXPECT_EQ(SqliteMethods::ReturnValue(
                   lib, "SELECT sql FROM sqlite_master WHERE name='EquipmentAssignments'"),
               "CREATE TABLE EquipmentAssignments (Family TEXT,Description TEXT,Quantity TEXT)");
@@ -372,7 +376,8 @@ TEST_F(DbLibrary, ChecksReportWrongColumnsAndChangeNothing)
          "CREATE TABLE Assignments (Family INTEGER,Manufacturer TEXT,Model TEXT,Description TEXT)",
          true},
         {"Quantity INTEGER", &SqliteMethods::CheckIfTableExistsAssignments,
-         "CREATE TABLE EquipmentAssignments (Family TEXT,Description TEXT,Quantity INTEGER)", false},
+         "CREATE TABLE EquipmentAssignments (Family TEXT,Description TEXT,Quantity INTEGER)",
+         false},
         {"no Family at all", &SqliteMethods::CheckIfTableExistsAssignments,
          "CREATE TABLE EquipmentAssignments (Description TEXT,Quantity TEXT)", true},
     };
@@ -384,9 +389,9 @@ TEST_F(DbLibrary, ChecksReportWrongColumnsAndChangeNothing)
         const auto before = snapshot(home);
         Console console = capture([&] { c.check(lib); });
         EXPECT_NE(console.out.find("' already exists.\n"), std::string::npos);
-        EXPECT_NE(console.out.find(c.allPresent
-                                       ? "All required columns are present.\n"
-                                       : "Some required columns are missing or have wrong types.\n"),
+        EXPECT_NE(console.out.find(
+                      c.allPresent ? "All required columns are present.\n"
+                                   : "Some required columns are missing or have wrong types.\n"),
                   std::string::npos)
             << console.out;
         EXPECT_EQ(listing(snapshot(home)), listing(before));
@@ -463,7 +468,7 @@ TEST_F(DbLibrary, EquipmentAssignmentsFiltered)
         {"cabling", {"HDMI cable 3 m", "XLR cable 10 m"}},
         {"(set)", {"Cable labels (set)"}},
         {"%m", {"HDMI cable 3 m", "XLR cable 10 m", "Cable tray"}}, // family Mounting
-        {"4", {}}, // Quantity is not searched
+        {"4", {}},                                                  // Quantity is not searched
         {"x' OR 1=1 --", {}},
     };
     for (const Case& c : cases) {
@@ -541,7 +546,8 @@ TEST_F(DbLibrary, MissingLibraryIsNotCreatedByReaders)
     const auto before = snapshot(home);
     const QString lib = QString::fromStdString(library());
     Console console = capture([&] {
-        EXPECT_TRUE(SqliteMethods::ReturnParameters(library(), kSelectParameters, {"a", "b"}).empty());
+        EXPECT_TRUE(
+            SqliteMethods::ReturnParameters(library(), kSelectParameters, {"a", "b"}).empty());
         EXPECT_TRUE(SqliteMethods::ReturnProjectAttributes(library(), kSelectProjectAttributes,
                                                            {"a", "b", "c"})
                         .empty());
@@ -549,7 +555,8 @@ TEST_F(DbLibrary, MissingLibraryIsNotCreatedByReaders)
         EXPECT_TRUE(all.names.isEmpty() && all.values.isEmpty() && all.ids.isEmpty());
         EXPECT_TRUE(SqliteMethods::GetAllProjectAttributes(lib, "a", "b", "c").names.isEmpty());
         EXPECT_TRUE(SqliteMethods::ReturnKits(library(), "SELECT * FROM Kits").empty());
-        EXPECT_TRUE(SqliteMethods::ReturnKitDevices(library(), "SELECT * FROM KitsDevices").empty());
+        EXPECT_TRUE(
+            SqliteMethods::ReturnKitDevices(library(), "SELECT * FROM KitsDevices").empty());
         EXPECT_TRUE(
             SqliteMethods::ReturnKitAdditional(library(), "SELECT * FROM KitsAdditional").empty());
     });
@@ -571,7 +578,8 @@ TEST_F(DbLibrary, EmptyTablesGiveEmptyResults)
     });
     EXPECT_TRUE(SqliteMethods::ReturnParameters(lib, "SELECT * FROM Devices").empty());
     EXPECT_TRUE(SqliteMethods::ReturnProjectAttributes(lib, "SELECT * FROM Devices").empty());
-    const AllParametersResult all = SqliteMethods::GetAllParameters(QString::fromStdString(lib), "", "");
+    const AllParametersResult all =
+        SqliteMethods::GetAllParameters(QString::fromStdString(lib), "", "");
     EXPECT_TRUE(all.names.isEmpty() && all.values.isEmpty() && all.ids.isEmpty());
     EXPECT_TRUE(SqliteMethods::ReturnKits(lib, "SELECT * FROM Kits").empty());
     EXPECT_TRUE(SqliteMethods::ReturnKitDevices(lib, "SELECT * FROM KitsDevices").empty());
@@ -588,11 +596,13 @@ TEST_F(DbLibrary, LibraryThatIsNoDatabase)
     const QString lib = QString::fromStdString(library());
     Console console = capture([&] {
         EXPECT_TRUE(SqliteMethods::ReturnParameters(library(), "SELECT * FROM Devices").empty());
-        EXPECT_TRUE(SqliteMethods::ReturnProjectAttributes(library(), "SELECT * FROM Devices").empty());
+        EXPECT_TRUE(
+            SqliteMethods::ReturnProjectAttributes(library(), "SELECT * FROM Devices").empty());
         EXPECT_TRUE(SqliteMethods::GetAllParameters(lib, "", "").names.isEmpty());
         EXPECT_TRUE(SqliteMethods::GetAllProjectAttributes(lib, "", "", "").names.isEmpty());
         EXPECT_TRUE(SqliteMethods::ReturnKits(library(), "SELECT * FROM Kits").empty());
-        EXPECT_TRUE(SqliteMethods::ReturnKitDevices(library(), "SELECT * FROM KitsDevices").empty());
+        EXPECT_TRUE(
+            SqliteMethods::ReturnKitDevices(library(), "SELECT * FROM KitsDevices").empty());
         EXPECT_TRUE(
             SqliteMethods::ReturnKitAdditional(library(), "SELECT * FROM KitsAdditional").empty());
     });

@@ -4,8 +4,8 @@
 #include <QComboBox>
 #include <QListView>
 
-#include "db_support.h"
 #include "GUI/ModelSearchIndex.h"
+#include "db_support.h"
 
 namespace {
 
@@ -65,9 +65,9 @@ TEST_F(ModelSearch, SameHitsAsTheStatementOnEveryFile)
     boxOf({"Altrivox", "Orbilon", "Mixed", "Parameters", "Søndervik", "Ghost", "../x", ""});
 
     for (const char* text :
-         {"cam", "CAM", "Cam", "-", "a", "zz", "z z", "nothing", "%", "_", "a_b", "cam_", "%30",
-          "_2", "ø", "Ø", "É", "é", "'", "12", "2.5", "ax-d55", "AX-D55", "x'y", " ", "c%m",
-          "%%", "__", "re-c", "€"})
+         {"cam", "CAM",    "Cam",    "-",   "a", "zz",  "z z", "nothing", "%",    "_",
+          "a_b", "cam_",   "%30",    "_2",  "ø", "Ø",   "É",   "é",       "'",    "12",
+          "2.5", "ax-d55", "AX-D55", "x'y", " ", "c%m", "%%",  "__",      "re-c", "€"})
         expectSame(text);
 
     // What the statement gives, for the record.

@@ -8,9 +8,9 @@
 namespace {
 
 template <typename T>
-constexpr bool isPlainValue = std::is_default_constructible_v<T> && std::is_copy_constructible_v<T>
-                              && std::is_copy_assignable_v<T> && std::is_move_constructible_v<T>
-                              && std::is_move_assignable_v<T> && !std::is_polymorphic_v<T>;
+constexpr bool isPlainValue = std::is_default_constructible_v<T>&& std::is_copy_constructible_v<T>&&
+                                  std::is_copy_assignable_v<T>&& std::is_move_constructible_v<T>&&
+                                      std::is_move_assignable_v<T> && !std::is_polymorphic_v<T>;
 
 static_assert(isPlainValue<EquipmentItem>);
 static_assert(isPlainValue<CableItem>);
@@ -45,10 +45,10 @@ static_assert(std::is_same_v<decltype(HardOption::Power), std::string>);
 TEST(DbRecords, DefaultEquipmentItemIsEmpty)
 {
     const EquipmentItem item;
-    for (const QString* text : {&item.Id, &item.Type, &item.Number, &item.Sysname,
-                                &item.Manufacturer, &item.Model, &item.Description,
-                                &item.Quantity, &item.Power, &item.Location, &item.IP,
-                                &item.Width, &item.Depth, &item.Height})
+    for (const QString* text :
+         {&item.Id, &item.Type, &item.Number, &item.Sysname, &item.Manufacturer, &item.Model,
+          &item.Description, &item.Quantity, &item.Power, &item.Location, &item.IP, &item.Width,
+          &item.Depth, &item.Height})
         EXPECT_TRUE(text->isEmpty());
     EXPECT_FALSE(item.inRack);
     EXPECT_TRUE(item.hardOptions.isEmpty());

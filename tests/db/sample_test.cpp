@@ -11,12 +11,12 @@ using namespace dbtest;
 
 namespace {
 
-const std::set<std::string> kFamilies = {"VideoA", "VideoD", "AudioA", "AudioD", "LAN",
-                                         "CTRL",   "PWR",    "Sync",   "Fibre",  "Data",
+const std::set<std::string> kFamilies = {"VideoA", "VideoD", "AudioA", "AudioD",  "LAN",
+                                         "CTRL",   "PWR",    "Sync",   "Fibre",   "Data",
                                          "PoE",    "RF",     "Hybrid", "Intercom"};
 
-const std::set<std::string> kNotGroups = {"sqlite_sequence", "Options", "Options_Hard",
-                                          "Full_Table", "Options_Backup", "Parameters",
+const std::set<std::string> kNotGroups = {"sqlite_sequence",   "Options",        "Options_Hard",
+                                          "Full_Table",        "Options_Backup", "Parameters",
                                           "OptionsHard_Backup"};
 
 class DbSample : public SqliteMethodsTest
@@ -85,7 +85,8 @@ TEST_F(DbSample, GroupTablesListCatalogueModels)
             EXPECT_FALSE(models.empty()) << group;
             listed += models.size();
             for (const std::string& model : models)
-                EXPECT_EQ(SqliteMethods::GetDeviceInfo(name, "Full_Table", name, model).model, model)
+                EXPECT_EQ(SqliteMethods::GetDeviceInfo(name, "Full_Table", name, model).model,
+                          model)
                     << group;
         }
         EXPECT_EQ(std::to_string(listed),
@@ -96,12 +97,14 @@ TEST_F(DbSample, GroupTablesListCatalogueModels)
 TEST_F(DbSample, ConnectorTextsCoverEveryFamily)
 {
     // One entry of a connector list text, closing parenthesis included.
-    const QRegularExpression entry(QStringLiteral("^([^:\\\\]+):(\\d+)_([^()]*)\\(([^)\\\\]*)\\)$"));
+    const QRegularExpression entry(
+        QStringLiteral("^([^:\\\\]+):(\\d+)_([^()]*)\\(([^)\\\\]*)\\)$"));
     std::set<std::string> types;
     bool space = false, countOverOne = false, none = false, empty = false;
     for (const std::string& name : names()) {
-        for (const char* sql : {"SELECT INs AS t FROM Full_Table UNION ALL SELECT OUTs FROM Full_Table",
-                                "SELECT INs AS t FROM Options_Hard UNION ALL SELECT OUTs FROM Options_Hard"}) {
+        for (const char* sql :
+             {"SELECT INs AS t FROM Full_Table UNION ALL SELECT OUTs FROM Full_Table",
+              "SELECT INs AS t FROM Options_Hard UNION ALL SELECT OUTs FROM Options_Hard"}) {
             for (const std::string& text : SqliteMethods::ReturnList(catalogue(name), sql, "t")) {
                 if (text == "No") {
                     none = true;
@@ -116,8 +119,7 @@ TEST_F(DbSample, ConnectorTextsCoverEveryFamily)
                     ASSERT_TRUE(match.hasMatch()) << text;
                     types.insert(match.captured(1).toStdString());
                     countOverOne = countOverOne || match.captured(2).toInt() > 1;
-                    space = space
-                            || (match.captured(3) == "SPACE" && match.captured(4) == "SPACE");
+                    space = space || (match.captured(3) == "SPACE" && match.captured(4) == "SPACE");
                 }
             }
         }
@@ -147,8 +149,7 @@ TEST_F(DbSample, DevicesHaveOptionsAndDimensions)
         for (const std::string& model :
              SqliteMethods::ReturnList(catalogue(name), "SELECT Model FROM Full_Table", "Model")) {
             SCOPED_TRACE(name + " " + model);
-            const Dimensions d =
-                SqliteMethods::GetDeviceDimensions("", "Full_Table", name, model);
+            const Dimensions d = SqliteMethods::GetDeviceDimensions("", "Full_Table", name, model);
             EXPECT_GT(d.width, 0);
             EXPECT_GT(d.height, 0);
             EXPECT_GT(d.depth, 0);

@@ -138,12 +138,12 @@ AcDbObjectId deviceBlock(std::wstring const& name, DeviceLayout const& layout)
     block.border(-w, -12.0, w, 2.0);
     // Inputs: label right-justified left of the stub, note left-justified inside the border.
     block.attdef(L"HDMI", L"HDMI", -w - 1, kFirstSlotY + 0.5, L"VideoD", AcDb::kTextRight)
-        .attdef(L"In", L"In 01", 1 - w, kFirstSlotY - 0.6, L"VideoD_Note", AcDb::kTextLeft,
-                true, 1.8)
+        .attdef(L"In", L"In 01", 1 - w, kFirstSlotY - 0.6, L"VideoD_Note", AcDb::kTextLeft, true,
+                1.8)
         .line(-w, kFirstSlotY, -w - 6, kFirstSlotY, L"VideoD_Conn");
     block.attdef(L"SDI", L"SDI", -w - 1, kSecondSlotY + 0.5, L"VideoD", AcDb::kTextRight)
-        .attdef(L"In", L"In 02", 1 - w, kSecondSlotY - 0.6, L"VideoD_Note", AcDb::kTextLeft,
-                true, 1.8)
+        .attdef(L"In", L"In 02", 1 - w, kSecondSlotY - 0.6, L"VideoD_Note", AcDb::kTextLeft, true,
+                1.8)
         .line(-w, kSecondSlotY, -w - 6, kSecondSlotY, L"VideoD_Conn");
     // Output: label left of its stub's free end, note right-justified inside the border.
     block.attdef(L"LAN", L"LAN", w + 1, kFirstSlotY + 0.5, L"LAN", AcDb::kTextLeft)

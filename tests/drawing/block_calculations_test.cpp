@@ -2,16 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QList>
+#include <QString>
 #include <cctype>
 #include <climits>
-#include <QString>
 
-#include "GUI/AppSettings.h"
 #include "Classes/AutoCAD/BlockCalculations.h"
+#include "GUI/AppSettings.h"
 
 namespace {
 
-struct ParseCase {
+struct ParseCase
+{
     const char* name;
     QString text;
     QList<QString> filters;
@@ -20,14 +21,19 @@ struct ParseCase {
 };
 
 // Tests are listed by the case name, not by bytes.
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 QString flatten(const Connector& c)
 {
     return c.type + "|" + c.count + "|" + c.label + "|" + c.note;
 }
 
-class ConnectorListText : public ::testing::TestWithParam<ParseCase> {};
+class ConnectorListText : public ::testing::TestWithParam<ParseCase>
+{
+};
 
 TEST_P(ConnectorListText, ParsesIntoGroups)
 {
@@ -43,31 +49,40 @@ const QString kExample = QStringLiteral("VideoD:2_HDMI(In)\\AudioA:1_XLR(L)");
 INSTANTIATE_TEST_SUITE_P(
     Table, ConnectorListText,
     ::testing::Values(
-        ParseCase{"empty", "", {}, {}},
-        ParseCase{"No", "No", {}, {}},
+        ParseCase{"empty", "", {}, {}}, ParseCase{"No", "No", {}, {}},
         ParseCase{"No with filter", "No", {"VideoD"}, {}},
         ParseCase{"two entries", kExample, {}, {"VideoD|2|HDMI|In", "AudioA|1|XLR|L"}},
-        ParseCase{"closing parentheses missing", "VideoD:2_HDMI(In\\AudioA:1_XLR(L", {},
+        ParseCase{"closing parentheses missing",
+                  "VideoD:2_HDMI(In\\AudioA:1_XLR(L",
+                  {},
                   {"VideoD|2|HDMI|In", "AudioA|1|XLR|L"}},
         ParseCase{"entry without opening parenthesis runs into the next",
-                  "VideoD:2_HDMI\\AudioA:1_XLR(L)", {}, {"VideoD|2|HDMI\\AudioA:1_XLR|L"}},
+                  "VideoD:2_HDMI\\AudioA:1_XLR(L)",
+                  {},
+                  {"VideoD|2|HDMI\\AudioA:1_XLR|L"}},
         ParseCase{"malformed count absorbed into the next type",
-                  "VideoD:x_HDMI(In)\\LAN:1_RJ45(a)", {}, {"x_HDMI(In)LAN|1|RJ45|a"}},
+                  "VideoD:x_HDMI(In)\\LAN:1_RJ45(a)",
+                  {},
+                  {"x_HDMI(In)LAN|1|RJ45|a"}},
         ParseCase{"spaces kept, empty note", " LAN :1_RJ45()", {}, {" LAN |1|RJ45|"}},
         ParseCase{"spaced type dropped by the filter", " LAN :1_RJ45()", {"LAN"}, {}},
         ParseCase{"empty label", "VideoD:3_(In)", {}, {"VideoD|3||In"}},
         ParseCase{"filter keeps listed types", kExample, {"AudioA"}, {"AudioA|1|XLR|L"}},
         ParseCase{"filter is case-sensitive", kExample, {"videod", "audioa"}, {}},
-        ParseCase{"empty slot kept without filter", "SPACE:1_SPACE(SPACE)\\LAN:2_RJ45(x)", {},
+        ParseCase{"empty slot kept without filter",
+                  "SPACE:1_SPACE(SPACE)\\LAN:2_RJ45(x)",
+                  {},
                   {"SPACE|1|SPACE|SPACE", "LAN|2|RJ45|x"}},
-        ParseCase{"empty slot of any type", "VideoA:2_SPACE(SPACE)", {},
-                  {"VideoA|2|SPACE|SPACE"}},
-        ParseCase{"filter drops the empty slot's type", "SPACE:1_SPACE(SPACE)\\LAN:2_RJ45(x)",
-                  {"LAN"}, {"LAN|2|RJ45|x"}},
-        ParseCase{"non-ASCII type and label", QString::fromUtf8("Аудио:2_Вход(Л)"), {},
+        ParseCase{"empty slot of any type", "VideoA:2_SPACE(SPACE)", {}, {"VideoA|2|SPACE|SPACE"}},
+        ParseCase{"filter drops the empty slot's type",
+                  "SPACE:1_SPACE(SPACE)\\LAN:2_RJ45(x)",
+                  {"LAN"},
+                  {"LAN|2|RJ45|x"}},
+        ParseCase{"non-ASCII type and label",
+                  QString::fromUtf8("Аудио:2_Вход(Л)"),
+                  {},
                   {QString::fromUtf8("Аудио|2|Вход|Л")}},
-        ParseCase{"count digits are ASCII only", QString::fromUtf8("LAN:\u0663_RJ45(a)"), {},
-                  {}},
+        ParseCase{"count digits are ASCII only", QString::fromUtf8("LAN:\u0663_RJ45(a)"), {}, {}},
         ParseCase{"trailing garbage ignored", "LAN:1_RJ45(a)\\junk", {}, {"LAN|1|RJ45|a"}}),
     [](const ::testing::TestParamInfo<ParseCase>& paramInfo) {
         std::string n;
@@ -76,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
-struct HeightCase {
+struct HeightCase
+{
     const char* name;
     double spaceHeight;
     bool extraSpace;
@@ -87,9 +103,14 @@ struct HeightCase {
 };
 
 // Tests are listed by the case name, not by bytes.
-void PrintTo(const HeightCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HeightCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class BlockHeightRules : public ::testing::TestWithParam<HeightCase> {};
+class BlockHeightRules : public ::testing::TestWithParam<HeightCase>
+{
+};
 
 TEST_P(BlockHeightRules, FromSettingsAndCounts)
 {
@@ -110,20 +131,18 @@ INSTANTIATE_TEST_SUITE_P(
         HeightCase{"defaults, nothing", 4, false, "", "No", 8, 0},
         HeightCase{"spacing 6, nothing", 6, false, "No", "", 6, 0},
         HeightCase{"spacing 6 with extra space, nothing", 6, true, "", "", 10, 0},
-        HeightCase{"defaults, example", 4, false, "VideoD:2_HDMI(In)\\AudioA:1_XLR(L)", "", 20,
-                   3},
+        HeightCase{"defaults, example", 4, false, "VideoD:2_HDMI(In)\\AudioA:1_XLR(L)", "", 20, 3},
         HeightCase{"spacing truncated toward zero", 4.9, false, "LAN:3_RJ45(a)", "", 20, 3},
         HeightCase{"spacing 5", 5, false, "LAN:3_RJ45(a)", "", 22, 3},
         HeightCase{"spacing 5 with extra space", 5, true, "LAN:3_RJ45(a)", "", 24, 3},
-        HeightCase{"outputs taller", 4, false, "LAN:1_RJ45(a)", "LAN:2_RJ45(b)\\PWR:3_IEC(c)",
-                   28, 5},
+        HeightCase{"outputs taller", 4, false, "LAN:1_RJ45(a)", "LAN:2_RJ45(b)\\PWR:3_IEC(c)", 28,
+                   5},
         HeightCase{"equal sides", 4, false, "LAN:2_RJ45(a)", "PWR:2_IEC(b)", 16, 2},
-        HeightCase{"empty slots count", 4, false, "SPACE:3_SPACE(SPACE)\\LAN:1_RJ45(a)", "", 24,
-                   4},
+        HeightCase{"empty slots count", 4, false, "SPACE:3_SPACE(SPACE)\\LAN:1_RJ45(a)", "", 24, 4},
         HeightCase{"overflowing count adds nothing", 4, false,
                    "LAN:99999999999_RJ45(a)\\PWR:2_IEC(b)", "", 16, 2},
-        HeightCase{"negative spacing gives a negative height", -10, false, "LAN:5_RJ45(a)",
-                   "", -28, 5},
+        HeightCase{"negative spacing gives a negative height", -10, false, "LAN:5_RJ45(a)", "", -28,
+                   5},
         HeightCase{"wide spacing without rows is negative", 13, false, "", "", -1, 0},
         HeightCase{"zero spacing", 0, false, "LAN:5_RJ45(a)", "", 12, 5}),
     [](const ::testing::TestParamInfo<HeightCase>& paramInfo) {
@@ -149,7 +168,8 @@ TEST(BlockHeightRulesHuge, ManyLargeCountsStayFinite)
 
 } // namespace
 
-struct BoundCase {
+struct BoundCase
+{
     const char* name;
     QString inputs;
     QString outputs;
@@ -157,7 +177,9 @@ struct BoundCase {
     bool refused;
 };
 
-class ConnectorBound : public ::testing::TestWithParam<BoundCase> {};
+class ConnectorBound : public ::testing::TestWithParam<BoundCase>
+{
+};
 
 TEST_P(ConnectorBound, SidesAboveTheBoundAreRefused)
 {
@@ -177,13 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BoundCase{"nothing", "", "No", 0, false},
         BoundCase{"at the bound", "LAN:1000_RJ45(a)", "", 1000, false},
-        BoundCase{"at the bound over entries", "LAN:600_RJ45(a)\\PWR:400_IEC(b)", "", 1000,
-                  false},
+        BoundCase{"at the bound over entries", "LAN:600_RJ45(a)\\PWR:400_IEC(b)", "", 1000, false},
         BoundCase{"one past over entries", "LAN:600_RJ45(a)\\PWR:401_IEC(b)", "", 1001, true},
         BoundCase{"fifty million inputs", "VideoD:50000000_HDMI(In)", "", 50000000, true},
         BoundCase{"fifty million outputs", "", "VideoD:50000000_HDMI(Out)", 0, true},
-        BoundCase{"empty slots draw nothing", "SPACE:50000000_SPACE(SPACE)\\LAN:1_RJ45(a)", "",
-                  1, false},
+        BoundCase{"empty slots draw nothing", "SPACE:50000000_SPACE(SPACE)\\LAN:1_RJ45(a)", "", 1,
+                  false},
         BoundCase{"overflowing count draws nothing", "LAN:99999999999_RJ45(a)", "", 0, false}),
     [](const ::testing::TestParamInfo<BoundCase>& paramInfo) {
         std::string n;

@@ -106,10 +106,10 @@ TEST_F(CreateFeatherTest, PickingSessionMarksUnmarksAndFeedsConnectorInfo)
     AcDbObjectId camera = btest::insertDevice(def, 0, 0, L"CAM1", L"Hall", L"Sony X");
     AcDbObjectId matrix = btest::insertDevice(def, 100, 0, L"MX1", L"Rack", L"Extron M");
 
-    answer({windowAround(btest::kInputX, btest::kFirstSlotY),          // mark camera HDMI
-            windowAround(100 + btest::kOutputX, btest::kFirstSlotY),   // mark matrix LAN
-            windowAround(100 + btest::kInputX, btest::kSecondSlotY),   // mark matrix SDI
-            windowAround(btest::kInputX, btest::kFirstSlotY)});        // unmark camera HDMI
+    answer({windowAround(btest::kInputX, btest::kFirstSlotY),        // mark camera HDMI
+            windowAround(100 + btest::kOutputX, btest::kFirstSlotY), // mark matrix LAN
+            windowAround(100 + btest::kInputX, btest::kSecondSlotY), // mark matrix SDI
+            windowAround(btest::kInputX, btest::kFirstSlotY)});      // unmark camera HDMI
     Circles circles;
     EXPECT_FALSE(pick(circles));
 
@@ -147,14 +147,14 @@ TEST_F(CreateFeatherTest, PickingSessionMarksUnmarksAndFeedsConnectorInfo)
     // What the caller then reads at each marker.
     btest::OpenReference ref(matrix);
     ASSERT_EQ(ref.status(), Acad::eOk);
-    ConnectorInfo lan = StaticGeometry::GetConnectorInfo(
-        ref.get(), StaticGeometry::Point3dTo2d(circles[0].centre));
+    ConnectorInfo lan =
+        StaticGeometry::GetConnectorInfo(ref.get(), StaticGeometry::Point3dTo2d(circles[0].centre));
     EXPECT_EQ(lan.sysname, AcString(L"MX1"));
     EXPECT_EQ(lan.connector, AcString(L"LAN"));
     EXPECT_EQ(lan.port, AcString(L"Out"));
     EXPECT_EQ(lan.connectorLayer, AcString(L"LAN"));
-    ConnectorInfo sdi = StaticGeometry::GetConnectorInfo(
-        ref.get(), StaticGeometry::Point3dTo2d(circles[1].centre));
+    ConnectorInfo sdi =
+        StaticGeometry::GetConnectorInfo(ref.get(), StaticGeometry::Point3dTo2d(circles[1].centre));
     EXPECT_EQ(sdi.connector, AcString(L"SDI"));
     EXPECT_EQ(sdi.port, AcString(L"In 02"));
     EXPECT_EQ(sdi.location, AcString(L"Rack"));

@@ -12,7 +12,8 @@
 
 namespace {
 
-class DrawingUtilities : public ZentaTest {
+class DrawingUtilities : public ZentaTest
+{
 protected:
     // Runs CreateUniqueBlock on a table opened for write and returns the record's name, or
     // "<null>"; closes what the function leaves open.
@@ -154,17 +155,22 @@ TEST_F(DrawingUtilities, AttributeDefinitionsCarryWhatTheyAreGiven)
     delete orphan;
 }
 
-struct UpdateCase {
+struct UpdateCase
+{
     const char* name;
     std::vector<std::wstring> tags;
     std::vector<std::wstring> expectedTags;
 };
 
 // Tests are listed by the case name, not by bytes.
-void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UpdateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class UpdateAttributesTable : public ZentaTest,
-                              public ::testing::WithParamInterface<UpdateCase> {};
+class UpdateAttributesTable : public ZentaTest, public ::testing::WithParamInterface<UpdateCase>
+{
+};
 
 TEST_P(UpdateAttributesTable, CopiesListedDefinitionsInDefinitionOrder)
 {

@@ -9,7 +9,8 @@
 
 namespace {
 
-class InsertionJig : public ZentaTest {
+class InsertionJig : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -28,7 +29,8 @@ protected:
 };
 
 // Counts the host's update callbacks.
-class CountingJig : public DeviceJig {
+class CountingJig : public DeviceJig
+{
 public:
     using DeviceJig::DeviceJig;
     Adesk::Boolean update() override
@@ -65,15 +67,21 @@ TEST_F(InsertionJig, TwoArgumentFormReportsThePoint)
     ref->close();
 }
 
-struct EndCase {
+struct EndCase
+{
     const char* name;
     std::vector<std::string> answers;
 };
 
 // Tests are listed by the case name, not by bytes.
-void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class InsertionJigEnds : public InsertionJig, public ::testing::WithParamInterface<EndCase> {};
+class InsertionJigEnds : public InsertionJig, public ::testing::WithParamInterface<EndCase>
+{
+};
 
 TEST_P(InsertionJigEnds, NothingIsInsertedAndPointIsUntouched)
 {

@@ -21,20 +21,68 @@ const wchar_t* const kAudioWide = L"\u0410\u0443\u0434\u0438\u043E";
 
 std::vector<std::wstring> expectedDefaults()
 {
-    return {L"Device_Sysname", L"Device_Manuf", L"Device_Model", L"Device_Comment",
-            L"Device_Border", L"VideoA", L"VideoD", L"AudioA", L"AudioD", L"LAN", L"CTRL",
-            L"PWR", L"Sync", L"VideoA_Note", L"VideoD_Note", L"AudioA_Note", L"AudioD_Note",
-            L"LAN_Note", L"CTRL_Note", L"PWR_Note", L"Sync_Note", L"VideoA_Conn", L"VideoD_Conn",
-            L"AudioA_Conn", L"AudioD_Conn", L"LAN_Conn", L"CTRL_Conn", L"PWR_Conn", L"Sync_Conn",
-            L"Comment", L"Fibre", L"Fibre_Note", L"Fibre_Conn", L"Data", L"Data_Note",
-            L"Data_Conn", L"PoE", L"PoE_Note", L"PoE_Conn", L"RF", L"RF_Note", L"RF_Conn",
-            L"Hybrid", L"Hybrid_Note", L"Hybrid_Conn", L"Intercom", L"Intercom_Note",
-            L"Intercom_Conn", L"RackBorder", L"RackUnits", L"RackName", L"RackLines",
-            L"RackProperties", L"RackDeviceBorder", L"RackDeviceSysname",
-            L"RackDeviceProperties", L"FrameDeviceSysname", L"FrameDeviceProperties"};
+    return {L"Device_Sysname",
+            L"Device_Manuf",
+            L"Device_Model",
+            L"Device_Comment",
+            L"Device_Border",
+            L"VideoA",
+            L"VideoD",
+            L"AudioA",
+            L"AudioD",
+            L"LAN",
+            L"CTRL",
+            L"PWR",
+            L"Sync",
+            L"VideoA_Note",
+            L"VideoD_Note",
+            L"AudioA_Note",
+            L"AudioD_Note",
+            L"LAN_Note",
+            L"CTRL_Note",
+            L"PWR_Note",
+            L"Sync_Note",
+            L"VideoA_Conn",
+            L"VideoD_Conn",
+            L"AudioA_Conn",
+            L"AudioD_Conn",
+            L"LAN_Conn",
+            L"CTRL_Conn",
+            L"PWR_Conn",
+            L"Sync_Conn",
+            L"Comment",
+            L"Fibre",
+            L"Fibre_Note",
+            L"Fibre_Conn",
+            L"Data",
+            L"Data_Note",
+            L"Data_Conn",
+            L"PoE",
+            L"PoE_Note",
+            L"PoE_Conn",
+            L"RF",
+            L"RF_Note",
+            L"RF_Conn",
+            L"Hybrid",
+            L"Hybrid_Note",
+            L"Hybrid_Conn",
+            L"Intercom",
+            L"Intercom_Note",
+            L"Intercom_Conn",
+            L"RackBorder",
+            L"RackUnits",
+            L"RackName",
+            L"RackLines",
+            L"RackProperties",
+            L"RackDeviceBorder",
+            L"RackDeviceSysname",
+            L"RackDeviceProperties",
+            L"FrameDeviceSysname",
+            L"FrameDeviceProperties"};
 }
 
-class Layers : public ZentaTest {
+class Layers : public ZentaTest
+{
 protected:
     // Each test gets a home folder of its own, so the layer list never comes from the real one
     // nor from an earlier test of the same process.
@@ -88,10 +136,7 @@ protected:
         return state;
     }
 
-    static QString layerFolder()
-    {
-        return QDir::homePath() + "/Library/Application Support/ZENTA";
-    }
+    static QString layerFolder() { return QDir::homePath() + "/Library/Application Support/ZENTA"; }
 
     static void writeLayerFile(const QByteArray& content)
     {

@@ -14,7 +14,8 @@ using Ids = std::vector<AcDbObjectId>;
 
 // Two block references (A at 0,0 and B at 10,0, each a 4 x 4 square) and two polylines
 // (P1 from 20,0 and P2 from 30,0).
-class Selections : public ZentaTest {
+class Selections : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -22,8 +23,8 @@ protected:
         const AcDbObjectId box = adraw::makeBlock(database(), L"BOX");
         a = adraw::addReference(database(), box, AcGePoint3d(0, 0, 0));
         b = adraw::addReference(database(), box, AcGePoint3d(10, 0, 0));
-        p1 = adraw::addPolyline(database(), {AcGePoint2d(20, 0), AcGePoint2d(24, 0),
-                                             AcGePoint2d(24, 4)});
+        p1 = adraw::addPolyline(database(),
+                                {AcGePoint2d(20, 0), AcGePoint2d(24, 0), AcGePoint2d(24, 4)});
         p2 = adraw::addPolyline(database(), {AcGePoint2d(30, 0), AcGePoint2d(34, 0)});
         zhost::clearTranscript();
     }
@@ -47,16 +48,22 @@ TEST_F(Selections, SingleBlockReferencePicked)
     EXPECT_TRUE(zhost::remainingInput().empty());
 }
 
-struct FailedAnswer {
+struct FailedAnswer
+{
     const char* name;
     std::vector<std::string> answers;
 };
 
 // Tests are listed by the case name, not by bytes.
-void PrintTo(const FailedAnswer& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailedAnswer& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SingleBlockReferenceFails : public Selections,
-                                  public ::testing::WithParamInterface<FailedAnswer> {};
+                                  public ::testing::WithParamInterface<FailedAnswer>
+{
+};
 
 TEST_P(SingleBlockReferenceFails, PrintsNothingSelected)
 {
@@ -181,12 +188,16 @@ TEST_F(Selections, MultipleObjectsFail)
 namespace {
 
 // Every helper answers Escape and an empty answer (Enter) the same way.
-struct HelperCase {
+struct HelperCase
+{
     const char* name;
     std::vector<AcDbObjectId> (*select)();
 };
 
-void PrintTo(const HelperCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HelperCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::vector<AcDbObjectId> singleBlockAsList()
 {
@@ -194,7 +205,9 @@ std::vector<AcDbObjectId> singleBlockAsList()
     return id.isNull() ? std::vector<AcDbObjectId>{} : std::vector<AcDbObjectId>{id};
 }
 
-class EveryHelper : public Selections, public ::testing::WithParamInterface<HelperCase> {};
+class EveryHelper : public Selections, public ::testing::WithParamInterface<HelperCase>
+{
+};
 
 TEST_P(EveryHelper, EscapeAndEnterPrintNothingSelected)
 {

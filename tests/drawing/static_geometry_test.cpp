@@ -1,10 +1,10 @@
 // Block kinds, attribute reads and writes, the point-in-rectangle test, entity counting, the
 // multiline text writer and the connector info of devices and panels.
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <iomanip>
 #include <random>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -142,8 +142,8 @@ TEST_F(StaticGeometryTest, TriangleAreaByHeron)
     // Flat triangles, whose product may come out just below zero, give 0 and never NaN.
     for (double t : {0.1, 1.0 / 3.0, 0.7, 0.999999}) {
         double x = -9876.54321 + t * 19753.0;
-        double area = StaticGeometry::TriangleArea({-9876.54321, 1234.5}, {x, 1234.5},
-                                                   {9876.45679, 1234.5});
+        double area =
+            StaticGeometry::TriangleArea({-9876.54321, 1234.5}, {x, 1234.5}, {9876.45679, 1234.5});
         EXPECT_FALSE(std::isnan(area));
         EXPECT_NEAR(area, 0.0, 1e-3);
     }
@@ -188,8 +188,8 @@ TEST_F(StaticGeometryTest, PointsOnEdgesAndCornersOfLargeRectanglesAreInside)
         {-7777.7, -3333.3, -1.1, 9999.9},
         {123.456, -9999.999, 9999.999, -123.456},
     };
-    const std::vector<double> fractions = {0.0, 1e-9, 0.1, 1.0 / 3.0, 0.5, 2.0 / 3.0, 0.7777,
-                                           0.9, 1.0 - 1e-9, 1.0};
+    const std::vector<double> fractions = {0.0,       1e-9,   0.1, 1.0 / 3.0,  0.5,
+                                           2.0 / 3.0, 0.7777, 0.9, 1.0 - 1e-9, 1.0};
     for (Rect const& r : rects) {
         AcDbExtents2d box(AcGePoint2d(r.x0, r.y0), AcGePoint2d(r.x1, r.y1));
         for (double t : fractions) {
@@ -200,8 +200,8 @@ TEST_F(StaticGeometryTest, PointsOnEdgesAndCornersOfLargeRectanglesAreInside)
             };
             for (AcGePoint2d const& p : onEdges)
                 EXPECT_TRUE(StaticGeometry::IsPointInsideExtents2d(p, box))
-                    << "(" << p.x << ", " << p.y << ") in [" << r.x0 << ", " << r.y0 << "; "
-                    << r.x1 << ", " << r.y1 << "]";
+                    << "(" << p.x << ", " << p.y << ") in [" << r.x0 << ", " << r.y0 << "; " << r.x1
+                    << ", " << r.y1 << "]";
         }
         for (AcGePoint2d const& corner : {AcGePoint2d(r.x0, r.y0), AcGePoint2d(r.x1, r.y0),
                                           AcGePoint2d(r.x1, r.y1), AcGePoint2d(r.x0, r.y1)})
@@ -250,9 +250,8 @@ TEST_F(StaticGeometryTest, PointsOutsideAreInsideOnlyWithinHalfASquareUnit)
         bool inside;
     };
     const std::vector<Case> cases = {
-        {5, 5, true},       {10.04, 5, true},  {5, -0.04, true}, {10.09, 5, false},
-        {5, 10.09, false},  {-0.09, 5, false}, {20, 20, false},  {-5, 5, false},
-        {10.04, 10, true},  {0, 11, false},
+        {5, 5, true},      {10.04, 5, true}, {5, -0.04, true}, {10.09, 5, false}, {5, 10.09, false},
+        {-0.09, 5, false}, {20, 20, false},  {-5, 5, false},   {10.04, 10, true}, {0, 11, false},
     };
     for (Case const& c : cases)
         EXPECT_EQ(StaticGeometry::IsPointInsideExtents2d(AcGePoint2d(c.x, c.y), box), c.inside)
@@ -370,11 +369,17 @@ TEST_F(StaticGeometryTest, DeviceConnectorIsTheNearestDefinitionAndPortTheNoteBe
         InfoRow want;
     };
     const std::vector<Case> cases = {
-        {"first input stub end", btest::kInputX, btest::kFirstSlotY,
+        {"first input stub end",
+         btest::kInputX,
+         btest::kFirstSlotY,
          {L"CAM1", L"Hall", L"HDMI", L"In 01", L"Sony X", L"VideoD"}},
-        {"second input stub end", btest::kInputX, btest::kSecondSlotY,
+        {"second input stub end",
+         btest::kInputX,
+         btest::kSecondSlotY,
          {L"CAM1", L"Hall", L"SDI", L"In 02", L"Sony X", L"VideoD"}},
-        {"output stub end", btest::kOutputX, btest::kFirstSlotY,
+        {"output stub end",
+         btest::kOutputX,
+         btest::kFirstSlotY,
          {L"CAM1", L"Hall", L"LAN", L"Out", L"Sony X", L"LAN"}},
     };
     for (Case const& c : cases)
@@ -392,8 +397,8 @@ TEST_F(StaticGeometryTest, PortFollowsVerticalDistanceOnlyEvenAcrossTheBlock)
     AcDbObjectId id = btest::insertDevice(def, 0, 0, L"CAM1", L"Hall", L"Sony X");
     OpenReference ref(id);
     ASSERT_EQ(ref.status(), Acad::eOk);
-    ConnectorInfo info =
-        StaticGeometry::GetConnectorInfo(ref.get(), AcGePoint2d(btest::kInputX, btest::kFirstSlotY));
+    ConnectorInfo info = StaticGeometry::GetConnectorInfo(
+        ref.get(), AcGePoint2d(btest::kInputX, btest::kFirstSlotY));
     EXPECT_EQ(info.connector, AcString(L"HDMI"));
     EXPECT_EQ(info.connectorLayer, AcString(L"VideoD"));
     EXPECT_EQ(info.port, AcString(L"Out"));
@@ -420,8 +425,8 @@ TEST_F(StaticGeometryTest, DeviceWithoutLocationReadsNotFound)
     AcDbObjectId id = btest::insertDevice(def, 0, 0, L"CAM1", L"", L"Sony X", false);
     OpenReference ref(id);
     ASSERT_EQ(ref.status(), Acad::eOk);
-    ConnectorInfo info =
-        StaticGeometry::GetConnectorInfo(ref.get(), AcGePoint2d(btest::kInputX, btest::kFirstSlotY));
+    ConnectorInfo info = StaticGeometry::GetConnectorInfo(
+        ref.get(), AcGePoint2d(btest::kInputX, btest::kFirstSlotY));
     EXPECT_EQ(info.location, AcString(L"not_found"));
     EXPECT_EQ(info.sysname, AcString(L"CAM1"));
     EXPECT_EQ(info.connector, AcString(L"HDMI"));
@@ -430,12 +435,10 @@ TEST_F(StaticGeometryTest, DeviceWithoutLocationReadsNotFound)
 TEST_F(StaticGeometryTest, PanelConnectorsReadTypeAndNearestTexts)
 {
     AcDbObjectId def = btest::panelBlock(L"PANEL");
-    AcDbObjectId patch = btest::insert(def, 0, 0,
-                                       {{L"PATCHNAME", L"PP1"}, {L"LOCATION", L"Rack A"},
-                                        {L"TYPE", L"RJ45"}});
-    AcDbObjectId term = btest::insert(def, 0, 100,
-                                      {{L"TERMNAME", L"TP1"}, {L"LOCATION", L"Rack B"},
-                                       {L"TYPE", L"XLR"}});
+    AcDbObjectId patch = btest::insert(
+        def, 0, 0, {{L"PATCHNAME", L"PP1"}, {L"LOCATION", L"Rack A"}, {L"TYPE", L"RJ45"}});
+    AcDbObjectId term = btest::insert(
+        def, 0, 100, {{L"TERMNAME", L"TP1"}, {L"LOCATION", L"Rack B"}, {L"TYPE", L"XLR"}});
     {
         OpenReference ref(patch);
         ASSERT_EQ(ref.status(), Acad::eOk);

@@ -17,16 +17,22 @@ std::string bytes(std::initializer_list<unsigned char> list)
     return std::string(list.begin(), list.end());
 }
 
-struct DecodeCase {
+struct DecodeCase
+{
     const char* name;
     std::string utf8;
     std::wstring wide;
 };
 
 // Tests are listed by the case name, not by bytes.
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class Utf8Decoding : public ::testing::TestWithParam<DecodeCase> {};
+class Utf8Decoding : public ::testing::TestWithParam<DecodeCase>
+{
+};
 
 TEST_P(Utf8Decoding, DecodesWithReplacement)
 {
@@ -41,21 +47,30 @@ TEST_P(Utf8Decoding, DecodesWithReplacement)
 INSTANTIATE_TEST_SUITE_P(
     Table, Utf8Decoding,
     ::testing::Values(
-        DecodeCase{"ascii", "Device_Border", L"Device_Border"},
-        DecodeCase{"empty", "", L""},
-        DecodeCase{"cyrillic", "\xD0\x90\xD1\x83\xD0\xB4\xD0\xB8\xD0\xBE", L"\u0410\u0443\u0434\u0438\u043E"},
+        DecodeCase{"ascii", "Device_Border", L"Device_Border"}, DecodeCase{"empty", "", L""},
+        DecodeCase{"cyrillic", "\xD0\x90\xD1\x83\xD0\xB4\xD0\xB8\xD0\xBE",
+                   L"\u0410\u0443\u0434\u0438\u043E"},
         DecodeCase{"umlaut", "M\xC3\xBCller", L"M\u00FCller"},
-        DecodeCase{"emoji is one element", "A\xF0\x9F\x98\x80" "B", std::wstring{L'A', wchar_t(0x1F600), L'B'}},
+        DecodeCase{"emoji is one element",
+                   "A\xF0\x9F\x98\x80"
+                   "B",
+                   std::wstring{L'A', wchar_t(0x1F600), L'B'}},
         DecodeCase{"C3 28", bytes({0xC3, 0x28}), std::wstring{wchar_t(0xFFFD), L'('}},
-        DecodeCase{"truncated at end", bytes({0x41, 0xE2, 0x82}), std::wstring{L'A', wchar_t(0xFFFD)}},
+        DecodeCase{"truncated at end", bytes({0x41, 0xE2, 0x82}),
+                   std::wstring{L'A', wchar_t(0xFFFD)}},
         DecodeCase{"lone continuation", bytes({0x80, 0x41}), std::wstring{wchar_t(0xFFFD), L'A'}},
         DecodeCase{"overlong slash", bytes({0xC0, 0xAF}), std::wstring(2, wchar_t(0xFFFD))},
-        DecodeCase{"overlong three bytes", bytes({0xE0, 0x80, 0xAF}), std::wstring(3, wchar_t(0xFFFD))},
-        DecodeCase{"encoded surrogate", bytes({0xED, 0xA0, 0x80}), std::wstring(3, wchar_t(0xFFFD))},
-        DecodeCase{"above U+10FFFF", bytes({0xF4, 0x90, 0x80, 0x80}), std::wstring(4, wchar_t(0xFFFD))},
+        DecodeCase{"overlong three bytes", bytes({0xE0, 0x80, 0xAF}),
+                   std::wstring(3, wchar_t(0xFFFD))},
+        DecodeCase{"encoded surrogate", bytes({0xED, 0xA0, 0x80}),
+                   std::wstring(3, wchar_t(0xFFFD))},
+        DecodeCase{"above U+10FFFF", bytes({0xF4, 0x90, 0x80, 0x80}),
+                   std::wstring(4, wchar_t(0xFFFD))},
         DecodeCase{"invalid lead byte", bytes({0xFF, 0x41}), std::wstring{wchar_t(0xFFFD), L'A'}},
-        DecodeCase{"cut four-byte sequence", bytes({0xF0, 0x9F, 0x98, 0x41}), std::wstring{wchar_t(0xFFFD), L'A'}},
-        DecodeCase{"highest code point", bytes({0xF4, 0x8F, 0xBF, 0xBF}), std::wstring{wchar_t(0x10FFFF)}}),
+        DecodeCase{"cut four-byte sequence", bytes({0xF0, 0x9F, 0x98, 0x41}),
+                   std::wstring{wchar_t(0xFFFD), L'A'}},
+        DecodeCase{"highest code point", bytes({0xF4, 0x8F, 0xBF, 0xBF}),
+                   std::wstring{wchar_t(0x10FFFF)}}),
     [](const ::testing::TestParamInfo<DecodeCase>& paramInfo) {
         std::string n;
         for (const char* p = paramInfo.param.name; *p; ++p)
@@ -63,16 +78,22 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
-struct EncodeCase {
+struct EncodeCase
+{
     const char* name;
     std::wstring wide;
     std::string utf8;
 };
 
 // Tests are listed by the case name, not by bytes.
-void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EncodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class WideEncoding : public ::testing::TestWithParam<EncodeCase> {};
+class WideEncoding : public ::testing::TestWithParam<EncodeCase>
+{
+};
 
 TEST_P(WideEncoding, EncodesWithReplacement)
 {
@@ -85,12 +106,16 @@ TEST_P(WideEncoding, EncodesWithReplacement)
 INSTANTIATE_TEST_SUITE_P(
     Table, WideEncoding,
     ::testing::Values(
-        EncodeCase{"empty", L"", ""},
-        EncodeCase{"ascii", L"SYSNAME", "SYSNAME"},
-        EncodeCase{"cyrillic", L"\u0410\u0443\u0434\u0438\u043E", "\xD0\x90\xD1\x83\xD0\xB4\xD0\xB8\xD0\xBE"},
-        EncodeCase{"emoji code point", std::wstring{L'A', wchar_t(0x1F600), L'B'}, "A\xF0\x9F\x98\x80" "B"},
-        EncodeCase{"surrogate pair joined", std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}, "\xF0\x9F\x98\x80"},
-        EncodeCase{"lone high surrogate", std::wstring{L'x', wchar_t(0xD83D), L'y'}, "x\xEF\xBF\xBDy"},
+        EncodeCase{"empty", L"", ""}, EncodeCase{"ascii", L"SYSNAME", "SYSNAME"},
+        EncodeCase{"cyrillic", L"\u0410\u0443\u0434\u0438\u043E",
+                   "\xD0\x90\xD1\x83\xD0\xB4\xD0\xB8\xD0\xBE"},
+        EncodeCase{"emoji code point", std::wstring{L'A', wchar_t(0x1F600), L'B'},
+                   "A\xF0\x9F\x98\x80"
+                   "B"},
+        EncodeCase{"surrogate pair joined", std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)},
+                   "\xF0\x9F\x98\x80"},
+        EncodeCase{"lone high surrogate", std::wstring{L'x', wchar_t(0xD83D), L'y'},
+                   "x\xEF\xBF\xBDy"},
         EncodeCase{"lone low surrogate", std::wstring{wchar_t(0xDE00)}, "\xEF\xBF\xBD"},
         EncodeCase{"above U+10FFFF", std::wstring{wchar_t(0x110000)}, "\xEF\xBF\xBD"},
         EncodeCase{"negative element", std::wstring{wchar_t(-1)}, "\xEF\xBF\xBD"}),
@@ -103,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TextConversions, EmojiRoundTripsThroughEveryForm)
 {
-    const QString original = QString::fromUtf8("A\xF0\x9F\x98\x80" "B");
+    const QString original = QString::fromUtf8("A\xF0\x9F\x98\x80"
+                                               "B");
     ASSERT_EQ(original.size(), 4); // A, two surrogate halves, B
 
     const AcString host = CommonMethods::formatQStringToAcString(original);
@@ -111,7 +137,8 @@ TEST(TextConversions, EmojiRoundTripsThroughEveryForm)
     EXPECT_EQ(host.getAt(1), wchar_t(0x1F600));
 
     const std::string utf8 = CommonMethods::AcStringToStdString(host);
-    EXPECT_EQ(utf8, "A\xF0\x9F\x98\x80" "B");
+    EXPECT_EQ(utf8, "A\xF0\x9F\x98\x80"
+                    "B");
     EXPECT_EQ(QString::fromStdString(utf8), original);
     EXPECT_EQ(CommonMethods::Utf8ToWstring(utf8), host.wstring());
     EXPECT_EQ(QString::fromWCharArray(host.kwszPtr()), original);
@@ -124,7 +151,8 @@ TEST(TextConversions, LoneSurrogateOfToolkitStringBecomesReplacement)
     text.append(QStringLiteral("b"));
     const AcString host = CommonMethods::formatQStringToAcString(text);
     EXPECT_EQ(host.wstring(), (std::wstring{L'a', wchar_t(0xFFFD), L'b'}));
-    EXPECT_EQ(CommonMethods::AcStringToStdString(host), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(CommonMethods::AcStringToStdString(host), "a\xEF\xBF\xBD"
+                                                        "b");
 }
 
 TEST(TextConversions, WideBufferHoldsCodePointsAndTerminator)

@@ -59,9 +59,8 @@ TEST_F(XDataTest, AssignmentsAreWrittenAsTriplesAfterTheApplicationName)
 {
     AcDbObjectId id = text();
     XDataClass xdata;
-    EXPECT_EQ(xdata.SetAssignments({assignment("Cables", "HDMI 5 m", "2"),
-                                    assignment("Mounts", "", "1")},
-                                   id),
+    EXPECT_EQ(xdata.SetAssignments(
+                  {assignment("Cables", "HDMI 5 m", "2"), assignment("Mounts", "", "1")}, id),
               Acad::eOk);
     EXPECT_TRUE(registered(kAssignments));
     EXPECT_EQ(btest::xdataOf(id, kAssignments),
@@ -76,8 +75,7 @@ TEST_F(XDataTest, AssignmentsReplaceTheirOwnRecordOnlyAndAnEmptyListRemovesIt)
     ASSERT_EQ(xdata.SetAssignments({assignment("A", "a", "1"), assignment("B", "b", "2")}, id),
               Acad::eOk);
     ASSERT_EQ(xdata.SetAssignments({assignment("Über", "ünïcode 😀", "3")}, id), Acad::eOk);
-    EXPECT_EQ(btest::xdataOf(id, kAssignments),
-              (Texts{kAssignments, L"Über", L"ünïcode 😀", L"3"}));
+    EXPECT_EQ(btest::xdataOf(id, kAssignments), (Texts{kAssignments, L"Über", L"ünïcode 😀", L"3"}));
 
     EXPECT_EQ(xdata.SetAssignments({}, id), Acad::eOk);
     EXPECT_TRUE(btest::xdataOf(id, kAssignments).empty());
@@ -89,13 +87,13 @@ TEST_F(XDataTest, CableReportIsWrittenAndReplacedWithoutTouchingOtherApplication
     AcDbObjectId id = text();
     XDataClass xdata;
     ASSERT_EQ(xdata.AttachXDataToObjectAdvancedCabling(id, AcString(L"C001")), Acad::eOk);
-    ASSERT_EQ(xdata.AttachXDataToObject(id, AcString(L"C001"),
-                                        AcString(L"CAM1|HDMI|In 01||Hall|Sony X"),
-                                        AcString(L"SW1|LAN|Out||Rack|Panel"), AcString(kReport.c_str())),
-              Acad::eOk);
+    ASSERT_EQ(
+        xdata.AttachXDataToObject(id, AcString(L"C001"), AcString(L"CAM1|HDMI|In 01||Hall|Sony X"),
+                                  AcString(L"SW1|LAN|Out||Rack|Panel"), AcString(kReport.c_str())),
+        Acad::eOk);
     EXPECT_TRUE(registered(kReport));
-    EXPECT_EQ(btest::xdataOf(id, kReport),
-              (Texts{kReport, L"C001", L"CAM1|HDMI|In 01||Hall|Sony X", L"SW1|LAN|Out||Rack|Panel"}));
+    EXPECT_EQ(btest::xdataOf(id, kReport), (Texts{kReport, L"C001", L"CAM1|HDMI|In 01||Hall|Sony X",
+                                                  L"SW1|LAN|Out||Rack|Panel"}));
 
     // Empty values keep their places.
     ASSERT_EQ(xdata.AttachXDataToObject(id, AcString(L"C002"), AcString(), AcString(L"x"),

@@ -4,10 +4,10 @@
 
 #include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 #include "Classes/AutoCAD/Assignments.h"
-#include "equipment_support.h"
 #include "GUI/autocad_create.h"
 #include "GUI/autocad_get.h"
 #include "drawingbuilder.h"
+#include "equipment_support.h"
 #include "zentatest.h"
 
 using namespace eqdraw;
@@ -16,7 +16,8 @@ namespace {
 
 const ACHAR* const kApp = L"ZENTAEquipmentAssignment";
 
-class AssignmentsTest : public ZentaTest {
+class AssignmentsTest : public ZentaTest
+{
 protected:
     // "Family/Description/Quantity" per stored assignment.
     static std::vector<std::string> stored(const AcDbObjectId& id)
@@ -87,7 +88,8 @@ TEST_F(AssignmentsTest, RemovingTheLastAssignmentRemovesTheData)
 TEST_F(AssignmentsTest, RemovingAnAbsentAssignmentChangesNothing)
 {
     const AcDbObjectId id = line(0, 0);
-    setRawData(id, acutBuildList(1001, kApp, 1000, L"F", 1000, L"A", 1000, L"1", 1000, L"left", RTNONE));
+    setRawData(
+        id, acutBuildList(1001, kApp, 1000, L"F", 1000, L"A", 1000, L"1", 1000, L"left", RTNONE));
     const std::vector<std::string> before = rawData(id);
     EquipmentAssignmentsMethods::RemoveAssignmentsFromId(id, assignment("F", "A", "2"));
     EquipmentAssignmentsMethods::RemoveAssignmentsFromId(line(0, 20), assignment("F", "A", "1"));
@@ -98,22 +100,24 @@ TEST_F(AssignmentsTest, RemovingAnAbsentAssignmentChangesNothing)
 TEST_F(AssignmentsTest, ReadingStopsAtAnIncompleteTripleOrAnotherCode)
 {
     const AcDbObjectId five = line(0, 0);
-    setRawData(five, acutBuildList(1001, kApp, 1000, L"F", 1000, L"A", 1000, L"1", 1000, L"x", 1000, L"y",
-                                   RTNONE));
+    setRawData(five, acutBuildList(1001, kApp, 1000, L"F", 1000, L"A", 1000, L"1", 1000, L"x", 1000,
+                                   L"y", RTNONE));
     EXPECT_EQ(stored(five), (std::vector<std::string>{"F/A/1"}));
 
     const AcDbObjectId mixed = line(0, 20);
-    setRawData(mixed, acutBuildList(1001, kApp, 1000, L"F", 1000, L"A", 1000, L"1", 1070, 5, 1000, L"G",
-                                    1000, L"B", 1000, L"2", RTNONE));
+    setRawData(mixed, acutBuildList(1001, kApp, 1000, L"F", 1000, L"A", 1000, L"1", 1070, 5, 1000,
+                                    L"G", 1000, L"B", 1000, L"2", RTNONE));
     EXPECT_EQ(stored(mixed), (std::vector<std::string>{"F/A/1"}));
 }
 
 TEST_F(AssignmentsTest, AttachingNothingRewritesCompleteTriplesOnly)
 {
     const AcDbObjectId id = line(0, 0);
-    setRawData(id, acutBuildList(1001, kApp, 1000, L"F", 1000, L"A", 1000, L"1", 1000, L"x", RTNONE));
+    setRawData(id,
+               acutBuildList(1001, kApp, 1000, L"F", 1000, L"A", 1000, L"1", 1000, L"x", RTNONE));
     EXPECT_TRUE(attach("pick 5,0", {}));
-    EXPECT_EQ(rawData(id), (std::vector<std::string>{"1001:ZENTAEquipmentAssignment", "1000:F", "1000:A", "1000:1"}));
+    EXPECT_EQ(rawData(id), (std::vector<std::string>{"1001:ZENTAEquipmentAssignment", "1000:F",
+                                                     "1000:A", "1000:1"}));
 }
 
 TEST_F(AssignmentsTest, DeviceAssignmentsAreDescribedByManufacturerAndModel)
@@ -123,7 +127,8 @@ TEST_F(AssignmentsTest, DeviceAssignmentsAreDescribedByManufacturerAndModel)
     DeviceAssignment noModel{"Licence", "Acme", "", "Key"};
     zhost::pushInput("pick 5,0");
     AutoCAD_Create::CreateDeviceAssignments({plain, noModel});
-    EXPECT_EQ(stored(id), (std::vector<std::string>{"Mounting/Acme X1 Bracket/1", "Licence/Acme  Key/1"}));
+    EXPECT_EQ(stored(id),
+              (std::vector<std::string>{"Mounting/Acme X1 Bracket/1", "Licence/Acme  Key/1"}));
 }
 
 TEST_F(AssignmentsTest, EveryPickedObjectGetsTheListInFrontOfItsOwn)

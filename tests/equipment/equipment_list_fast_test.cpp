@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-#include "equipment_support.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
-#include "SampleCatalogue.h"
 #include "GUI/SqliteMethods.h"
+#include "SampleCatalogue.h"
+#include "equipment_support.h"
 #include "zentatest.h"
 
 using namespace eqdraw;
@@ -33,7 +33,8 @@ std::vector<std::string> fullTexts(const QList<EquipmentItem>& rows)
     return texts;
 }
 
-class FastEquipmentList : public ZentaTest {
+class FastEquipmentList : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -43,26 +44,27 @@ protected:
         // A second catalogue repeating a model in other letter case (the first row answers) and
         // library rows, one of them twice.
         const std::string acme = SqliteMethods::GetDatabasePath("Acme");
-        SqliteMethods::RunQuery(acme,
-                                "CREATE TABLE Full_Table (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                "Manufacturer TEXT, Model TEXT, Comment TEXT, Width NUMERIC, "
-                                "Height NUMERIC, Depth NUMERIC);"
-                                "CREATE TABLE Options (Manufacturer TEXT, Model TEXT, Comment "
-                                "TEXT, OptName TEXT);"
-                                "CREATE TABLE Options_Hard (Manufacturer TEXT, Model TEXT, "
-                                "Comment TEXT, OptName TEXT);"
-                                "INSERT INTO Full_Table (Manufacturer, Model, Comment, Width, "
-                                "Height, Depth) VALUES ('Acme','cam 1','First',10.5,20,'30,5'),"
-                                "('Acme','CAM 1','Second',1,2,3),('Acme','Cam 2','Two',NULL,'x',7),"
-                                "('Acme','M 100','Hundred',483,44,300);"
-                                "INSERT INTO Options VALUES ('Acme','cam 1','Soft one','SO-1'),"
-                                "('Acme','CAM 1','Soft again','SO-1');"
-                                "INSERT INTO Options_Hard VALUES ('Acme','cam 1','Hard one','HO-1');");
+        SqliteMethods::RunQuery(
+            acme, "CREATE TABLE Full_Table (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                  "Manufacturer TEXT, Model TEXT, Comment TEXT, Width NUMERIC, "
+                  "Height NUMERIC, Depth NUMERIC);"
+                  "CREATE TABLE Options (Manufacturer TEXT, Model TEXT, Comment "
+                  "TEXT, OptName TEXT);"
+                  "CREATE TABLE Options_Hard (Manufacturer TEXT, Model TEXT, "
+                  "Comment TEXT, OptName TEXT);"
+                  "INSERT INTO Full_Table (Manufacturer, Model, Comment, Width, "
+                  "Height, Depth) VALUES ('Acme','cam 1','First',10.5,20,'30,5'),"
+                  "('Acme','CAM 1','Second',1,2,3),('Acme','Cam 2','Two',NULL,'x',7),"
+                  "('Acme','M 100','Hundred',483,44,300);"
+                  "INSERT INTO Options VALUES ('Acme','cam 1','Soft one','SO-1'),"
+                  "('Acme','CAM 1','Soft again','SO-1');"
+                  "INSERT INTO Options_Hard VALUES ('Acme','cam 1','Hard one','HO-1');");
         const std::string library = SqliteMethods::GetLibraryDatabasePath();
         SqliteMethods::CheckIfTableExistsDeviceAssignments(library);
-        for (const char* row : {"INSERT INTO Assignments VALUES ('Mounting','Acme','cam 1','Clamp')",
-                                "INSERT INTO Assignments VALUES ('Other','Acme','cam 1','Clamp')",
-                                "INSERT INTO Assignments VALUES ('Power','Acme','M 100','PSU')"})
+        for (const char* row :
+             {"INSERT INTO Assignments VALUES ('Mounting','Acme','cam 1','Clamp')",
+              "INSERT INTO Assignments VALUES ('Other','Acme','cam 1','Clamp')",
+              "INSERT INTO Assignments VALUES ('Power','Acme','M 100','PSU')"})
             SqliteMethods::RunQuery(library, row);
     }
 
@@ -88,12 +90,12 @@ void generateDrawing(int count)
         state = state * 1664525u + 1013904223u;
         return (state >> 8) % range;
     };
-    const std::wstring models[] = {L"Altrivox AX-D55", L"Orbilon OB-AMP2", L"Acme cam 1",
-                                   L"Acme CAM 1", L"Acme Cam 2", L"  Acme   M  100 ",
-                                   L"Acme M 100", L"Ghost Z9", L"Altrivox", L"   ",
-                                   L"acme cam 1", L"Altrivox AX-SW84"};
-    const std::wstring options[] = {L"OPT-SDI", L"OPT-WALLMOUNT", L"SO-1", L"HO-1", L"not_found",
-                                    L"NOPE"};
+    const std::wstring models[] = {
+        L"Altrivox AX-D55",  L"Orbilon OB-AMP2", L"Acme cam 1", L"Acme CAM 1", L"Acme Cam 2",
+        L"  Acme   M  100 ", L"Acme M 100",      L"Ghost Z9",   L"Altrivox",   L"   ",
+        L"acme cam 1",       L"Altrivox AX-SW84"};
+    const std::wstring options[] = {L"OPT-SDI", L"OPT-WALLMOUNT", L"SO-1",
+                                    L"HO-1",    L"not_found",     L"NOPE"};
     for (int i = 0; i < count; ++i) {
         const double x = 40.0 * (i % 30);
         const double y = 40.0 * (i / 30);
@@ -134,13 +136,18 @@ void generateDrawing(int count)
         }
         case 3:
             insertBlock(L"PatchPanel", x, y,
-                        {{L"PATCHNAME", L"PP" + n}, {L"QUANTITY", L"24"}, {L"TYPE", L"RJ45"},
-                         {L"PATCHDEPTH", L"100"}, {L"LOCATION", L"Room " + n}});
+                        {{L"PATCHNAME", L"PP" + n},
+                         {L"QUANTITY", L"24"},
+                         {L"TYPE", L"RJ45"},
+                         {L"PATCHDEPTH", L"100"},
+                         {L"LOCATION", L"Room " + n}});
             if (next(2))
-                insertBlock(L"PatchPanelInRack", x, y, {{L"PATCHNAME", L"PP" + n}, {L"RACK", L"R1"}});
+                insertBlock(L"PatchPanelInRack", x, y,
+                            {{L"PATCHNAME", L"PP" + n}, {L"RACK", L"R1"}});
             break;
         case 4: {
-            Tags tags{{L"TERMNAME", L"TP" + n}, {L"FULL DESCRIPTION", L"12 x BNC"},
+            Tags tags{{L"TERMNAME", L"TP" + n},
+                      {L"FULL DESCRIPTION", L"12 x BNC"},
                       {L"TERMDEPTH", L"80"}};
             if (next(3))
                 tags.push_back({L"TYPE", next(2) ? L"BNC" : L"RJ45"});

@@ -9,11 +9,13 @@ namespace eqdraw {
 AcDbObjectId insertBlock(const std::wstring& blockName, double x, double y, const Tags& tags,
                          const std::vector<Segment>& lines)
 {
-    auto* reference = new AcDbBlockReference(AcGePoint3d(x, y, 0), zentatest::defineBlock(blockName, lines));
+    auto* reference =
+        new AcDbBlockReference(AcGePoint3d(x, y, 0), zentatest::defineBlock(blockName, lines));
     const AcDbObjectId id = zentatest::appendToModelSpace(reference);
     double row = 0;
     for (const Tag& t : tags) {
-        auto* attribute = new AcDbAttribute(AcGePoint3d(x, y - row, 0), t.value.c_str(), t.tag.c_str());
+        auto* attribute =
+            new AcDbAttribute(AcGePoint3d(x, y - row, 0), t.value.c_str(), t.tag.c_str());
         row += 2;
         EXPECT_EQ(reference->appendAttribute(attribute), Acad::eOk);
         attribute->close();
@@ -60,7 +62,8 @@ AcDbObjectId markerText(const std::wstring& text, bool marker, double x, double 
     const AcDbObjectId id = zentatest::appendToModelSpace(mtext);
     mtext->close();
     if (marker) {
-        EXPECT_EQ(XDataClass().AttachXDataToObjectAdvancedCabling(id, AcString(L"C-001")), Acad::eOk);
+        EXPECT_EQ(XDataClass().AttachXDataToObjectAdvancedCabling(id, AcString(L"C-001")),
+                  Acad::eOk);
     }
     return id;
 }
@@ -119,9 +122,13 @@ bool isErased(const AcDbObjectId& id)
 
 std::string rowText(const EquipmentItem& r)
 {
-    const QStringList fields{r.Number, r.Type, r.Sysname, r.Manufacturer, r.Model, r.Description,
-                             r.Quantity, r.Power, r.Location, r.IP, r.Width, r.Height, r.Depth,
-                             r.inRack ? QStringLiteral("in rack") : QString()};
+    const QStringList fields{r.Number,   r.Type,
+                             r.Sysname,  r.Manufacturer,
+                             r.Model,    r.Description,
+                             r.Quantity, r.Power,
+                             r.Location, r.IP,
+                             r.Width,    r.Height,
+                             r.Depth,    r.inRack ? QStringLiteral("in rack") : QString()};
     return fields.join(QLatin1Char('|')).toStdString();
 }
 

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "arxhost.h"
-#include "drawingprobe.h"
 #include "Classes/Records/Assignment.h"
 #include "Classes/Records/EquipmentItem.h"
+#include "arxhost.h"
+#include "drawingprobe.h"
 
 namespace eqdraw {
 
-struct Tag {
+struct Tag
+{
     std::wstring tag;
     std::wstring value;
 };
@@ -44,7 +45,8 @@ AcDbObjectId line(double x, double y, const std::wstring& layer = L"");
 
 // A multiline text with the given raw contents; with `marker` it carries the cable-end marker
 // data "QORMAdvancedCabling".
-AcDbObjectId markerText(const std::wstring& contents, bool marker = true, double x = 0, double y = 0);
+AcDbObjectId markerText(const std::wstring& contents, bool marker = true, double x = 0,
+                        double y = 0);
 
 // Stores exactly these assignments on the object.
 void setAssignments(const AcDbObjectId& id, const std::vector<Assignment>& assignments);

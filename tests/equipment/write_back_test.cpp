@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "equipment_support.h"
 #include "Classes/CableList/CableListMethods.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
+#include "equipment_support.h"
 #include "zentatest.h"
 
 using namespace eqdraw;
@@ -30,18 +30,23 @@ EquipmentItem item(const QString& type, const QString& sysname, const QString& l
 std::map<std::string, AcDbObjectId> buildDrawing()
 {
     std::map<std::string, AcDbObjectId> o;
-    o["cam1"] = device(L"CAM1", L"Altrivox AX-CAM20", {{L"LOCATION", L"Stage"}, {L"IP", L"10.0.0.9"}}, 0, 0);
-    o["cam1Rack"] = device(L"CAM1", L"Altrivox AX-CAM20",
-                           {{L"LOCATION", L"R1, Unit 5, FRONT"}, {L"IP", L"10.0.0.9"}, {L"RACK", L"R1"}}, 0, 40);
-    o["cam10"] = device(L"CAM10", L"Altrivox AX-CAM20",
-                        {{L"LOCATION", L"R10, Unit 5, FRONT"}, {L"IP", L""}, {L"RACK", L"R10"}}, 0, 80);
+    o["cam1"] = device(L"CAM1", L"Altrivox AX-CAM20",
+                       {{L"LOCATION", L"Stage"}, {L"IP", L"10.0.0.9"}}, 0, 0);
+    o["cam1Rack"] = device(
+        L"CAM1", L"Altrivox AX-CAM20",
+        {{L"LOCATION", L"R1, Unit 5, FRONT"}, {L"IP", L"10.0.0.9"}, {L"RACK", L"R1"}}, 0, 40);
+    o["cam10"] =
+        device(L"CAM10", L"Altrivox AX-CAM20",
+               {{L"LOCATION", L"R10, Unit 5, FRONT"}, {L"IP", L""}, {L"RACK", L"R10"}}, 0, 80);
     o["shelf"] = device(L"D1", L"Acme Shelf", {{L"LOCATION", L"Shelf R1"}}, 50, 0);
     o["dash"] = device(L"D2", L"Acme Shelf", {{L"LOCATION", L"R1-U5"}}, 50, 40);
     o["twice"] = device(L"D3", L"Acme Shelf", {{L"LOCATION", L"R1, Unit 5, R1"}}, 50, 80);
     o["slash"] = device(L"D4", L"Acme Shelf", {{L"LOCATION", L"R1/R1"}}, 50, 120);
     o["bare"] = device(L"D5", L"Acme Shelf", {{L"LOCATION", L"R1"}}, 50, 160);
-    o["pp"] = insertBlock(L"Patch", 100, 0, {{L"PATCHNAME", L"PP1"}, {L"LOCATION", L"Room 2"}, {L"TYPE", L"RJ45"}});
-    o["tp"] = insertBlock(L"Term", 100, 40, {{L"TERMNAME", L"TP1"}, {L"LOCATION", L"Room 2"}, {L"TYPE", L"BNC"}});
+    o["pp"] = insertBlock(L"Patch", 100, 0,
+                          {{L"PATCHNAME", L"PP1"}, {L"LOCATION", L"Room 2"}, {L"TYPE", L"RJ45"}});
+    o["tp"] = insertBlock(L"Term", 100, 40,
+                          {{L"TERMNAME", L"TP1"}, {L"LOCATION", L"Room 2"}, {L"TYPE", L"BNC"}});
     o["front"] = rackView(L"R1", L"FRONT", L"42", L"800", 48.26, {}, 2, 200, 0);
     o["rear"] = rackView(L"R1", L"REAR", L"42", L"800", 48.26, {}, 2, 300, 0);
     o["side"] = rackView(L"R1", L"SIDE", L"42", L"800", 80, {}, 2, 400, 0);
@@ -56,13 +61,15 @@ std::map<std::string, AcDbObjectId> buildDrawing()
     return o;
 }
 
-struct Expect {
+struct Expect
+{
     std::string object;
     std::wstring what; // an attribute tag, "CONTENTS" for a text, "ERASED" for erasure
     std::wstring value;
 };
 
-struct WriteBackCase {
+struct WriteBackCase
+{
     const char* name;
     std::function<void(std::map<std::string, AcDbObjectId>&)> operation;
     std::vector<Expect> expects;
@@ -73,7 +80,9 @@ void PrintTo(const WriteBackCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class WriteBackTest : public ZentaTest, public ::testing::WithParamInterface<WriteBackCase> {};
+class WriteBackTest : public ZentaTest, public ::testing::WithParamInterface<WriteBackCase>
+{
+};
 
 TEST_P(WriteBackTest, DrawingReadsBackAsExpected)
 {
@@ -88,15 +97,16 @@ TEST_P(WriteBackTest, DrawingReadsBackAsExpected)
             actual = contents(id);
         else
             actual = attribute(id, e.what);
-        EXPECT_EQ(actual, e.value) << e.object << " " << QString::fromStdWString(e.what).toStdString();
+        EXPECT_EQ(actual, e.value)
+            << e.object << " " << QString::fromStdWString(e.what).toStdString();
     }
     EXPECT_EQ(zhost::lockDepth(document()), 0);
 }
 
 const std::vector<Expect> textsUnchanged{
-    {"text", L"CONTENTS", L"CAM1 IN3"},       {"text10", L"CONTENTS", L"CAM10 IN3"},
-    {"textExact", L"CONTENTS", L"CAM1"},      {"textTo", L"CONTENTS", L"CAM1 to CAM1"},
-    {"textPlain", L"CONTENTS", L"CAM1 IN3"},  {"textTwoLines", L"CONTENTS", L"CAM1\\PIN3"},
+    {"text", L"CONTENTS", L"CAM1 IN3"},      {"text10", L"CONTENTS", L"CAM10 IN3"},
+    {"textExact", L"CONTENTS", L"CAM1"},     {"textTo", L"CONTENTS", L"CAM1 to CAM1"},
+    {"textPlain", L"CONTENTS", L"CAM1 IN3"}, {"textTwoLines", L"CONTENTS", L"CAM1\\PIN3"},
 };
 
 std::vector<Expect> with(std::vector<Expect> a, const std::vector<Expect>& b)
@@ -110,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WriteBackCase{"RenameDeviceRenamesBlocksAndMarkerTexts",
                       [](auto&) {
-                          EquipmentListMethods::UpdateEquipmentItem(item("Device", "CAM1", "Studio", "10.1.1.1"), "CAM2");
+                          EquipmentListMethods::UpdateEquipmentItem(
+                              item("Device", "CAM1", "Studio", "10.1.1.1"), "CAM2");
                       },
                       {{"cam1", L"SYSNAME", L"CAM2"},
                        {"cam1", L"LOCATION", L"Studio"},
@@ -128,8 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                        {"textTwoLines", L"CONTENTS", L"CAM2\\PIN3"}}},
         WriteBackCase{"KeptNameWritesOnlyLocationAndIp",
                       [](auto&) {
-                          EquipmentListMethods::UpdateEquipmentItem(item("Device", "CAM1", "Studio", "10.1.1.1"),
-                                                                    "zenta_sysname_not_changed");
+                          EquipmentListMethods::UpdateEquipmentItem(
+                              item("Device", "CAM1", "Studio", "10.1.1.1"),
+                              "zenta_sysname_not_changed");
                       },
                       with({{"cam1", L"SYSNAME", L"CAM1"},
                             {"cam1", L"LOCATION", L"Studio"},
@@ -140,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteBackCase{"RenameRackMovesItsViewsAndTheLocationsInIt",
                       [](auto&) {
                           EquipmentListMethods::UpdateEquipmentItem(item("Rack", "R1"), "R2");
-                          EquipmentListMethods::UpdateLocationInItems(item("Rack", "R1"), "R2", "R1");
+                          EquipmentListMethods::UpdateLocationInItems(item("Rack", "R1"), "R2",
+                                                                      "R1");
                       },
                       with({{"front", L"RACKNAME", L"R2"},
                             {"rear", L"RACKNAME", L"R2"},
@@ -159,63 +172,85 @@ INSTANTIATE_TEST_SUITE_P(
                            textsUnchanged)},
         WriteBackCase{"RenamePatchPanelAndTerminationPanel",
                       [](auto&) {
-                          EquipmentListMethods::UpdateEquipmentItem(item("Patch Panel", "PP1", "Room 9", "1.1.1.1"), "PP2");
-                          EquipmentListMethods::UpdateEquipmentItem(item("Termination Panel", "TP1", "Room 8"), "TP2");
+                          EquipmentListMethods::UpdateEquipmentItem(
+                              item("Patch Panel", "PP1", "Room 9", "1.1.1.1"), "PP2");
+                          EquipmentListMethods::UpdateEquipmentItem(
+                              item("Termination Panel", "TP1", "Room 8"), "TP2");
                       },
                       {{"pp", L"PATCHNAME", L"PP2"},
                        {"pp", L"LOCATION", L"Room 9"},
                        {"pp", L"IP", L"<absent>"},
                        {"tp", L"TERMNAME", L"TP2"},
                        {"tp", L"LOCATION", L"Room 8"}}},
-        WriteBackCase{"BlockOnLockedLayerIsLeftAlone",
-                      [](auto& o) {
-                          moveToLayer(o["cam1"], L"Locked");
-                          setLayerLocked(L"Locked", true);
-                          EquipmentListMethods::UpdateEquipmentItem(item("Device", "CAM1", "Studio"), "CAM2");
-                          EquipmentListMethods::RemoveEquipmentItem(item("Device", "CAM2"), false, nullptr);
-                          setLayerLocked(L"Locked", false);
-                      },
-                      {{"cam1", L"SYSNAME", L"CAM1"},
-                       {"cam1", L"LOCATION", L"Stage"},
-                       {"cam1Rack", L"ERASED", L"yes"},
-                       {"text", L"CONTENTS", L"CAM2 IN3"}}},
+        WriteBackCase{
+            "BlockOnLockedLayerIsLeftAlone",
+            [](auto& o) {
+                moveToLayer(o["cam1"], L"Locked");
+                setLayerLocked(L"Locked", true);
+                EquipmentListMethods::UpdateEquipmentItem(item("Device", "CAM1", "Studio"), "CAM2");
+                EquipmentListMethods::RemoveEquipmentItem(item("Device", "CAM2"), false, nullptr);
+                setLayerLocked(L"Locked", false);
+            },
+            {{"cam1", L"SYSNAME", L"CAM1"},
+             {"cam1", L"LOCATION", L"Stage"},
+             {"cam1Rack", L"ERASED", L"yes"},
+             {"text", L"CONTENTS", L"CAM2 IN3"}}},
         WriteBackCase{"RemoveOnlyInRackErasesTheRackCopies",
-                      [](auto&) { EquipmentListMethods::RemoveEquipmentItem(item("Device", "CAM1"), true, nullptr); },
-                      {{"cam1", L"ERASED", L"no"}, {"cam1Rack", L"ERASED", L"yes"}, {"cam10", L"ERASED", L"no"}}},
+                      [](auto&) {
+                          EquipmentListMethods::RemoveEquipmentItem(item("Device", "CAM1"), true,
+                                                                    nullptr);
+                      },
+                      {{"cam1", L"ERASED", L"no"},
+                       {"cam1Rack", L"ERASED", L"yes"},
+                       {"cam10", L"ERASED", L"no"}}},
         WriteBackCase{"RemoveErasesEveryBlockOfTheItem",
-                      [](auto&) { EquipmentListMethods::RemoveEquipmentItem(item("Device", "CAM1"), false, nullptr); },
+                      [](auto&) {
+                          EquipmentListMethods::RemoveEquipmentItem(item("Device", "CAM1"), false,
+                                                                    nullptr);
+                      },
                       {{"cam1", L"ERASED", L"yes"},
                        {"cam1Rack", L"ERASED", L"yes"},
                        {"cam10", L"ERASED", L"no"},
                        {"other", L"ERASED", L"no"},
                        {"text", L"ERASED", L"no"}}},
         WriteBackCase{"RemoveRackLeavesItsSideViews",
-                      [](auto&) { EquipmentListMethods::RemoveEquipmentItem(item("Rack", "R1"), false, nullptr); },
-                      {{"front", L"ERASED", L"yes"}, {"rear", L"ERASED", L"yes"}, {"side", L"ERASED", L"no"}}},
-        WriteBackCase{"WithoutDocumentNothingChanges",
                       [](auto&) {
-                          AcApDocument* current = zhost::currentDocument();
-                          zhost::setCurrentDocument(nullptr);
-                          EquipmentListMethods::UpdateEquipmentItem(item("Device", "CAM1", "Studio"), "CAM2");
-                          EquipmentListMethods::UpdateLocationInItems(item("Rack", "R1"), "R2", "R1");
-                          EquipmentListMethods::RemoveEquipmentItem(item("Device", "CAM1"), false, nullptr);
-                          CableListMethods::ReplaceMTextPrefixByVariable(L"CAM1", L"CAM2");
-                          zhost::setCurrentDocument(current);
+                          EquipmentListMethods::RemoveEquipmentItem(item("Rack", "R1"), false,
+                                                                    nullptr);
                       },
-                      with({{"cam1", L"SYSNAME", L"CAM1"},
-                            {"cam1", L"LOCATION", L"Stage"},
-                            {"cam1Rack", L"LOCATION", L"R1, Unit 5, FRONT"},
-                            {"cam1Rack", L"ERASED", L"no"}},
-                           textsUnchanged)}),
-    [](const ::testing::TestParamInfo<WriteBackCase>& paramInfo) { return std::string(paramInfo.param.name); });
+                      {{"front", L"ERASED", L"yes"},
+                       {"rear", L"ERASED", L"yes"},
+                       {"side", L"ERASED", L"no"}}},
+        WriteBackCase{
+            "WithoutDocumentNothingChanges",
+            [](auto&) {
+                AcApDocument* current = zhost::currentDocument();
+                zhost::setCurrentDocument(nullptr);
+                EquipmentListMethods::UpdateEquipmentItem(item("Device", "CAM1", "Studio"), "CAM2");
+                EquipmentListMethods::UpdateLocationInItems(item("Rack", "R1"), "R2", "R1");
+                EquipmentListMethods::RemoveEquipmentItem(item("Device", "CAM1"), false, nullptr);
+                CableListMethods::ReplaceMTextPrefixByVariable(L"CAM1", L"CAM2");
+                zhost::setCurrentDocument(current);
+            },
+            with({{"cam1", L"SYSNAME", L"CAM1"},
+                  {"cam1", L"LOCATION", L"Stage"},
+                  {"cam1Rack", L"LOCATION", L"R1, Unit 5, FRONT"},
+                  {"cam1Rack", L"ERASED", L"no"}},
+                 textsUnchanged)}),
+    [](const ::testing::TestParamInfo<WriteBackCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
-class EquipmentWriteBackTest : public ZentaTest {};
+class EquipmentWriteBackTest : public ZentaTest
+{
+};
 
 // Locations of rack "1" and rack "R1": only the rack's own locations follow, unit numbers and
 // view words never.
 TEST_F(EquipmentWriteBackTest, RackRenameMovesOnlyTheLeadingRackName)
 {
-    struct Row {
+    struct Row
+    {
         std::wstring from, to, location, expected;
     };
     const std::vector<Row> rows{
@@ -231,10 +266,11 @@ TEST_F(EquipmentWriteBackTest, RackRenameMovesOnlyTheLeadingRackName)
     };
     for (const Row& row : rows) {
         const AcDbObjectId id = device(L"D", L"Acme Shelf", {{L"LOCATION", row.location}});
-        EquipmentListMethods::UpdateLocationInItems(EquipmentItem(), QString::fromStdWString(row.to),
-                                                    QString::fromStdWString(row.from));
+        EquipmentListMethods::UpdateLocationInItems(
+            EquipmentItem(), QString::fromStdWString(row.to), QString::fromStdWString(row.from));
         EXPECT_EQ(attribute(id, L"LOCATION"), row.expected)
-            << QString::fromStdWString(row.from + L" -> " + row.to + L": " + row.location).toStdString();
+            << QString::fromStdWString(row.from + L" -> " + row.to + L": " + row.location)
+                   .toStdString();
         EquipmentListMethods::RemoveEquipmentItem(item("Device", "D"), false, nullptr);
     }
 }
@@ -261,7 +297,8 @@ TEST_F(EquipmentWriteBackTest, RenameWithoutMatchingBlockLeavesTexts)
     EXPECT_EQ(contents(text), L"CAM IN3");
 }
 
-class UpdateFailureTest : public ZentaTest {
+class UpdateFailureTest : public ZentaTest
+{
 protected:
     void TearDown() override
     {
@@ -273,13 +310,15 @@ protected:
 TEST_F(UpdateFailureTest, StandardExceptionIsPrintedAndEndsTheUpdate)
 {
     const AcDbObjectId first = device(L"CAM1", L"Acme C1", {{L"LOCATION", L"Stage"}}, 0, 0);
-    const AcDbObjectId second = device(L"CAM1", L"Acme C1", {{L"LOCATION", L"Stage"}, {L"RACK", L"R1"}}, 0, 40);
+    const AcDbObjectId second =
+        device(L"CAM1", L"Acme C1", {{L"LOCATION", L"Stage"}, {L"RACK", L"R1"}}, 0, 40);
     int calls = 0;
     EquipmentListMethods::SetUpdateProbeForTesting([&calls](const EquipmentItem&) {
         if (++calls == 2)
             throw std::runtime_error("disk full \xC3\xBC");
     });
-    EquipmentListMethods::UpdateEquipmentItem(item("Device", "CAM1", "Studio"), "zenta_sysname_not_changed");
+    EquipmentListMethods::UpdateEquipmentItem(item("Device", "CAM1", "Studio"),
+                                              "zenta_sysname_not_changed");
     EXPECT_EQ(printed(), "\nException in UpdateEquipmentItem: disk full \xC3\xBC");
     EXPECT_EQ(attribute(first, L"LOCATION"), L"Studio");
     EXPECT_EQ(attribute(second, L"LOCATION"), L"Stage");

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "GUI/ProjectDatabase.h"
-#include "GUI/SqliteMethods.h"
 #include "Classes/Records/CableItem.h"
 #include "Classes/Records/EquipmentItem.h"
+#include "GUI/ProjectDatabase.h"
+#include "GUI/SqliteMethods.h"
 
 namespace exporttest {
 
@@ -83,8 +83,8 @@ inline std::string makeLibrary()
 // Adds a name to a library or project database and returns its id.
 inline std::string addName(const std::string& path, const std::string& name)
 {
-    EXPECT_TRUE(SqliteMethods::RunQuery(path, "INSERT INTO Parameters(parameter) VALUES (?1)",
-                                        {name}));
+    EXPECT_TRUE(
+        SqliteMethods::RunQuery(path, "INSERT INTO Parameters(parameter) VALUES (?1)", {name}));
     return SqliteMethods::ReturnValue(path, "SELECT max(id) FROM Parameters");
 }
 

@@ -25,7 +25,8 @@ namespace {
 
 using Values = QList<QPair<QString, QString>>;
 
-class ProjectValues : public ZentaTest {
+class ProjectValues : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -163,9 +164,9 @@ TEST_F(ProjectValues, DeletingANameStoredTwiceLeavesNoOrphanValues)
 
     ProjectDatabase::DeleteName(m_path, "Room");
     EXPECT_TRUE(ProjectDatabase::Names(m_path).isEmpty());
-    EXPECT_EQ(column("SELECT id FROM Devices WHERE parameter NOT IN (SELECT id FROM Parameters)",
-                     "id"),
-              std::vector<std::string>{});
+    EXPECT_EQ(
+        column("SELECT id FROM Devices WHERE parameter NOT IN (SELECT id FROM Parameters)", "id"),
+        std::vector<std::string>{});
     EXPECT_EQ(deviceRows(), 0);
 }
 
@@ -209,7 +210,8 @@ TEST(ValueTable, NamesInOrderWithOnlyValuesEditable)
 }
 
 // The dialogs, driven through their buttons.
-class AttributeDialogs : public ProjectValues {
+class AttributeDialogs : public ProjectValues
+{
 protected:
     void SetUp() override
     {
@@ -237,9 +239,8 @@ protected:
     void click(const char* button) { m_dialog->findChild<QPushButton*>(button)->click(); }
 
     // Types the name into the next AddParameter dialog and presses one of its buttons.
-    static std::shared_ptr<const zentatest::ModalAnswerState> answerName(const QString& name,
-                                                                         const char* button,
-                                                                         QString* shown = nullptr)
+    static std::shared_ptr<const zentatest::ModalAnswerState>
+    answerName(const QString& name, const char* button, QString* shown = nullptr)
     {
         return zentatest::answerNextModal([=](QWidget* dialog) {
             auto* edit = dialog->findChild<QLineEdit*>("lineEdit");

@@ -16,16 +16,17 @@
 
 namespace {
 
-class ValueTables : public ZentaTest {
+class ValueTables : public ZentaTest
+{
 protected:
     void SetUp() override
     {
         ZentaTest::SetUp();
         m_path = tempDir() + "/ZentaParameters.sqlite3";
         m_devices.setHorizontalHeaderLabels({"Sysname", "Manufacturer", "Model"});
-        for (const auto& row : {QStringList{"CAM1", "Orbilon", "A"},
-                                QStringList{"CAM1", "Orbilon", "B"},
-                                QStringList{"MON1", "O'Brien", "19' Screen"}}) {
+        for (const auto& row :
+             {QStringList{"CAM1", "Orbilon", "A"}, QStringList{"CAM1", "Orbilon", "B"},
+              QStringList{"MON1", "O'Brien", "19' Screen"}}) {
             QList<QStandardItem*> items;
             for (const QString& text : row)
                 items << new QStandardItem(text);

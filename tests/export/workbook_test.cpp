@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <csignal>
+#include <sys/resource.h>
 
 #include "Classes/Excel/ExcelExport.h"
 #include "GUI/autocad_create.h"
@@ -33,15 +33,15 @@ std::vector<QString> texts(std::initializer_list<const char*> values)
 
 std::vector<QString> cableValues(const CableItem& c)
 {
-    return {c.CableNumber, c.SysnameOut, c.ConnectorOut, c.PortOut,  c.LocationOut,
-            c.ModelOut,    c.SysnameIn,  c.ConnectorIn,  c.PortIn,   c.LocationIn,
+    return {c.CableNumber, c.SysnameOut, c.ConnectorOut, c.PortOut, c.LocationOut,
+            c.ModelOut,    c.SysnameIn,  c.ConnectorIn,  c.PortIn,  c.LocationIn,
             c.ModelIn,     c.CableType,  c.CableLength};
 }
 
 std::vector<QString> fixedValues(const EquipmentItem& e)
 {
-    return {e.Type,     e.Number, e.Sysname,  e.Manufacturer, e.Model,
-            e.Description, e.Quantity, e.Power, e.Location, e.IP};
+    return {e.Type,        e.Number,   e.Sysname, e.Manufacturer, e.Model,
+            e.Description, e.Quantity, e.Power,   e.Location,     e.IP};
 }
 
 // The expected width of each column: its longest text in UTF-16 units, plus 2.
@@ -96,7 +96,8 @@ void expectSheet(const ReadSheet& sheet, const std::vector<std::vector<QString>>
     }
 }
 
-class Workbooks : public ZentaTest {
+class Workbooks : public ZentaTest
+{
 protected:
     QString path(const QString& name) const { return tempDir() + "/" + name; }
 
@@ -133,8 +134,8 @@ TEST_F(Workbooks, CableSheetHoldsEveryCellWithHeaderFormatAndWidths)
     const ReadWorkbook workbook = read(path("cables.xlsx"));
     EXPECT_EQ(workbook.sheetNames(), texts({"Cables"}));
     ASSERT_EQ(workbook.sheets.size(), 1u);
-    std::vector<std::vector<QString>> rows{std::vector<QString>(
-        ExcelExport::CableColumns().begin(), ExcelExport::CableColumns().end())};
+    std::vector<std::vector<QString>> rows{std::vector<QString>(ExcelExport::CableColumns().begin(),
+                                                                ExcelExport::CableColumns().end())};
     for (const CableItem& item : items)
         rows.push_back(cableValues(item));
     expectSheet(workbook.sheets[0], rows);
@@ -188,9 +189,8 @@ TEST_F(Workbooks, EquipmentSheetFillsParameterAndAttributeColumns)
     assignment.parameters = {{"", "", "none", "Weight"}};
     const QList<EquipmentItem> items{cam, assignment};
 
-    ASSERT_TRUE(ExcelExport::WriteEquipmentWorkbook(path("equipment.xlsx"), items,
-                                                    {"Weight", "Colour", "Floor"},
-                                                    {"Floor", "Owner"}));
+    ASSERT_TRUE(ExcelExport::WriteEquipmentWorkbook(
+        path("equipment.xlsx"), items, {"Weight", "Colour", "Floor"}, {"Floor", "Owner"}));
     const ReadWorkbook workbook = read(path("equipment.xlsx"));
     ASSERT_EQ(workbook.sheetNames(), texts({"Equipment"}));
 
@@ -247,9 +247,8 @@ TEST_F(Workbooks, LookUpsUseBoundValuesAndTheSystemName)
 TEST_F(Workbooks, WithoutDatabasesTheEquipmentSheetHasTheFixedColumnsOnly)
 {
     const QList<EquipmentItem> items{device("CAM1", "Orbilon", "X1")};
-    ASSERT_TRUE(ExcelExport::SaveEquipmentList(path("plain.xlsx"), items,
-                                               tempDir() + "/none/ZentaParameters.sqlite3",
-                                               nullptr));
+    ASSERT_TRUE(ExcelExport::SaveEquipmentList(
+        path("plain.xlsx"), items, tempDir() + "/none/ZentaParameters.sqlite3", nullptr));
     const ReadWorkbook workbook = read(path("plain.xlsx"));
     ASSERT_EQ(workbook.sheets.size(), 1u);
     EXPECT_EQ(workbook.sheets[0].columns, 10);
@@ -281,8 +280,7 @@ TEST_F(Workbooks, PathUnderARegularFileShowsTheBoxAndWritesNothing)
 
     auto second = zentatest::clickInNextModal("OK", "Error", "Cannot write file");
     EXPECT_FALSE(ExcelExport::SaveEquipmentList(target, {device("CAM1", "Orbilon", "X1")},
-                                                tempDir() + "/ZentaParameters.sqlite3",
-                                                nullptr));
+                                                tempDir() + "/ZentaParameters.sqlite3", nullptr));
     EXPECT_TRUE(second->answered);
     EXPECT_EQ(exporttest::fileBytes(path("plain-file")), "not a folder");
 }
@@ -351,9 +349,9 @@ TEST(SheetColumns, FixedColumnsInOrder)
               (QList<QString>{"Type", "Number", "Sysname", "Manufacturer", "Model", "Description",
                               "Quantity", "Power", "Location", "IP"}));
     EXPECT_EQ(ExcelExport::CableColumns(),
-              (QList<QString>{"CableNumber", "SysnameOut", "ConnectorOut", "PortOut",
-                              "LocationOut", "ModelOut", "SysnameIn", "ConnectorIn", "PortIn",
-                              "LocationIn", "ModelIn", "CableType", "CableLength"}));
+              (QList<QString>{"CableNumber", "SysnameOut", "ConnectorOut", "PortOut", "LocationOut",
+                              "ModelOut", "SysnameIn", "ConnectorIn", "PortIn", "LocationIn",
+                              "ModelIn", "CableType", "CableLength"}));
 }
 
 TEST_F(Workbooks, ALinkKeepsPointingAtTheNewWorkbook)

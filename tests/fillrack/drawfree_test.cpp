@@ -34,7 +34,8 @@ const double kSideX = 70;
 const double kRearX = 175.87;
 const double kBaseY = -52.8;
 
-class DrawFreeTest : public ZentaTest {
+class DrawFreeTest : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -59,7 +60,8 @@ protected:
 
 TEST_F(DrawFreeTest, RectangleHasTheDeviceSize)
 {
-    struct Case {
+    struct Case
+    {
         const char* pick;
         const char* block;
         double w;
@@ -85,7 +87,8 @@ TEST_F(DrawFreeTest, RectangleHasTheDeviceSize)
 
 TEST_F(DrawFreeTest, DropInAFrontViewTakesTheUnitUnderThePoint)
 {
-    struct Case {
+    struct Case
+    {
         double above;
         int unit;
     };
@@ -132,14 +135,14 @@ TEST_F(DrawFreeTest, DropInTheSideViewMakesOneVisibleCopy)
 
 TEST_F(DrawFreeTest, DropsOutsideTheUnitsArePlacedOutsideEveryRack)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         double x;
         double y;
     };
-    const Case cases[] = {{"on the caption", 0, kBaseY - 3.5},
-                          {"on the name", 0, 4},
-                          {"outside", 300, 300}};
+    const Case cases[] = {
+        {"on the caption", 0, kBaseY - 3.5}, {"on the name", 0, 4}, {"outside", 300, 300}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         drawFree("450,0", point(c.x, c.y));

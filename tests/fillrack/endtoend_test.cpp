@@ -1,8 +1,8 @@
 // "FillRack" and "DrawFree" in the real host program, started from the Racks window's buttons
 // as the user does: the queued command strings reach the commands, the FillRack window fills
 // the rack, free placement moves a device, and the drawing is dumped.
-#include "rackprobe.h"
 #include "hostprocess.h"
+#include "rackprobe.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +23,8 @@ size_t count(const std::string& text, const std::string& part)
     return n;
 }
 
-class FillRackEndToEnd : public ZentaTest {
+class FillRackEndToEnd : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -58,25 +59,24 @@ TEST_F(FillRackEndToEnd, RacksWindowStartsFillAndFreePlacementInTheHost)
     std::string error;
     ASSERT_TRUE(zhost::saveDxf(database(), drawing.toStdString(), &error)) << error;
 
-    const zentatest::HostRun run = runScript(
-        "DrawRack\n"
-        "click FillRackBtn\n"
-        "; FILLRACK runs once the button's slot has returned\n"
-        "choose RacksListView R1\n"
-        "choose StartUnitComboBox 2\n"
-        "check FrontViewCheckBox on\n"
-        "check SideViewCheckBox on\n"
-        "click AddToRackBtn\n"
-        "pick 400,0\n"
-        "pick 450,0\n"
-        "enter\n"
-        "DrawRack\n"
-        "click DrawFreeBtn\n"
-        "pick 400,0\n"
-        "-24.13,-30.8\n"
-        "close Racks\n"
-        "dump\n",
-        drawing);
+    const zentatest::HostRun run = runScript("DrawRack\n"
+                                             "click FillRackBtn\n"
+                                             "; FILLRACK runs once the button's slot has returned\n"
+                                             "choose RacksListView R1\n"
+                                             "choose StartUnitComboBox 2\n"
+                                             "check FrontViewCheckBox on\n"
+                                             "check SideViewCheckBox on\n"
+                                             "click AddToRackBtn\n"
+                                             "pick 400,0\n"
+                                             "pick 450,0\n"
+                                             "enter\n"
+                                             "DrawRack\n"
+                                             "click DrawFreeBtn\n"
+                                             "pick 400,0\n"
+                                             "-24.13,-30.8\n"
+                                             "close Racks\n"
+                                             "dump\n",
+                                             drawing);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(run.out.find("Unknown command"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Command: FILLRACK"), std::string::npos) << run.out;

@@ -48,7 +48,8 @@ void selectBlocks(const std::vector<std::string>& points)
            << "(" << actual.x << ", " << actual.y << ") is not (" << x << ", " << y << ")";
 }
 
-class FillRackTest : public ZentaTest {
+class FillRackTest : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -59,7 +60,7 @@ protected:
         drawRack("Side", "R1", "12", "100,0");
         drawRack("Rear", "R1", "12", "200,0");
         placeDeviceBlock(L"DSP", L"Orbilon OB-DSP16", 400, 0, {L"OPT-AES67", L"OPT-X"},
-                             {L"OPT-AEC"});
+                         {L"OPT-AEC"});
         placeDeviceBlock(L"AMP", L"Orbilon OB-AMP2", 450, 0);
         placePatchPanel(L"PP1", L"19", L"1", L"3\"", 500, 0);
     }
@@ -78,7 +79,8 @@ TEST_F(FillRackTest, FrontAndSideStackTwoDevicesAndAPanel)
     selectBlocks({"400,0", "450,0", "500,0"});
     AutoCAD_Create::DrawFillRack(rackNamed("R1"), "1", "FS");
 
-    struct Expected {
+    struct Expected
+    {
         const char* tag;
         const char* name;
         double y;
@@ -138,16 +140,17 @@ TEST_F(FillRackTest, DeviceCopyCarriesItsAttributesInOrder)
 
     const std::vector<BlockReference> panel = copiesOf("PATCHNAME", "PP1");
     ASSERT_EQ(panel.size(), 1u);
-    EXPECT_EQ(panel[0].tags(), (std::vector<std::string>{"PATCHNAME", "LOCATION", "RACK",
-                                                         "PATCHWIDTH", "PATCHHEIGHT",
-                                                         "PATCHDEPTH"}));
+    EXPECT_EQ(panel[0].tags(),
+              (std::vector<std::string>{"PATCHNAME", "LOCATION", "RACK", "PATCHWIDTH",
+                                        "PATCHHEIGHT", "PATCHDEPTH"}));
     EXPECT_EQ(panel[0].attribute("PATCHDEPTH"), "3\"");
     EXPECT_EQ(panel[0].attribute("LOCATION"), "R1, Unit 4, FRONT");
 }
 
 TEST_F(FillRackTest, ViewCodesChooseTheViewsAndTheSideLine)
 {
-    struct Case {
+    struct Case
+    {
         const char* code;
         std::vector<double> xs; // copies in model-space order of the views
         const char* location;
@@ -298,12 +301,11 @@ TEST_F(FillRackTest, CableEndsOfFilledDevicesTakeTheNewLocations)
                                           L"AMP|XLR|2||Schematic|Orbilon OB-AMP2");
     const AcDbObjectId w1b = addCableText(L"W1", 10, L"DSP|XLR|1||Schematic|Orbilon OB-DSP16",
                                           L"AMP|XLR|2||Schematic|Orbilon OB-AMP2");
-    const AcDbObjectId w2 = addCableText(L"W2", 20, L"CAM|SDI|1||Hall|Cam",
-                                         L"AMP|XLR|1||Schematic|Orbilon OB-AMP2");
-    const AcDbObjectId w3 = addCableText(L"W3", 30, L"CAM|SDI|2||Hall|Cam",
-                                         L"|XLR|1||Stage|Unknown");
-    const AcDbObjectId w4 = addCableText(L"W4", 40, L"CAM|SDI|3||Hall|Cam",
-                                         L"REC|SDI|1||Hall|Rec");
+    const AcDbObjectId w2 =
+        addCableText(L"W2", 20, L"CAM|SDI|1||Hall|Cam", L"AMP|XLR|1||Schematic|Orbilon OB-AMP2");
+    const AcDbObjectId w3 =
+        addCableText(L"W3", 30, L"CAM|SDI|2||Hall|Cam", L"|XLR|1||Stage|Unknown");
+    const AcDbObjectId w4 = addCableText(L"W4", 40, L"CAM|SDI|3||Hall|Cam", L"REC|SDI|1||Hall|Rec");
     const std::string untouched3 = report(w3);
     const std::string untouched4 = report(w4);
     // A device without a name is filled too; it names no cable end.

@@ -48,15 +48,15 @@ QStringList unitsOffered(FillRack* window)
 void clickRack(FillRack* window, const QString& name)
 {
     auto* view = child<QListView>(window, "RacksListView");
-    const QModelIndexList hits =
-        view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1,
-                             Qt::MatchExactly);
+    const QModelIndexList hits = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole,
+                                                      name, 1, Qt::MatchExactly);
     ASSERT_EQ(hits.size(), 1);
     view->setCurrentIndex(hits[0]);
     QMetaObject::invokeMethod(view, "clicked", Q_ARG(QModelIndex, hits[0]));
 }
 
-class FillRackWindowTest : public ZentaTest {
+class FillRackWindowTest : public ZentaTest
+{
 protected:
     FillRack* open()
     {
@@ -158,16 +158,20 @@ TEST_F(FillRackWindowTest, EachCombinationOfViewsFillsItsViews)
     drawRack("Side", "R1", "12", "100,0");
     drawRack("Rear", "R1", "12", "200,0");
     placeDeviceBlock(L"AMP", L"Orbilon OB-AMP2", 450, 0);
-    struct Case {
+    struct Case
+    {
         bool front;
         bool side;
         bool rear;
         std::vector<std::string> views; // RACKVIEW of the rack view under each copy
     };
     const Case cases[] = {
-        {true, false, false, {"FRONT"}},         {false, true, false, {"SIDE"}},
-        {false, false, true, {"REAR"}},          {true, true, false, {"FRONT", "SIDE"}},
-        {false, true, true, {"SIDE", "REAR"}},   {true, false, true, {"FRONT", "REAR"}},
+        {true, false, false, {"FRONT"}},
+        {false, true, false, {"SIDE"}},
+        {false, false, true, {"REAR"}},
+        {true, true, false, {"FRONT", "SIDE"}},
+        {false, true, true, {"SIDE", "REAR"}},
+        {true, false, true, {"FRONT", "REAR"}},
         {true, true, true, {"FRONT", "SIDE", "REAR"}},
     };
     for (const Case& c : cases) {

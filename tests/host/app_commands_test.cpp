@@ -14,9 +14,18 @@ std::vector<std::string>& calls()
     return log;
 }
 
-void first() { calls().push_back("first"); }
-void second() { calls().push_back("second"); }
-void third() { calls().push_back("third"); }
+void first()
+{
+    calls().push_back("first");
+}
+void second()
+{
+    calls().push_back("second");
+}
+void third()
+{
+    calls().push_back("third");
+}
 
 void sender()
 {
@@ -37,8 +46,14 @@ void chain()
     acDocManager->sendStringToExecute(acDocManager->curDocument(), L"first\n");
 }
 
-void thrower() { throw std::runtime_error("boom"); }
-void throwsInt() { throw 7; }
+void thrower()
+{
+    throw std::runtime_error("boom");
+}
+void throwsInt()
+{
+    throw 7;
+}
 
 AcEdCommandStack* stack()
 {
@@ -52,7 +67,8 @@ void add(const wchar_t* group, const wchar_t* name, AcRxFunctionPtr fn)
               Acad::eOk);
 }
 
-class AppCommands : public ZentaTest {
+class AppCommands : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -75,7 +91,8 @@ TEST_F(AppCommands, RegistryHoldsTheLinkerAndTheCommandStack)
     ASSERT_NE(AcRxDynamicLinker::cast(linker), nullptr);
     EXPECT_EQ(AcEdCommandStack::cast(linker), nullptr);
     ASSERT_NE(stack(), nullptr);
-    EXPECT_EQ(static_cast<AcRxObject*>(stack()), acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
+    EXPECT_EQ(static_cast<AcRxObject*>(stack()),
+              acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
     EXPECT_EQ(acrxSysRegistry()->at(L"NoSuchEntry"), nullptr);
     EXPECT_EQ(acrxSysRegistry()->at(nullptr), nullptr);
 }
@@ -127,8 +144,10 @@ TEST_F(AppCommands, RemoveGroupRemovesAllItsCommands)
 TEST_F(AppCommands, RegistrationRefusesDuplicatesAndMissingParts)
 {
     add(L"ZENTA", L"QORM", first);
-    EXPECT_EQ(stack()->addCommand(L"ZENTA", L"qorm", L"qorm", 0, second), Acad::eDuplicateRecordName);
-    EXPECT_EQ(stack()->addCommand(L"ZENTA", L"NoFunction", L"NoFunction", 0, nullptr), Acad::eInvalidInput);
+    EXPECT_EQ(stack()->addCommand(L"ZENTA", L"qorm", L"qorm", 0, second),
+              Acad::eDuplicateRecordName);
+    EXPECT_EQ(stack()->addCommand(L"ZENTA", L"NoFunction", L"NoFunction", 0, nullptr),
+              Acad::eInvalidInput);
     EXPECT_EQ(stack()->addCommand(L"ZENTA", nullptr, nullptr, 0, first), Acad::eInvalidInput);
     EXPECT_EQ(stack()->addCommand(nullptr, L"X", L"X", 0, first), Acad::eInvalidInput);
     AcEdCommand* made = nullptr;
@@ -146,12 +165,16 @@ TEST_F(AppCommands, NamesAreMatchedCaseInsensitively)
 {
     add(L"ZENTA", L"FillRack", first);
     add(L"ZENTA", L"DrawFree", second);
-    struct Case {
+    struct Case
+    {
         const wchar_t* typed;
         const char* ran;
     };
-    const Case cases[] = {{L"FILLRACK", "first"}, {L"fillrack", "first"}, {L"DRAWFREE", "second"},
-                          {L"_DrawFree", "second"}, {L"  drawfree  ", "second"}};
+    const Case cases[] = {{L"FILLRACK", "first"},
+                          {L"fillrack", "first"},
+                          {L"DRAWFREE", "second"},
+                          {L"_DrawFree", "second"},
+                          {L"  drawfree  ", "second"}};
     for (const Case& c : cases) {
         calls().clear();
         EXPECT_TRUE(zhost::runCommand(c.typed)) << QString::fromWCharArray(c.typed).toStdString();
@@ -168,8 +191,8 @@ TEST_F(AppCommands, SentStringsRunAfterTheSenderReturnsInOrder)
     add(L"T", L"SECOND", second);
     add(L"T", L"THIRD", third);
     EXPECT_TRUE(zhost::runCommand(L"sender"));
-    EXPECT_EQ(calls(), (std::vector<std::string>{"sender begins", "queued 2", "sender ends", "second",
-                                                 "third"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"sender begins", "queued 2", "sender ends",
+                                                 "second", "third"}));
     EXPECT_TRUE(zhost::queuedStrings().empty());
     EXPECT_EQ(zhost::sentStrings(), (std::vector<std::wstring>{L"SECOND\n", L"third\n"}));
     EXPECT_EQ(transcript(), "Command: sender\nCommand: SECOND\nCommand: third\n");
@@ -216,7 +239,8 @@ TEST_F(AppCommands, QueuedTextForAClosedDocumentIsDropped)
     zhost::closeDocument(other);
     EXPECT_EQ(zhost::runQueuedCommands(), 0);
     EXPECT_TRUE(calls().empty());
-    EXPECT_NE(transcript().find("Queued text for a closed drawing is dropped: FIRST"), std::string::npos);
+    EXPECT_NE(transcript().find("Queued text for a closed drawing is dropped: FIRST"),
+              std::string::npos);
 }
 
 TEST_F(AppCommands, QueuedTextActivatesItsDocument)

@@ -43,8 +43,9 @@ TEST_F(AppDocuments, UnlockWithoutLockIsRefusedCountedAndReported)
     EXPECT_EQ(zhost::unlockFaultCount(), 1);
     ASSERT_EQ(zhost::documentFaults().size(), 1u);
     EXPECT_NE(zhost::documentFaults()[0].find("holds no lock"), std::string::npos);
-    EXPECT_NE(transcript().find("*Host fault* unlockDocument of \"Drawing1.dwg\", which holds no lock."),
-              std::string::npos);
+    EXPECT_NE(
+        transcript().find("*Host fault* unlockDocument of \"Drawing1.dwg\", which holds no lock."),
+        std::string::npos);
     expectUnlockFaults(1);
 }
 

@@ -37,7 +37,8 @@ TEST_F(AppFixture, FindsAnObjectLeftOpen)
 TEST_F(AppFixture, FindsALockHeldAndAnUnlockWithoutLock)
 {
     acDocManager->lockDocument(document());
-    EXPECT_TRUE(mentions(zentatest::hostProblems(), "document lock left on \"Drawing1.dwg\": depth 1"));
+    EXPECT_TRUE(
+        mentions(zentatest::hostProblems(), "document lock left on \"Drawing1.dwg\": depth 1"));
     acDocManager->unlockDocument(document());
     EXPECT_TRUE(zentatest::hostProblems().empty());
     acDocManager->unlockDocument(document());
@@ -115,7 +116,8 @@ TEST_F(AppFixture, AnswersADialogThroughAFunctorAndThenABoxItOpens)
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(check, &QPushButton::clicked, &dialog, [&dialog, edit] {
-        QMessageBox::information(&dialog, QStringLiteral("Check"), QStringLiteral("Name: ") + edit->text());
+        QMessageBox::information(&dialog, QStringLiteral("Check"),
+                                 QStringLiteral("Name: ") + edit->text());
     });
     // The dialog first: type, press Check (which opens a box), then OK once the box is gone.
     auto first = zentatest::answerNextModal([](QWidget* modal) {

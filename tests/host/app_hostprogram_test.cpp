@@ -1,6 +1,6 @@
 // The host program end to end, and the test plug-in loaded the way the host loads it.
-#include "zentatest.h"
 #include "hostprocess.h"
+#include "zentatest.h"
 
 #include <dlfcn.h>
 
@@ -25,7 +25,8 @@ QString writeScript(const QString& dir, const QString& name, const std::string& 
 using EntryPoint = AcRx::AppRetCode (*)(AcRx::AppMsgCode, void*);
 
 // The test plug-in, loaded into this process with dlopen like the host program loads it.
-class LoadedTestPlugin {
+class LoadedTestPlugin
+{
 public:
     LoadedTestPlugin()
     {
@@ -92,8 +93,9 @@ TEST_F(AppHostProgram, TestPluginRegistersItsCommandsAndRemovesThemOnUnload)
 TEST_F(AppHostProgram, ScriptRunsHeadlessAndPrintsTheCommandLine)
 {
     const QString script = writeScript(tempDir(), QStringLiteral("e2e.scr"), kScript);
-    const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
-                                        QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"), script});
+    const HostRun run =
+        runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
+                        QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"), script});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_GE(run.out.size(), std::strlen(kExpectedTranscript));
     EXPECT_EQ(run.out.substr(0, std::strlen(kExpectedTranscript)), kExpectedTranscript);
@@ -118,27 +120,33 @@ TEST_F(AppHostProgram, ScriptRunsHeadlessAndPrintsTheCommandLine)
 
 TEST_F(AppHostProgram, ExampleScriptRuns)
 {
-    const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
-                                        QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"),
-                                        QStringLiteral(ZENTA_SOURCE_DIR "/examples/testplugin.scr")});
+    const HostRun run =
+        runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
+                        QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"),
+                        QStringLiteral(ZENTA_SOURCE_DIR "/examples/testplugin.scr")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("Selected 1 block reference(s) of TESTBLOCK."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Selected 1 block reference(s) of TESTBLOCK."), std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("Regenerating model."), std::string::npos) << run.out;
 }
 
 TEST_F(AppHostProgram, SavedDrawingOpensAgain)
 {
     const QString saved = tempDir() + QStringLiteral("/drawing.dxf");
-    const QString script = writeScript(tempDir(), QStringLiteral("save.scr"),
-                                       "DRAWTEST\n0,0\n2,2\nescape\nsave " + saved.toStdString() + "\ndump\n");
-    const HostRun first = runHostProgram({QStringLiteral("--plugin"), QStringLiteral(ZENTA_TESTPLUGIN_PATH),
-                                          QStringLiteral("--script"), script, QStringLiteral("--headless")});
+    const QString script =
+        writeScript(tempDir(), QStringLiteral("save.scr"),
+                    "DRAWTEST\n0,0\n2,2\nescape\nsave " + saved.toStdString() + "\ndump\n");
+    const HostRun first =
+        runHostProgram({QStringLiteral("--plugin"), QStringLiteral(ZENTA_TESTPLUGIN_PATH),
+                        QStringLiteral("--script"), script, QStringLiteral("--headless")});
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    EXPECT_NE(first.out.find("Saved " + saved.toStdString() + "\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("Saved " + saved.toStdString() + "\n"), std::string::npos)
+        << first.out;
     const std::string dumped = first.out.substr(first.out.find("LAYERS"));
 
     const QString dumpOnly = writeScript(tempDir(), QStringLiteral("dump.scr"), "dump\n");
-    const HostRun second = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--script"), dumpOnly, saved});
+    const HostRun second =
+        runHostProgram({QStringLiteral("--headless"), QStringLiteral("--script"), dumpOnly, saved});
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(second.out, dumped);
 }
@@ -146,25 +154,29 @@ TEST_F(AppHostProgram, SavedDrawingOpensAgain)
 TEST_F(AppHostProgram, FailuresGiveAClearMessageAndNonZeroExit)
 {
     const QString script = writeScript(tempDir(), QStringLiteral("ok.scr"), "REGENALL\n");
-    struct Case {
+    struct Case
+    {
         const char* name;
         QStringList arguments;
         const char* message;
     };
     const Case cases[] = {
         {"missing plug-in",
-         {QStringLiteral("--headless"), QStringLiteral("--plugin"), tempDir() + QStringLiteral("/none.so"),
-          QStringLiteral("--script"), script},
+         {QStringLiteral("--headless"), QStringLiteral("--plugin"),
+          tempDir() + QStringLiteral("/none.so"), QStringLiteral("--script"), script},
          "not found"},
         {"no entry point",
          {QStringLiteral("--headless"), QStringLiteral("--plugin"),
-          QStringLiteral(ZENTA_BINARY_DIR "/host/libzentahost.so"), QStringLiteral("--script"), script},
+          QStringLiteral(ZENTA_BINARY_DIR "/host/libzentahost.so"), QStringLiteral("--script"),
+          script},
          "has no entry point acrxEntryPoint"},
         {"missing script",
-         {QStringLiteral("--headless"), QStringLiteral("--script"), tempDir() + QStringLiteral("/none.scr")},
+         {QStringLiteral("--headless"), QStringLiteral("--script"),
+          tempDir() + QStringLiteral("/none.scr")},
          "cannot read script"},
         {"missing drawing",
-         {QStringLiteral("--headless"), QStringLiteral("--script"), script, tempDir() + QStringLiteral("/none.dxf")},
+         {QStringLiteral("--headless"), QStringLiteral("--script"), script,
+          tempDir() + QStringLiteral("/none.dxf")},
          "cannot open drawing"},
     };
     for (const Case& c : cases) {
@@ -179,23 +191,25 @@ TEST_F(AppHostProgram, ScriptWithoutPluginStopsAtAnUnknownCommand)
 {
     const QString script =
         writeScript(tempDir(), QStringLiteral("plain.scr"), "REGENALL\nDRAWTEST\nREGENALL\n");
-    const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--script"), script});
+    const HostRun run =
+        runHostProgram({QStringLiteral("--headless"), QStringLiteral("--script"), script});
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_EQ(run.out,
-              "Command: REGENALL\n"
-              "Regenerating model.\n"
-              "Command: DRAWTEST\n"
-              "Unknown command \"DRAWTEST\".\n"
-              "Script line 2: unknown command \"DRAWTEST\".\n");
+    EXPECT_EQ(run.out, "Command: REGENALL\n"
+                       "Regenerating model.\n"
+                       "Command: DRAWTEST\n"
+                       "Unknown command \"DRAWTEST\".\n"
+                       "Script line 2: unknown command \"DRAWTEST\".\n");
     EXPECT_NE(run.err.find("Script line 2: unknown command"), std::string::npos) << run.err;
 }
 
 TEST_F(AppHostProgram, JigDragsInAScript)
 {
-    const QString script = writeScript(tempDir(), QStringLiteral("jig.scr"),
-                                       "JIGTEST\nmove 1,1\nmove 2,2\n3,4,5\nJIGTEST\nmove 1,1\nescape\ndump\n");
-    const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
-                                        QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"), script});
+    const QString script =
+        writeScript(tempDir(), QStringLiteral("jig.scr"),
+                    "JIGTEST\nmove 1,1\nmove 2,2\n3,4,5\nJIGTEST\nmove 1,1\nescape\ndump\n");
+    const HostRun run =
+        runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
+                        QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"), script});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string expected = "Command: JIGTEST\n"
                                  "Insertion point: 3,4,5\n"
@@ -205,16 +219,20 @@ TEST_F(AppHostProgram, JigDragsInAScript)
                                  "Drag status -4 after 1 updates.\n";
     ASSERT_GE(run.out.size(), expected.size());
     EXPECT_EQ(run.out.substr(0, expected.size()), expected);
-    EXPECT_NE(run.out.find("INSERT block=\"TESTBLOCK\" layer=\"0\" at (3.0000,4.0000,5.0000)"), std::string::npos)
+    EXPECT_NE(run.out.find("INSERT block=\"TESTBLOCK\" layer=\"0\" at (3.0000,4.0000,5.0000)"),
+              std::string::npos)
         << run.out;
-    EXPECT_EQ(run.out.find("INSERT", run.out.find("INSERT") + 1), std::string::npos) << "one reference only";
+    EXPECT_EQ(run.out.find("INSERT", run.out.find("INSERT") + 1), std::string::npos)
+        << "one reference only";
 }
 
 TEST_F(AppHostProgram, ModalWindowNoScriptCanAnswerIsClosedAndReported)
 {
-    const QString script = writeScript(tempDir(), QStringLiteral("modal.scr"), "MODALTEST\nREGENALL\n");
-    const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
-                                        QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"), script});
+    const QString script =
+        writeScript(tempDir(), QStringLiteral("modal.scr"), "MODALTEST\nREGENALL\n");
+    const HostRun run =
+        runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
+                        QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"), script});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Command: MODALTEST\n"
                        "*Modal window closed, no script answer* TESTPLUG Error: Exception:\nboom\n"

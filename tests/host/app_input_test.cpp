@@ -7,7 +7,8 @@ using AppPrompts = ZentaTest;
 
 TEST_F(AppPrompts, PointAnswersTable)
 {
-    struct Case {
+    struct Case
+    {
         const char* line;
         int status;
         double x, y, z;
@@ -96,7 +97,8 @@ TEST_F(AppPrompts, StringAnswers)
     pushInput({"enter"});
     EXPECT_EQ(acedGetString(1, L"Text: ", text), RTNORM);
     EXPECT_STREQ(text, L"");
-    pushInput({"R\xC3\xA4" "ck \xF0\x9F\x98\x80"});
+    pushInput({"R\xC3\xA4"
+               "ck \xF0\x9F\x98\x80"});
     EXPECT_EQ(acedGetString(1, L"Text: ", text), RTNORM);
     EXPECT_STREQ(text, L"R\u00E4ck \U0001F600");
     pushInput({"escape"});

@@ -7,7 +7,8 @@ namespace {
 
 // Samples the way the plug-in's insertion jig does: controls 130, acquire a point with the
 // current position as base, an unchanged point is kNoChange.
-class RecordingJig : public AcEdJig {
+class RecordingJig : public AcEdJig
+{
 public:
     explicit RecordingJig(int controls = kAccept3dCoordinates | kNullResponseAccepted)
         : m_controls(controls)

@@ -22,7 +22,8 @@ void lineCommand()
     acutPrintf(L"Line drawn.\n");
 }
 
-class AppScripts : public ZentaTest {
+class AppScripts : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -42,7 +43,8 @@ protected:
 
 TEST_F(AppScripts, ParseDropsCommentsAndBlankLines)
 {
-    const std::string text = "\xEF\xBB\xBF; a comment\r\nTWOPOINTLINE\r\n\r\n   1,2  \n;2,2\n\tenter\n";
+    const std::string text =
+        "\xEF\xBB\xBF; a comment\r\nTWOPOINTLINE\r\n\r\n   1,2  \n;2,2\n\tenter\n";
     EXPECT_EQ(zhost::ScriptRunner::parse(text),
               (std::vector<std::string>{"TWOPOINTLINE", "1,2", "enter"}));
 }
@@ -52,19 +54,18 @@ TEST_F(AppScripts, PromptsTakeTheFollowingLinesAndTheRestAreCommands)
     zhost::ScriptRunner runner;
     runner.run({"twopointline", "0,0", "5,0", "REGENALL", "TwoPointLine", "1,1", "escape", "7,7",
                 "REGENALL"});
-    EXPECT_EQ(transcript(),
-              "Command: twopointline\n"
-              "From point: 0,0\n"
-              "To point: 5,0\n"
-              "Line drawn.\n"
-              "Command: REGENALL\n"
-              "Regenerating model.\n"
-              "Command: TwoPointLine\n"
-              "From point: 1,1\n"
-              "To point: *Cancel*\n"
-              "Command: 7,7\n"
-              "Unknown command \"7,7\".\n"
-              "Script line 8: unknown command \"7,7\".\n");
+    EXPECT_EQ(transcript(), "Command: twopointline\n"
+                            "From point: 0,0\n"
+                            "To point: 5,0\n"
+                            "Line drawn.\n"
+                            "Command: REGENALL\n"
+                            "Regenerating model.\n"
+                            "Command: TwoPointLine\n"
+                            "From point: 1,1\n"
+                            "To point: *Cancel*\n"
+                            "Command: 7,7\n"
+                            "Unknown command \"7,7\".\n"
+                            "Script line 8: unknown command \"7,7\".\n");
     EXPECT_EQ(runner.commandsRun(), 3);
     EXPECT_EQ(runner.unknownCommands(), 1);
     EXPECT_EQ(runner.error(), "Script line 8: unknown command \"7,7\".");
@@ -75,12 +76,11 @@ TEST_F(AppScripts, AnswerThatDoesNotFitIsTheNextCommand)
 {
     zhost::ScriptRunner runner;
     runner.run({"TWOPOINTLINE", "1,1", "REGENALL"});
-    EXPECT_EQ(transcript(),
-              "Command: TWOPOINTLINE\n"
-              "From point: 1,1\n"
-              "To point: *Cancel*\n"
-              "Command: REGENALL\n"
-              "Regenerating model.\n");
+    EXPECT_EQ(transcript(), "Command: TWOPOINTLINE\n"
+                            "From point: 1,1\n"
+                            "To point: *Cancel*\n"
+                            "Command: REGENALL\n"
+                            "Regenerating model.\n");
     EXPECT_EQ(zhost::regenCount(), 1);
 }
 
@@ -153,7 +153,8 @@ TEST_F(AppScripts, MissingScriptFileIsAnError)
     zhost::ScriptRunner runner;
     std::vector<std::string> lines;
     std::string error;
-    EXPECT_FALSE(runner.loadFile((tempDir() + QStringLiteral("/none.scr")).toStdString(), lines, &error));
+    EXPECT_FALSE(
+        runner.loadFile((tempDir() + QStringLiteral("/none.scr")).toStdString(), lines, &error));
     EXPECT_NE(error.find("cannot read script"), std::string::npos);
 }
 
@@ -244,7 +245,8 @@ TEST_F(AppScripts, FailedWritesStopTheScriptAndLeaveNothingHalfWritten)
     // A drawing never saved has no file to save to.
     zhost::ScriptRunner runner;
     runner.run({"save"});
-    EXPECT_EQ(runner.error(), "Script line 1: save: a file name is needed (the drawing was never saved).");
+    EXPECT_EQ(runner.error(),
+              "Script line 1: save: a file name is needed (the drawing was never saved).");
 }
 
 TEST_F(AppScripts, DeeplyNestedBlocksMeasureAndSaveInLinearTime)
@@ -259,9 +261,11 @@ TEST_F(AppScripts, DeeplyNestedBlocksMeasureAndSaveInLinearTime)
         AcDbObjectId id;
         ASSERT_EQ(table->add(id, block), Acad::eOk);
         for (int i = 0; i < 10; ++i) {
-            AcDbEntity* ent = level == 0
-                ? static_cast<AcDbEntity*>(new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(i + 1, 1, 0)))
-                : static_cast<AcDbEntity*>(new AcDbBlockReference(AcGePoint3d(0, i, 0), below));
+            AcDbEntity* ent =
+                level == 0
+                    ? static_cast<AcDbEntity*>(
+                        new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(i + 1, 1, 0)))
+                    : static_cast<AcDbEntity*>(new AcDbBlockReference(AcGePoint3d(0, i, 0), below));
             ASSERT_EQ(block->appendAcDbEntity(ent), Acad::eOk);
             ent->close();
         }
@@ -269,7 +273,8 @@ TEST_F(AppScripts, DeeplyNestedBlocksMeasureAndSaveInLinearTime)
         below = id;
     }
     table->close();
-    const AcDbObjectId top = apptest::addToModelSpace(new AcDbBlockReference(AcGePoint3d(0, 0, 0), below));
+    const AcDbObjectId top =
+        apptest::addToModelSpace(new AcDbBlockReference(AcGePoint3d(0, 0, 0), below));
     AcDbEntity* ent = nullptr;
     ASSERT_EQ(acdbOpenAcDbEntity(ent, top, AcDb::kForRead), Acad::eOk);
     AcDbExtents extents;

@@ -14,7 +14,8 @@ namespace {
 
 const ACHAR* const kSinglePrompts[2] = {L"\nSelect a block reference", nullptr};
 
-class AppSelection : public ZentaTest {
+class AppSelection : public ZentaTest
+{
 protected:
     // Runs acedSSGet and returns the status; ids receives the set, which is freed.
     int select(const ACHAR* mode, const void* pt1, const void* pt2, const resbuf* filter,
@@ -43,7 +44,8 @@ TEST_F(AppSelection, PickTakesTheTopMostEntityWithinThePickBox)
     pushInput({"pick 1,0.9"});
     EXPECT_EQ(select(L"_+.:S:$", kSinglePrompts, nullptr, nullptr, ids), RTNORM);
     EXPECT_EQ(ids, std::vector<AcDbObjectId>{lower});
-    EXPECT_EQ(transcript(), "Select a block reference pick 5,0.5\nSelect a block reference pick 1,0.9\n");
+    EXPECT_EQ(transcript(),
+              "Select a block reference pick 5,0.5\nSelect a block reference pick 1,0.9\n");
 }
 
 TEST_F(AppSelection, PickBoxSettingDecidesWhatIsNear)
@@ -82,7 +84,8 @@ TEST_F(AppSelection, WindowTakesWhatIsWhollyInsideCrossingAlsoWhatItCrosses)
     const AcDbObjectId longLine = addLine(0, 0, 10, 0);
     const AcDbObjectId shortLine = addLine(2, 1, 3, 1);
     const AcDbObjectId circle = addCircle(20, 0, 2);
-    struct Case {
+    struct Case
+    {
         const char* line;
         std::vector<AcDbObjectId> expected;
     };
@@ -179,7 +182,8 @@ TEST_F(AppSelection, InteractiveSelectionCollectsUntilEnter)
     const AcDbObjectId b = addLine(10, 0, 11, 0);
     const AcDbObjectId c = addLine(20, 0, 21, 0);
     addLine(30, 0, 31, 0);
-    pushInput({"pick 0.5,0", "window 9,-1 12,1", "pick 0.5,0", "pick 100,100", "crossing 20.5,-1 25,1", "enter"});
+    pushInput({"pick 0.5,0", "window 9,-1 12,1", "pick 0.5,0", "pick 100,100",
+               "crossing 20.5,-1 25,1", "enter"});
     std::vector<AcDbObjectId> ids;
     EXPECT_EQ(select(nullptr, nullptr, nullptr, nullptr, ids), RTNORM);
     EXPECT_EQ(ids, (std::vector<AcDbObjectId>{a, b, c}));

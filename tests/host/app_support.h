@@ -105,7 +105,8 @@ inline std::vector<AcDbObjectId> idsOf(const ads_name ss)
 }
 
 // The filter {RTDXF0, type}.
-struct TypeFilter {
+struct TypeFilter
+{
     explicit TypeFilter(const wchar_t* type)
     {
         rb.rbnext = nullptr;

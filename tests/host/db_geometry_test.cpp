@@ -27,28 +27,35 @@ void expectExtents(const AcDbExtents& e, double x0, double y0, double x1, double
 
 // ---- text metric and justified positions ---------------------------------------------------
 
-struct PositionCase {
+struct PositionCase
+{
     const char* what;
     const ACHAR* text;
     double height;
     AcDb::TextHorzMode horz;
     AcDb::TextVertMode vert;
     double rotation;
-    double x, y;   // expected position for alignment point (10, 20) / stored position (1, 2)
+    double x, y; // expected position for alignment point (10, 20) / stored position (1, 2)
 };
 
 // Names the case in test listings.
-inline void PrintTo(const PositionCase& c, std::ostream* os) { *os << c.what; }
+inline void PrintTo(const PositionCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class DbTextPositionTest : public HostDatabaseTest,
-                     public ::testing::WithParamInterface<PositionCase> {};
+                           public ::testing::WithParamInterface<PositionCase>
+{
+};
 
 TEST_P(DbTextPositionTest, PositionFollowsTheAlignmentPoint)
 {
     const PositionCase& c = GetParam();
     for (int kind = 0; kind < 3; ++kind) {
-        AcDbText* t = kind == 0 ? new AcDbText : kind == 1 ? static_cast<AcDbText*>(new AcDbAttributeDefinition)
-                                                           : static_cast<AcDbText*>(new AcDbAttribute);
+        AcDbText* t = kind == 0   ? new AcDbText
+                      : kind == 1 ? static_cast<AcDbText*>(new AcDbAttributeDefinition)
+                                  : static_cast<AcDbText*>(new AcDbAttribute);
         t->setTextString(c.text);
         t->setHeight(c.height);
         t->setHorizontalMode(c.horz);
@@ -66,20 +73,31 @@ INSTANTIATE_TEST_SUITE_P(
     Justifications, DbTextPositionTest,
     ::testing::Values(
         // "ABCD" at height 2 is 4 x 0.6 x 2 = 4.8 wide.
-        PositionCase{"LeftKeepsPosition", L"ABCD", 2.0, AcDb::kTextLeft, AcDb::kTextBase, 0.0, 1.0, 2.0},
+        PositionCase{"LeftKeepsPosition", L"ABCD", 2.0, AcDb::kTextLeft, AcDb::kTextBase, 0.0, 1.0,
+                     2.0},
         PositionCase{"Center", L"ABCD", 2.0, AcDb::kTextCenter, AcDb::kTextBase, 0.0, 7.6, 20.0},
         PositionCase{"Right", L"ABCD", 2.0, AcDb::kTextRight, AcDb::kTextBase, 0.0, 5.2, 20.0},
         PositionCase{"Middle", L"ABCD", 2.0, AcDb::kTextMid, AcDb::kTextBase, 0.0, 7.6, 19.0},
         PositionCase{"TopLeft", L"ABCD", 2.0, AcDb::kTextLeft, AcDb::kTextTop, 0.0, 10.0, 18.0},
-        PositionCase{"MiddleCenter", L"ABCD", 2.0, AcDb::kTextCenter, AcDb::kTextVertMid, 0.0, 7.6, 19.0},
-        PositionCase{"BottomRight", L"ABCD", 2.0, AcDb::kTextRight, AcDb::kTextBottom, 0.0, 5.2, 20.0},
-        PositionCase{"RightTurned", L"ABCD", 2.0, AcDb::kTextRight, AcDb::kTextBase, M_PI / 2, 10.0, 15.2},
+        PositionCase{"MiddleCenter", L"ABCD", 2.0, AcDb::kTextCenter, AcDb::kTextVertMid, 0.0, 7.6,
+                     19.0},
+        PositionCase{"BottomRight", L"ABCD", 2.0, AcDb::kTextRight, AcDb::kTextBottom, 0.0, 5.2,
+                     20.0},
+        PositionCase{"RightTurned", L"ABCD", 2.0, AcDb::kTextRight, AcDb::kTextBase, M_PI / 2, 10.0,
+                     15.2},
         PositionCase{"EmptyCenter", L"", 2.0, AcDb::kTextCenter, AcDb::kTextBase, 0.0, 10.0, 20.0},
         // One code point is one character, an emoji too; "%%c" shows one character.
-        PositionCase{"EmojiRight", L"\x1F600" L"A", 1.0, AcDb::kTextRight, AcDb::kTextBase, 0.0, 8.8, 20.0},
-        PositionCase{"SpecialCodeRight", L"%%c5", 1.0, AcDb::kTextRight, AcDb::kTextBase, 0.0, 8.8, 20.0},
-        PositionCase{"WidthFactorIgnoredAtOne", L"AB", 1.0, AcDb::kTextCenter, AcDb::kTextBase, 0.0, 9.4, 20.0}),
-    [](const ::testing::TestParamInfo<PositionCase>& paramInfo) { return std::string(paramInfo.param.what); });
+        PositionCase{"EmojiRight",
+                     L"\x1F600"
+                     L"A",
+                     1.0, AcDb::kTextRight, AcDb::kTextBase, 0.0, 8.8, 20.0},
+        PositionCase{"SpecialCodeRight", L"%%c5", 1.0, AcDb::kTextRight, AcDb::kTextBase, 0.0, 8.8,
+                     20.0},
+        PositionCase{"WidthFactorIgnoredAtOne", L"AB", 1.0, AcDb::kTextCenter, AcDb::kTextBase, 0.0,
+                     9.4, 20.0}),
+    [](const ::testing::TestParamInfo<PositionCase>& paramInfo) {
+        return std::string(paramInfo.param.what);
+    });
 
 TEST_F(HostDatabaseTest, TextExtentsFollowJustification)
 {
@@ -97,30 +115,36 @@ TEST_F(HostDatabaseTest, TextExtentsFollowJustification)
     EXPECT_NEAR(zhost::textWidth(L"ABC", 2.0, 0.5), 1.8, kEps);
 }
 
-struct MTextCase {
+struct MTextCase
+{
     const char* what;
     const ACHAR* contents;
-    double width;          // setWidth
-    size_t longest;        // characters of the widest line
+    double width;   // setWidth
+    size_t longest; // characters of the widest line
     size_t lines;
 };
 
 // Names the case in test listings.
-inline void PrintTo(const MTextCase& c, std::ostream* os) { *os << c.what; }
+inline void PrintTo(const MTextCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
-class DbMTextTest : public HostDatabaseTest, public ::testing::WithParamInterface<MTextCase> {};
+class DbMTextTest : public HostDatabaseTest, public ::testing::WithParamInterface<MTextCase>
+{
+};
 
 TEST_P(DbMTextTest, SizeFollowsTheMetric)
 {
     const MTextCase& c = GetParam();
-    AcDbMText mt;   // in no database: the metric works all the same
+    AcDbMText mt; // in no database: the metric works all the same
     mt.setContents(c.contents);
     mt.setTextHeight(2.5);
     mt.setWidth(c.width);
     EXPECT_NEAR(mt.actualWidth(), c.longest * 0.6 * 2.5, kEps);
     double n = static_cast<double>(c.lines);
     EXPECT_NEAR(mt.actualHeight(), c.lines ? (n + 0.667 * (n - 1)) * 2.5 : 0.0, kEps);
-    EXPECT_EQ(mt.contents(), c.contents);   // raw, codes included
+    EXPECT_EQ(mt.contents(), c.contents); // raw, codes included
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MTextCase{"OneLine", L"W-001", 0.0, 5, 1},
                       MTextCase{"TwoLines", L"W-001\\PA|1|2|3", 0.0, 7, 2},
                       MTextCase{"WidthCodeTakesNoWidth", L"\\W0.9;ABC", 0.0, 3, 1},
-                      MTextCase{"GroupsAndCodes", L"{\\H1.2;\\C1;AB}\\P{\\fArial|b1;CDE}", 0.0, 3, 2},
+                      MTextCase{"GroupsAndCodes", L"{\\H1.2;\\C1;AB}\\P{\\fArial|b1;CDE}", 0.0, 3,
+                                2},
                       MTextCase{"EscapedBackslashAndBraces", L"a\\\\b\\{c\\}", 0.0, 6, 1},
                       MTextCase{"NonBreakingSpace", L"a\\~b", 0.0, 3, 1},
                       MTextCase{"StackedFraction", L"1\\S1/16;", 0.0, 3, 1},
@@ -137,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Width 4 at height 2.5 holds 2 characters: wraps at blanks only.
                       MTextCase{"Wraps", L"AB CD EFG", 4.0, 3, 3},
                       MTextCase{"WideEnough", L"AB CD", 100.0, 5, 1}),
-    [](const ::testing::TestParamInfo<MTextCase>& paramInfo) { return std::string(paramInfo.param.what); });
+    [](const ::testing::TestParamInfo<MTextCase>& paramInfo) {
+        return std::string(paramInfo.param.what);
+    });
 
 TEST_F(HostDatabaseTest, MTextExtentsFollowAttachment)
 {
@@ -146,11 +173,14 @@ TEST_F(HostDatabaseTest, MTextExtentsFollowAttachment)
     mt.setTextHeight(1.0);
     mt.setLocation(AcGePoint3d(10, 10, 0));
     double w = 4 * 0.6, h = 2 + 0.667;
-    struct {
+    struct
+    {
         AcDbMText::AttachmentPoint at;
         double x0, y0;
-    } cases[] = {{AcDbMText::kTopLeft, 10, 10 - h},        {AcDbMText::kTopCenter, 10 - w / 2, 10 - h},
-                 {AcDbMText::kMiddleRight, 10 - w, 10 - h / 2}, {AcDbMText::kBottomCenter, 10 - w / 2, 10},
+    } cases[] = {{AcDbMText::kTopLeft, 10, 10 - h},
+                 {AcDbMText::kTopCenter, 10 - w / 2, 10 - h},
+                 {AcDbMText::kMiddleRight, 10 - w, 10 - h / 2},
+                 {AcDbMText::kBottomCenter, 10 - w / 2, 10},
                  {AcDbMText::kBottomLeft, 10, 10}};
     for (const auto& c : cases) {
         mt.setAttachment(c.at);
@@ -163,7 +193,8 @@ TEST_F(HostDatabaseTest, MTextExtentsFollowAttachment)
 
 // ---- block references ------------------------------------------------------------------------
 
-class DbBlockTest : public HostDatabaseTest {
+class DbBlockTest : public HostDatabaseTest
+{
 protected:
     AcDbObjectId block;
     AcDbObjectId refId;
@@ -178,19 +209,21 @@ protected:
         hidden->setVisibility(AcDb::kInvisible);
         block = addBlock(L"Dev", {new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)),
                                   new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 5, 0)),
-                                  makeDefinition(L"MANUFACTURER", L"ACME", AcGePoint3d(0, 6, 0), 1.0,
-                                                 AcDb::kTextLeft, true),
+                                  makeDefinition(L"MANUFACTURER", L"ACME", AcGePoint3d(0, 6, 0),
+                                                 1.0, AcDb::kTextLeft, true),
                                   makeDefinition(L"SYSNAME", L"", AcGePoint3d(20, 20, 0), 1.0),
                                   makeDefinition(L"HIDDEN", L"XYZ", AcGePoint3d(-30, -30, 0), 1.0,
                                                  AcDb::kTextLeft, true, true),
                                   hidden,
-                                  makeDefinition(L"NAME", L"", AcGePoint3d(-10, -10, 0), 1.0, AcDb::kTextLeft,
-                                                 false, true)});
-        refId = placeReference(AcGePoint3d(100, 200, 0), {{L"SYSNAME", L"D1"}, {L"NAME", L"Secret"}});
+                                  makeDefinition(L"NAME", L"", AcGePoint3d(-10, -10, 0), 1.0,
+                                                 AcDb::kTextLeft, false, true)});
+        refId =
+            placeReference(AcGePoint3d(100, 200, 0), {{L"SYSNAME", L"D1"}, {L"NAME", L"Secret"}});
     }
 
     // Places a reference of `block` with attributes copied from the definitions of those tags.
-    AcDbObjectId placeReference(const AcGePoint3d& at, const std::vector<std::pair<std::wstring, std::wstring>>& values)
+    AcDbObjectId placeReference(const AcGePoint3d& at,
+                                const std::vector<std::pair<std::wstring, std::wstring>>& values)
     {
         auto* ref = new AcDbBlockReference(at, block);
         AcDbBlockTableRecord* ms = modelSpace(AcDb::kForWrite);
@@ -274,8 +307,13 @@ TEST_F(DbBlockTest, ExplodeGivesDefinitionCopiesInOrder)
     ref->close();
     ASSERT_EQ(pieces.length(), 7);
     EXPECT_EQ(zhost::liveNonResidentCount(), before + 7);
-    const char* kinds[] = {"AcDbLine", "AcDbLine", "AcDbAttributeDefinition", "AcDbAttributeDefinition",
-                           "AcDbAttributeDefinition", "AcDbLine", "AcDbAttributeDefinition"};
+    const char* kinds[] = {"AcDbLine",
+                           "AcDbLine",
+                           "AcDbAttributeDefinition",
+                           "AcDbAttributeDefinition",
+                           "AcDbAttributeDefinition",
+                           "AcDbLine",
+                           "AcDbAttributeDefinition"};
     for (int i = 0; i < pieces.length(); ++i) {
         auto* ent = static_cast<AcDbEntity*>(pieces[i]);
         EXPECT_EQ(AcString(ent->isA()->name()).utf8(), kinds[i]) << i;
@@ -295,8 +333,9 @@ TEST_F(DbBlockTest, ExplodeGivesDefinitionCopiesInOrder)
 
 TEST_F(DbBlockTest, NestedReferenceExplodesOneLevel)
 {
-    AcDbObjectId outer = addBlock(L"Outer", {new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)),
-                                             new AcDbBlockReference(AcGePoint3d(50, 0, 0), block)});
+    AcDbObjectId outer =
+        addBlock(L"Outer", {new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)),
+                            new AcDbBlockReference(AcGePoint3d(50, 0, 0), block)});
     AcDbObjectId id = addToModelSpace(new AcDbBlockReference(AcGePoint3d(1000, 0, 0), outer));
     AcDbBlockReference* ref = nullptr;
     ASSERT_EQ(acdbOpenObject(ref, id, AcDb::kForRead), Acad::eOk);
@@ -309,7 +348,8 @@ TEST_F(DbBlockTest, NestedReferenceExplodesOneLevel)
     EXPECT_EQ(nested->blockTableRecord(), block);
     AcDbExtents e;
     ASSERT_EQ(ref->getGeomExtents(e), Acad::eOk);
-    // The nested definition: lines 1050..1060 x 0..5 and "ACME" up to y 7; the outer line from 1000.
+    // The nested definition: lines 1050..1060 x 0..5 and "ACME" up to y 7; the outer line from
+    // 1000.
     expectExtents(e, 1000.0, 0.0, 1060.0, 7.0);
     ref->close();
     for (void* p : pieces)
@@ -361,7 +401,8 @@ TEST_F(DbBlockTest, ErasingTheReferenceErasesItsAttributes)
 TEST_F(DbBlockTest, SetAttributeFromBlockCopiesTheDefinition)
 {
     addLayer(L"Device_Name");
-    auto* def = makeDefinition(L"SYSNAME", L"default", AcGePoint3d(5, 1, 0), 2.5, AcDb::kTextCenter);
+    auto* def =
+        makeDefinition(L"SYSNAME", L"default", AcGePoint3d(5, 1, 0), 2.5, AcDb::kTextCenter);
     def->setLayer(L"Device_Name");
     def->setVisibility(AcDb::kInvisible);
     def->setLockPositionInBlock(true);
@@ -389,13 +430,14 @@ TEST_F(DbBlockTest, AttributesOfAReferenceInNoDatabaseGoWithIt)
     auto* ref = new AcDbBlockReference(AcGePoint3d(0, 0, 0), block);
     auto* att = new AcDbAttribute(AcGePoint3d(1, 1, 0), L"v", L"T");
     ASSERT_EQ(ref->appendAttribute(att), Acad::eOk);
-    EXPECT_EQ(att->close(), Acad::eOk);   // still the reference's
+    EXPECT_EQ(att->close(), Acad::eOk); // still the reference's
     AcDbObjectIterator* it = ref->attributeIterator();
     ASSERT_FALSE(it->done());
     EXPECT_EQ(it->entity(), att);
     delete it;
     AcDbEntity* copy = nullptr;
-    ASSERT_EQ(ref->getTransformedCopy(AcGeMatrix3d::translation(AcGeVector3d(1, 0, 0)), copy), Acad::eOk);
+    ASSERT_EQ(ref->getTransformedCopy(AcGeMatrix3d::translation(AcGeVector3d(1, 0, 0)), copy),
+              Acad::eOk);
     delete copy;
     delete ref;
     EXPECT_EQ(zhost::liveNonResidentCount(), before);
@@ -411,7 +453,8 @@ TEST_F(DbBlockTest, AttributesOfAReferenceInNoDatabaseGoWithIt)
 
 // ---- box crossings ---------------------------------------------------------------------------
 
-struct CrossingCase {
+struct CrossingCase
+{
     const char* what;
     std::vector<AcGePoint2d> path;
     bool closed;
@@ -419,16 +462,21 @@ struct CrossingCase {
 };
 
 // Names the case in test listings.
-inline void PrintTo(const CrossingCase& c, std::ostream* os) { *os << c.what; }
+inline void PrintTo(const CrossingCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
-class DbCrossingTest : public HostDatabaseTest,
-                     public ::testing::WithParamInterface<CrossingCase> {};
+class DbCrossingTest : public HostDatabaseTest, public ::testing::WithParamInterface<CrossingCase>
+{
+};
 
 TEST_P(DbCrossingTest, CrossingsInOrderAlongThePolyline)
 {
     const CrossingCase& c = GetParam();
     auto* square = new AcDbPolyline;
-    for (const AcGePoint2d& p : {AcGePoint2d(0, 0), AcGePoint2d(10, 0), AcGePoint2d(10, 10), AcGePoint2d(0, 10)})
+    for (const AcGePoint2d& p :
+         {AcGePoint2d(0, 0), AcGePoint2d(10, 0), AcGePoint2d(10, 10), AcGePoint2d(0, 10)})
         square->addVertexAt(square->numVerts(), p);
     square->setClosed(true);
     AcDbObjectId sq = addBlock(L"Square", {square});
@@ -459,7 +507,9 @@ INSTANTIATE_TEST_SUITE_P(
         CrossingCase{"SecondSegment", {{-5, -5}, {-5, 5}, {5, 5}}, false, {{0, 5}}},
         CrossingCase{"ClosingSegmentCounts", {{5, 5}, {20, 5}, {20, 8}}, true, {{10, 5}, {10, 6}}},
         CrossingCase{"Misses", {{20, 20}, {30, 30}}, false, {}}),
-    [](const ::testing::TestParamInfo<CrossingCase>& paramInfo) { return std::string(paramInfo.param.what); });
+    [](const ::testing::TestParamInfo<CrossingCase>& paramInfo) {
+        return std::string(paramInfo.param.what);
+    });
 
 // ---- polylines -------------------------------------------------------------------------------
 
@@ -469,10 +519,10 @@ TEST_F(HostDatabaseTest, PolylineVerticesParametersAndClosingSegment)
     EXPECT_EQ(pl.addVertexAt(1, AcGePoint2d(0, 0)), Acad::eInvalidIndex);
     pl.addVertexAt(0, AcGePoint2d(0, 0));
     pl.addVertexAt(1, AcGePoint2d(10, 0), 0.0, 0.5, 1.0);
-    pl.addVertexAt(2, AcGePoint2d(10, 10), 1.0);   // a half circle back to the start when closed
+    pl.addVertexAt(2, AcGePoint2d(10, 10), 1.0); // a half circle back to the start when closed
     double s, e;
     pl.getWidthsAt(0, s, e);
-    EXPECT_EQ(s, 0.0);   // default widths
+    EXPECT_EQ(s, 0.0); // default widths
     pl.getWidthsAt(1, s, e);
     EXPECT_EQ(e, 1.0);
 
@@ -555,19 +605,25 @@ TEST_F(DbBlockTest, DumpIsStableAndComplete)
         "  BLOCK \"Dev\" origin=(0.0000,0.0000,0.0000)\n"
         "    LINE layer=\"0\" (0.0000,0.0000,0.0000)-(10.0000,0.0000,0.0000)\n"
         "    LINE layer=\"0\" (0.0000,0.0000,0.0000)-(0.0000,5.0000,0.0000)\n"
-        "    ATTDEF tag=\"MANUFACTURER\" layer=\"0\" text=\"ACME\" at (0.0000,6.0000,0.0000) h=1.0000 "
+        "    ATTDEF tag=\"MANUFACTURER\" layer=\"0\" text=\"ACME\" at (0.0000,6.0000,0.0000) "
+        "h=1.0000 "
         "style=\"Standard\" constant\n"
-        "    ATTDEF tag=\"SYSNAME\" layer=\"0\" text=\"\" at (20.0000,20.0000,0.0000) h=1.0000 style=\"Standard\"\n"
-        "    ATTDEF tag=\"HIDDEN\" layer=\"0\" invisible text=\"XYZ\" at (-30.0000,-30.0000,0.0000) h=1.0000 "
+        "    ATTDEF tag=\"SYSNAME\" layer=\"0\" text=\"\" at (20.0000,20.0000,0.0000) h=1.0000 "
+        "style=\"Standard\"\n"
+        "    ATTDEF tag=\"HIDDEN\" layer=\"0\" invisible text=\"XYZ\" at "
+        "(-30.0000,-30.0000,0.0000) h=1.0000 "
         "style=\"Standard\" constant\n"
         "    LINE layer=\"0\" invisible (-50.0000,-50.0000,0.0000)-(-40.0000,-40.0000,0.0000)\n"
-        "    ATTDEF tag=\"NAME\" layer=\"0\" invisible text=\"\" at (-10.0000,-10.0000,0.0000) h=1.0000 "
+        "    ATTDEF tag=\"NAME\" layer=\"0\" invisible text=\"\" at (-10.0000,-10.0000,0.0000) "
+        "h=1.0000 "
         "style=\"Standard\"\n"
         "MODEL SPACE\n"
         "  INSERT block=\"Dev\" layer=\"0\" at (100.0000,200.0000,0.0000)\n"
         "    ATTRIB \"SYSNAME\"=\"D1\" layer=\"0\" at (120.0000,220.0000,0.0000) h=1.0000\n"
-        "    ATTRIB \"NAME\"=\"Secret\" layer=\"0\" invisible at (90.0000,190.0000,0.0000) h=1.0000\n"
-        "  MTEXT layer=\"0\" contents=\"W-1\\\\PIN\" at (1.0000,2.0000,0.0000) h=1.8000 width=0.0000 attach=1 "
+        "    ATTRIB \"NAME\"=\"Secret\" layer=\"0\" invisible at (90.0000,190.0000,0.0000) "
+        "h=1.0000\n"
+        "  MTEXT layer=\"0\" contents=\"W-1\\\\PIN\" at (1.0000,2.0000,0.0000) h=1.8000 "
+        "width=0.0000 attach=1 "
         "style=\"Standard\"\n"
         "    xdata \"QORMAdvancedCabling\": 1000=\"W-1\"\n";
     EXPECT_EQ(zhost::dumpDatabase(db), expected);
@@ -635,8 +691,9 @@ TEST_F(DbBlockTest, DumpShowsPaperSpaceOnlyWhenUsed)
     AcDbObjectId paperId = paper->objectId();
     paper->close();
     std::string dump = zhost::dumpDatabase(db);
-    EXPECT_NE(dump.find("PAPER SPACE\n  CIRCLE layer=\"0\" center=(1.0000,1.0000,0.0000) r=2.0000\n"),
-              std::string::npos)
+    EXPECT_NE(
+        dump.find("PAPER SPACE\n  CIRCLE layer=\"0\" center=(1.0000,1.0000,0.0000) r=2.0000\n"),
+        std::string::npos)
         << dump;
 
     // A test can make paper space the current space.

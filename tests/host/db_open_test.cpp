@@ -3,7 +3,8 @@
 
 namespace {
 
-class DbOpenTest : public HostDatabaseTest {
+class DbOpenTest : public HostDatabaseTest
+{
 protected:
     AcDbObjectId lineId;
     void SetUp() override
@@ -14,7 +15,8 @@ protected:
 };
 
 // What a second open gives while the first is held, in every combination.
-struct SecondOpenCase {
+struct SecondOpenCase
+{
     const char* what;
     AcDb::OpenMode first;
     AcDb::OpenMode second;
@@ -22,9 +24,14 @@ struct SecondOpenCase {
 };
 
 // Names the case in test listings.
-inline void PrintTo(const SecondOpenCase& c, std::ostream* os) { *os << c.what; }
+inline void PrintTo(const SecondOpenCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
-class DbSecondOpenTest : public DbOpenTest, public ::testing::WithParamInterface<SecondOpenCase> {};
+class DbSecondOpenTest : public DbOpenTest, public ::testing::WithParamInterface<SecondOpenCase>
+{
+};
 
 TEST_P(DbSecondOpenTest, FollowsReadersOrOneWriter)
 {
@@ -34,7 +41,7 @@ TEST_P(DbSecondOpenTest, FollowsReadersOrOneWriter)
     AcDbEntity* second = nullptr;
     EXPECT_EQ(acdbOpenObject(second, lineId, c.second), c.expected);
     if (c.expected == Acad::eOk) {
-        EXPECT_EQ(second, first);   // the same object, opened twice
+        EXPECT_EQ(second, first); // the same object, opened twice
         EXPECT_EQ(second->close(), Acad::eOk);
     } else {
         EXPECT_EQ(second, nullptr);
@@ -45,19 +52,23 @@ TEST_P(DbSecondOpenTest, FollowsReadersOrOneWriter)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, DbSecondOpenTest,
-    ::testing::Values(SecondOpenCase{"ReadThenRead", AcDb::kForRead, AcDb::kForRead, Acad::eOk},
-                      SecondOpenCase{"ReadThenWrite", AcDb::kForRead, AcDb::kForWrite, Acad::eWasOpenForRead},
-                      SecondOpenCase{"WriteThenRead", AcDb::kForWrite, AcDb::kForRead, Acad::eWasOpenForWrite},
-                      SecondOpenCase{"WriteThenWrite", AcDb::kForWrite, AcDb::kForWrite, Acad::eWasOpenForWrite}),
-    [](const ::testing::TestParamInfo<SecondOpenCase>& paramInfo) { return std::string(paramInfo.param.what); });
+    ::testing::Values(
+        SecondOpenCase{"ReadThenRead", AcDb::kForRead, AcDb::kForRead, Acad::eOk},
+        SecondOpenCase{"ReadThenWrite", AcDb::kForRead, AcDb::kForWrite, Acad::eWasOpenForRead},
+        SecondOpenCase{"WriteThenRead", AcDb::kForWrite, AcDb::kForRead, Acad::eWasOpenForWrite},
+        SecondOpenCase{"WriteThenWrite", AcDb::kForWrite, AcDb::kForWrite, Acad::eWasOpenForWrite}),
+    [](const ::testing::TestParamInfo<SecondOpenCase>& paramInfo) {
+        return std::string(paramInfo.param.what);
+    });
 
 TEST_F(DbOpenTest, StatusCodesAreDistinctAndNoDatabaseIs124)
 {
     EXPECT_EQ(static_cast<int>(Acad::eNoDatabase), 124);
     std::vector<Acad::ErrorStatus> codes = {
-        Acad::eNullObjectPointer, Acad::eNullObjectId, Acad::eWasErased, Acad::eWasOpenForWrite,
-        Acad::eWasOpenForRead, Acad::eNotThatKindOfClass, Acad::eKeyNotFound, Acad::eInvalidInput,
-        Acad::eDuplicateRecordName, Acad::eOnLockedLayer, Acad::eRegappIdNotFound, Acad::eNotOpenForWrite};
+        Acad::eNullObjectPointer, Acad::eNullObjectId,     Acad::eWasErased,
+        Acad::eWasOpenForWrite,   Acad::eWasOpenForRead,   Acad::eNotThatKindOfClass,
+        Acad::eKeyNotFound,       Acad::eInvalidInput,     Acad::eDuplicateRecordName,
+        Acad::eOnLockedLayer,     Acad::eRegappIdNotFound, Acad::eNotOpenForWrite};
     for (size_t i = 0; i < codes.size(); ++i) {
         EXPECT_NE(codes[i], Acad::eOk);
         EXPECT_NE(codes[i], Acad::eNoDatabase);
@@ -74,7 +85,8 @@ TEST_F(DbOpenTest, FailuresLeaveNothingOpen)
 
     // A layer record is no entity.
     AcDbEntity* notEntity = nullptr;
-    EXPECT_EQ(acdbOpenAcDbEntity(notEntity, db->clayer(), AcDb::kForRead), Acad::eNotThatKindOfClass);
+    EXPECT_EQ(acdbOpenAcDbEntity(notEntity, db->clayer(), AcDb::kForRead),
+              Acad::eNotThatKindOfClass);
     AcDbCircle* circle = nullptr;
     EXPECT_EQ(acdbOpenObject(circle, lineId, AcDb::kForRead), Acad::eNotThatKindOfClass);
     // A base class opens.
@@ -97,7 +109,7 @@ TEST_F(DbOpenTest, ErasedObjectsOpenOnlyWhenAsked)
 
     EXPECT_EQ(acdbOpenObject(ent, lineId, AcDb::kForRead), Acad::eWasErased);
     ASSERT_EQ(acdbOpenObject(ent, lineId, AcDb::kForWrite, true), Acad::eOk);
-    EXPECT_EQ(ent->erase(false), Acad::eOk);   // unerase
+    EXPECT_EQ(ent->erase(false), Acad::eOk); // unerase
     ent->close();
     ASSERT_EQ(acdbOpenObject(ent, lineId, AcDb::kForRead), Acad::eOk);
     ent->close();
@@ -148,7 +160,8 @@ TEST_F(DbOpenTest, LedgerListsWhatIsOpen)
     ASSERT_EQ(acdbOpenObject(ent, lineId, AcDb::kForRead), Acad::eOk);
     EXPECT_EQ(zhost::openObjectCount(), 2);
     std::string text = zhost::openObjectsDescription();
-    EXPECT_NE(text.find("AcDbBlockTableRecord \"*Model_Space\" open for write"), std::string::npos) << text;
+    EXPECT_NE(text.find("AcDbBlockTableRecord \"*Model_Space\" open for write"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("AcDbLine"), std::string::npos) << text;
     EXPECT_NE(text.find("open for read"), std::string::npos) << text;
     ent->close();
@@ -197,7 +210,8 @@ TEST_F(DbOpenTest, LockedLayerRefusesWrites)
 
 TEST_F(DbOpenTest, OldIdRoundTripsThroughDecimalText)
 {
-    AcDbObjectId other = addToModelSpace(new AcDbCircle(AcGePoint3d(1, 1, 0), AcGeVector3d::kZAxis, 2.0));
+    AcDbObjectId other =
+        addToModelSpace(new AcDbCircle(AcGePoint3d(1, 1, 0), AcGeVector3d::kZAxis, 2.0));
     for (AcDbObjectId id : {lineId, other, db->clayer(), db->currentSpaceId()}) {
         std::string text = std::to_string(id.asOldId());
         AcDbObjectId back;
@@ -251,7 +265,7 @@ TEST_F(DbOpenTest, ObjectsInNoDatabaseBelongToTheirMaker)
     EXPECT_TRUE(line->isWriteEnabled());
     EXPECT_EQ(line->upgradeOpen(), Acad::eOk);
     EXPECT_EQ(line->erase(), Acad::eNotInDatabase);
-    EXPECT_EQ(line->close(), Acad::eOk);   // deletes it
+    EXPECT_EQ(line->close(), Acad::eOk); // deletes it
     EXPECT_EQ(zhost::liveNonResidentCount(), before);
 
     // An attribute whose append failed: erase and close neither crash nor leak.
@@ -262,7 +276,7 @@ TEST_F(DbOpenTest, ObjectsInNoDatabaseBelongToTheirMaker)
     ASSERT_EQ(acdbOpenObject(ref, refId, AcDb::kForRead), Acad::eOk);
     EXPECT_EQ(ref->appendAttribute(att), Acad::eNotOpenForWrite);
     ref->close();
-    zhost::resetLedger();   // that refusal is a counted fault; the point here is the attribute
+    zhost::resetLedger(); // that refusal is a counted fault; the point here is the attribute
     att->erase();
     att->close();
     EXPECT_EQ(zhost::liveNonResidentCount(), before);

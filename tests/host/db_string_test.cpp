@@ -20,15 +20,17 @@ TEST(DbStringTest, EmptyStringsNeverGiveNull)
 
 TEST(DbStringTest, OneCodePointPerElement)
 {
-    AcString s(L"a\x1F600" L"b");   // an emoji between two letters
+    AcString s(L"a\x1F600"
+               L"b"); // an emoji between two letters
     EXPECT_EQ(s.length(), 3u);
     EXPECT_EQ(s.getAt(1), static_cast<ACHAR>(0x1F600));
     std::string utf8 = s.utf8();
-    EXPECT_EQ(utf8, "a\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(utf8, "a\xF0\x9F\x98\x80"
+                    "b");
     EXPECT_EQ(AcString::fromUtf8(utf8.c_str()), s);
     // Bad UTF-8 becomes U+FFFD, never an error.
     EXPECT_EQ(zhost::utf8ToWide("a\xC3(b"), L"a\xFFFD(b");
-    EXPECT_EQ(zhost::utf8ToWide("\xED\xA0\x80"), L"\xFFFD\xFFFD\xFFFD");   // an encoded surrogate
+    EXPECT_EQ(zhost::utf8ToWide("\xED\xA0\x80"), L"\xFFFD\xFFFD\xFFFD"); // an encoded surrogate
     // A value that is no code point becomes U+FFFD.
     EXPECT_EQ(zhost::wideToUtf8(std::wstring(1, static_cast<ACHAR>(0xD800))), "\xEF\xBF\xBD");
 }
@@ -55,13 +57,14 @@ TEST(DbStringTest, ComparesJoinsAndParts)
     EXPECT_EQ(name.find(L"zz"), -1);
     EXPECT_EQ(name.right(2), L"_(");
 
-    const ACHAR* p = device;   // the host's implicit conversion
+    const ACHAR* p = device; // the host's implicit conversion
     EXPECT_EQ(std::wstring(p), L"Device");
     std::wstring w(device.kwszPtr());
     EXPECT_EQ(AcString(w), device);
 }
 
-struct FormatCase {
+struct FormatCase
+{
     const char* what;
     std::wstring expected;
     std::wstring actual;
@@ -80,10 +83,13 @@ TEST(DbStringTest, FormatDirectives)
         {"NarrowHs", L"what: caf\x00E9", AcString().format(L"what: %hs", "caf\xC3\xA9").wstring()},
         {"Integers", L"-3 42 4000000000 7",
          AcString().format(L"%d %ld %lu %i", -3, 42L, 4000000000UL, 7).wstring()},
-        {"Reals", L"1.500000 2.5 0.33", AcString().format(L"%f %g %.2f", 1.5, 2.5, 1.0 / 3).wstring()},
+        {"Reals", L"1.500000 2.5 0.33",
+         AcString().format(L"%f %g %.2f", 1.5, 2.5, 1.0 / 3).wstring()},
         {"Percent", L"100%", AcString().format(L"%d%%", 100).wstring()},
-        {"Width", L"[  ab][ab  ][007]", AcString().format(L"[%4ls][%-4ls][%03d]", L"ab", L"ab", 7).wstring()},
-        {"Null", L"(null)", AcString().format(L"%ls", static_cast<const ACHAR*>(nullptr)).wstring()},
+        {"Width", L"[  ab][ab  ][007]",
+         AcString().format(L"[%4ls][%-4ls][%03d]", L"ab", L"ab", 7).wstring()},
+        {"Null", L"(null)",
+         AcString().format(L"%ls", static_cast<const ACHAR*>(nullptr)).wstring()},
         {"Char", L"x=\x00E9", AcString().format(L"x=%lc", static_cast<wint_t>(0xE9)).wstring()},
     };
     for (const FormatCase& c : cases)
@@ -101,8 +107,9 @@ TEST(DbGeometryTest, PointsMatricesAndTolerance)
     EXPECT_EQ(AcGePoint3d(), AcGePoint3d::kOrigin);
     EXPECT_DOUBLE_EQ(AcGePoint2d(0, 0).distanceTo(AcGePoint2d(3, 4)), 5.0);
 
-    AcGeMatrix3d m = AcGeMatrix3d::translation(AcGeVector3d(10, 0, 0)) *
-                     AcGeMatrix3d::rotation(M_PI / 2, AcGeVector3d::kZAxis) * AcGeMatrix3d::scaling(2.0);
+    AcGeMatrix3d m = AcGeMatrix3d::translation(AcGeVector3d(10, 0, 0))
+                     * AcGeMatrix3d::rotation(M_PI / 2, AcGeVector3d::kZAxis)
+                     * AcGeMatrix3d::scaling(2.0);
     AcGePoint3d p = m * AcGePoint3d(1, 0, 0);
     EXPECT_NEAR(p.x, 10.0, 1e-12);
     EXPECT_NEAR(p.y, 2.0, 1e-12);

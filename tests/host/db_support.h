@@ -9,7 +9,8 @@
 
 #include "zhost_db.h"
 
-class HostDatabaseTest : public ::testing::Test {
+class HostDatabaseTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -26,7 +27,8 @@ protected:
         EXPECT_EQ(zhost::faultCount(), 0) << joinedFaults();
         delete db;
         acdbHostApplicationServices()->setWorkingDatabase(m_previous);
-        EXPECT_EQ(zhost::liveNonResidentCount(), m_nonResidentAtStart) << "objects in no database leaked";
+        EXPECT_EQ(zhost::liveNonResidentCount(), m_nonResidentAtStart)
+            << "objects in no database leaked";
         zhost::resetLedger();
     }
 
@@ -102,8 +104,9 @@ private:
 };
 
 // An attribute definition as the drawing code makes them.
-inline AcDbAttributeDefinition* makeDefinition(const ACHAR* tag, const ACHAR* text, const AcGePoint3d& at,
-                                               double height = 1.0, AcDb::TextHorzMode mode = AcDb::kTextLeft,
+inline AcDbAttributeDefinition* makeDefinition(const ACHAR* tag, const ACHAR* text,
+                                               const AcGePoint3d& at, double height = 1.0,
+                                               AcDb::TextHorzMode mode = AcDb::kTextLeft,
                                                bool constant = false, bool invisible = false)
 {
     auto* def = new AcDbAttributeDefinition;

@@ -81,7 +81,7 @@ TEST_F(DbTablesTest, NamesCompareIgnoringCase)
     ASSERT_EQ(blocks->getAt(L"rACK_1", rec, AcDb::kForRead), Acad::eOk);
     AcString name;
     rec->getName(name);
-    EXPECT_EQ(name, L"Rack_1");   // the name as it was given
+    EXPECT_EQ(name, L"Rack_1"); // the name as it was given
     rec->close();
     EXPECT_EQ(blocks->getAt(L"missing", rec, AcDb::kForRead), Acad::eKeyNotFound);
     EXPECT_EQ(rec, nullptr);
@@ -93,16 +93,22 @@ TEST_F(DbTablesTest, NamesCompareIgnoringCase)
     layers->close();
 }
 
-struct NameCase {
+struct NameCase
+{
     const char* what;
     const ACHAR* name;
     Acad::ErrorStatus expected;
 };
 
 // Names the case in test listings.
-inline void PrintTo(const NameCase& c, std::ostream* os) { *os << c.what; }
+inline void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
-class DbNameRuleTest : public HostDatabaseTest, public ::testing::WithParamInterface<NameCase> {};
+class DbNameRuleTest : public HostDatabaseTest, public ::testing::WithParamInterface<NameCase>
+{
+};
 
 // The same rule for the names of blocks, layers and registered applications.
 TEST_P(DbNameRuleTest, BlockAndLayerNamesFollowTheHostsRule)
@@ -162,8 +168,13 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Backquote", L"a`b", Acad::eInvalidInput},
                       NameCase{"LineBreak", L"line1\nline2", Acad::eInvalidInput},
                       NameCase{"Tab", L"a\tb", Acad::eInvalidInput},
-                      NameCase{"Delete", L"a\x7F" L"b", Acad::eInvalidInput}),
-    [](const ::testing::TestParamInfo<NameCase>& paramInfo) { return std::string(paramInfo.param.what); });
+                      NameCase{"Delete",
+                               L"a\x7F"
+                               L"b",
+                               Acad::eInvalidInput}),
+    [](const ::testing::TestParamInfo<NameCase>& paramInfo) {
+        return std::string(paramInfo.param.what);
+    });
 
 TEST_F(DbTablesTest, RenamingKeepsTheIndexInStep)
 {
@@ -190,7 +201,7 @@ TEST_F(DbTablesTest, AddNeedsTheTableOpenForWrite)
     EXPECT_EQ(blocks->add(rec), Acad::eNotOpenForWrite);
     delete rec;
     blocks->close();
-    zhost::resetLedger();   // the refused write is a counted fault
+    zhost::resetLedger(); // the refused write is a counted fault
 }
 
 TEST_F(DbTablesTest, ErasedRecordsAreNotFound)
@@ -292,7 +303,7 @@ TEST_F(DbTablesTest, NewEntitiesLieOnTheCurrentLayer)
 TEST_F(DbTablesTest, RegisteredApplications)
 {
     EXPECT_EQ(acdbRegApp(L"ZENTAEquipmentAssignment"), RTNORM);
-    EXPECT_EQ(acdbRegApp(L"zentaequipmentassignment"), RTNORM);   // already there
+    EXPECT_EQ(acdbRegApp(L"zentaequipmentassignment"), RTNORM); // already there
     AcDbRegAppTable* apps = nullptr;
     ASSERT_EQ(db->getRegAppTable(apps, AcDb::kForRead), Acad::eOk);
     EXPECT_EQ(recordNames(apps), (std::vector<std::wstring>{L"ZENTAEquipmentAssignment"}));
@@ -303,13 +314,15 @@ TEST_F(DbTablesTest, RegisteredApplications)
     acdbHostApplicationServices()->setWorkingDatabase(db);
 }
 
-class DbIteratorTest : public HostDatabaseTest {
+class DbIteratorTest : public HostDatabaseTest
+{
 protected:
     std::vector<AcDbObjectId> ids;
     void SetUp() override
     {
         HostDatabaseTest::SetUp();
-        AcDbObjectId block = addBlock(L"Dev", {makeDefinition(L"SYSNAME", L"", AcGePoint3d(0, 0, 0))});
+        AcDbObjectId block =
+            addBlock(L"Dev", {makeDefinition(L"SYSNAME", L"", AcGePoint3d(0, 0, 0))});
         for (int i = 0; i < 5; ++i) {
             if (i == 2) {
                 auto* ref = new AcDbBlockReference(AcGePoint3d(i, 0, 0), block);
@@ -323,7 +336,8 @@ protected:
                 ms->close();
                 ids.push_back(id);
             } else {
-                ids.push_back(addToModelSpace(new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(i, 1, 0))));
+                ids.push_back(
+                    addToModelSpace(new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(i, 1, 0))));
             }
         }
     }
@@ -366,7 +380,7 @@ TEST_F(DbIteratorTest, ErasedEntitiesAreSkippedWithoutBeingOpened)
     ms->newIterator(it);
     EXPECT_EQ(walk(it), (std::vector<AcDbObjectId>{ids[1], ids[2], ids[4]}));
     it->start(true, false);
-    EXPECT_EQ(walk(it).size(), 4u);   // the erased first one, then step() skips again
+    EXPECT_EQ(walk(it).size(), 4u); // the erased first one, then step() skips again
     it->start(true, false);
     int all = 0;
     for (; !it->done(); it->step(true, false))
@@ -401,7 +415,11 @@ TEST_F(DbIteratorTest, BackwardsAndSeek)
     ms->newIterator(it, false);
     std::vector<AcDbObjectId> seen;
     for (; !it->done(); it->step(false))
-        seen.push_back([&] { AcDbObjectId id; it->getEntityId(id); return id; }());
+        seen.push_back([&] {
+            AcDbObjectId id;
+            it->getEntityId(id);
+            return id;
+        }());
     EXPECT_EQ(seen, std::vector<AcDbObjectId>(ids.rbegin(), ids.rend()));
     EXPECT_EQ(it->seek(ids[3]), Acad::eOk);
     AcDbObjectId id;
@@ -444,7 +462,7 @@ TEST_F(DbTablesTest, AppendRules)
     auto* line = new AcDbLine;
     AcDbObjectId id;
     ASSERT_EQ(ms->appendAcDbEntity(id, line), Acad::eOk);
-    EXPECT_TRUE(line->isWriteEnabled());   // open for write until the caller closes it
+    EXPECT_TRUE(line->isWriteEnabled()); // open for write until the caller closes it
     EXPECT_EQ(ms->appendAcDbEntity(line), Acad::eAlreadyInDb);
     line->close();
     ms->close();

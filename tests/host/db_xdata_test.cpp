@@ -13,15 +13,24 @@ std::vector<std::pair<int, std::wstring>> rows(const resbuf* chain)
     for (const resbuf* rb = chain; rb; rb = rb->rbnext) {
         std::wstring v;
         switch (zhost::rbKind(rb->restype)) {
-        case zhost::RbKind::kString: v = rb->resval.rstring; break;
-        case zhost::RbKind::kShort: v = std::to_wstring(rb->resval.rint); break;
-        case zhost::RbKind::kLong: v = std::to_wstring(rb->resval.rlong); break;
-        case zhost::RbKind::kReal: v = std::to_wstring(rb->resval.rreal); break;
-        case zhost::RbKind::kPoint:
-            v = std::to_wstring(rb->resval.rpoint[0]) + L"," + std::to_wstring(rb->resval.rpoint[1]) + L"," +
-                std::to_wstring(rb->resval.rpoint[2]);
+        case zhost::RbKind::kString:
+            v = rb->resval.rstring;
             break;
-        default: break;
+        case zhost::RbKind::kShort:
+            v = std::to_wstring(rb->resval.rint);
+            break;
+        case zhost::RbKind::kLong:
+            v = std::to_wstring(rb->resval.rlong);
+            break;
+        case zhost::RbKind::kReal:
+            v = std::to_wstring(rb->resval.rreal);
+            break;
+        case zhost::RbKind::kPoint:
+            v = std::to_wstring(rb->resval.rpoint[0]) + L"," + std::to_wstring(rb->resval.rpoint[1])
+                + L"," + std::to_wstring(rb->resval.rpoint[2]);
+            break;
+        default:
+            break;
         }
         out.emplace_back(rb->restype, v);
     }
@@ -34,10 +43,11 @@ TEST(DbResbufTest, BuildListCopiesEveryKindOfValue)
 {
     ACHAR text[] = L"value";
     ads_point p = {1.0, 2.0, 3.0};
-    resbuf* chain = acutBuildList(1001, L"APP", 1000, text, RTDXF0, L"INSERT", 1040, 2.5, 1070, 7, 1071, 70000,
-                                  1010, p, RTSHORT, 3, RTREAL, 0.5, RTSTR, L"", RTNONE);
+    resbuf* chain =
+        acutBuildList(1001, L"APP", 1000, text, RTDXF0, L"INSERT", 1040, 2.5, 1070, 7, 1071, 70000,
+                      1010, p, RTSHORT, 3, RTREAL, 0.5, RTSTR, L"", RTNONE);
     ASSERT_NE(chain, nullptr);
-    text[0] = L'X';   // the chain holds its own copy
+    text[0] = L'X'; // the chain holds its own copy
     EXPECT_EQ(rows(chain), (Rows{{1001, L"APP"},
                                  {1000, L"value"},
                                  {RTDXF0, L"INSERT"},
@@ -76,7 +86,8 @@ TEST(DbResbufTest, UnsupportedCodeGivesNull)
     EXPECT_EQ(acutBuildList(RTNONE), nullptr);
 }
 
-class DbXDataTest : public HostDatabaseTest {
+class DbXDataTest : public HostDatabaseTest
+{
 protected:
     AcDbObjectId textId;
     void SetUp() override
@@ -116,16 +127,18 @@ protected:
 
 TEST_F(DbXDataTest, ReplacesOnlyTheApplicationsNamed)
 {
-    ASSERT_EQ(set(acutBuildList(1001, L"QORMMarkCablesReport", 1000, L"W-001", 1000, L"A|1|2||L|M", 1000,
-                                L"B|3|4||L|M", RTNONE)),
+    ASSERT_EQ(set(acutBuildList(1001, L"QORMMarkCablesReport", 1000, L"W-001", 1000, L"A|1|2||L|M",
+                                1000, L"B|3|4||L|M", RTNONE)),
               Acad::eOk);
     ASSERT_EQ(set(acutBuildList(1001, L"QORMAdvancedCabling", 1000, L"W-001", RTNONE)), Acad::eOk);
-    ASSERT_EQ(set(acutBuildList(1001, L"QORMMarkCablesReport", 1000, L"W-002", 1000, L"", 1000, L"C", RTNONE)),
+    ASSERT_EQ(set(acutBuildList(1001, L"QORMMarkCablesReport", 1000, L"W-002", 1000, L"", 1000,
+                                L"C", RTNONE)),
               Acad::eOk);
 
     EXPECT_EQ(get(L"QORMMarkCablesReport"),
               (Rows{{1001, L"QORMMarkCablesReport"}, {1000, L"W-002"}, {1000, L""}, {1000, L"C"}}));
-    EXPECT_EQ(get(L"qormadvancedcabling"), (Rows{{1001, L"QORMAdvancedCabling"}, {1000, L"W-001"}}));
+    EXPECT_EQ(get(L"qormadvancedcabling"),
+              (Rows{{1001, L"QORMAdvancedCabling"}, {1000, L"W-001"}}));
     EXPECT_EQ(get(nullptr).size(), 6u);
     EXPECT_TRUE(get(L"ZENTAEquipmentAssignment").empty());
 }
@@ -144,25 +157,24 @@ TEST_F(DbXDataTest, ChainOfOnlyTheNameRemovesTheApplication)
 TEST_F(DbXDataTest, EveryGroupCodeIsKept)
 {
     ads_point p = {1, 2, 0};
-    ASSERT_EQ(set(acutBuildList(1001, L"QORMAdvancedCabling", 1000, L"W", 1070, 12, 1040, 1.5, 1071, 99, 1010, p,
-                                1002, L"{", 1000, L"in", 1002, L"}", RTNONE)),
+    ASSERT_EQ(set(acutBuildList(1001, L"QORMAdvancedCabling", 1000, L"W", 1070, 12, 1040, 1.5, 1071,
+                                99, 1010, p, 1002, L"{", 1000, L"in", 1002, L"}", RTNONE)),
               Acad::eOk);
-    EXPECT_EQ(get(L"QORMAdvancedCabling"),
-              (Rows{{1001, L"QORMAdvancedCabling"},
-                    {1000, L"W"},
-                    {1070, L"12"},
-                    {1040, L"1.500000"},
-                    {1071, L"99"},
-                    {1010, L"1.000000,2.000000,0.000000"},
-                    {1002, L"{"},
-                    {1000, L"in"},
-                    {1002, L"}"}}));
+    EXPECT_EQ(get(L"QORMAdvancedCabling"), (Rows{{1001, L"QORMAdvancedCabling"},
+                                                 {1000, L"W"},
+                                                 {1070, L"12"},
+                                                 {1040, L"1.500000"},
+                                                 {1071, L"99"},
+                                                 {1010, L"1.000000,2.000000,0.000000"},
+                                                 {1002, L"{"},
+                                                 {1000, L"in"},
+                                                 {1002, L"}"}}));
 }
 
 TEST_F(DbXDataTest, TwoApplicationsInOneChain)
 {
-    ASSERT_EQ(set(acutBuildList(1001, L"QORMMarkCablesReport", 1000, L"a", 1001, L"QORMAdvancedCabling", 1000, L"b",
-                                RTNONE)),
+    ASSERT_EQ(set(acutBuildList(1001, L"QORMMarkCablesReport", 1000, L"a", 1001,
+                                L"QORMAdvancedCabling", 1000, L"b", RTNONE)),
               Acad::eOk);
     EXPECT_EQ(get(L"QORMMarkCablesReport"), (Rows{{1001, L"QORMMarkCablesReport"}, {1000, L"a"}}));
     EXPECT_EQ(get(L"QORMAdvancedCabling"), (Rows{{1001, L"QORMAdvancedCabling"}, {1000, L"b"}}));
@@ -172,21 +184,23 @@ TEST_F(DbXDataTest, RefusedWithNothingChanged)
 {
     ASSERT_EQ(set(acutBuildList(1001, L"QORMAdvancedCabling", 1000, L"keep", RTNONE)), Acad::eOk);
     // Not registered: refused, also when another application in the chain is registered.
-    EXPECT_EQ(set(acutBuildList(1001, L"ZENTAEquipmentAssignment", 1000, L"x", RTNONE)), Acad::eRegappIdNotFound);
-    EXPECT_EQ(set(acutBuildList(1001, L"QORMAdvancedCabling", 1000, L"new", 1001, L"Unregistered", 1000, L"x",
-                                RTNONE)),
+    EXPECT_EQ(set(acutBuildList(1001, L"ZENTAEquipmentAssignment", 1000, L"x", RTNONE)),
+              Acad::eRegappIdNotFound);
+    EXPECT_EQ(set(acutBuildList(1001, L"QORMAdvancedCabling", 1000, L"new", 1001, L"Unregistered",
+                                1000, L"x", RTNONE)),
               Acad::eRegappIdNotFound);
     // Not starting with an application name.
     EXPECT_EQ(set(acutBuildList(1000, L"x", RTNONE)), Acad::eBadDxfSequence);
     // Over the host's size limit (16383 bytes per object).
     std::wstring big(8000, L'x');
-    EXPECT_EQ(set(acutBuildList(1001, L"QORMMarkCablesReport", 1000, big.c_str(), 1000, big.c_str(), 1000,
-                                big.c_str(), RTNONE)),
+    EXPECT_EQ(set(acutBuildList(1001, L"QORMMarkCablesReport", 1000, big.c_str(), 1000, big.c_str(),
+                                1000, big.c_str(), RTNONE)),
               Acad::eXdataSizeExceeded);
     EXPECT_EQ(get(nullptr), (Rows{{1001, L"QORMAdvancedCabling"}, {1000, L"keep"}}));
     // Just under the limit works.
     std::wstring fits(16000, L'y');
-    EXPECT_EQ(set(acutBuildList(1001, L"QORMAdvancedCabling", 1000, fits.c_str(), RTNONE)), Acad::eOk);
+    EXPECT_EQ(set(acutBuildList(1001, L"QORMAdvancedCabling", 1000, fits.c_str(), RTNONE)),
+              Acad::eOk);
 }
 
 TEST_F(DbXDataTest, NeedsTheObjectOpenForWrite)

@@ -11,7 +11,8 @@
 
 namespace {
 
-class DxfFile : public ZentaTest {
+class DxfFile : public ZentaTest
+{
 protected:
     // A small drawing: a block with an attribute definition, a reference with its attribute.
     std::string sampleText()
@@ -112,7 +113,8 @@ TEST_F(DxfFile, DeviceAndOversizedFilesAreRefusedBeforeReading)
 TEST_F(DxfFile, SaveToAFolderThatDoesNotExistFails)
 {
     std::string error;
-    EXPECT_FALSE(zhost::saveDxf(database(), (tempDir() + "/missing/dir/a.dxf").toStdString(), &error));
+    EXPECT_FALSE(
+        zhost::saveDxf(database(), (tempDir() + "/missing/dir/a.dxf").toStdString(), &error));
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
     EXPECT_FALSE(zhost::saveDxf(nullptr, (tempDir() + "/a.dxf").toStdString(), &error));
 }
@@ -120,10 +122,11 @@ TEST_F(DxfFile, SaveToAFolderThatDoesNotExistFails)
 TEST_F(DxfFile, TruncatedFileIsAnErrorWhereverItIsCut)
 {
     const std::string text = sampleText();
-    for (size_t cut : {size_t(0), size_t(1), size_t(5), text.size() / 3, text.size() / 2, text.size() - 8,
-                       text.size() - 5}) {
+    for (size_t cut : {size_t(0), size_t(1), size_t(5), text.size() / 3, text.size() / 2,
+                       text.size() - 8, text.size() - 5}) {
         std::string error;
-        std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text.substr(0, cut), &error, "cut.dxf"));
+        std::unique_ptr<AcDbDatabase> db(
+            zhost::loadDxfText(text.substr(0, cut), &error, "cut.dxf"));
         EXPECT_EQ(db, nullptr) << "cut at " << cut;
         EXPECT_FALSE(error.empty()) << "cut at " << cut;
     }
@@ -139,7 +142,8 @@ TEST_F(DxfFile, TruncatedFileIsAnErrorWhereverItIsCut)
     EXPECT_NE(error.find("cut short"), std::string::npos) << error;
 }
 
-struct Corruption {
+struct Corruption
+{
     const char* name;
     std::function<std::string(const std::string&)> change;
     const char* message;
@@ -150,26 +154,45 @@ TEST_F(DxfFile, BrokenFilesAreRefusedWithAClearMessage)
     const std::string text = sampleText();
     const std::vector<Corruption> cases = {
         {"empty", [](const std::string&) { return std::string(); }, "empty"},
-        {"not DXF", [](const std::string&) { return std::string("hello\nworld\n"); }, "not a DXF group code"},
-        {"other text", [](const std::string&) { return std::string("  0\nLINE\n  8\n0\n  0\nEOF\n"); },
-         "not a DXF file"},
-        {"binary", [](const std::string&) { return std::string("AutoCAD Binary DXF\r\n\x1a"); }, "binary"},
-        {"bad group code", [&](const std::string& t) { return replaced(t, "100\r\nAcDbLine", "1x0\r\nAcDbLine"); },
+        {"not DXF", [](const std::string&) { return std::string("hello\nworld\n"); },
          "not a DXF group code"},
-        {"bad number", [&](const std::string& t) { return replaced(t, " 40\r\n2.5", " 40\r\nabc"); },
+        {"other text",
+         [](const std::string&) { return std::string("  0\nLINE\n  8\n0\n  0\nEOF\n"); },
+         "not a DXF file"},
+        {"binary", [](const std::string&) { return std::string("AutoCAD Binary DXF\r\n\x1a"); },
+         "binary"},
+        {"bad group code",
+         [&](const std::string& t) { return replaced(t, "100\r\nAcDbLine", "1x0\r\nAcDbLine"); },
+         "not a DXF group code"},
+        {"bad number",
+         [&](const std::string& t) { return replaced(t, " 40\r\n2.5", " 40\r\nabc"); },
          "not a number"},
-        {"no EOF", [&](const std::string& t) { return replaced(t, "  0\r\nEOF\r\n", ""); }, "without EOF"},
+        {"no EOF", [&](const std::string& t) { return replaced(t, "  0\r\nEOF\r\n", ""); },
+         "without EOF"},
         {"no ENDSEC",
-         [&](const std::string& t) { return replaced(t, "  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nBLOCKS", "  0\r\nSECTION\r\n  2\r\nBLOCKS"); },
+         [&](const std::string& t) {
+             return replaced(t, "  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nBLOCKS",
+                             "  0\r\nSECTION\r\n  2\r\nBLOCKS");
+         },
          "not closed by ENDSEC"},
-        {"no ENDBLK", [&](const std::string& t) { return replaced(t, "  0\r\nENDBLK\r\n", "  0\r\nENDBLKX\r\n"); },
+        {"no ENDBLK",
+         [&](const std::string& t) {
+             return replaced(t, "  0\r\nENDBLK\r\n", "  0\r\nENDBLKX\r\n");
+         },
          "ENDBLK"},
-        {"no SEQEND", [&](const std::string& t) { return replaced(t, "  0\r\nSEQEND\r\n", "  0\r\nSEQENDX\r\n"); },
+        {"no SEQEND",
+         [&](const std::string& t) {
+             return replaced(t, "  0\r\nSEQEND\r\n", "  0\r\nSEQENDX\r\n");
+         },
          "SEQEND"},
         {"undefined block",
-         [&](const std::string& t) { return replaced(t, "AcDbBlockReference\r\n 66\r\n1\r\n  2\r\nBox", "AcDbBlockReference\r\n 66\r\n1\r\n  2\r\nNoSuchBlock"); },
+         [&](const std::string& t) {
+             return replaced(t, "AcDbBlockReference\r\n 66\r\n1\r\n  2\r\nBox",
+                             "AcDbBlockReference\r\n 66\r\n1\r\n  2\r\nNoSuchBlock");
+         },
          "NoSuchBlock"},
-        {"group code out of range", [&](const std::string& t) { return replaced(t, "  5\r\n", "99999\r\n"); },
+        {"group code out of range",
+         [&](const std::string& t) { return replaced(t, "  5\r\n", "99999\r\n"); },
          "not a DXF group code"},
     };
     for (const Corruption& c : cases) {
@@ -192,22 +215,25 @@ TEST_F(DxfFile, DrawingRefusedInsideItsExtendedDataLeaksNothing)
 TEST_F(DxfFile, BlockCyclesAndDuplicateBlocksAreRefused)
 {
     auto block = [](const std::string& name, const std::string& inserted) {
-        return "  0\nBLOCK\n  8\n0\n  2\n" + name + "\n 10\n0\n 20\n0\n" +
-               (inserted.empty() ? "" : "  0\nINSERT\n  8\n0\n  2\n" + inserted + "\n 10\n0\n 20\n0\n") +
-               "  0\nENDBLK\n";
+        return "  0\nBLOCK\n  8\n0\n  2\n" + name + "\n 10\n0\n 20\n0\n"
+               + (inserted.empty() ? ""
+                                   : "  0\nINSERT\n  8\n0\n  2\n" + inserted + "\n 10\n0\n 20\n0\n")
+               + "  0\nENDBLK\n";
     };
     auto file = [](const std::string& blocks, const std::string& entities) {
-        return "  0\nSECTION\n  2\nBLOCKS\n" + blocks + "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n" + entities +
-               "  0\nENDSEC\n  0\nEOF\n";
+        return "  0\nSECTION\n  2\nBLOCKS\n" + blocks + "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"
+               + entities + "  0\nENDSEC\n  0\nEOF\n";
     };
     const std::string insertA = "  0\nINSERT\n  8\n0\n  2\nA\n 10\n0\n 20\n0\n";
     EXPECT_NE(refusal(file(block("A", "B") + block("B", "A"), insertA)).find("reference to itself"),
               std::string::npos);
     EXPECT_NE(refusal(file(block("A", "A"), "")).find("reference to itself"), std::string::npos);
-    EXPECT_NE(refusal(file(block("A", "") + block("a", ""), "")).find("defined twice"), std::string::npos);
+    EXPECT_NE(refusal(file(block("A", "") + block("a", ""), "")).find("defined twice"),
+              std::string::npos);
 
     std::string error;
-    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(file(block("A", "B") + block("B", ""), insertA), &error));
+    std::unique_ptr<AcDbDatabase> db(
+        zhost::loadDxfText(file(block("A", "B") + block("B", ""), insertA), &error));
     ASSERT_NE(db, nullptr) << error;
     EXPECT_NE(zhost::dumpDatabase(db.get()).find("BLOCK \"A\""), std::string::npos);
 }
@@ -223,9 +249,15 @@ TEST_F(DxfFile, RandomDamageNeverCrashes)
         for (int k = 0; k < hits; ++k) {
             size_t at = random() % damaged.size();
             switch (random() % 3) {
-            case 0: damaged[at] = static_cast<char>(random() % 256); break;
-            case 1: damaged.erase(at, 1 + random() % 20); break;
-            default: damaged.insert(at, std::string(1 + random() % 3, "\n0-9.A\r "[random() % 8])); break;
+            case 0:
+                damaged[at] = static_cast<char>(random() % 256);
+                break;
+            case 1:
+                damaged.erase(at, 1 + random() % 20);
+                break;
+            default:
+                damaged.insert(at, std::string(1 + random() % 3, "\n0-9.A\r "[random() % 8]));
+                break;
             }
             if (damaged.empty())
                 damaged = "x";
@@ -247,7 +279,8 @@ TEST_F(DxfFile, RandomDamageNeverCrashes)
 
 TEST(DxfCodec, EncodesUtf8WithCaretNotation)
 {
-    struct Case {
+    struct Case
+    {
         std::wstring text;
         std::string written;
     };
@@ -271,7 +304,8 @@ TEST(DxfCodec, EncodesUtf8WithCaretNotation)
 
 TEST(DxfCodec, DecodesOlderCodePagesAndEscapes)
 {
-    struct Case {
+    struct Case
+    {
         std::string written;
         zhost::DxfCodepage codepage;
         std::wstring text;
@@ -304,20 +338,24 @@ TEST_F(DxfFile, ReadsAnAutoCad2004File)
         "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n1\n"
         "  0\nLAYER\n  2\n\\U+0410udio\n 70\n0\n 62\n5\n  6\nCONTINUOUS\n  0\nENDTAB\n  0\nENDSEC\n"
         "  0\nSECTION\n  2\nBLOCKS\n"
-        "  0\nBLOCK\n  8\n0\n  2\n*Model_Space\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\n*Model_Space\n  0\nENDBLK\n"
+        "  0\nBLOCK\n  8\n0\n  2\n*Model_Space\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  "
+        "3\n*Model_Space\n  0\nENDBLK\n"
         "  0\nBLOCK\n  8\n0\n  2\n*U1\n 70\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
         "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n  0\nENDBLK\n"
         "  0\nBLOCK\n  8\n0\n  2\nTag\n 70\n2\n 10\n1.0\n 20\n1.0\n 30\n0.0\n"
-        "  0\nATTDEF\n  8\n0\n 10\n0\n 20\n0\n 40\n2.5\n  1\nM\xFCller\n  2\nNAME\n  3\nName\n 70\n0\n  0\nENDBLK\n"
+        "  0\nATTDEF\n  8\n0\n 10\n0\n 20\n0\n 40\n2.5\n  1\nM\xFCller\n  2\nNAME\n  3\nName\n "
+        "70\n0\n  0\nENDBLK\n"
         "  0\nENDSEC\n"
         "  0\nSECTION\n  2\nENTITIES\n"
         "  0\nARC\n  8\n0\n 10\n0\n 20\n0\n 40\n1\n 50\n0\n 51\n90\n"
         "  0\nINSERT\n  8\n\\U+0410udio\n  2\n*U1\n 10\n0\n 20\n0\n"
         "  0\nINSERT\n  8\nNewLayer\n 66\n1\n  2\nTag\n 10\n5\n 20\n5\n 30\n0\n"
-        "  0\nATTRIB\n  8\n0\n 10\n4\n 20\n4\n 40\n2.5\n  1\nGr\\U+00FC\\U+00DFe ^ \n  2\nNAME\n 70\n0\n"
+        "  0\nATTRIB\n  8\n0\n 10\n4\n 20\n4\n 40\n2.5\n  1\nGr\\U+00FC\\U+00DFe ^ \n  2\nNAME\n "
+        "70\n0\n"
         "1001\nOTHERAPP\n1000\nfrom elsewhere\n"
         "  0\nSEQEND\n  8\n0\n"
-        "  0\nPOLYLINE\n  8\n0\n 66\n1\n 10\n0\n 20\n0\n  0\nVERTEX\n  8\n0\n 10\n1\n 20\n1\n  0\nSEQEND\n  8\n0\n"
+        "  0\nPOLYLINE\n  8\n0\n 66\n1\n 10\n0\n 20\n0\n  0\nVERTEX\n  8\n0\n 10\n1\n 20\n1\n  "
+        "0\nSEQEND\n  8\n0\n"
         "  0\nTEXT\n  8\n0\n 10\n1\n 20\n2\n 40\n3\n  1\n100%%d\n 72\n1\n 11\n7\n 21\n2\n"
         "  0\nENDSEC\n  0\nEOF\n";
     std::string error;
@@ -325,15 +363,22 @@ TEST_F(DxfFile, ReadsAnAutoCad2004File)
     ASSERT_NE(db, nullptr) << error;
     const std::string dump = zhost::dumpDatabase(db.get());
     // "Аudio" with a Cyrillic A, blue and current; the new layer made for the reference.
-    EXPECT_NE(dump.find("LAYER \"\xD0\x90udio\" color=5 linetype=\"CONTINUOUS\" lineweight=-3 on thawed unlocked current"),
+    EXPECT_NE(dump.find("LAYER \"\xD0\x90udio\" color=5 linetype=\"CONTINUOUS\" lineweight=-3 on "
+                        "thawed unlocked current"),
               std::string::npos)
         << dump;
     EXPECT_NE(dump.find("LAYER \"NewLayer\" color=7"), std::string::npos) << dump;
     EXPECT_NE(dump.find("BLOCK \"Tag\" origin=(1.0000,1.0000,0.0000)"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("ATTDEF tag=\"NAME\" layer=\"0\" text=\"M\xC3\xBCller\""), std::string::npos) << dump;
-    EXPECT_NE(dump.find("INSERT block=\"Tag\" layer=\"NewLayer\" at (5.0000,5.0000,0.0000)"), std::string::npos)
+    EXPECT_NE(dump.find("ATTDEF tag=\"NAME\" layer=\"0\" text=\"M\xC3\xBCller\""),
+              std::string::npos)
         << dump;
-    EXPECT_NE(dump.find("ATTRIB \"NAME\"=\"Gr\xC3\xBC\xC3\x9F" "e ^\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("INSERT block=\"Tag\" layer=\"NewLayer\" at (5.0000,5.0000,0.0000)"),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("ATTRIB \"NAME\"=\"Gr\xC3\xBC\xC3\x9F"
+                        "e ^\""),
+              std::string::npos)
+        << dump;
     EXPECT_NE(dump.find("xdata \"OTHERAPP\": 1000=\"from elsewhere\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("TEXT layer=\"0\" text=\"100%%d\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("just=center align=(7.0000,2.0000,0.0000)"), std::string::npos) << dump;

@@ -16,18 +16,21 @@
 
 namespace {
 
-const wchar_t* const kAudio = L"\u0410\u0443\u0434\u0438\u043e";                  // "Аудио"
-const wchar_t* const kMueller = L"M\u00fcller \U0001F600";                         // "Müller 😀"
-const wchar_t* const kDevice = L"Ger\u00e4t \U0001F39B";                           // "Gerät 🎛"
-const wchar_t* const kAmplifier = L"\u0423\u0441\u0438\u043b\u0438\u0442\u0435\u043b\u044c 1";   // "Усилитель 1"
+const wchar_t* const kAudio = L"\u0410\u0443\u0434\u0438\u043e"; // "Аудио"
+const wchar_t* const kMueller = L"M\u00fcller \U0001F600";       // "Müller 😀"
+const wchar_t* const kDevice = L"Ger\u00e4t \U0001F39B";         // "Gerät 🎛"
+const wchar_t* const kAmplifier =
+    L"\u0423\u0441\u0438\u043b\u0438\u0442\u0435\u043b\u044c 1"; // "Усилитель 1"
 const wchar_t* const kSerial = L"SN-\U0001F600-42";
 const wchar_t* const kAudioApp = L"\u0410\u0443\u0434\u0438\u043e_App";
 
-class DxfDrawing : public ZentaTest {
+class DxfDrawing : public ZentaTest
+{
 protected:
     AcDbDatabase* db() const { return database(); }
 
-    AcDbObjectId addLayer(const wchar_t* name, const std::function<void(AcDbLayerTableRecord*)>& setup)
+    AcDbObjectId addLayer(const wchar_t* name,
+                          const std::function<void(AcDbLayerTableRecord*)>& setup)
     {
         AcDbLayerTable* table = nullptr;
         EXPECT_EQ(db()->getLayerTable(table, AcDb::kForWrite), Acad::eOk);
@@ -144,19 +147,22 @@ protected:
         box->addVertexAt(2, AcGePoint2d(40, 20));
         box->addVertexAt(3, AcGePoint2d(0, 20), -1.0);
         box->setClosed(true);
-        box->setColorIndex(0);   // by block
+        box->setColorIndex(0); // by block
         append(device, box);
         append(device, new AcDbText(AcGePoint3d(2, 2, 0), L"Label ^ caret", romans, 2.0, 0.0));
-        auto* typeDef = new AcDbAttributeDefinition(AcGePoint3d(2, 5, 0), L"Audio", L"TYPE", L"Type");
+        auto* typeDef =
+            new AcDbAttributeDefinition(AcGePoint3d(2, 5, 0), L"Audio", L"TYPE", L"Type");
         typeDef->setConstant(true);
         append(device, typeDef);
-        auto* nameDef = new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"DEV-1", L"NAME", L"Name?");
+        auto* nameDef =
+            new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"DEV-1", L"NAME", L"Name?");
         nameDef->setHorizontalMode(AcDb::kTextCenter);
         nameDef->setAlignmentPoint(AcGePoint3d(20, 10, 0));
         nameDef->setHeight(3.0);
         nameDef->setFieldLength(24);
         append(device, nameDef);
-        auto* serialDef = new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"", L"SERIAL", L"Serial number");
+        auto* serialDef =
+            new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"", L"SERIAL", L"Serial number");
         serialDef->setInvisible(true);
         serialDef->setVerifiable(true);
         serialDef->setPreset(true);
@@ -180,10 +186,11 @@ protected:
         orange.setRGB(255, 128, 0);
         line->setColor(orange);
         append(model, line,
-               acutBuildList(1001, L"ZENTA", 1000, L"cable \u0410\u0443\u0434\u0438\u043e \U0001F600 ^ line\nnext",
-                             1002, L"{", 1040, 2.5, 1041, 0.125, 1042, 3.0, 1070, 7, 1071, 70000, 1010, p1,
-                             1011, p2, 1003, kAudio, 1002, L"}", 1000, L"", 1001, kAudioApp, 1000, kMueller,
-                             1070, -3, RTNONE));
+               acutBuildList(1001, L"ZENTA", 1000,
+                             L"cable \u0410\u0443\u0434\u0438\u043e \U0001F600 ^ line\nnext", 1002,
+                             L"{", 1040, 2.5, 1041, 0.125, 1042, 3.0, 1070, 7, 1071, 70000, 1010,
+                             p1, 1011, p2, 1003, kAudio, 1002, L"}", 1000, L"", 1001, kAudioApp,
+                             1000, kMueller, 1070, -3, RTNONE));
 
         auto* track = new AcDbPolyline;
         track->addVertexAt(0, AcGePoint2d(0, 0), 1.0);
@@ -208,7 +215,8 @@ protected:
         label->setWidthFactor(0.9);
         label->setLayer(L"0");
         append(model, label);
-        append(model, new AcDbText(AcGePoint3d(5, 40, 0), L"", AcDbObjectId::kNull, 2.5, 3 * M_PI / 2));
+        append(model,
+               new AcDbText(AcGePoint3d(5, 40, 0), L"", AcDbObjectId::kNull, 2.5, 3 * M_PI / 2));
 
         std::wstring longText = L"{\\W0.9;Line one}\\P";
         for (int i = 0; i < 40; ++i)
@@ -228,8 +236,8 @@ protected:
         auto* ref = new AcDbBlockReference(AcGePoint3d(100, 50, 0), device);
         ref->setScaleFactors(AcGeScale3d(2.0));
         ref->setRotation(M_PI / 6);
-        AcDbObjectId refId = append(model, ref,
-                                    acutBuildList(1001, L"ZENTA", 1000, L"device", 1071, 42, RTNONE));
+        AcDbObjectId refId =
+            append(model, ref, acutBuildList(1001, L"ZENTA", 1000, L"device", 1071, 42, RTNONE));
         {
             AcDbBlockReference* r = nullptr;
             ASSERT_EQ(acdbOpenObject(r, refId, AcDb::kForWrite), Acad::eOk);
@@ -246,7 +254,8 @@ protected:
             acutRelRb(xd);
             nameAtt->close();
 
-            AcDbAttributeDefinition serialTemplate(AcGePoint3d(0, 0, 0), L"", L"SERIAL", L"Serial number");
+            AcDbAttributeDefinition serialTemplate(AcGePoint3d(0, 0, 0), L"", L"SERIAL",
+                                                   L"Serial number");
             serialTemplate.setInvisible(true);
             serialTemplate.setVerifiable(true);
             serialTemplate.setPreset(true);
@@ -274,14 +283,16 @@ protected:
             e->close();
         }
 
-        append(space(ACDB_PAPER_SPACE), new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(297, 210, 0)));
+        append(space(ACDB_PAPER_SPACE),
+               new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(297, 210, 0)));
     }
 
     std::string savedPath(const char* name) const { return (tempDir() + "/" + name).toStdString(); }
 };
 
 // Things the dump does not show, read from a database without opening anything.
-struct Extras {
+struct Extras
+{
     int paperSpaceEntities = 0;
     bool regAppsPresent = false;
     double romansXScale = 0;
@@ -376,7 +387,8 @@ TEST_F(DxfDrawing, SavedAndOpenedAgainDumpsIdentically)
     const int nonResident = zhost::liveNonResidentCount();
     std::unique_ptr<AcDbDatabase> loaded(zhost::loadDxf(path, &error));
     ASSERT_NE(loaded, nullptr) << error;
-    EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), db()) << "opening a file changes nothing current";
+    EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), db())
+        << "opening a file changes nothing current";
     EXPECT_EQ(zhost::openObjectCount(), 0) << zhost::openObjectsDescription();
     EXPECT_EQ(zhost::liveNonResidentCount(), nonResident);
 
@@ -427,8 +439,10 @@ TEST_F(DxfDrawing, FileHasTheDxfStructure)
     EXPECT_LT(entities, objects);
     EXPECT_NE(text.find("$ACADVER\r\n  1\r\nAC1021\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\nCLASSES\r\n"), std::string::npos);
-    for (const char* table : {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW", "UCS", "APPID", "DIMSTYLE", "BLOCK_RECORD"})
-        EXPECT_NE(text.find(std::string("TABLE\r\n  2\r\n") + table + "\r\n"), std::string::npos) << table;
+    for (const char* table :
+         {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW", "UCS", "APPID", "DIMSTYLE", "BLOCK_RECORD"})
+        EXPECT_NE(text.find(std::string("TABLE\r\n  2\r\n") + table + "\r\n"), std::string::npos)
+            << table;
     EXPECT_NE(text.find("\r\n*ACTIVE\r\n"), std::string::npos);
     EXPECT_NE(text.find("APPID\r\n  5\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\nACAD\r\n"), std::string::npos);
@@ -439,7 +453,8 @@ TEST_F(DxfDrawing, FileHasTheDxfStructure)
     EXPECT_NE(text.find("\r\nEOF\r\n"), std::string::npos);
     // The erased line is not there: one LINE in the block, two in model and paper space.
     size_t lines = 0;
-    for (size_t at = text.find("  0\r\nLINE\r\n"); at != std::string::npos; at = text.find("  0\r\nLINE\r\n", at + 1))
+    for (size_t at = text.find("  0\r\nLINE\r\n"); at != std::string::npos;
+         at = text.find("  0\r\nLINE\r\n", at + 1))
         ++lines;
     EXPECT_EQ(lines, 3u);
 }
@@ -532,8 +547,8 @@ TEST_F(DxfDrawing, EzdxfReadsTheFileWithoutAuditErrors)
     env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
     env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
     process.setProcessEnvironment(env);
-    process.start(python, {QStringLiteral("-c"), QString::fromUtf8(kEzdxfScript), QString::fromStdString(path),
-                           QString::fromStdString(resaved)});
+    process.start(python, {QStringLiteral("-c"), QString::fromUtf8(kEzdxfScript),
+                           QString::fromStdString(path), QString::fromStdString(resaved)});
     ASSERT_TRUE(process.waitForFinished(120000)) << "ezdxf did not finish";
     const QByteArray out = process.readAllStandardOutput();
     const QByteArray err = process.readAllStandardError();
@@ -575,7 +590,8 @@ TEST_F(DxfDrawing, EzdxfReadsTheFileWithoutAuditErrors)
         if (row.at(0).toString() == QStringLiteral("ATTDEF"))
             attdefs.insert(row.at(1).toString(), QJsonArray{row.at(2), row.at(3)});
     }
-    EXPECT_EQ(kinds, (QStringList{"LINE", "LWPOLYLINE", "TEXT", "ATTDEF", "ATTDEF", "ATTDEF", "MTEXT", "INSERT"}));
+    EXPECT_EQ(kinds, (QStringList{"LINE", "LWPOLYLINE", "TEXT", "ATTDEF", "ATTDEF", "ATTDEF",
+                                  "MTEXT", "INSERT"}));
     EXPECT_EQ(attdefs.value("TYPE").toArray(), (QJsonArray{"Audio", 2}));
     EXPECT_EQ(attdefs.value("NAME").toArray(), (QJsonArray{"DEV-1", 0}));
     EXPECT_EQ(attdefs.value("SERIAL").toArray(), (QJsonArray{"", 1 | 4 | 8}));
@@ -586,8 +602,10 @@ TEST_F(DxfDrawing, EzdxfReadsTheFileWithoutAuditErrors)
     const QJsonObject deviceRef = inserts.at(0).toObject();
     EXPECT_EQ(deviceRef.value("name").toString(), QString::fromWCharArray(kDevice));
     const QJsonObject attribs = deviceRef.value("attribs").toObject();
-    EXPECT_EQ(attribs.value("NAME").toArray(), (QJsonArray{QString::fromWCharArray(kAmplifier), 0}));
-    EXPECT_EQ(attribs.value("SERIAL").toArray(), (QJsonArray{QString::fromWCharArray(kSerial), 1 | 4 | 8}));
+    EXPECT_EQ(attribs.value("NAME").toArray(),
+              (QJsonArray{QString::fromWCharArray(kAmplifier), 0}));
+    EXPECT_EQ(attribs.value("SERIAL").toArray(),
+              (QJsonArray{QString::fromWCharArray(kSerial), 1 | 4 | 8}));
     EXPECT_EQ(deviceRef.value("attrib_xdata").toArray(),
               (QJsonArray{QJsonArray{QJsonArray{1040, -0.5}}}));
     EXPECT_EQ(inserts.at(1).toObject().value("name").toString(), QStringLiteral("Inner"));
@@ -604,7 +622,8 @@ TEST_F(DxfDrawing, EzdxfReadsTheFileWithoutAuditErrors)
             insertZenta = x.value("tags").toArray();
     }
     const QJsonArray expectedZenta{
-        QJsonArray{1000, QString::fromWCharArray(L"cable \u0410\u0443\u0434\u0438\u043e \U0001F600 ^ line\nnext")},
+        QJsonArray{1000, QString::fromWCharArray(
+                             L"cable \u0410\u0443\u0434\u0438\u043e \U0001F600 ^ line\nnext")},
         QJsonArray{1002, "{"},
         QJsonArray{1040, 2.5},
         QJsonArray{1041, 0.125},
@@ -617,7 +636,8 @@ TEST_F(DxfDrawing, EzdxfReadsTheFileWithoutAuditErrors)
         QJsonArray{1002, "}"},
         QJsonArray{1000, ""}};
     EXPECT_EQ(lineZenta, expectedZenta) << QJsonDocument(lineZenta).toJson().toStdString();
-    EXPECT_EQ(lineAudio, (QJsonArray{QJsonArray{1000, QString::fromWCharArray(kMueller)}, QJsonArray{1070, -3}}));
+    EXPECT_EQ(lineAudio, (QJsonArray{QJsonArray{1000, QString::fromWCharArray(kMueller)},
+                                     QJsonArray{1070, -3}}));
     EXPECT_EQ(insertZenta, (QJsonArray{QJsonArray{1000, "device"}, QJsonArray{1071, 42}}));
 
     // Multiline text in pieces comes back whole.
@@ -632,13 +652,16 @@ TEST_F(DxfDrawing, EzdxfReadsTheFileWithoutAuditErrors)
     std::unique_ptr<AcDbDatabase> back(zhost::loadDxf(resaved, &error));
     ASSERT_NE(back, nullptr) << error;
     const std::string theirs = zhost::dumpDatabase(back.get());
-    const QStringList ours = QString::fromStdString(zhost::dumpDatabase(db())).split('\n', Qt::SkipEmptyParts);
+    const QStringList ours =
+        QString::fromStdString(zhost::dumpDatabase(db())).split('\n', Qt::SkipEmptyParts);
     int compared = 0;
     for (const QString& line : ours) {
         if (line.contains(QStringLiteral("invisible")) || line.contains(QStringLiteral(" locked")))
             continue;
         ++compared;
-        EXPECT_NE(theirs.find(line.toStdString() + "\n"), std::string::npos) << line.toStdString() << "\n" << theirs;
+        EXPECT_NE(theirs.find(line.toStdString() + "\n"), std::string::npos)
+            << line.toStdString() << "\n"
+            << theirs;
     }
     EXPECT_GT(compared, 25);
 }

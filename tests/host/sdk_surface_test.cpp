@@ -11,18 +11,21 @@ namespace {
 QString dynamicSymbols(const QString& library, const QStringList& extra = {})
 {
     QProcess nm;
-    nm.start(QStringLiteral(ZENTA_NM), QStringList{QStringLiteral("-D"), QStringLiteral("-C")} + extra
-                                           + QStringList{library});
+    nm.start(QStringLiteral(ZENTA_NM), QStringList{QStringLiteral("-D"), QStringLiteral("-C")}
+                                           + extra + QStringList{library});
     EXPECT_TRUE(nm.waitForFinished(60000));
     EXPECT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
     return QString::fromLocal8Bit(nm.readAllStandardOutput());
 }
 
 const char* const kDriverNames[] = {
-    "zhost::ScriptRunner", "zhost::saveDxf", "zhost::loadDxf", "zhost::dxfText",
-    "zhost::dumpDatabase", "zhost::dumpDocument", "zhost::openDocument", "zhost::hostActions",
-    "zhost::plainText", "zhost::detail::addWindowActions", "DrawingRenderer", "HostMainWindow",
-    "InteractiveSession", "runHostScript",
+    "zhost::ScriptRunner", "zhost::saveDxf",
+    "zhost::loadDxf",      "zhost::dxfText",
+    "zhost::dumpDatabase", "zhost::dumpDocument",
+    "zhost::openDocument", "zhost::hostActions",
+    "zhost::plainText",    "zhost::detail::addWindowActions",
+    "DrawingRenderer",     "HostMainWindow",
+    "InteractiveSession",  "runHostScript",
 };
 
 } // namespace

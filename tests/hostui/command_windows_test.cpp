@@ -24,7 +24,8 @@ void askPointCommand()
     ads_point at = {0, 0, 0};
     if (acedGetPoint(nullptr, L"\nInsertion point: ", at) != RTNORM)
         return;
-    acutPrintf(L"Name %ls at %.2f,%.2f\n", dialog.answerEdit->text().toStdWString().c_str(), at[0], at[1]);
+    acutPrintf(L"Name %ls at %.2f,%.2f\n", dialog.answerEdit->text().toStdWString().c_str(), at[0],
+               at[1]);
 }
 
 // Opens a window and returns; the window stays.
@@ -39,7 +40,8 @@ AcEdCommandStack* commandStack()
     return AcEdCommandStack::cast(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
 }
 
-class CommandWindows : public ZentaTest {
+class CommandWindows : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -75,7 +77,8 @@ TEST_F(CommandWindows, DialogOfACommandTakesTheLinesThenThePromptItsAnswer)
 
 TEST_F(CommandWindows, UnansweredDialogIsClosedOnlyWhenNoLineCanAnswerIt)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<std::string> lines;
         std::string transcript;

@@ -1,8 +1,8 @@
 // The main job's example end to end: zenta-host loads the system's plug-in and runs
 // examples/place-devices.scr, which places sample devices through the catalogue window and
 // its dialogs and saves the drawing as DXF.
-#include "zentatest.h"
 #include "hostprocess.h"
+#include "zentatest.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,8 @@ namespace {
 
 using zentatest::HostRun;
 
-class ExampleScript : public ZentaTest {
+class ExampleScript : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -36,8 +37,8 @@ protected:
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
         return zentatest::runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
-                                          QStringLiteral(ZENTA_PLUGIN_PATH), QStringLiteral("--script"),
-                                          script},
+                                          QStringLiteral(ZENTA_PLUGIN_PATH),
+                                          QStringLiteral("--script"), script},
                                          env, 240000, work);
     }
 
@@ -84,17 +85,21 @@ TEST_F(ExampleScript, PlacesDevicesThroughTheCatalogueWindowAndSavesDxf)
     std::unique_ptr<AcDbDatabase> db(zhost::loadDxf(dxf.toStdString(), &error));
     ASSERT_NE(db, nullptr) << error;
     const std::string dump = zhost::dumpDatabase(db.get());
-    const size_t amp = dump.find("INSERT block=\"Orbilon_OB-AMP2_1\" layer=\"0\" at (0.0000,0.0000,0.0000)");
+    const size_t amp =
+        dump.find("INSERT block=\"Orbilon_OB-AMP2_1\" layer=\"0\" at (0.0000,0.0000,0.0000)");
     ASSERT_NE(amp, std::string::npos) << dump;
-    const size_t ic1 = dump.find("INSERT block=\"Orbilon_OB-IC4_1\" layer=\"0\" at (60.0000,0.0000,0.0000)");
-    const size_t ic2 = dump.find("INSERT block=\"Orbilon_OB-IC4_2\" layer=\"0\" at (120.0000,0.0000,0.0000)");
+    const size_t ic1 =
+        dump.find("INSERT block=\"Orbilon_OB-IC4_1\" layer=\"0\" at (60.0000,0.0000,0.0000)");
+    const size_t ic2 =
+        dump.find("INSERT block=\"Orbilon_OB-IC4_2\" layer=\"0\" at (120.0000,0.0000,0.0000)");
     ASSERT_NE(ic1, std::string::npos) << dump;
     ASSERT_NE(ic2, std::string::npos) << dump;
     EXPECT_LT(amp, ic1);
     EXPECT_LT(ic1, ic2);
     const std::string ampText = dump.substr(amp, ic1 - amp);
-    for (const char* expected : {"ATTRIB \"SYSNAME\"=\"AMP1\"", "ATTRIB \"LOCATION\"=\"Rack 1\"",
-                                 "ATTRIB \"HARD OPTION 1\"=\"OPT-MON\"", "ATTRIB \"POWER\"=\"352 W\""})
+    for (const char* expected :
+         {"ATTRIB \"SYSNAME\"=\"AMP1\"", "ATTRIB \"LOCATION\"=\"Rack 1\"",
+          "ATTRIB \"HARD OPTION 1\"=\"OPT-MON\"", "ATTRIB \"POWER\"=\"352 W\""})
         EXPECT_NE(ampText.find(expected), std::string::npos) << expected << "\n" << ampText;
     EXPECT_NE(dump.find("ATTRIB \"SYSNAME\"=\"IC1\"", ic1), std::string::npos);
     EXPECT_NE(dump.find("ATTRIB \"SYSNAME\"=\"IC2\"", ic2), std::string::npos);
@@ -128,7 +133,8 @@ TEST_F(ExampleScript, WrongWidgetNameFailsTheHostProgram)
                                        "save never.dxf\n");
     const HostRun run = runHost(script);
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-    EXPECT_NE(run.err.find("zenta-host: Script line 8: no widget named \"OkBtn\".\n"), std::string::npos)
+    EXPECT_NE(run.err.find("zenta-host: Script line 8: no widget named \"OkBtn\".\n"),
+              std::string::npos)
         << run.err;
     EXPECT_EQ(run.out, "Command: QORM\n"
                        "Script line 8: no widget named \"OkBtn\".\n"

@@ -2,8 +2,8 @@
 // open, a document locked or a ledger fault ends non-zero with the report on the command line;
 // a clean one ends with 0. And the file dialogs a plug-in opens are Qt's own, so a script
 // fills them.
-#include "zentatest.h"
 #include "hostprocess.h"
+#include "zentatest.h"
 
 #include <QFile>
 
@@ -13,7 +13,8 @@ namespace {
 
 using zentatest::HostRun;
 
-class HostReport : public ZentaTest {
+class HostReport : public ZentaTest
+{
 protected:
     // The host program headless with the test plug-in, running these script lines.
     HostRun runScript(const std::string& text) const
@@ -46,21 +47,24 @@ TEST_F(HostReport, CleanScriptEndsWithZero)
 
 TEST_F(HostReport, WhatACommandLeavesBehindIsReportedAndFailsTheRun)
 {
-    struct Case {
+    struct Case
+    {
         const char* command;
         const char* said;   // the command's own line
         const char* report; // the host's report after it
     };
     const Case cases[] = {
         {"LEAVEOPENTEST", "LEAVEOPENTEST keeps model space open.\n", "*Objects left open*\n"},
-        {"LEAVELOCKEDTEST", "LEAVELOCKEDTEST keeps the drawing locked.\n", "*Document left locked* "},
+        {"LEAVELOCKEDTEST", "LEAVELOCKEDTEST keeps the drawing locked.\n",
+         "*Document left locked* "},
         {"CLOSETWICETEST", "CLOSETWICETEST closed model space twice.\n", "*Ledger fault* "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         const HostRun run = runScript(std::string(c.command) + "\nREGENALL\n");
         EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-        const std::string expected = "Command: " + std::string(c.command) + "\n" + c.said + c.report;
+        const std::string expected =
+            "Command: " + std::string(c.command) + "\n" + c.said + c.report;
         EXPECT_EQ(run.out.rfind(expected, 0), 0u) << run.out;
         // The script still ran to its end.
         EXPECT_NE(run.out.find("Regenerating model."), std::string::npos) << run.out;

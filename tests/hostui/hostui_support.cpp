@@ -4,8 +4,7 @@
 
 namespace hostui {
 
-AskDialog::AskDialog(QWidget* parent)
-    : QDialog(parent)
+AskDialog::AskDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("askDialog"));
     setWindowTitle(QStringLiteral("Ask"));
@@ -33,8 +32,8 @@ void AskDialog::on_okDialogButton_clicked()
 
 void AskDialog::on_infoButton_clicked()
 {
-    const int answer = QMessageBox::information(this, QStringLiteral("Info"),
-                                                QStringLiteral("Some information."));
+    const int answer =
+        QMessageBox::information(this, QStringLiteral("Info"), QStringLiteral("Some information."));
     if (log)
         log->append(QStringLiteral("info answered %1").arg(answer));
 }
@@ -55,7 +54,8 @@ TestWindow::TestWindow(const QString& name)
     disabledButton = new QPushButton(QStringLiteral("Never"));
     add(disabledButton, "disabledButton");
     disabledButton->setEnabled(false);
-    connect(disabledButton, &QPushButton::clicked, this, [this]() { log << "clicked disabledButton"; });
+    connect(disabledButton, &QPushButton::clicked, this,
+            [this]() { log << "clicked disabledButton"; });
 
     nameEdit = new QLineEdit;
     add(nameEdit, "nameEdit");
@@ -78,7 +78,8 @@ TestWindow::TestWindow(const QString& name)
     countSpin->setRange(0, 10);
     connect(countSpin, &QSpinBox::valueChanged, this,
             [this](int v) { log << QStringLiteral("valueChanged countSpin %1").arg(v); });
-    connect(countSpin, &QSpinBox::editingFinished, this, [this]() { log << "editingFinished countSpin"; });
+    connect(countSpin, &QSpinBox::editingFinished, this,
+            [this]() { log << "editingFinished countSpin"; });
     widthSpin = new QDoubleSpinBox;
     add(widthSpin, "widthSpin");
     widthSpin->setRange(0.0, 100.0);
@@ -112,14 +113,16 @@ TestWindow::TestWindow(const QString& name)
 
     fruitList = new QListWidget;
     add(fruitList, "fruitList");
-    fruitList->addItems({QStringLiteral("Apple"), QStringLiteral("Banana"), QStringLiteral("Cherry")});
+    fruitList->addItems(
+        {QStringLiteral("Apple"), QStringLiteral("Banana"), QStringLiteral("Cherry")});
     connect(fruitList, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { log << "itemClicked fruitList " + item->text(); });
 
     modelList = new QListView;
     add(modelList, "modelList");
     modelList->setModel(new QStringListModel(
-        {QStringLiteral("AX-D55"), QStringLiteral("OB-AMP2"), QStringLiteral("SV-MIC")}, modelList));
+        {QStringLiteral("AX-D55"), QStringLiteral("OB-AMP2"), QStringLiteral("SV-MIC")},
+        modelList));
 
     gridTable = new QTableWidget(2, 2);
     add(gridTable, "gridTable");
@@ -127,8 +130,9 @@ TestWindow::TestWindow(const QString& name)
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 2; ++c)
             gridTable->setItem(r, c, new QTableWidgetItem(QStringLiteral("r%1c%2").arg(r).arg(c)));
-    connect(gridTable, &QTableWidget::cellClicked, this,
-            [this](int r, int c) { log << QStringLiteral("cellClicked gridTable %1,%2").arg(r).arg(c); });
+    connect(gridTable, &QTableWidget::cellClicked, this, [this](int r, int c) {
+        log << QStringLiteral("cellClicked gridTable %1,%2").arg(r).arg(c);
+    });
 
     partsTree = new QTreeWidget;
     add(partsTree, "partsTree");
@@ -136,8 +140,9 @@ TestWindow::TestWindow(const QString& name)
     new QTreeWidgetItem(rack, {QStringLiteral("Shelf")});
     auto* off = new QTreeWidgetItem(rack, {QStringLiteral("Locked")});
     off->setFlags(off->flags() & ~Qt::ItemIsEnabled);
-    connect(partsTree, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item, int) { log << "itemClicked partsTree " + item->text(0); });
+    connect(partsTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
+        log << "itemClicked partsTree " + item->text(0);
+    });
 
     pages = new QTabWidget;
     add(pages, "pages");
@@ -174,9 +179,9 @@ void TestWindow::on_openDialogButton_clicked()
 
 void TestWindow::on_messageButton_clicked()
 {
-    messageAnswer = QMessageBox::question(this, QStringLiteral("Question"),
-                                          QStringLiteral("Go on?"),
-                                          QMessageBox::Yes | QMessageBox::No);
+    messageAnswer =
+        QMessageBox::question(this, QStringLiteral("Question"), QStringLiteral("Go on?"),
+                              QMessageBox::Yes | QMessageBox::No);
     log << QStringLiteral("message answered %1").arg(messageAnswer);
 }
 

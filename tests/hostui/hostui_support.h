@@ -26,7 +26,8 @@
 namespace hostui {
 
 // A small modal dialog: a field, an Ok and a Cancel button and one that opens a message box.
-class AskDialog : public QDialog {
+class AskDialog : public QDialog
+{
     Q_OBJECT
 public:
     explicit AskDialog(QWidget* parent = nullptr);
@@ -39,7 +40,8 @@ private slots:
     void on_infoButton_clicked();
 };
 
-class TestWindow : public QWidget {
+class TestWindow : public QWidget
+{
     Q_OBJECT
 public:
     explicit TestWindow(const QString& name = QStringLiteral("TestWindow"));

@@ -22,7 +22,8 @@ namespace {
 // A device table with a context menu (Rename, Delete, a disabled Locked), sorting and editable
 // cells but one; a filter row of line edits without names; a list that reports double clicks;
 // a button without a menu.
-class ViewsWindow : public QWidget {
+class ViewsWindow : public QWidget
+{
 public:
     ViewsWindow()
     {
@@ -40,9 +41,10 @@ public:
 
         table = new QTableWidget(3, 3, this);
         table->setObjectName(QStringLiteral("devicesTable"));
-        table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Model"),
-                                          QStringLiteral("Qty")});
-        const char* rows[3][3] = {{"Beta", "DSP-2", "2"}, {"Alpha", "AMP-1", "1"}, {"Gamma", "CAM-3", "3"}};
+        table->setHorizontalHeaderLabels(
+            {QStringLiteral("Name"), QStringLiteral("Model"), QStringLiteral("Qty")});
+        const char* rows[3][3] = {
+            {"Beta", "DSP-2", "2"}, {"Alpha", "AMP-1", "1"}, {"Gamma", "CAM-3", "3"}};
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
                 table->setItem(r, c, new QTableWidgetItem(QString::fromLatin1(rows[r][c])));
@@ -79,8 +81,9 @@ public:
         list->addItems({QStringLiteral("Apple"), QStringLiteral("Banana")});
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        connect(list, &QListWidget::itemDoubleClicked, this,
-                [this](QListWidgetItem* item) { log.append(QStringLiteral("double ") + item->text()); });
+        connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+            log.append(QStringLiteral("double ") + item->text());
+        });
         layout->addWidget(list);
 
         auto* plain = new QWidget(this);
@@ -99,7 +102,8 @@ public:
     QStringList log;
 };
 
-class ViewActions : public ZentaTest {
+class ViewActions : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -151,10 +155,12 @@ TEST_F(ViewActions, MenuRightClicksARowAndChoosesTheEntry)
 
 TEST_F(ViewActions, MenuFailuresNameTheLineAndCloseTheMenu)
 {
-    EXPECT_EQ(failing("menu devicesTable #1 Copy"),
-              "Script line 2: no menu entry \"Copy\"; the menu has \"Rename\", \"Delete\", \"Locked\".");
+    EXPECT_EQ(
+        failing("menu devicesTable #1 Copy"),
+        "Script line 2: no menu entry \"Copy\"; the menu has \"Rename\", \"Delete\", \"Locked\".");
     EXPECT_EQ(window->log, QStringList{"no choice"});
-    EXPECT_EQ(failing("menu devicesTable #1 Locked"), "Script line 2: menu entry \"Locked\" is disabled.");
+    EXPECT_EQ(failing("menu devicesTable #1 Locked"),
+              "Script line 2: menu entry \"Locked\" is disabled.");
     EXPECT_EQ(failing("menu plainPanel Delete"),
               "Script line 2: a right click on \"plainPanel\" (QWidget) opened no menu.");
     EXPECT_EQ(failing("menu devicesTable #9 Delete"),
@@ -180,7 +186,8 @@ TEST_F(ViewActions, DoubleClickReachesTheItem)
     EXPECT_EQ(window->log, QStringList{"double Banana"});
     EXPECT_EQ(window->list->currentItem()->text(), "Banana");
     EXPECT_EQ(failing("doubleclick pickList Cherry"),
-              "Script line 2: no item \"Cherry\" in \"pickList\" (QListWidget); it shows \"Apple\", \"Banana\".");
+              "Script line 2: no item \"Cherry\" in \"pickList\" (QListWidget); it shows "
+              "\"Apple\", \"Banana\".");
 }
 
 TEST_F(ViewActions, HeaderClickSortsLikeAPersonsClick)
@@ -203,7 +210,8 @@ TEST_F(ViewActions, HeaderClickSortsLikeAPersonsClick)
     EXPECT_NE(header->sortIndicatorOrder(), firstOrder) << "a second click turns the order";
     EXPECT_EQ(names(), firstOrder == Qt::AscendingOrder ? down : up);
     EXPECT_EQ(failing("header devicesTable Colour"),
-              "Script line 2: no column \"Colour\" in \"devicesTable\" (QTableWidget); it has \"Name\", \"Model\", \"Qty\".");
+              "Script line 2: no column \"Colour\" in \"devicesTable\" (QTableWidget); it has "
+              "\"Name\", \"Model\", \"Qty\".");
 }
 
 TEST_F(ViewActions, EditWritesOneCell)
@@ -213,7 +221,8 @@ TEST_F(ViewActions, EditWritesOneCell)
     EXPECT_EQ(window->cell(1, 0), "Alpha 2");
     EXPECT_EQ(window->cell(0, 0), "Beta");
     EXPECT_EQ(failing("edit devicesTable Beta Model X-1"),
-              "Script line 2: row Beta, column Model of \"devicesTable\" (QTableWidget) cannot be edited.");
+              "Script line 2: row Beta, column Model of \"devicesTable\" (QTableWidget) cannot be "
+              "edited.");
     EXPECT_EQ(window->cell(0, 1), "DSP-2");
 }
 

@@ -15,7 +15,8 @@ using hostui::TestWindow;
 
 namespace {
 
-class WindowActions : public ZentaTest {
+class WindowActions : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -100,7 +101,8 @@ TEST_F(WindowActions, ChooseInAComboBoxIsTheUsersChoice)
 {
     run({"choose colourCombo Blue"});
     EXPECT_EQ(window->colourCombo->currentText(), "Blue");
-    EXPECT_EQ(window->log, QStringList({"currentIndexChanged colourCombo 2", "activated colourCombo 2"}));
+    EXPECT_EQ(window->log,
+              QStringList({"currentIndexChanged colourCombo 2", "activated colourCombo 2"}));
     run({"choose colourCombo green"}); // exact case first, then any case
     EXPECT_EQ(window->colourCombo->currentText(), "Green");
 }
@@ -176,13 +178,13 @@ TEST_F(WindowActions, NamesFindTheMostRecentlyShownVisibleWindowFirst)
 
 TEST_F(WindowActions, MissingWidgetStopsTheScriptNamingIt)
 {
-    const std::vector<zhost::ScriptLine> lines = zhost::ScriptRunner::parseLines(
-        "; place a device\n"
-        "click okButton\n"
-        "\n"
-        "click AddToDrawingBtn\n"
-        "click okButton\n"
-        "REGENALL\n");
+    const std::vector<zhost::ScriptLine> lines =
+        zhost::ScriptRunner::parseLines("; place a device\n"
+                                        "click okButton\n"
+                                        "\n"
+                                        "click AddToDrawingBtn\n"
+                                        "click okButton\n"
+                                        "REGENALL\n");
     runner.runLines(lines);
     EXPECT_TRUE(runner.stopped());
     EXPECT_EQ(runner.error(), "Script line 4: no widget named \"AddToDrawingBtn\".");
@@ -198,7 +200,8 @@ TEST_F(WindowActions, MissingWidgetStopsTheScriptNamingIt)
 
 TEST_F(WindowActions, LinesThatCannotWorkStopTheScript)
 {
-    struct Case {
+    struct Case
+    {
         const char* line;
         const char* error;
     };
@@ -214,10 +217,10 @@ TEST_F(WindowActions, LinesThatCannotWorkStopTheScript)
         {"check okButton on", "\"okButton\" (QPushButton) cannot be checked"},
         {"check enableCheck maybe", "check enableCheck needs on or off, not \"maybe\""},
         {"check radioA off", "\"radioA\" (QRadioButton) is switched off by checking another one"},
-        {"choose colourCombo Purple",
-         "no item \"Purple\" in \"colourCombo\" (QComboBox); it holds \"Red\", \"Green\", \"Blue\""},
-        {"choose fruitList Mango",
-         "no item \"Mango\" in \"fruitList\" (QListWidget); it shows \"Apple\", \"Banana\", \"Cherry\""},
+        {"choose colourCombo Purple", "no item \"Purple\" in \"colourCombo\" (QComboBox); it holds "
+                                      "\"Red\", \"Green\", \"Blue\""},
+        {"choose fruitList Mango", "no item \"Mango\" in \"fruitList\" (QListWidget); it shows "
+                                   "\"Apple\", \"Banana\", \"Cherry\""},
         {"choose partsTree Locked", "item \"Locked\" of \"partsTree\" (QTreeWidget) is disabled"},
         {"choose nameEdit x", "\"nameEdit\" (QLineEdit) has no items to choose from"},
         {"choose fruitList", "choose fruitList needs a text"},
@@ -236,16 +239,19 @@ TEST_F(WindowActions, LinesThatCannotWorkStopTheScript)
 
 TEST_F(WindowActions, ModalDialogIsDrivenByTheFollowingLines)
 {
-    run({"click openDialogButton", "type answerEdit hello", "click okDialogButton", "click okButton"});
+    run({"click openDialogButton", "type answerEdit hello", "click okDialogButton",
+         "click okButton"});
     EXPECT_EQ(window->dialogResult, QDialog::Accepted);
     EXPECT_EQ(window->dialogText, "hello");
     // The line after the dialog's Ok runs once the dialog has closed.
-    EXPECT_EQ(window->log, QStringList({"dialog opens", "dialog closed 1 hello", "clicked okButton"}));
+    EXPECT_EQ(window->log,
+              QStringList({"dialog opens", "dialog closed 1 hello", "clicked okButton"}));
 }
 
 TEST_F(WindowActions, AnswerClicksTheButtonWithThatText)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<std::string> lines;
         int dialogResult;
         QString dialogText;
@@ -262,8 +268,9 @@ TEST_F(WindowActions, AnswerClicksTheButtonWithThatText)
         EXPECT_EQ(window->dialogText, c.dialogText) << c.lines.back();
     }
 
-    const std::pair<const char*, int> boxes[] = {
-        {"answer No", QMessageBox::No}, {"answer &Yes", QMessageBox::Yes}, {"answer yes", QMessageBox::Yes}};
+    const std::pair<const char*, int> boxes[] = {{"answer No", QMessageBox::No},
+                                                 {"answer &Yes", QMessageBox::Yes},
+                                                 {"answer yes", QMessageBox::Yes}};
     for (const auto& [line, answer] : boxes) {
         window->messageAnswer = -1;
         run({"click messageButton", line});
@@ -275,12 +282,14 @@ TEST_F(WindowActions, MessageBoxInsideADialogIsAnsweredInTurn)
 {
     run({"click openDialogButton", "click infoButton", "answer OK", "type answerEdit after",
          "click okDialogButton"});
-    EXPECT_EQ(window->log, QStringList({"dialog opens", "info answered 1024", "dialog closed 1 after"}));
+    EXPECT_EQ(window->log,
+              QStringList({"dialog opens", "info answered 1024", "dialog closed 1 after"}));
 }
 
 TEST_F(WindowActions, StoppingInsideADialogClosesIt)
 {
-    runner.run({"click openDialogButton", "type answerEdit x", "click nothingHere", "click okButton"});
+    runner.run(
+        {"click openDialogButton", "type answerEdit x", "click nothingHere", "click okButton"});
     EXPECT_EQ(runner.error(), "Script line 3: no widget named \"nothingHere\".");
     EXPECT_EQ(window->dialogResult, QDialog::Rejected);
     EXPECT_EQ(window->log, QStringList({"dialog opens", "dialog closed 0 x"}));
@@ -292,7 +301,8 @@ TEST_F(WindowActions, StoppingInsideADialogClosesIt)
 TEST_F(WindowActions, NoButtonWithTheTextNamesTheButtonsThere)
 {
     runner.run({"click messageButton", "answer Maybe"});
-    EXPECT_EQ(runner.error(), "Script line 2: no button \"Maybe\" in \"Question\"; it has \"Yes\", \"No\".");
+    EXPECT_EQ(runner.error(),
+              "Script line 2: no button \"Maybe\" in \"Question\"; it has \"Yes\", \"No\".");
     EXPECT_NE(window->messageAnswer, -1) << "the box was closed";
     EXPECT_NE(window->messageAnswer, QMessageBox::Yes);
 }

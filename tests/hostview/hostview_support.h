@@ -119,7 +119,7 @@ inline AcDbObjectId insertWithAttributes(AcDbObjectId block, const AcGePoint3d& 
 inline bool sameColor(const QColor& a, const QColor& b, int tolerance)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance;
+           && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 // Pixels of the image in the rectangle (clipped) that satisfy the test.
@@ -163,7 +163,8 @@ inline bool colorNear(const QImage& image, const QPointF& p, const QColor& color
                       const QColor& background = QColor(Qt::white))
 {
     const QRectF area(p.x() - radius, p.y() - radius, 2.0 * radius + 1.0, 2.0 * radius + 1.0);
-    return countPixels(image, area, [&](const QColor& c) { return blendOf(c, color, background); }) > 0;
+    return countPixels(image, area, [&](const QColor& c) { return blendOf(c, color, background); })
+           > 0;
 }
 
 // Bounding box of the pixels that satisfy the test; null when none.

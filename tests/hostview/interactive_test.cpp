@@ -16,9 +16,9 @@
 #include <memory>
 
 #include "drawingview.h"
+#include "hostview_support.h"
 #include "interactive.h"
 #include "mainwindow.h"
-#include "hostview_support.h"
 
 using namespace hostview;
 
@@ -27,7 +27,8 @@ namespace {
 const ACHAR* const kGroup = L"HVTEST";
 
 // What the test commands saw.
-struct Seen {
+struct Seen
+{
     int status = 0;
     AcGePoint3d point;
     std::vector<AcDbObjectId> selected;
@@ -98,7 +99,8 @@ AcDbObjectId jigBlock()
     return id;
 }
 
-class InteractivePlaceJig : public AcEdJig {
+class InteractivePlaceJig : public AcEdJig
+{
 public:
     explicit InteractivePlaceJig(AcDbObjectId block)
         : m_reference(new AcDbBlockReference(AcGePoint3d(), block))
@@ -151,7 +153,8 @@ QPoint pixelOf(const DrawingView* view, double x, double y)
 
 } // namespace
 
-class InteractiveView : public ZentaTest {
+class InteractiveView : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -184,7 +187,8 @@ protected:
         EXPECT_FALSE(zhost::hasInputProvider());
         zhost::setCommandLineSink(nullptr);
         window.reset();
-        if (auto* stack = AcEdCommandStack::cast(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS")))
+        if (auto* stack =
+                AcEdCommandStack::cast(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS")))
             stack->removeGroup(kGroup);
         ZentaTest::TearDown();
     }
@@ -247,16 +251,19 @@ TEST_F(InteractiveView, ClickAnswersAPointPromptWithItsWorldPoint)
 
 TEST_F(InteractiveView, TypedPointEnterAndEscape)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::function<void()> act;
         int status;
     };
     const Case cases[] = {
-        {"typed point", [this] {
+        {"typed point",
+         [this] {
              QTest::keyClicks(input(), QStringLiteral("3,4"));
              QTest::keyClick(input(), Qt::Key_Return);
-         }, RTNORM},
+         },
+         RTNORM},
         {"Enter on the command line", [this] { QTest::keyClick(input(), Qt::Key_Return); }, RTNONE},
         {"Enter in the view", [this] { QTest::keyClick(view(), Qt::Key_Return); }, RTNONE},
         {"right click in the view", [this] { QTest::mouseClick(view(), Qt::RightButton); }, RTNONE},
@@ -272,7 +279,8 @@ TEST_F(InteractiveView, TypedPointEnterAndEscape)
         EXPECT_FALSE(session->isWaiting()) << c.what;
     }
     EXPECT_EQ(unplannedPrompts, 0);
-    EXPECT_NE(zhost::transcript().find("Pick a point: 3,4\n"), std::string::npos) << zhost::transcript();
+    EXPECT_NE(zhost::transcript().find("Pick a point: 3,4\n"), std::string::npos)
+        << zhost::transcript();
     EXPECT_NE(zhost::transcript().find("Pick a point: *Cancel*\n"), std::string::npos);
 }
 
@@ -282,7 +290,8 @@ TEST_F(InteractiveView, DragLeftToRightSelectsAWindowAndRightToLeftACrossing)
     const AcDbObjectId crossing = append(line(25, 25, 60, 25));
     append(new AcDbCircle(AcGePoint3d(80, 60, 0), AcGeVector3d::kZAxis, 2.0));
 
-    struct Case {
+    struct Case
+    {
         const char* what;
         QPointF from, to;
         std::vector<AcDbObjectId> expected;
@@ -330,9 +339,11 @@ TEST_F(InteractiveView, DragLeftToRightSelectsAWindowAndRightToLeftACrossing)
     // The corners as the clicked pixels tell them.
     const std::string low = view()->pointText(view()->toWorld(QPointF(pixelOf(view(), 15, 15))));
     const std::string high = view()->pointText(view()->toWorld(QPointF(pixelOf(view(), 40, 30))));
-    EXPECT_NE(zhost::transcript().find("Select objects: window " + low + " " + high + "\n"), std::string::npos)
+    EXPECT_NE(zhost::transcript().find("Select objects: window " + low + " " + high + "\n"),
+              std::string::npos)
         << zhost::transcript();
-    EXPECT_NE(zhost::transcript().find("Select objects: crossing " + high + " " + low + "\n"), std::string::npos);
+    EXPECT_NE(zhost::transcript().find("Select objects: crossing " + high + " " + low + "\n"),
+              std::string::npos);
     EXPECT_EQ(unplannedPrompts, 0);
 }
 
@@ -356,7 +367,8 @@ TEST_F(InteractiveView, JigFollowsTheCursorAndAClickPlacesIt)
 {
     append(new AcDbCircle(AcGePoint3d(60, 50, 0), AcGeVector3d::kZAxis, 8.0));
     append(line(0, 0, 100, 0, 1));
-    const QPoint p1 = pixelOf(view(), 10, 10), p2 = pixelOf(view(), 30, 20), p3 = pixelOf(view(), 45, 35);
+    const QPoint p1 = pixelOf(view(), 10, 10), p2 = pixelOf(view(), 30, 20),
+                 p3 = pixelOf(view(), 45, 35);
     std::vector<QPointF> dragged; // the dragged reference's position at each prompt
     bool drawnAtCursor = false;
     const auto record = [&dragged](const zhost::InputRequest& request) {
@@ -373,8 +385,9 @@ TEST_F(InteractiveView, JigFollowsTheCursorAndAClickPlacesIt)
         record(r);
         // The reference is drawn where the cursor is: its bottom edge runs 2 units right of it.
         const QImage shot = view()->grab().toImage();
-        drawnAtCursor = colorNear(shot, view()->toView(QPointF(dragged.back().x() + 1.0, dragged.back().y())),
-                                  QColor(0, 0, 0), 1);
+        drawnAtCursor =
+            colorNear(shot, view()->toView(QPointF(dragged.back().x() + 1.0, dragged.back().y())),
+                      QColor(0, 0, 0), 1);
         hover(p2);
         // The whole window while the block is dragged, for a person to look at.
         const QString dir = QStringLiteral(ZENTA_BINARY_DIR) + QStringLiteral("/test-output");
@@ -425,9 +438,11 @@ TEST_F(InteractiveView, CommandLineRunsCommandsByName)
     EXPECT_EQ(seen().count, 2);
     QTest::keyClicks(input(), QStringLiteral("nosuchcommand"));
     QTest::keyClick(input(), Qt::Key_Return);
-    EXPECT_NE(zhost::transcript().find("Command: hvCount\n"), std::string::npos) << zhost::transcript();
+    EXPECT_NE(zhost::transcript().find("Command: hvCount\n"), std::string::npos)
+        << zhost::transcript();
     EXPECT_NE(zhost::transcript().find("Unknown command \"nosuchcommand\"."), std::string::npos);
-    EXPECT_TRUE(window->transcriptView()->toPlainText().contains(QStringLiteral("Unknown command")));
+    EXPECT_TRUE(
+        window->transcriptView()->toPlainText().contains(QStringLiteral("Unknown command")));
     // Text typed in the view goes to the command line.
     view()->setFocus();
     QTest::keyClicks(view(), QStringLiteral("hv"));
@@ -456,7 +471,8 @@ TEST_F(InteractiveView, HostActionsSaveAndShowTheDrawing)
     session->runLine(QStringLiteral("png ") + png);
     EXPECT_TRUE(QFile::exists(dxf)) << zhost::transcript();
     EXPECT_TRUE(QFile::exists(png)) << zhost::transcript();
-    EXPECT_EQ(QString::fromStdWString(zhost::currentDocument()->fileName()), QFileInfo(dxf).absoluteFilePath());
+    EXPECT_EQ(QString::fromStdWString(zhost::currentDocument()->fileName()),
+              QFileInfo(dxf).absoluteFilePath());
     session->runLine(QStringLiteral("open ") + dxf);
     EXPECT_NE(zhost::transcript().find("Opened "), std::string::npos) << zhost::transcript();
     EXPECT_NE(zhost::currentDocument(), document());
@@ -575,7 +591,8 @@ TEST_F(InteractiveView, TestPluginDrawsWithClicks)
     session->runLine(QStringLiteral("drawtest"));
     EXPECT_EQ(unplannedPrompts, 0);
     EXPECT_TRUE(rectangleShown);
-    EXPECT_NE(zhost::printed().find("Selected 1 block reference(s) of TESTBLOCK."), std::string::npos)
+    EXPECT_NE(zhost::printed().find("Selected 1 block reference(s) of TESTBLOCK."),
+              std::string::npos)
         << zhost::transcript();
 
     entry(AcRx::kUnloadAppMsg, handle);

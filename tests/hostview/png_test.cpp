@@ -1,13 +1,13 @@
 // zenta-host --png: a picture of model space zoomed to its extents after the run.
-#include "zentatest.h"
 #include "hostprocess.h"
+#include "zentatest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 
-#include "renderer.h"
 #include "hostview_support.h"
+#include "renderer.h"
 
 using namespace hostview;
 
@@ -26,7 +26,8 @@ QString writeFile(const QString& path, const std::string& text)
 
 int nonWhitePixels(const QImage& image)
 {
-    return countPixels(image, QRectF(image.rect()), [](const QColor& c) { return c != QColor(Qt::white); });
+    return countPixels(image, QRectF(image.rect()),
+                       [](const QColor& c) { return c != QColor(Qt::white); });
 }
 
 } // namespace
@@ -37,15 +38,16 @@ TEST_F(HostPng, PictureOfTheDrawingAfterTheScript)
 {
     // DRAWTEST: a line from the first point to the second, a circle of radius 1 at the first and
     // a 2 x 1 block with an attribute at the second.
-    const QString script = writeFile(tempDir() + QStringLiteral("/draw.scr"),
-                                     "DRAWTEST\n0,0\n20,10\npick 20,10\n");
+    const QString script =
+        writeFile(tempDir() + QStringLiteral("/draw.scr"), "DRAWTEST\n0,0\n20,10\npick 20,10\n");
     const QString dir = QStringLiteral(ZENTA_BINARY_DIR) + QStringLiteral("/test-output");
     QDir().mkpath(dir);
     const QString png = dir + QStringLiteral("/hostview-drawtest.png");
     QFile::remove(png);
-    const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
-                                        QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"), script,
-                                        QStringLiteral("--png"), png});
+    const HostRun run =
+        runHostProgram({QStringLiteral("--headless"), QStringLiteral("--plugin"),
+                        QStringLiteral(ZENTA_TESTPLUGIN_PATH), QStringLiteral("--script"), script,
+                        QStringLiteral("--png"), png});
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     EXPECT_NE(run.out.find("Selected 1 block reference(s)"), std::string::npos) << run.out;
 
@@ -54,7 +56,8 @@ TEST_F(HostPng, PictureOfTheDrawingAfterTheScript)
     EXPECT_EQ(image.size(), QSize(1600, 1200));
     EXPECT_GT(nonWhitePixels(image), 1000);
     // The corners stay white: the drawing is zoomed to its extents with a margin.
-    for (const QPoint& corner : {QPoint(2, 2), QPoint(1597, 2), QPoint(2, 1197), QPoint(1597, 1197)})
+    for (const QPoint& corner :
+         {QPoint(2, 2), QPoint(1597, 2), QPoint(2, 1197), QPoint(1597, 1197)})
         EXPECT_EQ(image.pixelColor(corner), QColor(Qt::white));
     // The extents run from the circle's (-1,-1) to the block's (22,11); the line's middle is
     // drawn (black: colour 7 on white) where the fitted view puts it.
@@ -68,7 +71,8 @@ TEST_F(HostPng, PictureOfTheDrawingAfterTheScript)
 TEST_F(HostPng, EmptyDrawingGivesABlankPicture)
 {
     const QString png = tempDir() + QStringLiteral("/empty.png");
-    const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--png"), png});
+    const HostRun run =
+        runHostProgram({QStringLiteral("--headless"), QStringLiteral("--png"), png});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const QImage image(png);
     ASSERT_FALSE(image.isNull());
@@ -79,7 +83,8 @@ TEST_F(HostPng, EmptyDrawingGivesABlankPicture)
 TEST_F(HostPng, UnwritablePathFailsTheRun)
 {
     const QString png = tempDir() + QStringLiteral("/no/such/folder/x.png");
-    const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--png"), png});
+    const HostRun run =
+        runHostProgram({QStringLiteral("--headless"), QStringLiteral("--png"), png});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("cannot save the picture"), std::string::npos) << run.err;
     EXPECT_FALSE(QFile::exists(png));

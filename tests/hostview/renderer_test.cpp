@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QPainter>
 
-#include "renderer.h"
 #include "hostview_support.h"
+#include "renderer.h"
 
 using namespace hostview;
 
@@ -36,7 +36,8 @@ QRectF pxBox(double x0, double y0, double x1, double y1)
 
 } // namespace
 
-class Renderer : public ZentaTest {
+class Renderer : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -45,7 +46,7 @@ protected:
         ASSERT_TRUE(addLayer(L"OFF", 3, true, false));
         ASSERT_TRUE(addLayer(L"FROZEN", 4, false, true));
 
-        shown.push_back(append(line(0, 0, 40, 0)));                     // layer 0: colour 7
+        shown.push_back(append(line(0, 0, 40, 0))); // layer 0: colour 7
         auto* circle = new AcDbCircle(AcGePoint3d(20, 20, 0), AcGeVector3d::kZAxis, 10.0);
         circle->setLayer(L"RED");
         circleId = append(circle);
@@ -88,7 +89,8 @@ protected:
         constant->setHeight(2.0);
         constant->setColorIndex(6);
         append(constant, L"DEV");
-        auto* prompted = new AcDbAttributeDefinition(AcGePoint3d(0, 5, 0), L"DEFAULTTEXT", L"NAME", L"Name");
+        auto* prompted =
+            new AcDbAttributeDefinition(AcGePoint3d(0, 5, 0), L"DEFAULTTEXT", L"NAME", L"Name");
         prompted->setHeight(2.0);
         prompted->setColorIndex(5);
         append(prompted, L"DEV");
@@ -136,7 +138,8 @@ TEST_F(Renderer, DrawsEntitiesInTheirColoursAtTheirPlaces)
     const QImage image = render();
     EXPECT_EQ(zhost::openObjectCount(), 0);
 
-    struct Probe {
+    struct Probe
+    {
         const char* what;
         QPointF at;
         QColor color;
@@ -174,7 +177,8 @@ TEST_F(Renderer, TextFillsTheBoxOfTheTextMetric)
     const QImage image = render();
     // "HELLO", 4 high: 5 x 0.6 x 4 = 12 wide from (0,40).
     const QRectF box = pxBox(0, 40, 12, 44);
-    const QRect drawn = boundingBoxOf(image, [](const QColor& c) { return sameColor(c, kTrue, 60); });
+    const QRect drawn =
+        boundingBoxOf(image, [](const QColor& c) { return sameColor(c, kTrue, 60); });
     ASSERT_FALSE(drawn.isNull());
     EXPECT_TRUE(box.adjusted(-2, -2, 2, 2).contains(QRectF(drawn))) << "text outside its extents";
     EXPECT_GT(drawn.width(), box.width() * 0.85);
@@ -294,7 +298,8 @@ TEST(RendererExtents, EmptyModelSpaceHasNone)
 
 TEST(RendererFit, ExtentsAreCentredWithinTheMargin)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         AcDbExtents extents;
         QSizeF size;
@@ -329,7 +334,8 @@ TEST(RendererFit, ExtentsAreCentredWithinTheMargin)
 TEST(RendererColours, IndexColours)
 {
     const QColor white(Qt::white), dark(20, 20, 20);
-    struct Case {
+    struct Case
+    {
         int index;
         QColor onWhite;
         QColor onDark;
@@ -362,11 +368,13 @@ TEST_F(Renderer, SavesAPictureForAPersonToLookAt)
     QDir().mkpath(dir);
     const QString path = dir + QStringLiteral("/hostview-renderer.png");
     QString error;
-    ASSERT_TRUE(DrawingRenderer::saveModelSpacePng(database(), path, QSize(1600, 1200), RenderStyle(), &error))
+    ASSERT_TRUE(DrawingRenderer::saveModelSpacePng(database(), path, QSize(1600, 1200),
+                                                   RenderStyle(), &error))
         << error.toStdString();
     const QImage saved(path);
     EXPECT_EQ(saved.size(), QSize(1600, 1200));
-    EXPECT_FALSE(DrawingRenderer::saveModelSpacePng(database(), tempDir() + QStringLiteral("/no/such/dir/x.png"),
-                                                    QSize(10, 10), RenderStyle(), &error));
+    EXPECT_FALSE(DrawingRenderer::saveModelSpacePng(
+        database(), tempDir() + QStringLiteral("/no/such/dir/x.png"), QSize(10, 10), RenderStyle(),
+        &error));
     EXPECT_FALSE(error.isEmpty());
 }

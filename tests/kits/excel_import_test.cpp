@@ -21,7 +21,8 @@ using workbooks::Writer;
 
 namespace {
 
-struct Device {
+struct Device
+{
     std::string manufacturer, model, quantity;
     bool operator==(const Device& o) const
     {
@@ -31,8 +32,7 @@ struct Device {
 
 std::ostream& operator<<(std::ostream& out, const Device& d)
 {
-    return out << "{\"" << d.manufacturer << "\", \"" << d.model << "\", \"" << d.quantity
-               << "\"}";
+    return out << "{\"" << d.manufacturer << "\", \"" << d.model << "\", \"" << d.quantity << "\"}";
 }
 
 std::vector<Device> devicesOf(const std::vector<KitDevice>& rows)
@@ -50,12 +50,10 @@ std::vector<Device> devicesOf(const std::vector<KitDevice>& rows)
 
 const char* const kHeaderError = "Excel must contain Manufacturer, Model and Quantity columns";
 
-class ExcelImportTest : public ZentaTest {
+class ExcelImportTest : public ZentaTest
+{
 protected:
-    std::string path(const char* name) const
-    {
-        return (tempDir() + "/" + name).toStdString();
-    }
+    std::string path(const char* name) const { return (tempDir() + "/" + name).toStdString(); }
 
     std::string write(const std::vector<Sheet>& sheets, const char* name = "list.xlsx")
     {
@@ -88,7 +86,9 @@ protected:
 
 // ---- One device list, written by every writer ---------------------------------------------
 
-class EveryWriter : public ExcelImportTest, public ::testing::WithParamInterface<Writer> {};
+class EveryWriter : public ExcelImportTest, public ::testing::WithParamInterface<Writer>
+{
+};
 
 TEST_P(EveryWriter, ReadsTheActiveSheetWithShuffledHeaders)
 {
@@ -127,10 +127,7 @@ TEST_P(EveryWriter, ReadsTheActiveSheetWithShuffledHeaders)
     ASSERT_FALSE(HasFatalFailure());
 
     const std::vector<Device> expected = {
-        {"Altrivox", "AX-D55", "2"},
-        {"Orbilon", "OB-AMP2", "2.5"},
-        {"", "", "3"},
-        {"", " ", ""},
+        {"Altrivox", "AX-D55", "2"},  {"Orbilon", "OB-AMP2", "2.5"}, {"", "", "3"}, {"", " ", ""},
         {"Søndervik", "SV-RX2", "1"},
     };
     EXPECT_EQ(devicesOf(ExcelImport::ReadDevicesFromExcel(file)), expected);
@@ -150,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Writers, EveryWriter,
 
 TEST_F(ExcelImportTest, HeaderRowDecidesTheColumns)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         Rows rows;
         std::vector<Device> expected; // when error is empty
@@ -158,13 +156,11 @@ TEST_F(ExcelImportTest, HeaderRowDecidesTheColumns)
     };
     const std::vector<Case> cases = {
         {"headers in columns C to E",
-         Rows{{{}, {}, "Manufacturer", "Model", "Quantity"},
-              {"a", "b", "Orbilon", "OB-IC4", 1}},
+         Rows{{{}, {}, "Manufacturer", "Model", "Quantity"}, {"a", "b", "Orbilon", "OB-IC4", 1}},
          {{"Orbilon", "OB-IC4", "1"}},
          false},
         {"two Model columns: the rightmost",
-         Rows{{"Model", "Manufacturer", "Quantity", "Model"},
-              {"left", "Orbilon", 1, "right"}},
+         Rows{{"Model", "Manufacturer", "Quantity", "Model"}, {"left", "Orbilon", 1, "right"}},
          {{"Orbilon", "right", "1"}},
          false},
         {"headers among other columns",
@@ -174,14 +170,23 @@ TEST_F(ExcelImportTest, HeaderRowDecidesTheColumns)
          {{"Orbilon", "OB-IC4", "4"}},
          false},
         {"only the header row", Rows{{"Manufacturer", "Model", "Quantity"}}, {}, false},
-        {"header row and empty rows", Rows{{"Manufacturer", "Model", "Quantity"}, {}, {}}, {}, false},
+        {"header row and empty rows",
+         Rows{{"Manufacturer", "Model", "Quantity"}, {}, {}},
+         {},
+         false},
         {"Quantity missing", Rows{{"Manufacturer", "Model"}, {"Orbilon", "OB-IC4"}}, {}, true},
         {"manufacturer in lower case",
-         Rows{{"manufacturer", "Model", "Quantity"}, {"Orbilon", "OB-IC4", 1}}, {}, true},
+         Rows{{"manufacturer", "Model", "Quantity"}, {"Orbilon", "OB-IC4", 1}},
+         {},
+         true},
         {"a blank around Model",
-         Rows{{"Manufacturer", "Model ", "Quantity"}, {"Orbilon", "OB-IC4", 1}}, {}, true},
+         Rows{{"Manufacturer", "Model ", "Quantity"}, {"Orbilon", "OB-IC4", 1}},
+         {},
+         true},
         {"headers in row 3",
-         Rows{{}, {}, {"Manufacturer", "Model", "Quantity"}, {"Orbilon", "OB-IC4", 1}}, {}, true},
+         Rows{{}, {}, {"Manufacturer", "Model", "Quantity"}, {"Orbilon", "OB-IC4", 1}},
+         {},
+         true},
         {"an empty sheet", Rows{}, {}, true},
     };
     for (const Case& c : cases) {
@@ -250,7 +255,8 @@ TEST_F(ExcelImportTest, UnreadableFilesAreReportedAsFailures)
 
 TEST_F(ExcelImportTest, WorkbookWithoutDataRowsIsAnEmptyListAndNoFailure)
 {
-    const std::string file = write({{"Sheet1", Rows{{"Quantity", "Model", "Manufacturer"}}, false}});
+    const std::string file =
+        write({{"Sheet1", Rows{{"Quantity", "Model", "Manufacturer"}}, false}});
     ASSERT_FALSE(HasFatalFailure());
     const auto [rows, ok] = facade(file);
     EXPECT_TRUE(ok);
@@ -289,27 +295,21 @@ TEST_F(ExcelImportTest, ReaderGivesTheRectangleFromA1WithCellsAsStored)
     EXPECT_EQ(sheet.rowCount(), 5);
     EXPECT_EQ(sheet.columnCount(), 7);
 
-    struct Expected {
+    struct Expected
+    {
         int row, column;
         XlsxCell::Type type;
         std::string text;
     };
     using T = XlsxCell::Type;
     const Expected cells[] = {
-        {0, 0, T::Empty, ""},
-        {0, 1, T::String, "Ab\rc_x0041_"},
-        {0, 2, T::String, "Rich text"},
-        {0, 3, T::String, "inline"},
-        {0, 4, T::Empty, ""},
-        {1, 0, T::Empty, ""},
-        {2, 0, T::Number, "2"},
-        {2, 1, T::Number, "2.50"},
-        {2, 2, T::Boolean, "TRUE"},
-        {2, 3, T::Boolean, "FALSE"},
-        {2, 4, T::Error, "#DIV/0!"},
-        {2, 5, T::String, "calc"},
-        {2, 6, T::Empty, ""},
-        {4, 6, T::Empty, ""},
+        {0, 0, T::Empty, ""},           {0, 1, T::String, "Ab\rc_x0041_"},
+        {0, 2, T::String, "Rich text"}, {0, 3, T::String, "inline"},
+        {0, 4, T::Empty, ""},           {1, 0, T::Empty, ""},
+        {2, 0, T::Number, "2"},         {2, 1, T::Number, "2.50"},
+        {2, 2, T::Boolean, "TRUE"},     {2, 3, T::Boolean, "FALSE"},
+        {2, 4, T::Error, "#DIV/0!"},    {2, 5, T::String, "calc"},
+        {2, 6, T::Empty, ""},           {4, 6, T::Empty, ""},
         {9, 9, T::Empty, ""},
     };
     for (const Expected& e : cells) {
@@ -337,7 +337,8 @@ TEST_F(ExcelImportTest, NoActiveTabMeansTheFirstSheet)
         workbooks::writeParts(
             file,
             {{"xl/workbook.xml",
-              std::string(R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)")
+              std::string(
+                  R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)")
                   + view
                   + R"(<sheets><sheet name="A" sheetId="1" r:id="rId1"/><sheet name="B" sheetId="2" r:id="rId2"/></sheets></workbook>)"},
              {"xl/_rels/workbook.xml.rels",
@@ -391,8 +392,8 @@ TEST_F(ExcelImportTest, ArchivesWithZip64RecordsAreReadAndDamagedOnesRefused)
     ASSERT_GT(at, 0);
     changed[at] = 'X';
     const QByteArray cut = bytes.left(bytes.size() - 30);
-    for (const auto& [name, content] :
-         std::vector<std::pair<const char*, QByteArray>>{{"changed.xlsx", changed}, {"cut.xlsx", cut}}) {
+    for (const auto& [name, content] : std::vector<std::pair<const char*, QByteArray>>{
+             {"changed.xlsx", changed}, {"cut.xlsx", cut}}) {
         SCOPED_TRACE(name);
         QFile file(QString::fromStdString(path(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -408,7 +409,8 @@ TEST_F(ExcelImportTest, ArchivesWithZip64RecordsAreReadAndDamagedOnesRefused)
 namespace {
 
 // Writes the parts deflated, as a zip bomb packs its parts.
-void writeDeflated(const std::string& path, const std::vector<std::pair<std::string, std::string>>& parts)
+void writeDeflated(const std::string& path,
+                   const std::vector<std::pair<std::string, std::string>>& parts)
 {
     int code = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -456,18 +458,30 @@ TEST_F(ExcelImportTest, ZipBombsAndEndlessStringTablesAreRefused)
 
 TEST(XlsxCellReference, ParsesReferencesInsideTheLargestSheet)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         bool ok;
         int row, column;
     };
     const Case cases[] = {
-        {"A1", true, 0, 0},          {"C5", true, 4, 2},         {"Z10", true, 9, 25},
-        {"AA1", true, 0, 26},        {"c5", true, 4, 2},         {"XFD1048576", true, 1048575, 16383},
-        {"", false, 0, 0},           {"A", false, 0, 0},         {"5", false, 0, 0},
-        {"A0", false, 0, 0},         {"1A", false, 0, 0},        {"XFE1", false, 0, 0},
-        {"A1048577", false, 0, 0},   {"A1B", false, 0, 0},       {"A-1", false, 0, 0},
-        {"AAAA1", false, 0, 0},      {"A99999999999", false, 0, 0},
+        {"A1", true, 0, 0},
+        {"C5", true, 4, 2},
+        {"Z10", true, 9, 25},
+        {"AA1", true, 0, 26},
+        {"c5", true, 4, 2},
+        {"XFD1048576", true, 1048575, 16383},
+        {"", false, 0, 0},
+        {"A", false, 0, 0},
+        {"5", false, 0, 0},
+        {"A0", false, 0, 0},
+        {"1A", false, 0, 0},
+        {"XFE1", false, 0, 0},
+        {"A1048577", false, 0, 0},
+        {"A1B", false, 0, 0},
+        {"A-1", false, 0, 0},
+        {"AAAA1", false, 0, 0},
+        {"A99999999999", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -29,7 +29,8 @@ namespace {
 
 const QColor kDone(200, 255, 200, 255);
 
-struct Row {
+struct Row
+{
     std::string manufacturer, model, state, quantity;
     bool operator==(const Row& o) const
     {
@@ -40,11 +41,12 @@ struct Row {
 
 std::ostream& operator<<(std::ostream& out, const Row& r)
 {
-    return out << "{" << r.manufacturer << ", " << r.model << ", " << r.state << ", "
-               << r.quantity << "}";
+    return out << "{" << r.manufacturer << ", " << r.model << ", " << r.state << ", " << r.quantity
+               << "}";
 }
 
-struct Item {
+struct Item
+{
     std::string description, state, quantity;
     bool operator==(const Item& o) const
     {
@@ -57,7 +59,8 @@ std::ostream& operator<<(std::ostream& out, const Item& i)
     return out << "{" << i.description << ", " << i.state << ", " << i.quantity << "}";
 }
 
-class KitsDialog : public ZentaTest {
+class KitsDialog : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -116,10 +119,7 @@ protected:
     }
 
     std::string deviceState(int row) const { return text(devices->model(), row, 4); }
-    std::string currentDeviceState() const
-    {
-        return deviceState(devices->currentIndex().row());
-    }
+    std::string currentDeviceState() const { return deviceState(devices->currentIndex().row()); }
 
     // The background of every cell of a row when they agree, else an invalid colour.
     static QColor rowColor(const QTableView* view, int row)
@@ -163,7 +163,8 @@ protected:
     QTableView* items = nullptr;
 };
 
-struct FormItem {
+struct FormItem
+{
     const char* name;
     const char* className;
     QRect geometry;
@@ -239,7 +240,8 @@ TEST_F(KitsDialog, OpeningShowsTheKitsAndTheFirstKitAtOnce)
 
     // The rows keep database order; the shelf's quote passes the catalogue test.
     EXPECT_EQ(deviceRows(), kMeetingRoom);
-    EXPECT_EQ(itemRows(), (std::vector<Item>{{"HDMI cable 3 m", "", "4"}, {"Cable tray", "", "1"}}));
+    EXPECT_EQ(itemRows(),
+              (std::vector<Item>{{"HDMI cable 3 m", "", "4"}, {"Cable tray", "", "1"}}));
 
     const QAbstractItemModel* m = devices->model();
     QStringList headers;
@@ -289,10 +291,10 @@ TEST_F(KitsDialog, OpeningShowsTheKitsAndTheFirstKitAtOnce)
 
 TEST_F(KitsDialog, DevicesMissingFromTheirCatalogueAreNotInDatabase)
 {
-    addKit("Odd", {{"Ghost", "X-1", "1"},            // no catalogue file
-                   {"Orbilon", "OB-NONE", "1"},      // not in the catalogue
-                   {"Orbilon", "ob-amp2", "1"},      // letter case counts
-                   {"../Orbilon", "OB-AMP2", "1"},   // no catalogue name
+    addKit("Odd", {{"Ghost", "X-1", "1"},          // no catalogue file
+                   {"Orbilon", "OB-NONE", "1"},    // not in the catalogue
+                   {"Orbilon", "ob-amp2", "1"},    // letter case counts
+                   {"../Orbilon", "OB-AMP2", "1"}, // no catalogue name
                    {"Søndervik", "SV-RX2", "3"}});
     open();
     chooseKit("Odd - 1");
@@ -318,8 +320,8 @@ TEST_F(KitsDialog, ChoosingAKitAgainRebuildsItsRowsWithoutMarks)
                                               {"Orbilon", "OB-AMP2", "", "2"},
                                               {"Søndervik", "SV-RX2", "", "1"},
                                               {"Orbilon", "OB-MIX8", "Not In Database", "1"}}));
-    EXPECT_EQ(itemRows(), (std::vector<Item>{{"XLR cable 10 m", "", "8"},
-                                             {"Stage box cover", "", "1"}}));
+    EXPECT_EQ(itemRows(),
+              (std::vector<Item>{{"XLR cable 10 m", "", "8"}, {"Stage box cover", "", "1"}}));
 
     chooseKit("Meeting Room - 2");
     EXPECT_EQ(deviceRows(), kMeetingRoom);
@@ -329,10 +331,11 @@ TEST_F(KitsDialog, ChoosingAKitAgainRebuildsItsRowsWithoutMarks)
 
 TEST_F(KitsDialog, KitTablesAreCreatedWhenMissing)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
-        bool folder;      // the databases folder exists
-        bool otherTable;  // the library holds a table of its own
+        bool folder;     // the databases folder exists
+        bool otherTable; // the library holds a table of its own
     };
     const Case cases[] = {
         {"no library file", true, false},
@@ -346,7 +349,8 @@ TEST_F(KitsDialog, KitTablesAreCreatedWhenMissing)
             ASSERT_TRUE(QDir().mkpath(databasesFolder()));
         }
         if (c.otherTable) {
-            ASSERT_TRUE(SqliteMethods::RunQuery(libraryPath(), SqliteMethods::CreateParametersTableSql, {}));
+            ASSERT_TRUE(SqliteMethods::RunQuery(libraryPath(),
+                                                SqliteMethods::CreateParametersTableSql, {}));
             ASSERT_TRUE(SqliteMethods::RunQuery(
                 libraryPath(), "INSERT INTO Parameters (parameter) VALUES (?1)", {"Weight"}));
         }
@@ -468,7 +472,9 @@ TEST_F(KitsDialog, CancelledDragLeavesTheRowUnmarked)
     EXPECT_EQ(currentDeviceState(), "OK");
 }
 
-class KitsQuantity : public KitsDialog, public ::testing::WithParamInterface<const char*> {};
+class KitsQuantity : public KitsDialog, public ::testing::WithParamInterface<const char*>
+{
+};
 
 TEST_P(KitsQuantity, QuantityWithoutAWholeNumberLeavesTheRowUnmarked)
 {
@@ -496,7 +502,7 @@ TEST_P(KitsQuantity, QuantityWithoutAWholeNumberLeavesTheRowUnmarked)
 INSTANTIATE_TEST_SUITE_P(Cases, KitsQuantity, ::testing::Values("", "two", "99999999999"),
                          [](const ::testing::TestParamInfo<const char*>& paramInfo) {
                              const std::string text = paramInfo.param;
-                             return text.empty()      ? std::string("Empty")
+                             return text.empty()    ? std::string("Empty")
                                     : text == "two" ? std::string("Word")
                                                     : std::string("BeyondInt");
                          });
@@ -602,7 +608,8 @@ TEST_F(KitsDialog, AddAssignmentAttachesTheItemToThePickedObjects)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(stored(first), (std::vector<std::string>{"/HDMI cable 3 m/4"}));
     EXPECT_EQ(stored(second), (std::vector<std::string>{"/HDMI cable 3 m/4"}));
-    EXPECT_EQ(itemRows(), (std::vector<Item>{{"HDMI cable 3 m", "OK", "4"}, {"Cable tray", "", "1"}}));
+    EXPECT_EQ(itemRows(),
+              (std::vector<Item>{{"HDMI cable 3 m", "OK", "4"}, {"Cable tray", "", "1"}}));
     EXPECT_EQ(rowColor(items, 0), kDone);
     EXPECT_EQ(rowColor(items, 1), QColor());
 
@@ -619,7 +626,8 @@ TEST_F(KitsDialog, AddAssignmentLeavesTheItemUnmarkedWhenNothingWasWritten)
     setLayerLocked(L"Locked", true);
     open();
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<std::string> input;
     };

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "SampleCatalogue.h"
 #include "GUI/SqliteMethods.h"
+#include "SampleCatalogue.h"
 #include "arxhost.h"
 #include "drawingprobe.h"
 #include "modalanswer.h"
@@ -37,7 +37,8 @@ inline std::string libraryPath()
     return (databasesFolder() + "/Parameters.sqlite3").toStdString();
 }
 
-struct KitRow {
+struct KitRow
+{
     std::string manufacturer, model, quantity;
 };
 
@@ -46,20 +47,20 @@ inline std::string addKit(const std::string& title, const std::vector<KitRow>& d
                           const std::vector<std::pair<std::string, std::string>>& items = {})
 {
     const std::string library = libraryPath();
-    EXPECT_TRUE(SqliteMethods::RunQuery(library,
-                                        "INSERT INTO Kits (kit_title, kit_version) VALUES (?1, ?2)",
-                                        {title, "1"}));
+    EXPECT_TRUE(SqliteMethods::RunQuery(
+        library, "INSERT INTO Kits (kit_title, kit_version) VALUES (?1, ?2)", {title, "1"}));
     const std::string id =
         SqliteMethods::ReturnValue(library, "SELECT id FROM Kits WHERE kit_title = ?1", {title});
     EXPECT_FALSE(id.empty());
     for (const KitRow& d : devices)
-        EXPECT_TRUE(SqliteMethods::RunQuery(
-            library,
-            "INSERT INTO KitsDevices (kit_id, manufacturer, model, quantity) VALUES (?1, ?2, ?3, ?4)",
-            {id, d.manufacturer, d.model, d.quantity}));
+        EXPECT_TRUE(SqliteMethods::RunQuery(library,
+                                            "INSERT INTO KitsDevices (kit_id, manufacturer, model, "
+                                            "quantity) VALUES (?1, ?2, ?3, ?4)",
+                                            {id, d.manufacturer, d.model, d.quantity}));
     for (const auto& item : items)
         EXPECT_TRUE(SqliteMethods::RunQuery(
-            library, "INSERT INTO KitsAdditional (kit_id, description, quantity) VALUES (?1, ?2, ?3)",
+            library,
+            "INSERT INTO KitsAdditional (kit_id, description, quantity) VALUES (?1, ?2, ?3)",
             {id, item.first, item.second}));
     return id;
 }
@@ -68,13 +69,15 @@ inline std::string addKit(const std::string& title, const std::vector<KitRow>& d
 inline std::vector<std::string> tablesOf(const std::string& path)
 {
     return SqliteMethods::ReturnList(
-        path, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
-              "ORDER BY name",
+        path,
+        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
+        "ORDER BY name",
         "name");
 }
 
 // A block reference of model space: its block name, SYSNAME and the stubs of its definition.
-struct Reference {
+struct Reference
+{
     std::string block;
     std::string sysname;
     std::vector<std::string> stubLayers; // layers of the definition's lines, in order

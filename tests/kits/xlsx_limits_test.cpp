@@ -14,9 +14,10 @@
 namespace {
 
 const uint64_t kChunk = 64 * 1024; // what one read step may unpack past a bound
-const uint64_t kSmallParts = 4096;  // the workbook's parts besides the bomb
+const uint64_t kSmallParts = 4096; // the workbook's parts besides the bomb
 
-class XlsxLimits : public ZentaTest {
+class XlsxLimits : public ZentaTest
+{
 protected:
     std::string path(const char* name) const { return (tempDir() + "/" + name).toStdString(); }
 
@@ -117,7 +118,8 @@ TEST_F(XlsxLimits, ArchiveEntriesPastTheBoundsAreRefusedEarly)
     zipbomb::write(file, {big, liar, half, other});
     ASSERT_FALSE(HasFatalFailure());
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<std::string> entries; // read in order; the last one is refused
         const char* error;
@@ -125,9 +127,10 @@ TEST_F(XlsxLimits, ArchiveEntriesPastTheBoundsAreRefusedEarly)
     };
     const Case cases[] = {
         {"declared too large", {"big.txt"}, "the entry big.txt is too large", 0},
-        {"lying about its size", {"liar.txt"}, "the entry liar.txt is too large",
-         bound + kChunk},
-        {"together past the total", {"half.txt", "other.txt"}, "unpacks to more than",
+        {"lying about its size", {"liar.txt"}, "the entry liar.txt is too large", bound + kChunk},
+        {"together past the total",
+         {"half.txt", "other.txt"},
+         "unpacks to more than",
          bound + kChunk},
     };
     for (const Case& c : cases) {
@@ -207,8 +210,7 @@ TEST_F(XlsxLimits, BlankCellBombIsRefusedBeforeItIsUnpacked)
 
         XlsxReadStats stats;
         const std::string error = readError(file, stats);
-        EXPECT_NE(error.find("xl/worksheets/sheet1.xml is too large"), std::string::npos)
-            << error;
+        EXPECT_NE(error.find("xl/worksheets/sheet1.xml is too large"), std::string::npos) << error;
         EXPECT_LE(stats.inflatedBytes, ZipReader::kDefaultMaxEntrySize + kChunk + kSmallParts);
         EXPECT_EQ(stats.cells, 0u);
         expectFacadeFails(file);
@@ -217,9 +219,9 @@ TEST_F(XlsxLimits, BlankCellBombIsRefusedBeforeItIsUnpacked)
 
 TEST_F(XlsxLimits, TooManyCellsAreRefusedAtTheBound)
 {
-    const std::string file = writeWorkbook(
-        "cells-count.xlsx", sheet("<c r=\"A1\" s=\"1\"/>", XlsxReader::kMaxCells + 50000),
-        strings(1));
+    const std::string file =
+        writeWorkbook("cells-count.xlsx",
+                      sheet("<c r=\"A1\" s=\"1\"/>", XlsxReader::kMaxCells + 50000), strings(1));
     ASSERT_FALSE(HasFatalFailure());
 
     XlsxReadStats stats;

@@ -43,8 +43,8 @@ protected:
 
     zentatest::HostRun runHost(const std::string& text) const
     {
-        return zentatest::runPluginScript(QStringLiteral(ZENTA_PLUGIN_PATH), work,
-                                          QDir::homePath(), text);
+        return zentatest::runPluginScript(QStringLiteral(ZENTA_PLUGIN_PATH), work, QDir::homePath(),
+                                          text);
     }
 
     QString work;
@@ -53,21 +53,20 @@ protected:
 
 TEST_F(HostScript, MarkCablesWindowAndAbocRunFromAScript)
 {
-    const zentatest::HostRun run = runHost(
-        "open start.dxf\n"
-        "MarkCables\n"
-        "type FirstPart_TextBox_2 C\n"
-        "type StartNumber_TextBox_2 5\n"
-        "type FeatherLegWidthTextBox 30\n"
-        "click ARR_OK_2\n"
-        "21,-7\n23,-5\nenter\n"
-        "177,-7\n179,-5\nenter\n"
-        "close MarkCables\n"
-        "ABOC\n"
-        "pick 60,-10\n"
-        "21,-7\n23,-5\n21,-11\n23,-9\nenter\n"
-        "177,-7\n179,-5\n177,-47\n179,-45\nenter\n"
-        "save out.dxf\n");
+    const zentatest::HostRun run = runHost("open start.dxf\n"
+                                           "MarkCables\n"
+                                           "type FirstPart_TextBox_2 C\n"
+                                           "type StartNumber_TextBox_2 5\n"
+                                           "type FeatherLegWidthTextBox 30\n"
+                                           "click ARR_OK_2\n"
+                                           "21,-7\n23,-5\nenter\n"
+                                           "177,-7\n179,-5\nenter\n"
+                                           "close MarkCables\n"
+                                           "ABOC\n"
+                                           "pick 60,-10\n"
+                                           "21,-7\n23,-5\n21,-11\n23,-9\nenter\n"
+                                           "177,-7\n179,-5\n177,-47\n179,-45\nenter\n"
+                                           "save out.dxf\n");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Unknown command"), std::string::npos) << run.out;

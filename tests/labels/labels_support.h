@@ -19,7 +19,8 @@
 
 namespace labels {
 
-struct Vertex {
+struct Vertex
+{
     double x, y, bulge = 0, startWidth = 0, endWidth = 0;
 };
 
@@ -59,7 +60,8 @@ inline std::vector<std::string> labelTexts(AcDbDatabase* db)
 {
     std::vector<std::string> texts;
     for (const auto& text : zentatest::mtexts(db))
-        texts.push_back(text.contents + "@" + zentatest::pointText(text.location.x, text.location.y));
+        texts.push_back(text.contents + "@"
+                        + zentatest::pointText(text.location.x, text.location.y));
     return texts;
 }
 

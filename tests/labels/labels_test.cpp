@@ -41,9 +41,8 @@ TEST_F(Labels, OutSideLabelsCablesLeavingTheReferenceBlock)
 
     EXPECT_EQ(zentatest::polylineOf(top).points(), (std::vector<std::string>{"22,-6", "178,-6"}));
     EXPECT_EQ(zentatest::polylineOf(low).points(), (std::vector<std::string>{"22,-10", "178,-46"}));
-    EXPECT_EQ(labelTexts(database()),
-              (std::vector<std::string>{"C01/A@27,-4", "C01/A@165,-4", "C02/A@27,-8",
-                                        "C02/A@165,-44"}));
+    EXPECT_EQ(labelTexts(database()), (std::vector<std::string>{"C01/A@27,-4", "C01/A@165,-4",
+                                                                "C02/A@27,-8", "C02/A@165,-44"}));
     const QList<CableItem> list = cableList();
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[0].CableNumber, "C01/A");
@@ -65,9 +64,8 @@ TEST_F(Labels, CablesDrawnTowardsTheReferenceAreReversedFirst)
     EXPECT_EQ(zentatest::polylineOf(top).points(), (std::vector<std::string>{"22,-6", "178,-6"}));
     EXPECT_EQ(zentatest::polylineOf(low).points(),
               (std::vector<std::string>{"22,-10", "100,-10", "100,-46", "178,-46"}));
-    EXPECT_EQ(labelTexts(database()),
-              (std::vector<std::string>{"C01/A@27,-4", "C01/A@165,-4", "C02/A@27,-8",
-                                        "C02/A@165,-44"}));
+    EXPECT_EQ(labelTexts(database()), (std::vector<std::string>{"C01/A@27,-4", "C01/A@165,-4",
+                                                                "C02/A@27,-8", "C02/A@165,-44"}));
     EXPECT_EQ(cableList()[0].SysnameOut, "CAM1");
 }
 
@@ -78,8 +76,10 @@ TEST_F(Labels, InSideWantsTheEndAtTheReferenceBlock)
     const AcDbObjectId leaving = addCable(178, -2, 22, -2);
     answer(181, -6);
     AutoCAD_Create::CreateLabel("", "7", "", "IN", false);
-    EXPECT_EQ(zentatest::polylineOf(arriving).points(), (std::vector<std::string>{"22,-6", "178,-6"}));
-    EXPECT_EQ(zentatest::polylineOf(leaving).points(), (std::vector<std::string>{"22,-2", "178,-2"}));
+    EXPECT_EQ(zentatest::polylineOf(arriving).points(),
+              (std::vector<std::string>{"22,-6", "178,-6"}));
+    EXPECT_EQ(zentatest::polylineOf(leaving).points(),
+              (std::vector<std::string>{"22,-2", "178,-2"}));
     EXPECT_EQ(cableNumbers(), (std::vector<std::string>{"07", "08"}));
     EXPECT_EQ(cableList()[0].SysnameOut, "CAM1");
     EXPECT_EQ(cableList()[0].SysnameIn, "DEC1");
@@ -123,8 +123,8 @@ TEST_F(Labels, DuplicateNumberStopsTheRun)
     for (double y : {-2.0, -4.0, -6.0, -8.0, -10.0})
         addCable(22, y, 178, y);
     answer(19, -6);
-    auto box = zentatest::clickInNextModal("OK", "Duplicate element",
-                                           "The cable number C03 already exists. Operation stopped");
+    auto box = zentatest::clickInNextModal(
+        "OK", "Duplicate element", "The cable number C03 already exists. Operation stopped");
     AutoCAD_Create::CreateLabel("C", "1", "", "OUT", true);
     EXPECT_TRUE(box->answered);
     EXPECT_EQ(cableNumbers(), (std::vector<std::string>{"C03", "C01", "C02"}));
@@ -152,9 +152,10 @@ TEST_F(Labels, EndOnTheEdgeHeightOfEveryBlockGetsNoLabelButUsesItsNumber)
 TEST_F(Labels, ForeignBlocksAreNeverEndBlocks)
 {
     // A plain block nearer to the cable's end than DEC1.
-    zentatest::defineBlock(L"FOREIGN", {{-5, -5, 5, -5}, {5, -5, 5, 5}, {5, 5, -5, 5}, {-5, 5, -5, -5}});
-    auto* foreign = new AcDbBlockReference(AcGePoint3d(150, -6, 0),
-                                           zentatest::blockId(database(), "FOREIGN"));
+    zentatest::defineBlock(L"FOREIGN",
+                           {{-5, -5, 5, -5}, {5, -5, 5, 5}, {5, 5, -5, 5}, {-5, 5, -5, -5}});
+    auto* foreign =
+        new AcDbBlockReference(AcGePoint3d(150, -6, 0), zentatest::blockId(database(), "FOREIGN"));
     zentatest::appendToModelSpace(foreign);
     foreign->close();
     addCable(22, -6, 178, -6);
@@ -181,7 +182,8 @@ TEST_F(Labels, WrongReferencePickStops)
     EXPECT_TRUE(zentatest::mtexts(database()).empty());
 }
 
-struct ReverseCase {
+struct ReverseCase
+{
     const char* name;
     std::vector<Vertex> vertices;
     bool closed;
@@ -215,16 +217,15 @@ TEST_P(Reverse, SegmentsKeepTheirShape)
 
 INSTANTIATE_TEST_SUITE_P(
     Polylines, Reverse,
-    ::testing::Values(
-        ReverseCase{"ArcAndTaper",
-                    {{0, 0, 0.5, 1, 2}, {10, 0, 0, 0, 0}, {10, 10, 0, 3, 3}},
-                    false,
-                    {{10, 10, 0, 0, 0}, {10, 0, -0.5, 2, 1}, {0, 0, 0, 3, 3}}},
-        ReverseCase{"ClosedKeepsItsClosingSegment",
-                    {{0, 0, 0, 0, 0}, {10, 0, 0.25, 0, 0}, {10, 10, 1, 4, 5}},
-                    true,
-                    {{10, 10, -0.25, 0, 0}, {10, 0, 0, 0, 0}, {0, 0, -1, 5, 4}}},
-        ReverseCase{"TwoVertices", {{1, 2}, {3, 4}}, false, {{3, 4}, {1, 2}}}),
+    ::testing::Values(ReverseCase{"ArcAndTaper",
+                                  {{0, 0, 0.5, 1, 2}, {10, 0, 0, 0, 0}, {10, 10, 0, 3, 3}},
+                                  false,
+                                  {{10, 10, 0, 0, 0}, {10, 0, -0.5, 2, 1}, {0, 0, 0, 3, 3}}},
+                      ReverseCase{"ClosedKeepsItsClosingSegment",
+                                  {{0, 0, 0, 0, 0}, {10, 0, 0.25, 0, 0}, {10, 10, 1, 4, 5}},
+                                  true,
+                                  {{10, 10, -0.25, 0, 0}, {10, 0, 0, 0, 0}, {0, 0, -1, 5, 4}}},
+                      ReverseCase{"TwoVertices", {{1, 2}, {3, 4}}, false, {{3, 4}, {1, 2}}}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(ReverseNull, NullPolylineIsRefused)

@@ -69,8 +69,7 @@ TEST_F(Route, RouteDrawnTheOtherWayIsReversedFirst)
 
 TEST_F(Route, FiveVertexRouteKeepsItsMiddleVertex)
 {
-    const AcDbObjectId route =
-        addPolyline({{22, -6}, {60, -6}, {80, -30}, {120, -6}, {178, -6}});
+    const AcDbObjectId route = addPolyline({{22, -6}, {60, -6}, {80, -30}, {120, -6}, {178, -6}});
     answer("40,-6", {{22, -6}, {22, -10}}, {{178, -6}, {178, -46}});
     Aboc::DrawAbocPolylines();
     EXPECT_EQ(cables(route), (std::vector<std::vector<std::string>>{
@@ -81,7 +80,8 @@ TEST_F(Route, ThreeFirstSideConnectorsAndTwoSecondMakeTwoCables)
 {
     const AcDbObjectId route = addPolyline({{0, 100}, {50, 100}, {90, 100}});
     pushInput("pick 25,100");
-    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{22, -6}, {22, -10}, {-22, -6}})
+    for (const auto& [x, y] :
+         std::vector<std::pair<double, double>>{{22, -6}, {22, -10}, {-22, -6}})
         zhost::pushInput(windowAround(x, y));
     pushInput("enter");
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{{178, -6}, {178, -46}})

@@ -11,9 +11,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "GUI/AppSettings.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/AutoCAD/XDataClass.h"
+#include "GUI/AppSettings.h"
 #include "GUI/MarkCables.h"
 #include "labels_support.h"
 
@@ -97,17 +97,23 @@ TEST_F(MarkCablesWindow, FormHasTheFixedSizeTitleAndDefaults)
 
 TEST_F(MarkCablesWindow, FeatherValuesAreBoundedStoredAndRestored)
 {
-    struct Case {
+    struct Case
+    {
         const char* box;
         QString typed;
         QString shown;
     };
     const std::vector<Case> cases = {
-        {"FeatherHeightTextBox", "abc", "3.2"},      {"FeatherHeightTextBox", "2", "3.2"},
-        {"FeatherHeightTextBox", "nan", "3.2"},      {"FeatherHeightTextBox", "inf", "3.2"},
-        {"FeatherHeightTextBox", "-inf", "3.2"},     {"FeatherHeightTextBox", "1234567", "1.23457e+06"},
-        {"FeatherHeightTextBox", "7.5", "7.5"},      {"FeatherLegWidthTextBox", "10", "25"},
-        {"FeatherLegWidthTextBox", "nan", "25"},     {"FeatherLegWidthTextBox", "inf", "25"},
+        {"FeatherHeightTextBox", "abc", "3.2"},
+        {"FeatherHeightTextBox", "2", "3.2"},
+        {"FeatherHeightTextBox", "nan", "3.2"},
+        {"FeatherHeightTextBox", "inf", "3.2"},
+        {"FeatherHeightTextBox", "-inf", "3.2"},
+        {"FeatherHeightTextBox", "1234567", "1.23457e+06"},
+        {"FeatherHeightTextBox", "7.5", "7.5"},
+        {"FeatherLegWidthTextBox", "10", "25"},
+        {"FeatherLegWidthTextBox", "nan", "25"},
+        {"FeatherLegWidthTextBox", "inf", "25"},
         {"FeatherLegWidthTextBox", "30.25", "30.25"},
     };
     open();
@@ -146,11 +152,13 @@ TEST_F(MarkCablesWindow, DefaultValuesRestoreTheSmallestHeight)
 
 TEST_F(MarkCablesWindow, FirstAvailableCountsOneOrTwoDigitsBetweenPrefixAndSuffix)
 {
-    struct Case {
+    struct Case
+    {
         QString prefix, suffix;
         int expected;
     };
-    for (const wchar_t* number : {L"C01", L"C07", L"C100", L"CX3", L"c09", L"A.B05", L"A-B07", L"42", L"7"})
+    for (const wchar_t* number :
+         {L"C01", L"C07", L"C100", L"CX3", L"c09", L"A.B05", L"A-B07", L"42", L"7"})
         addCableNumber(number);
     open();
     const std::vector<Case> cases = {{"C", "", 8}, {"A.B", "", 6}, {"", "", 43}, {"Z", "", 1}};

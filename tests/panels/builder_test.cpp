@@ -14,7 +14,8 @@ using namespace panels;
 
 namespace {
 
-struct PatchArgs {
+struct PatchArgs
+{
     QString name = "PP1";
     QString start = "1";
     QString type = "RJ45";
@@ -47,7 +48,8 @@ const std::vector<std::string> kPatchLayers = {"PatchBorder", "PatchNumber", "Pa
 const std::vector<std::string> kTermLayers = {"TermBorder", "TermNumber", "TermDirection",
                                               "TermName", "TermConn"};
 
-class PanelBuilderTest : public ZentaTest {
+class PanelBuilderTest : public ZentaTest
+{
 };
 
 // The two port numbers of a row block: left first.
@@ -78,9 +80,8 @@ TEST_F(PanelBuilderTest, TwentyFourPortPatchPanelIsAColumnOfBlocks)
         EXPECT_EQ(ref.block, "PP1_" + std::to_string(k + 1));
         EXPECT_TRUE(near(ref.position, AcGePoint3d(10, 20 - 4.0 * k, 0))) << text(ref.position);
         const zentatest::AttributeTexts expected = {
-            {"PATCHNAME", "PP1"},   {"LOCATION", ""},    {"QUANTITY", "24"},
-            {"TYPE", "RJ45"},       {"PATCHHEIGHT", "2"}, {"PATCHWIDTH", "19"},
-            {"PATCHDEPTH", "80"}};
+            {"PATCHNAME", "PP1"}, {"LOCATION", ""},     {"QUANTITY", "24"},  {"TYPE", "RJ45"},
+            {"PATCHHEIGHT", "2"}, {"PATCHWIDTH", "19"}, {"PATCHDEPTH", "80"}};
         EXPECT_EQ(ref.attributes, expected);
 
         const std::vector<Item> items = readBlock(ref.blockId);
@@ -113,7 +114,8 @@ TEST_F(PanelBuilderTest, RowGeometryFollowsThePanelWidth)
         const std::vector<Item> items = readBlock(refs.back().blockId);
         ASSERT_EQ(items.size(), 22u);
 
-        struct Seg {
+        struct Seg
+        {
             double x1, y1, x2, y2;
         };
         const double l = -W / 2;
@@ -131,21 +133,21 @@ TEST_F(PanelBuilderTest, RowGeometryFollowsThePanelWidth)
         }
 
         // Attribute definitions: tag, layer, point, height, hidden, centred or right-aligned.
-        struct Def {
+        struct Def
+        {
             const char* tag;
             const char* layer;
             double x, y, height;
             bool invisible;
             AcDb::TextHorzMode mode;
         };
-        const Def defs[] = {
-            {"PATCHNAME", "PatchName", -1, -1.8, 1.8, false, AcDb::kTextCenter},
-            {"LOCATION", "PatchName", -1, -1.8, 1.8, true, AcDb::kTextCenter},
-            {"QUANTITY", "PatchName", -1, -1.8, 1.8, true, AcDb::kTextRight},
-            {"TYPE", "PatchConn", l - 2.1, -4, 1.5, false, AcDb::kTextRight},
-            {"PATCHHEIGHT", "PatchName", -1, -1.8, 1.8, true, AcDb::kTextRight},
-            {"PATCHWIDTH", "PatchName", -1, -1.8, 1.8, true, AcDb::kTextRight},
-            {"PATCHDEPTH", "PatchName", -1, -1.8, 1.8, true, AcDb::kTextRight}};
+        const Def defs[] = {{"PATCHNAME", "PatchName", -1, -1.8, 1.8, false, AcDb::kTextCenter},
+                            {"LOCATION", "PatchName", -1, -1.8, 1.8, true, AcDb::kTextCenter},
+                            {"QUANTITY", "PatchName", -1, -1.8, 1.8, true, AcDb::kTextRight},
+                            {"TYPE", "PatchConn", l - 2.1, -4, 1.5, false, AcDb::kTextRight},
+                            {"PATCHHEIGHT", "PatchName", -1, -1.8, 1.8, true, AcDb::kTextRight},
+                            {"PATCHWIDTH", "PatchName", -1, -1.8, 1.8, true, AcDb::kTextRight},
+                            {"PATCHDEPTH", "PatchName", -1, -1.8, 1.8, true, AcDb::kTextRight}};
         const std::vector<Item> attdefs = ofKind(items, "ATTDEF");
         ASSERT_EQ(attdefs.size(), 7u);
         for (size_t i = 0; i < 7; ++i) {
@@ -175,7 +177,8 @@ TEST_F(PanelBuilderTest, PortNumbersOfOneTwoAndThreeDigits)
     drawPatch(args);
 
     const double W = 14;
-    struct Case {
+    struct Case
+    {
         int port;
         double leftX, rightX, height;
         std::string contents;
@@ -211,7 +214,8 @@ TEST_F(PanelBuilderTest, PortNumbersOfOneTwoAndThreeDigits)
 
 TEST_F(PanelBuilderTest, DirectionLabelsShowTheirTextsOrAAndB)
 {
-    struct Case {
+    struct Case
+    {
         QString a, b;
         std::string shownA, shownB;
     };
@@ -240,7 +244,8 @@ TEST_F(PanelBuilderTest, DirectionLabelsShowTheirTextsOrAAndB)
 
 TEST_F(PanelBuilderTest, DepthTextAndPortCountFromTheArguments)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QString unitSystem, depth, quantity;
         std::string storedDepth;
@@ -365,9 +370,8 @@ TEST_F(PanelBuilderTest, TerminationPanelHasOneRowPerConnectorType)
         EXPECT_EQ(refs[k].block, "TP1_" + std::to_string(k + 1));
         EXPECT_TRUE(near(refs[k].position, AcGePoint3d(5, 5 - 4.0 * k, 0)));
         const zentatest::AttributeTexts expected = {
-            {"TERMNAME", "TP1"},     {"LOCATION", ""},
-            {"TYPE", types[k]},      {"TERMHEIGHT", "2"},
-            {"TERMWIDTH", "10"},     {"FULL DESCRIPTION", "HDMI,DVI,RJ45,"},
+            {"TERMNAME", "TP1"}, {"LOCATION", ""},    {"TYPE", types[k]},
+            {"TERMHEIGHT", "2"}, {"TERMWIDTH", "10"}, {"FULL DESCRIPTION", "HDMI,DVI,RJ45,"},
             {"TERMDEPTH", "3\""}};
         EXPECT_EQ(refs[k].attributes, expected);
 

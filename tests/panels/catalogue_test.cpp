@@ -17,7 +17,8 @@ namespace {
 
 const QStringList kDefaults{"HDMI", "DVI", "BNC", "X3M", "X3F", "RJ45", "USB-A", "USB-B", "USB-C"};
 
-class ConnectorCatalogue : public PanelsWindowTest {
+class ConnectorCatalogue : public PanelsWindowTest
+{
 protected:
     void click(const char* name) { child<QPushButton>(name)->click(); }
     void search(const QString& text)
@@ -80,7 +81,8 @@ protected:
 TEST_F(ConnectorCatalogue, SearchMatchesAnywhereIgnoringCase)
 {
     open();
-    struct Case {
+    struct Case
+    {
         const char* text;
         QStringList shown;
     };
@@ -212,18 +214,18 @@ TEST_F(ConnectorCatalogue, SelectedListMovesDeletesAndClears)
 TEST_F(ConnectorCatalogue, ImportTrimsLinesAndDropsEmptyOnes)
 {
     const QByteArray longName(100000, 'L');
-    const QString path = writeFile("connectors.txt",
-                                   "  XLR  \n"
-                                   "\n"
-                                   "   \t \n"
-                                   "BNC\r\n"
-                                   "bnc\n" +
-                                       longName +
-                                       "\n"
-                                       "K\xe4"
-                                       "bel Stecker\n"
-                                       "\xd0\x90\xd1\x83\xd0\xb4\xd0\xb8\xd0\xbe\n"
-                                       "last without line end");
+    const QString path =
+        writeFile("connectors.txt", "  XLR  \n"
+                                    "\n"
+                                    "   \t \n"
+                                    "BNC\r\n"
+                                    "bnc\n"
+                                        + longName
+                                        + "\n"
+                                          "K\xe4"
+                                          "bel Stecker\n"
+                                          "\xd0\x90\xd1\x83\xd0\xb4\xd0\xb8\xd0\xbe\n"
+                                          "last without line end");
     open();
     choose("HDMI");
     importFile(path);
@@ -296,8 +298,9 @@ TEST_F(ConnectorCatalogue, ExportWritesTheWholeCatalogueWhateverTheFilter)
 
 TEST_F(ConnectorCatalogue, ExportedFileImportsToTheSameCatalogue)
 {
-    const QStringList names{"XLR", QString(5000, 'x'), QString::fromUtf8("K\xc3\xa4"
-                                                                       "bel"),
+    const QStringList names{"XLR", QString(5000, 'x'),
+                            QString::fromUtf8("K\xc3\xa4"
+                                              "bel"),
                             "rj45", "RJ45"};
     AppSettings().setConnectors(names);
     open();

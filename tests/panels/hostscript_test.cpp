@@ -1,7 +1,7 @@
 // "CreatePanel" end to end: zenta-host loads the plug-in and a script works the Panels window
 // as a user would, then the drawing is dumped.
-#include "zentatest.h"
 #include "hostprocess.h"
+#include "zentatest.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,8 @@
 
 namespace {
 
-class PanelsHostScript : public ZentaTest {
+class PanelsHostScript : public ZentaTest
+{
 protected:
     zentatest::HostRun runHost(const std::string& script) const
     {

@@ -11,20 +11,21 @@
 
 namespace panels {
 
-using zentatest::BlockReference;
 using zentatest::blockDefinitions;
+using zentatest::BlockReference;
 using zentatest::layerNames;
 using zentatest::utf8;
 
 // One entity of a block definition.
-struct Item {
+struct Item
+{
     std::string kind; // "LINE", "MTEXT" or "ATTDEF"
     std::string layer;
-    AcGePoint3d start, end;   // lines
-    AcGePoint3d location;     // multiline texts
-    std::string contents;     // multiline texts
-    std::string tag, text;    // attribute definitions
-    AcGePoint3d anchor;       // attribute definitions: the alignment point
+    AcGePoint3d start, end; // lines
+    AcGePoint3d location;   // multiline texts
+    std::string contents;   // multiline texts
+    std::string tag, text;  // attribute definitions
+    AcGePoint3d anchor;     // attribute definitions: the alignment point
     AcDb::TextHorzMode mode = AcDb::kTextLeft;
     double height = 0;
     bool invisible = false;

@@ -19,7 +19,8 @@
 
 namespace panels {
 
-class PanelsWindowTest : public ZentaTest {
+class PanelsWindowTest : public ZentaTest
+{
 protected:
     void TearDown() override
     {

@@ -22,7 +22,8 @@ using namespace panels;
 
 namespace {
 
-class PanelsWindow : public PanelsWindowTest {
+class PanelsWindow : public PanelsWindowTest
+{
 protected:
     void clickCreatePatch() { child<QPushButton>("CreatePatchBtn")->click(); }
     void setText(const char* name, const QString& text)
@@ -43,7 +44,8 @@ TEST_F(PanelsWindow, FormHasTheFixedLayout)
     EXPECT_EQ(window()->menuWidget(), nullptr);
     EXPECT_EQ(window()->findChild<QStatusBar*>(), nullptr);
 
-    struct Widget {
+    struct Widget
+    {
         const char* name;
         const char* className;
         const char* parent;
@@ -55,8 +57,11 @@ TEST_F(PanelsWindow, FormHasTheFixedLayout)
         {"groupBox", "QGroupBox", "tab", {10, 10, 471, 251}, "Set Properties"},
         {"label", "QLabel", "groupBox", {60, 31, 55, 30}, "Sysname"},
         {"PatchNameTextBox", "QTextEdit", "groupBox", {125, 31, 290, 30}, ""},
-        {"CheckPatchDuplicatesCheckBox", "QCheckBox", "groupBox", {127, 65, 281, 20},
-          "Check Sysname"},
+        {"CheckPatchDuplicatesCheckBox",
+         "QCheckBox",
+         "groupBox",
+         {127, 65, 281, 20},
+         "Check Sysname"},
         {"label_2", "QLabel", "groupBox", {25, 90, 91, 30}, "Start Number"},
         {"PatchStartNumberTextBox", "QSpinBox", "groupBox", {125, 91, 290, 30}, ""},
         {"label_3", "QLabel", "groupBox", {14, 130, 101, 30}, "Connector Type"},
@@ -81,8 +86,11 @@ TEST_F(PanelsWindow, FormHasTheFixedLayout)
         {"groupBox_4", "QGroupBox", "tab_2", {10, 10, 241, 181}, "Set Properties"},
         {"label_12", "QLabel", "groupBox_4", {43, 26, 55, 30}, "Sysname"},
         {"TermNameTextBox", "QTextEdit", "groupBox_4", {108, 26, 121, 30}, ""},
-        {"CheckTermDuplicatesCheckBox", "QCheckBox", "groupBox_4", {110, 60, 121, 20},
-          "Check Sysname"},
+        {"CheckTermDuplicatesCheckBox",
+         "QCheckBox",
+         "groupBox_4",
+         {110, 60, 121, 20},
+         "Check Sysname"},
         {"label_10", "QLabel", "groupBox_4", {8, 85, 91, 30}, "Start Number"},
         {"TermStartNumberTextBox", "QSpinBox", "groupBox_4", {108, 87, 121, 30}, ""},
         {"label_11", "QLabel", "groupBox_4", {7, 130, 91, 30}, "Row/Side"},
@@ -102,8 +110,11 @@ TEST_F(PanelsWindow, FormHasTheFixedLayout)
         {"groupBox_6", "QGroupBox", "tab_2", {9, 189, 481, 315}, "Choose Connectors"},
         {"TermCustomConnectorSearch", "QTextEdit", "groupBox_6", {10, 30, 201, 25}, ""},
         {"TermAvailableConnectorsListBox", "QListView", "groupBox_6", {10, 61, 201, 211}, ""},
-        {"TermAddConnectorToSelectedBtn", "QPushButton", "groupBox_6", {220, 101, 61, 61},
-          "> Add >"},
+        {"TermAddConnectorToSelectedBtn",
+         "QPushButton",
+         "groupBox_6",
+         {220, 101, 61, 61},
+         "> Add >"},
         {"TermSelectedConnectorsListBox", "QListView", "groupBox_6", {290, 30, 180, 241}, ""},
         {"TermCustomConnectorsTextBox", "QLineEdit", "groupBox_6", {12, 280, 131, 25}, ""},
         {"TermAddCustomBtn", "QPushButton", "groupBox_6", {150, 277, 25, 31}, "+"},
@@ -124,8 +135,11 @@ TEST_F(PanelsWindow, FormHasTheFixedLayout)
         {"RotatePanelBtn", "QPushButton", "groupBox_3", {100, 40, 0, 0}, "Rotate Panel"},
         {"HuhSysnameBtn", "QPushButton", "groupBox_3", {230, 40, 0, 0}, "Hide/Show Sysname"},
         {"MoveSysnameBtn", "QPushButton", "groupBox_3", {101, 71, 0, 0}, "Move Sysname"},
-        {"ChangeTextPropertiesBtn", "QPushButton", "groupBox_3", {230, 71, 0, 0},
-          "Change Text Properties"},
+        {"ChangeTextPropertiesBtn",
+         "QPushButton",
+         "groupBox_3",
+         {230, 71, 0, 0},
+         "Change Text Properties"},
     };
     for (const Widget& w : widgets) {
         SCOPED_TRACE(w.name);
@@ -167,8 +181,8 @@ TEST_F(PanelsWindow, FormHasTheFixedLayout)
     EXPECT_EQ(tabs->tabText(1), "Termination Panels");
     EXPECT_EQ(tabs->tabText(2), "Settings");
     EXPECT_EQ(tabs->currentIndex(), 0);
-    for (const char* name : {"RotatePanelBtn", "HuhSysnameBtn", "MoveSysnameBtn",
-                             "ChangeTextPropertiesBtn"})
+    for (const char* name :
+         {"RotatePanelBtn", "HuhSysnameBtn", "MoveSysnameBtn", "ChangeTextPropertiesBtn"})
         EXPECT_EQ(child<QPushButton>(name)->maximumSize(), QSize(0, 0)) << name;
     EXPECT_EQ(child<QTextEdit>("PatchDirectionATextBox")->placeholderText(), "A");
     EXPECT_EQ(child<QTextEdit>("TermDirectionBTextBox")->placeholderText(), "B");
@@ -184,8 +198,8 @@ TEST_F(PanelsWindow, FirstStartShowsTheDefaults)
     EXPECT_TRUE(child<QRadioButton>("TermFullWidthRbtn")->isChecked());
     EXPECT_EQ(child<QSpinBox>("PatchDepthTextBox")->text(), "80");
     EXPECT_EQ(child<QSpinBox>("TermDepthTextBox")->text(), "80");
-    for (const char* name : {"PatchStartNumberTextBox", "PatchQuantityTextBox",
-                             "PatchUnitsTextBox", "TermStartNumberTextBox", "TermUnitsTextBox"}) {
+    for (const char* name : {"PatchStartNumberTextBox", "PatchQuantityTextBox", "PatchUnitsTextBox",
+                             "TermStartNumberTextBox", "TermUnitsTextBox"}) {
         EXPECT_EQ(child<QSpinBox>(name)->value(), 1) << name;
         EXPECT_EQ(child<QSpinBox>(name)->minimum(), 1) << name;
         EXPECT_EQ(child<QSpinBox>(name)->maximum(), 99) << name;
@@ -196,8 +210,8 @@ TEST_F(PanelsWindow, FirstStartShowsTheDefaults)
     EXPECT_TRUE(child<QCheckBox>("CheckTermDuplicatesCheckBox")->isChecked());
     EXPECT_EQ(child<QLineEdit>("PatchPanelWidthTextBox")->text(), "14");
     EXPECT_EQ(child<QLineEdit>("TermPanelWidthTextBox")->text(), "14");
-    EXPECT_EQ(catalogue(), (QStringList{"HDMI", "DVI", "BNC", "X3M", "X3F", "RJ45", "USB-A",
-                                        "USB-B", "USB-C"}));
+    EXPECT_EQ(catalogue(),
+              (QStringList{"HDMI", "DVI", "BNC", "X3M", "X3F", "RJ45", "USB-A", "USB-B", "USB-C"}));
     EXPECT_TRUE(selected().isEmpty());
     EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
 }
@@ -245,15 +259,17 @@ TEST_F(PanelsWindow, PickedUnitHoldsOnBothTabsAndSwapsOnlyDefaultDepths)
 
 TEST_F(PanelsWindow, WidthFieldsStoreAFiniteWidthOfAtLeastFourteen)
 {
-    struct Case {
+    struct Case
+    {
         const char* typed;
         double stored;
         const char* shown;
     };
-    const Case cases[] = {{"abc", 14, "14"},   {"9.5", 14, "14"},   {"20.50", 20.5, "20.5"},
-                          {"nan", 14, "14"},   {"inf", 14, "14"},   {"-inf", 14, "14"},
-                          {"", 14, "14"},      {"14", 14, "14"},    {"1e3", 1000, "1000"},
-                          {"123.4567891", 123.4567891, "123.457"}};
+    const Case cases[] = {{"abc", 14, "14"},       {"9.5", 14, "14"},
+                          {"20.50", 20.5, "20.5"}, {"nan", 14, "14"},
+                          {"inf", 14, "14"},       {"-inf", 14, "14"},
+                          {"", 14, "14"},          {"14", 14, "14"},
+                          {"1e3", 1000, "1000"},   {"123.4567891", 123.4567891, "123.457"}};
     open();
     for (const char* field : {"PatchPanelWidthTextBox", "TermPanelWidthTextBox"}) {
         for (const Case& c : cases) {
@@ -318,7 +334,7 @@ TEST_F(PanelsWindow, CreatePassesTheFormsValuesAndComesBack)
     const std::vector<BlockReference> refs = references(database());
     ASSERT_EQ(refs.size(), 3u);
     const zentatest::AttributeTexts expected = {
-        {"PATCHNAME", "PP7"}, {"LOCATION", ""},     {"QUANTITY", "3"},      {"TYPE", "RJ45"},
+        {"PATCHNAME", "PP7"}, {"LOCATION", ""},     {"QUANTITY", "3"},    {"TYPE", "RJ45"},
         {"PATCHHEIGHT", "2"}, {"PATCHWIDTH", "10"}, {"PATCHDEPTH", "3\""}};
     EXPECT_EQ(refs[0].attributes, expected);
     EXPECT_TRUE(near(refs[2].position, AcGePoint3d(30, 32, 0)));
@@ -351,7 +367,7 @@ TEST_F(PanelsWindow, DefaultFormDrawsAnUnnamedPatchPanel)
     ASSERT_EQ(refs.size(), 1u);
     EXPECT_EQ(refs[0].block, "_1");
     const zentatest::AttributeTexts expected = {
-        {"PATCHNAME", ""},    {"LOCATION", ""},     {"QUANTITY", "1"},     {"TYPE", ""},
+        {"PATCHNAME", ""},    {"LOCATION", ""},     {"QUANTITY", "1"},   {"TYPE", ""},
         {"PATCHHEIGHT", "1"}, {"PATCHWIDTH", "19"}, {"PATCHDEPTH", "80"}};
     EXPECT_EQ(refs[0].attributes, expected);
 }
@@ -418,8 +434,8 @@ TEST_F(PanelsWindow, ErrorDuringCreateIsShownAndTheWindowComesBack)
 TEST_F(PanelsWindow, EditPanelsButtonsDoNothing)
 {
     open();
-    for (const char* name : {"RotatePanelBtn", "HuhSysnameBtn", "MoveSysnameBtn",
-                             "ChangeTextPropertiesBtn"})
+    for (const char* name :
+         {"RotatePanelBtn", "HuhSysnameBtn", "MoveSysnameBtn", "ChangeTextPropertiesBtn"})
         child<QPushButton>(name)->click();
     EXPECT_TRUE(references(database()).empty());
     EXPECT_TRUE(transcript().empty()) << transcript();

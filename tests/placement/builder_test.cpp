@@ -1,9 +1,9 @@
 // The device block builder: layout of the block, options merged, names and layers.
 #include "placement_support.h"
 
-#include "GUI/AppSettings.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
 #include "Classes/AutoCAD/CreateDevice.h"
+#include "GUI/AppSettings.h"
 
 #include <clocale>
 #include <cmath>
@@ -27,7 +27,8 @@ Device boxDevice()
     return device;
 }
 
-class BlockBuilderTest : public ZentaTest {
+class BlockBuilderTest : public ZentaTest
+{
 protected:
     // Builds one block definition under the document lock, as the placement does.
     AcDbObjectId build(const Device& device, const QList<QString>& filters = {},
@@ -42,7 +43,8 @@ protected:
 
 bool near(const AcGePoint3d& a, const AcGePoint3d& b)
 {
-    return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9 && std::fabs(a.z - b.z) < 1e-9;
+    return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9
+           && std::fabs(a.z - b.z) < 1e-9;
 }
 
 std::string show(const AcGePoint3d& p)
@@ -50,12 +52,14 @@ std::string show(const AcGePoint3d& p)
     return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
 }
 
-struct ExpectedLine {
+struct ExpectedLine
+{
     std::string layer;
     AcGePoint3d start, end;
 };
 
-struct ExpectedDef {
+struct ExpectedDef
+{
     std::string layer, tag, text;
     AcGePoint3d anchor;
     AcDb::TextHorzMode mode;
@@ -90,7 +94,8 @@ TEST_F(BlockBuilderTest, DefaultSettingsGiveTheDocumentedLayout)
     }
 
     // Each connector unit: label, note, stub. The space leaves slot 2 empty on the left only.
-    struct Unit {
+    struct Unit
+    {
         ExpectedDef label, note;
         ExpectedLine stub;
     };
@@ -155,7 +160,8 @@ TEST_F(BlockBuilderTest, DefaultSettingsGiveTheDocumentedLayout)
 
 TEST_F(BlockBuilderTest, SettingsAreTruncatedAndTheExtraSpaceMovesTheSlots)
 {
-    struct Case {
+    struct Case
+    {
         double width, spacing;
         bool extra;
         double firstY, secondY; // stub heights of the first two input slots
@@ -163,10 +169,8 @@ TEST_F(BlockBuilderTest, SettingsAreTruncatedAndTheExtraSpaceMovesTheSlots)
     };
     // Inputs: 2 units; outputs none.
     const std::vector<Case> cases = {
-        {16, 4, false, -6, -10, 16, 16},
-        {16.9, 4.7, false, -6, -10, 16, 16},
-        {16, 4, true, -6, -10, 16, 16},
-        {20, 6, true, -8, -14, 20, 22},
+        {16, 4, false, -6, -10, 16, 16}, {16.9, 4.7, false, -6, -10, 16, 16},
+        {16, 4, true, -6, -10, 16, 16},  {20, 6, true, -8, -14, 20, 22},
         {20, 6, false, -6, -12, 20, 18},
     };
     Device device = boxDevice();
@@ -185,8 +189,10 @@ TEST_F(BlockBuilderTest, SettingsAreTruncatedAndTheExtraSpaceMovesTheSlots)
         EXPECT_TRUE(near(items[3].start, AcGePoint3d(-c.halfWidth, 2, 0))) << show(items[3].start);
         EXPECT_TRUE(near(items[3].end, AcGePoint3d(-c.halfWidth, 2 - c.height, 0)))
             << show(items[3].end);
-        EXPECT_TRUE(near(items[6].start, AcGePoint3d(-c.halfWidth, c.firstY, 0))) << show(items[6].start);
-        EXPECT_TRUE(near(items[9].start, AcGePoint3d(-c.halfWidth, c.secondY, 0))) << show(items[9].start);
+        EXPECT_TRUE(near(items[6].start, AcGePoint3d(-c.halfWidth, c.firstY, 0)))
+            << show(items[6].start);
+        EXPECT_TRUE(near(items[9].start, AcGePoint3d(-c.halfWidth, c.secondY, 0)))
+            << show(items[9].start);
     }
 }
 
@@ -206,7 +212,8 @@ TEST_F(BlockBuilderTest, ConnectorEntriesNumberTheirUnitsAndSkipEmptyOnes)
         if (item.kind == "LINE" && item.layer != "Device_Border")
             (item.start.x < 0 ? leftStubs : rightStubs).push_back(item.start.y);
     }
-    EXPECT_EQ(notes, (std::vector<std::string>{"In=In 01", "In=In 02", "In=In 03", "Mic=Mic", "Out=Out"}));
+    EXPECT_EQ(notes,
+              (std::vector<std::string>{"In=In 01", "In=In 02", "In=In 03", "Mic=Mic", "Out=Out"}));
     // The count-0 entry leaves no gap; the space entry takes one slot whatever its count.
     EXPECT_EQ(leftStubs, (std::vector<double>{-6, -10, -14, -18}));
     EXPECT_EQ(rightStubs, (std::vector<double>{-10}));
@@ -270,29 +277,29 @@ TEST_F(BlockBuilderTest, HardOptionsBringConnectorsPowerAndTheirLayers)
     for (const Item& item : items)
         EXPECT_NE(item.layer, "0") << item.kind << " " << item.tag;
 
-    EXPECT_EQ(linesPerLayer(items), (std::map<std::string, int>{
-                                        {"Device_Border", 4}, {"Mixer_Conn", 1}, {"LAN_Conn", 1},
-                                        {"AudioA_Conn", 2}}));
+    EXPECT_EQ(linesPerLayer(items),
+              (std::map<std::string, int>{
+                  {"Device_Border", 4}, {"Mixer_Conn", 1}, {"LAN_Conn", 1}, {"AudioA_Conn", 2}}));
     std::vector<std::string> properties;
     for (const Item& item : items)
         if (item.kind == "ATTDEF" && !item.constant)
             properties.push_back(item.tag + "=" + item.text);
-    EXPECT_EQ(properties,
-              (std::vector<std::string>{"SYSNAME=BOX", "LOCATION=Room 1", "IP=10.0.0.5",
-                                        "MODEL=Acme Box-1", "HARD OPTION 1=MIX",
-                                        "HARD OPTION 2=NET", "OPTION 1=WARRANTY",
-                                        "POWER=27.5 W", "USER=Stage"}));
+    EXPECT_EQ(properties, (std::vector<std::string>{"SYSNAME=BOX", "LOCATION=Room 1", "IP=10.0.0.5",
+                                                    "MODEL=Acme Box-1", "HARD OPTION 1=MIX",
+                                                    "HARD OPTION 2=NET", "OPTION 1=WARRANTY",
+                                                    "POWER=27.5 W", "USER=Stage"}));
 }
 
 TEST(HardOptionPower, LeadingNumberInTheCLocale)
 {
-    struct Case {
+    struct Case
+    {
         const char* power;
         double watts;
     };
     const std::vector<Case> cases = {
-        {"5", 5},       {"2.5", 2.5}, {" 12.5 W", 12.5}, {"6,5", 6}, {"", 0},
-        {"none", 0},    {"-3", -3},   {"1e2", 100},      {"inf", 0}, {"nan", 0},
+        {"5", 5},    {"2.5", 2.5}, {" 12.5 W", 12.5}, {"6,5", 6}, {"", 0},
+        {"none", 0}, {"-3", -3},   {"1e2", 100},      {"inf", 0}, {"nan", 0},
     };
     // A user locale with a decimal comma must not change the reading.
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
@@ -325,7 +332,8 @@ TEST(BuilderText, ConnectorTextsDecodeUtf8AndMarkInvalidInput)
 
 TEST_F(BlockBuilderTest, ConstantTextsShrinkAfterFifteenBytes)
 {
-    struct Case {
+    struct Case
+    {
         std::string manufacturer, model;
         double manufacturerHeight, modelHeight;
     };

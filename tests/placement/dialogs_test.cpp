@@ -1,8 +1,8 @@
 // The system-name dialog and the option chooser: forms, stored values, proposals, choices.
 #include "placement_support.h"
 
-#include "GUI/AppSettings.h"
 #include "Classes/AutoCAD/CreateDevice.h"
+#include "GUI/AppSettings.h"
 #include "GUI/CheckUniqueNameMultiple.h"
 #include "GUI/Options.h"
 
@@ -17,7 +17,8 @@ using namespace placement;
 
 namespace {
 
-struct FormItem {
+struct FormItem
+{
     const char* name;
     const char* className;
     const char* parent;
@@ -54,7 +55,8 @@ void checkForm(QWidget* dialog, const std::vector<FormItem>& items)
     }
 }
 
-class SystemNameDialogTest : public ZentaTest {
+class SystemNameDialogTest : public ZentaTest
+{
 protected:
     // Places a block whose SYSNAME is name (no dialog).
     void placeNamed(const std::string& name)
@@ -86,26 +88,29 @@ TEST_F(SystemNameDialogTest, FormHasItsObjectsTextsAndGeometry)
     EXPECT_EQ(dialog.objectName(), "CheckUniqueNameMultiple");
     EXPECT_EQ(dialog.windowTitle(), "System Name");
     EXPECT_EQ(dialog.size(), QSize(503, 240));
-    checkForm(&dialog, {
-        {"centralwidget", "QWidget", "CheckUniqueNameMultiple", QRect(0, 0, 521, 231), nullptr},
-        {"label", "QLabel", "centralwidget", QRect(60, 30, 101, 16), "Sysname"},
-        {"label_2", "QLabel", "centralwidget", QRect(250, 30, 101, 16), "Number"},
-        {"label_3", "QLabel", "centralwidget", QRect(390, 30, 101, 16), "Quantity"},
-        {"SysnameTextBox", "QLineEdit", "centralwidget", QRect(30, 60, 171, 21), "CAM"},
-        {"NumberTextBox", "QLineEdit", "centralwidget", QRect(230, 60, 113, 21), ""},
-        {"QuantityTextBox", "QLineEdit", "centralwidget", QRect(370, 60, 113, 21), "2"},
-        {"label_4", "QLabel", "centralwidget", QRect(220, 90, 101, 16), "Location"},
-        {"LocationTextBox", "QLineEdit", "centralwidget", QRect(130, 110, 241, 21), ""},
-        {"GetFirstAvailableBtn", "QPushButton", "centralwidget", QRect(130, 140, 241, 32),
-         "Get First Available"},
-        {"pushButton_2", "QPushButton", "centralwidget", QRect(190, 190, 131, 31), "Ok"},
-    });
+    checkForm(
+        &dialog,
+        {
+            {"centralwidget", "QWidget", "CheckUniqueNameMultiple", QRect(0, 0, 521, 231), nullptr},
+            {"label", "QLabel", "centralwidget", QRect(60, 30, 101, 16), "Sysname"},
+            {"label_2", "QLabel", "centralwidget", QRect(250, 30, 101, 16), "Number"},
+            {"label_3", "QLabel", "centralwidget", QRect(390, 30, 101, 16), "Quantity"},
+            {"SysnameTextBox", "QLineEdit", "centralwidget", QRect(30, 60, 171, 21), "CAM"},
+            {"NumberTextBox", "QLineEdit", "centralwidget", QRect(230, 60, 113, 21), ""},
+            {"QuantityTextBox", "QLineEdit", "centralwidget", QRect(370, 60, 113, 21), "2"},
+            {"label_4", "QLabel", "centralwidget", QRect(220, 90, 101, 16), "Location"},
+            {"LocationTextBox", "QLineEdit", "centralwidget", QRect(130, 110, 241, 21), ""},
+            {"GetFirstAvailableBtn", "QPushButton", "centralwidget", QRect(130, 140, 241, 32),
+             "Get First Available"},
+            {"pushButton_2", "QPushButton", "centralwidget", QRect(190, 190, 131, 31), "Ok"},
+        });
     auto* ok = dialog.findChild<QPushButton*>("pushButton_2");
     EXPECT_TRUE(ok->autoDefault());
     EXPECT_FALSE(ok->isFlat());
     EXPECT_EQ(ok->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
     EXPECT_EQ(ok->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
-    for (const char* box : {"SysnameTextBox", "NumberTextBox", "QuantityTextBox", "LocationTextBox"}) {
+    for (const char* box :
+         {"SysnameTextBox", "NumberTextBox", "QuantityTextBox", "LocationTextBox"}) {
         auto* edit = dialog.findChild<QLineEdit*>(box);
         EXPECT_EQ(edit->validator(), nullptr) << box;
         EXPECT_TRUE(edit->inputMask().isEmpty()) << box;
@@ -135,20 +140,15 @@ TEST_F(SystemNameDialogTest, GettersReturnStoredValuesOnlyAfterOk)
 
 TEST_F(SystemNameDialogTest, OkNumbersSeriesFromOne)
 {
-    struct Case {
+    struct Case
+    {
         QString quantity, number;
         QString storedNumber, returnedQuantity;
     };
     const std::vector<Case> cases = {
-        {"3", "", "1", "3"},
-        {"1", "", "", "1"},
-        {"", "", "", "1"},
-        {"  ", "", "", "1"},
-        {"abc", "", "", "abc"},
-        {"3 units", "", "1", "3 units"},
-        {" 2", "", "1", " 2"},
-        {"3", "7", "7", "3"},
-        {"99999999999", "", "", "99999999999"},
+        {"3", "", "1", "3"},   {"1", "", "", "1"},     {"", "", "", "1"},
+        {"  ", "", "", "1"},   {"abc", "", "", "abc"}, {"3 units", "", "1", "3 units"},
+        {" 2", "", "1", " 2"}, {"3", "7", "7", "3"},   {"99999999999", "", "", "99999999999"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("quantity \"" + c.quantity.toStdString() + "\" number \""
@@ -176,7 +176,8 @@ TEST_F(SystemNameDialogTest, LockedFieldsShowButCannotBeEdited)
 
 TEST_F(SystemNameDialogTest, FirstAvailableNumberSkipsTakenNames)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<std::string> names;
         QString base, proposed;
     };
@@ -213,7 +214,8 @@ TEST_F(SystemNameDialogTest, CancelledDialogIsRejected)
 
 namespace {
 
-class OptionsDialogTest : public ZentaTest {
+class OptionsDialogTest : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -221,11 +223,23 @@ protected:
         buildSampleCatalogue();
     }
 
-    static QListView* possible(Options& d) { return d.findChild<QListView*>("PossibleOptionsListView"); }
-    static QListView* selected(Options& d) { return d.findChild<QListView*>("SelectedOptionsListView"); }
-    static QPushButton* button(Options& d, const char* name) { return d.findChild<QPushButton*>(name); }
+    static QListView* possible(Options& d)
+    {
+        return d.findChild<QListView*>("PossibleOptionsListView");
+    }
+    static QListView* selected(Options& d)
+    {
+        return d.findChild<QListView*>("SelectedOptionsListView");
+    }
+    static QPushButton* button(Options& d, const char* name)
+    {
+        return d.findChild<QPushButton*>(name);
+    }
 
-    static void pick(QListView* view, int row) { view->setCurrentIndex(view->model()->index(row, 0)); }
+    static void pick(QListView* view, int row)
+    {
+        view->setCurrentIndex(view->model()->index(row, 0));
+    }
 
     static void click(QListView* view, int row)
     {
@@ -240,19 +254,24 @@ TEST_F(OptionsDialogTest, FormHasItsObjectsTextsAndGeometry)
     Options dialog({"A"}, "Altrivox", true, nullptr);
     EXPECT_EQ(dialog.objectName(), "Options");
     EXPECT_EQ(dialog.size(), QSize(682, 529));
-    checkForm(&dialog, {
-        {"centralwidget", "QWidget", "Options", QRect(0, 0, 681, 481), nullptr},
-        {"groupBox", "QGroupBox", "centralwidget", QRect(10, 0, 281, 481), "List of options"},
-        {"PossibleOptionsListView", "QListView", "groupBox", QRect(10, 50, 256, 421), nullptr},
-        {"groupBox_2", "QGroupBox", "centralwidget", QRect(410, 170, 261, 311), "Selected Options"},
-        {"SelectedOptionsListView", "QListView", "groupBox_2", QRect(10, 30, 241, 271), nullptr},
-        {"DescriptionTextBox", "QTextEdit", "centralwidget", QRect(410, 81, 261, 81), nullptr},
-        {"label", "QLabel", "centralwidget", QRect(410, 60, 181, 21), "Selected Option's description"},
-        {"AddBtn", "QPushButton", "centralwidget", QRect(310, 170, 81, 61), "\xC2\xBB"},
-        {"RemoveBtn", "QPushButton", "centralwidget", QRect(310, 230, 81, 61), "\xC2\xAB"},
-        {"ModeLabel", "QLabel", "centralwidget", QRect(410, 40, 251, 20), "TextLabel"},
-        {"SubmitBtn", "QPushButton", "Options", QRect(480, 490, 131, 32), "Ok"},
-    });
+    checkForm(
+        &dialog,
+        {
+            {"centralwidget", "QWidget", "Options", QRect(0, 0, 681, 481), nullptr},
+            {"groupBox", "QGroupBox", "centralwidget", QRect(10, 0, 281, 481), "List of options"},
+            {"PossibleOptionsListView", "QListView", "groupBox", QRect(10, 50, 256, 421), nullptr},
+            {"groupBox_2", "QGroupBox", "centralwidget", QRect(410, 170, 261, 311),
+             "Selected Options"},
+            {"SelectedOptionsListView", "QListView", "groupBox_2", QRect(10, 30, 241, 271),
+             nullptr},
+            {"DescriptionTextBox", "QTextEdit", "centralwidget", QRect(410, 81, 261, 81), nullptr},
+            {"label", "QLabel", "centralwidget", QRect(410, 60, 181, 21),
+             "Selected Option's description"},
+            {"AddBtn", "QPushButton", "centralwidget", QRect(310, 170, 81, 61), "\xC2\xBB"},
+            {"RemoveBtn", "QPushButton", "centralwidget", QRect(310, 230, 81, 61), "\xC2\xAB"},
+            {"ModeLabel", "QLabel", "centralwidget", QRect(410, 40, 251, 20), "TextLabel"},
+            {"SubmitBtn", "QPushButton", "Options", QRect(480, 490, 131, 32), "Ok"},
+        });
     EXPECT_EQ(dialog.findChild<QLabel*>("ModeLabel")->alignment(), Qt::AlignCenter);
     EXPECT_TRUE(dialog.findChild<QTextEdit*>("DescriptionTextBox")->toPlainText().isEmpty());
     EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");

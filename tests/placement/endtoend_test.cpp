@@ -21,8 +21,7 @@ int placedByCommand = -1;
 void placeSampleCommand()
 {
     SafeExecute("ZentaTestPlace", []() {
-        Device device =
-            SqliteMethods::GetDeviceInfo("Orbilon", "Full_Table", "Orbilon", "OB-AMP2");
+        Device device = SqliteMethods::GetDeviceInfo("Orbilon", "Full_Table", "Orbilon", "OB-AMP2");
         placedByCommand = AutoCAD_Create::CreateZentaDevice(device, {}, true, "");
     });
 }
@@ -32,7 +31,8 @@ AcEdCommandStack* commandStack()
     return static_cast<AcEdCommandStack*>(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
 }
 
-class EndToEndTest : public ZentaTest {
+class EndToEndTest : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -53,7 +53,7 @@ protected:
 TEST_F(EndToEndTest, ScriptPlacesTwoAmplifiersAndDumpsTheDrawing)
 {
     answerSysname("AMP", "", "2", "Rack 1");
-    answerOptions({"OPT-MON"}); // hard options of the first unit; the amplifier has no soft ones
+    answerOptions({"OPT-MON"});   // hard options of the first unit; the amplifier has no soft ones
     zentatest::rejectNextModal(); // none for the second
 
     std::string commandLine;
@@ -69,7 +69,8 @@ TEST_F(EndToEndTest, ScriptPlacesTwoAmplifiersAndDumpsTheDrawing)
     EXPECT_EQ(runner.unknownCommands(), 0);
     EXPECT_EQ(placedByCommand, 2);
     const std::string dump = zhost::dumpDocument();
-    EXPECT_NE(commandLine.find("INSERT block=\"Orbilon_OB-AMP2_1\""), std::string::npos) << commandLine;
+    EXPECT_NE(commandLine.find("INSERT block=\"Orbilon_OB-AMP2_1\""), std::string::npos)
+        << commandLine;
 
     // Both references with their attributes, in placement order.
     const size_t first = dump.find("INSERT block=\"Orbilon_OB-AMP2_1\"");
@@ -79,10 +80,10 @@ TEST_F(EndToEndTest, ScriptPlacesTwoAmplifiersAndDumpsTheDrawing)
     EXPECT_LT(first, second);
     const std::string unit1 = dump.substr(first, second - first);
     const std::string unit2 = dump.substr(second);
-    for (const char* expected : {"ATTRIB \"SYSNAME\"=\"AMP1\"", "ATTRIB \"LOCATION\"=\"Rack 1\"",
-                                 "ATTRIB \"MODEL\"=\"Orbilon OB-AMP2\"",
-                                 "ATTRIB \"HARD OPTION 1\"=\"OPT-MON\"",
-                                 "ATTRIB \"POWER\"=\"352 W\""})
+    for (const char* expected :
+         {"ATTRIB \"SYSNAME\"=\"AMP1\"", "ATTRIB \"LOCATION\"=\"Rack 1\"",
+          "ATTRIB \"MODEL\"=\"Orbilon OB-AMP2\"", "ATTRIB \"HARD OPTION 1\"=\"OPT-MON\"",
+          "ATTRIB \"POWER\"=\"352 W\""})
         EXPECT_NE(unit1.find(expected), std::string::npos) << expected << "\n" << unit1;
     for (const char* expected : {"ATTRIB \"SYSNAME\"=\"AMP2\"", "ATTRIB \"POWER\"=\"350 W\""})
         EXPECT_NE(unit2.find(expected), std::string::npos) << expected << "\n" << unit2;
@@ -118,9 +119,8 @@ TEST(PlacementHostProgram, LoadsThePlugInAndRunsAScript)
 
     QProcess host;
     host.setProcessChannelMode(QProcess::MergedChannels);
-    host.start(QStringLiteral(ZENTA_HOST_EXE),
-               {"--plugin", QStringLiteral(ZENTA_PLUGIN_PATH), "--script", script.fileName(),
-                "--headless"});
+    host.start(QStringLiteral(ZENTA_HOST_EXE), {"--plugin", QStringLiteral(ZENTA_PLUGIN_PATH),
+                                                "--script", script.fileName(), "--headless"});
     ASSERT_TRUE(host.waitForFinished(120000)) << host.errorString().toStdString();
     const QString out = QString::fromUtf8(host.readAll());
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);

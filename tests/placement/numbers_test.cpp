@@ -5,7 +5,8 @@
 
 TEST(TextNumbers, QuantityAndNumberTexts)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         int quantity; // none or out of range: 1
         int number;   // none or out of range: 0
@@ -44,16 +45,27 @@ TEST(TextNumbers, QuantityAndNumberTexts)
 
 TEST(TextNumbers, QuantitiesAboveTheBoundAreTooLarge)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         bool tooLarge;
     };
     const Case cases[] = {
-        {"1000", false},        {"1001", true},     {"100000000", true}, {"  +5000 units", true},
-        {"01000", false},       {"2147483647", true}, {"-5", false},     {"0", false},
-        {"", false},            {"abc", false},     {"x100000000", false}, {"1e9", false},
+        {"1000", false},
+        {"1001", true},
+        {"100000000", true},
+        {"  +5000 units", true},
+        {"01000", false},
+        {"2147483647", true},
+        {"-5", false},
+        {"0", false},
+        {"", false},
+        {"abc", false},
+        {"x100000000", false},
+        {"1e9", false},
         // Out of int range a quantity reads as 1, as everywhere else.
-        {"99999999999", false}, {"2147483648", false},
+        {"99999999999", false},
+        {"2147483648", false},
     };
     EXPECT_EQ(TextNumbers::kMaxQuantity, 1000);
     for (const Case& c : cases)

@@ -57,19 +57,20 @@ private:
 };
 
 // One entity of a block definition, as plain values.
-struct Item {
+struct Item
+{
     std::string kind; // "LINE", "ATTDEF" or the class name
     std::string layer;
-    AcGePoint3d start, end;  // lines
-    std::string tag, text;   // attribute definitions
-    AcGePoint3d anchor;      // position (left) or alignment point (centred, right)
+    AcGePoint3d start, end; // lines
+    std::string tag, text;  // attribute definitions
+    AcGePoint3d anchor;     // position (left) or alignment point (centred, right)
     AcDb::TextHorzMode mode = AcDb::kTextLeft;
     double height = 0;
     bool constant = false;
     bool verifiable = false;
     bool locked = false;
     bool visible = true;
-    bool ownStyle = false;   // text style set to the drawing's current one
+    bool ownStyle = false; // text style set to the drawing's current one
 };
 
 inline std::vector<Item> readBlock(AcDbObjectId id)

@@ -16,7 +16,8 @@ using zentatest::rejectNextModal;
 
 namespace {
 
-class PlacementTest : public ZentaTest {
+class PlacementTest : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -83,19 +84,21 @@ TEST_F(PlacementTest, SampleDeviceIsPlacedAndReadsBack)
     EXPECT_EQ(ref.block, "Altrivox_AX-SW84_1");
     EXPECT_DOUBLE_EQ(ref.position.x, 100);
     EXPECT_DOUBLE_EQ(ref.position.y, 50);
-    EXPECT_EQ(ref.attributes, (std::vector<std::pair<std::string, std::string>>{
-                                  {"SYSNAME", "SW9"},
-                                  {"LOCATION", "Rack A"},
-                                  {"IP", ""},
-                                  {"MODEL", "Altrivox AX-SW84"},
-                                  {"POWER", "45.5 W"},
-                                  {"USER", ""}}));
+    EXPECT_EQ(ref.attributes,
+              (std::vector<std::pair<std::string, std::string>>{{"SYSNAME", "SW9"},
+                                                                {"LOCATION", "Rack A"},
+                                                                {"IP", ""},
+                                                                {"MODEL", "Altrivox AX-SW84"},
+                                                                {"POWER", "45.5 W"},
+                                                                {"USER", ""}}));
 
     // Inputs: 8 HDMI, a space, 2 SPDIF (11 slots); outputs: 4 + 1 + 1. H = 11 * 4 + 8.
     const std::vector<Item> items = readBlock(ref.blockId);
-    EXPECT_EQ(linesPerLayer(items),
-              (std::map<std::string, int>{{"Device_Border", 4}, {"VideoD_Conn", 12},
-                                          {"AudioD_Conn", 2}, {"Sync_Conn", 1}, {"Data_Conn", 1}}));
+    EXPECT_EQ(linesPerLayer(items), (std::map<std::string, int>{{"Device_Border", 4},
+                                                                {"VideoD_Conn", 12},
+                                                                {"AudioD_Conn", 2},
+                                                                {"Sync_Conn", 1},
+                                                                {"Data_Conn", 1}}));
     ASSERT_GE(items.size(), 4u);
     EXPECT_DOUBLE_EQ(items[3].start.y, 2);
     EXPECT_DOUBLE_EQ(items[3].end.y, 2 - 52);
@@ -114,9 +117,9 @@ TEST_F(PlacementTest, SampleDeviceIsPlacedAndReadsBack)
 
     // Default layers, the sample's layer list (GPIO) and the device's connector types; the
     // empty slot's type counts as a type too.
-    for (const std::string layer : {"Device_Sysname", "FrameDeviceProperties", "GPIO", "GPIO_Note",
-                                    "GPIO_Conn", "Data", "Data_Note", "Data_Conn", "SPACE",
-                                    "SPACE_Note", "SPACE_Conn"})
+    for (const std::string layer :
+         {"Device_Sysname", "FrameDeviceProperties", "GPIO", "GPIO_Note", "GPIO_Conn", "Data",
+          "Data_Note", "Data_Conn", "SPACE", "SPACE_Note", "SPACE_Conn"})
         EXPECT_TRUE(hasLayer(database(), layer)) << layer;
     EXPECT_EQ(layerNames(database()).size(), 1u + 58 + 3 + 3);
 }
@@ -133,16 +136,17 @@ TEST_F(PlacementTest, FiltersDecideStubsAndHeight)
     const std::vector<Reference> refs = references(database());
     ASSERT_EQ(refs.size(), 1u);
     const std::vector<Item> items = readBlock(refs.front().blockId);
-    EXPECT_EQ(linesPerLayer(items), (std::map<std::string, int>{{"Device_Border", 4},
-                                                                {"VideoD_Conn", 12},
-                                                                {"Sync_Conn", 1}}));
+    EXPECT_EQ(
+        linesPerLayer(items),
+        (std::map<std::string, int>{{"Device_Border", 4}, {"VideoD_Conn", 12}, {"Sync_Conn", 1}}));
     // Left 8 units (the space is filtered out too), right 5: H = 8 * 4 + 8.
     EXPECT_DOUBLE_EQ(items[3].end.y, 2 - 40);
 }
 
 TEST_F(PlacementTest, NameSeriesFollowNumberAndQuantity)
 {
-    struct Case {
+    struct Case
+    {
         QString number, quantity;
         std::vector<std::string> names;
     };
@@ -242,16 +246,16 @@ TEST_F(PlacementTest, ChosenOptionsAreMergedIntoTheBlock)
 
     const std::vector<Reference> refs = references(database());
     ASSERT_EQ(refs.size(), 1u);
-    EXPECT_EQ(refs.front().attributes, (std::vector<std::pair<std::string, std::string>>{
-                                           {"SYSNAME", "DSP"},
-                                           {"LOCATION", ""},
-                                           {"IP", ""},
-                                           {"MODEL", "Altrivox AX-D55"},
-                                           {"HARD OPTION 1", "OPT-SDI"},
-                                           {"OPTION 1", "OPT-WALLMOUNT"},
-                                           {"OPTION 2", "OPT-WARRANTY5"},
-                                           {"POWER", "188 W"},
-                                           {"USER", "Lobby"}}));
+    EXPECT_EQ(refs.front().attributes,
+              (std::vector<std::pair<std::string, std::string>>{{"SYSNAME", "DSP"},
+                                                                {"LOCATION", ""},
+                                                                {"IP", ""},
+                                                                {"MODEL", "Altrivox AX-D55"},
+                                                                {"HARD OPTION 1", "OPT-SDI"},
+                                                                {"OPTION 1", "OPT-WALLMOUNT"},
+                                                                {"OPTION 2", "OPT-WARRANTY5"},
+                                                                {"POWER", "188 W"},
+                                                                {"USER", "Lobby"}}));
     // 2 HDMI of the device and 2 SDI of the card on the left.
     const std::map<std::string, int> lines = linesPerLayer(readBlock(refs.front().blockId));
     EXPECT_EQ(lines.at("VideoD_Conn"), 4);
@@ -270,9 +274,9 @@ TEST_F(PlacementTest, EveryUnitChoosesItsOwnOptions)
 
     const std::vector<Reference> refs = references(database());
     ASSERT_EQ(refs.size(), 2u);
-    EXPECT_EQ(refs[0].tags(), (std::vector<std::string>{"SYSNAME", "LOCATION", "IP", "MODEL",
-                                                        "HARD OPTION 1", "HARD OPTION 2", "POWER",
-                                                        "USER"}));
+    EXPECT_EQ(refs[0].tags(),
+              (std::vector<std::string>{"SYSNAME", "LOCATION", "IP", "MODEL", "HARD OPTION 1",
+                                        "HARD OPTION 2", "POWER", "USER"}));
     EXPECT_EQ(refs[0].attribute("POWER"), "196 W");
     EXPECT_EQ(linesPerLayer(readBlock(refs[0].blockId)).at("VideoD_Conn"), 6);
     EXPECT_EQ(refs[1].tags(),
@@ -292,9 +296,9 @@ TEST_F(PlacementTest, CancelledDragIsNotCounted)
     EXPECT_EQ(placed, 2);
     EXPECT_EQ(sysnames(), (std::vector<std::string>{"CAM1", "CAM4"}));
     // Every unit got its definition; the two without a reference stay unused.
-    EXPECT_EQ(blockDefinitions(database()),
-              (std::vector<std::string>{"Acme_Cam-1_1", "Acme_Cam-1_2", "Acme_Cam-1_3",
-                                        "Acme_Cam-1_4"}));
+    EXPECT_EQ(
+        blockDefinitions(database()),
+        (std::vector<std::string>{"Acme_Cam-1_1", "Acme_Cam-1_2", "Acme_Cam-1_3", "Acme_Cam-1_4"}));
     const std::string out = printed();
     size_t count = 0;
     for (size_t at = out.find("\nOperation has been cancelled."); at != std::string::npos;
@@ -340,15 +344,15 @@ TEST_F(PlacementTest, SingleUnitUsesTheGivenOptionsWithoutDialogs)
 
     const std::vector<Reference> refs = references(database());
     ASSERT_EQ(refs.size(), 1u);
-    EXPECT_EQ(refs[0].attributes, (std::vector<std::pair<std::string, std::string>>{
-                                      {"SYSNAME", "D1"},
-                                      {"LOCATION", "Hall"},
-                                      {"IP", "10.1.1.1"},
-                                      {"MODEL", "Altrivox AX-D55"},
-                                      {"HARD OPTION 1", "OPT-SDI"},
-                                      {"OPTION 1", "OPT-WALLMOUNT"},
-                                      {"POWER", "188 W"},
-                                      {"USER", "Lobby"}}));
+    EXPECT_EQ(refs[0].attributes,
+              (std::vector<std::pair<std::string, std::string>>{{"SYSNAME", "D1"},
+                                                                {"LOCATION", "Hall"},
+                                                                {"IP", "10.1.1.1"},
+                                                                {"MODEL", "Altrivox AX-D55"},
+                                                                {"HARD OPTION 1", "OPT-SDI"},
+                                                                {"OPTION 1", "OPT-WALLMOUNT"},
+                                                                {"POWER", "188 W"},
+                                                                {"USER", "Lobby"}}));
 }
 
 TEST_F(PlacementTest, ConnectorTextsNeverBecomeAttributes)
@@ -362,13 +366,13 @@ TEST_F(PlacementTest, ConnectorTextsNeverBecomeAttributes)
 
     const std::vector<Reference> refs = references(database());
     ASSERT_EQ(refs.size(), 1u);
-    EXPECT_EQ(refs[0].attributes, (std::vector<std::pair<std::string, std::string>>{
-                                      {"SYSNAME", "X1"},
-                                      {"LOCATION", ""},
-                                      {"IP", "10.0.0.9"},
-                                      {"MODEL", "Acme Cam-1"},
-                                      {"POWER", "20 W"},
-                                      {"USER", ""}}));
+    EXPECT_EQ(refs[0].attributes,
+              (std::vector<std::pair<std::string, std::string>>{{"SYSNAME", "X1"},
+                                                                {"LOCATION", ""},
+                                                                {"IP", "10.0.0.9"},
+                                                                {"MODEL", "Acme Cam-1"},
+                                                                {"POWER", "20 W"},
+                                                                {"USER", ""}}));
 }
 
 TEST_F(PlacementTest, RefusedBlockNameStopsTheSeries)
@@ -400,9 +404,9 @@ TEST_F(PlacementTest, LayersComeInOrderDefaultsListThenTypes)
     const std::vector<std::string> layers = layerNames(database());
     ASSERT_EQ(layers.size(), 1u + 58 + 9);
     const std::vector<std::string> tail(layers.end() - 9, layers.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"Mixer", "Mixer_Note", "Mixer_Conn", "Alpha",
-                                              "Alpha_Note", "Alpha_Conn", "Zeta", "Zeta_Note",
-                                              "Zeta_Conn"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"Mixer", "Mixer_Note", "Mixer_Conn", "Alpha", "Alpha_Note",
+                                        "Alpha_Conn", "Zeta", "Zeta_Note", "Zeta_Conn"}));
     EXPECT_EQ(layers[1], "Device_Sysname");
 }
 
@@ -437,8 +441,9 @@ TEST_F(PlacementTest, NonAsciiLayersAndNamesKeepTheirText)
         if (item.layer.rfind(audio, 0) == 0)
             byLayer[item.layer] = item.kind;
     }
-    EXPECT_EQ(byLayer, (std::map<std::string, std::string>{
-                           {audio, "ATTDEF"}, {audio + "_Note", "ATTDEF"}, {audio + "_Conn", "LINE"}}));
+    EXPECT_EQ(byLayer,
+              (std::map<std::string, std::string>{
+                  {audio, "ATTDEF"}, {audio + "_Note", "ATTDEF"}, {audio + "_Conn", "LINE"}}));
 }
 
 TEST_F(PlacementTest, HugeConnectorCountIsRefusedBeforeAnyDialog)
@@ -452,7 +457,7 @@ TEST_F(PlacementTest, HugeConnectorCountIsRefusedBeforeAnyDialog)
         EXPECT_TRUE(references(database()).empty());
         EXPECT_TRUE(blockDefinitions(database()).empty());
         EXPECT_NE(printed().rfind("\nThe device has 50000000 connectors on one side; at most 1000 "
-                                 "can be drawn. Operation stopped.\n"),
+                                  "can be drawn. Operation stopped.\n"),
                   std::string::npos)
             << printed();
         EXPECT_EQ(zhost::remainingInput().size(), 1u) << "no drag ran";

@@ -11,7 +11,9 @@ using namespace racks;
 
 namespace {
 
-class BlockAlignTest : public ZentaTest {};
+class BlockAlignTest : public ZentaTest
+{
+};
 
 // Picks the reference at its top left corner, then each block the same way, then Enter.
 void selectFor(const AcGePoint3d& reference, const std::vector<AcGePoint3d>& blocks)
@@ -85,9 +87,9 @@ TEST_F(BlockAlignTest, NamesSortByCodeUnitsAndTheReferenceStays)
 
 TEST_F(BlockAlignTest, DistanceThatIsNotFiniteCountsAsZero)
 {
-    for (double distance : {std::numeric_limits<double>::infinity(),
-                            -std::numeric_limits<double>::infinity(),
-                            std::numeric_limits<double>::quiet_NaN()}) {
+    for (double distance :
+         {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::quiet_NaN()}) {
         SCOPED_TRACE(distance);
         const AcDbObjectId ref = placeDevice(L"REF", 0, 0);
         const AcDbObjectId next = placeDevice(L"N", 300, 300);
@@ -116,13 +118,13 @@ TEST_F(BlockAlignTest, BlocksWithoutLinesStayAndTheChainGoesOn)
         border->addVertexAt(3, AcGePoint2d(5, 0));
         border->setClosed(true);
         AcDbObjectId borderId;
-        ASSERT_EQ(zentatest::appendOpen(zentatest::workingDatabase(), border, borderId,
-                                        L"CopyOnly"),
-                  Acad::eOk);
+        ASSERT_EQ(
+            zentatest::appendOpen(zentatest::workingDatabase(), border, borderId, L"CopyOnly"),
+            Acad::eOk);
         border->close();
     }
-    const AcDbObjectId copy = placeBlock(L"CopyOnly", {}, AcGePoint3d(100, 100, 0),
-                                         {{L"SYSNAME", L"A"}});
+    const AcDbObjectId copy =
+        placeBlock(L"CopyOnly", {}, AcGePoint3d(100, 100, 0), {{L"SYSNAME", L"A"}});
     const AcDbObjectId b = placeDevice(L"B", 200, 0);
     const AcDbObjectId c = placeDevice(L"C", 300, 0);
     selectFor({0, 0, 0}, {{100, 100, 0}, {200, 0, 0}, {300, 0, 0}});

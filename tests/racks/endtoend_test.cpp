@@ -1,8 +1,8 @@
 // "DrawRack" and "ZENTABlocksAlign" run from a script in the real host program, as a user
 // would: the Racks window draws two rack views, the BlocksAlign dialog lines one up below the
 // other, and the drawing is dumped.
-#include "zentatest.h"
 #include "hostprocess.h"
+#include "zentatest.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,8 @@
 
 namespace {
 
-class RacksEndToEnd : public ZentaTest {
+class RacksEndToEnd : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -42,30 +43,29 @@ size_t count(const std::string& text, const std::string& part)
 
 TEST_F(RacksEndToEnd, RackViewsDrawnAndAlignedFromAScript)
 {
-    const zentatest::HostRun run = runScript(
-        "DrawRack\n"
-        "type RackNameTextBox R1\n"
-        "type RackUnitsTextBox 12\n"
-        "type RackDepthTextBox 600\n"
-        "click RackDrawFrontBtn\n"
-        "0,0\n"
-        "click RackDrawSideBtn\n"
-        "200,0\n"
-        "; the same front view again is refused\n"
-        "click RackDrawFrontBtn\n"
-        "answer OK\n"
-        "type RackNameTextBox R2\n"
-        "click RackDrawFrontBtn\n"
-        "100,0\n"
-        "close Racks\n"
-        "ZENTABlocksAlign\n"
-        "check VerticalRbtn on\n"
-        "type DistanceLineEdit 0\n"
-        "click SubmitBtn\n"
-        "pick 0,0\n"
-        "pick 100,0\n"
-        "enter\n"
-        "dump\n");
+    const zentatest::HostRun run = runScript("DrawRack\n"
+                                             "type RackNameTextBox R1\n"
+                                             "type RackUnitsTextBox 12\n"
+                                             "type RackDepthTextBox 600\n"
+                                             "click RackDrawFrontBtn\n"
+                                             "0,0\n"
+                                             "click RackDrawSideBtn\n"
+                                             "200,0\n"
+                                             "; the same front view again is refused\n"
+                                             "click RackDrawFrontBtn\n"
+                                             "answer OK\n"
+                                             "type RackNameTextBox R2\n"
+                                             "click RackDrawFrontBtn\n"
+                                             "100,0\n"
+                                             "close Racks\n"
+                                             "ZENTABlocksAlign\n"
+                                             "check VerticalRbtn on\n"
+                                             "type DistanceLineEdit 0\n"
+                                             "click SubmitBtn\n"
+                                             "pick 0,0\n"
+                                             "pick 100,0\n"
+                                             "enter\n"
+                                             "dump\n");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(run.out.find("Unknown command"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;

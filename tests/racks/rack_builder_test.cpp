@@ -14,9 +14,12 @@ using namespace racks;
 
 namespace {
 
-class RackBuilderTest : public ZentaTest {};
+class RackBuilderTest : public ZentaTest
+{
+};
 
-struct ViewCase {
+struct ViewCase
+{
     const char* name;
     QString side;
     QString units;
@@ -54,8 +57,7 @@ TEST_F(RackBuilderTest, EachViewIsDrawnAndReadBack)
         SCOPED_TRACE(c.name);
         const QString name = QString("R_%1").arg(x);
         x += 100;
-        drawRack(c.side, name, c.units, QString("%1,50").arg(x), c.depth, c.unitSystem,
-                 c.width);
+        drawRack(c.side, name, c.units, QString("%1,50").arg(x), c.depth, c.unitSystem, c.width);
         const std::vector<BlockReference> refs = blockReferences(database());
         ASSERT_FALSE(refs.empty());
         const BlockReference& ref = refs.back();
@@ -140,7 +142,8 @@ TEST_F(RackBuilderTest, DuplicateNameAndSideIsRefused)
 {
     drawRack("Front", "R1", "12", "0,0");
     const auto box = zentatest::clickInNextModal(
-        "OK", "Duplicate element", "The rack R1 with the side Front already exists. Operation stopped");
+        "OK", "Duplicate element",
+        "The rack R1 with the side Front already exists. Operation stopped");
     drawRack("Front", "R1", "12", "100,0");
     EXPECT_TRUE(box->answered);
     EXPECT_EQ(blockReferences(database()).size(), 1u);

@@ -7,14 +7,16 @@ using namespace racks;
 
 namespace {
 
-class RackListTest : public ZentaTest {};
+class RackListTest : public ZentaTest
+{
+};
 
 std::vector<std::string> rows(const QList<Rack>& racks)
 {
     std::vector<std::string> out;
     for (const Rack& rack : racks)
-        out.push_back((rack.name + "|" + rack.view + "|" + rack.size + "|" + rack.unusedText1 +
-                       rack.unusedText2)
+        out.push_back((rack.name + "|" + rack.view + "|" + rack.size + "|" + rack.unusedText1
+                       + rack.unusedText2)
                           .toStdString());
     return out;
 }
@@ -34,9 +36,9 @@ TEST_F(RackListTest, EveryViewIsOneRecordInModelSpaceOrder)
     drawRack("Side", "R1", "42", "100,0");
     drawRack("Rear", "R1", "42", "200,0");
     drawRack("Front", "R2", "12", "400,0");
-    EXPECT_EQ(rows(AutoCAD_Get::GetRackList()),
-              (std::vector<std::string>{"R1|FRONT|42|", "R1|SIDE|42|", "R1|REAR|42|",
-                                        "R2|FRONT|12|"}));
+    EXPECT_EQ(
+        rows(AutoCAD_Get::GetRackList()),
+        (std::vector<std::string>{"R1|FRONT|42|", "R1|SIDE|42|", "R1|REAR|42|", "R2|FRONT|12|"}));
 }
 
 TEST_F(RackListTest, AttributesAreTakenAsStored)

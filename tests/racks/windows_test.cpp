@@ -35,7 +35,8 @@ T* child(QWidget* window, const char* name)
     return widget;
 }
 
-class RacksWindowTest : public ZentaTest {
+class RacksWindowTest : public ZentaTest
+{
 protected:
     Racks* open()
     {
@@ -222,9 +223,9 @@ TEST_F(RacksWindowTest, ButtonsWithoutOperationChangeNothing)
 {
     Racks* window = open();
     const std::string before = zhost::dumpDocument();
-    for (const char* name : {"InsertDeviceBTN", "ChangeDeviceViewBtn", "MoveAttributesBtn",
-                             "DrawModularChassisBtn", "FillChassisBtn", "HuhRowsSlotsBtn",
-                             "ChassisChangeTextPropertiesBtn"})
+    for (const char* name :
+         {"InsertDeviceBTN", "ChangeDeviceViewBtn", "MoveAttributesBtn", "DrawModularChassisBtn",
+          "FillChassisBtn", "HuhRowsSlotsBtn", "ChassisChangeTextPropertiesBtn"})
         child<QPushButton>(window, name)->click();
     EXPECT_EQ(zhost::dumpDocument(), before);
     EXPECT_TRUE(zhost::sentStrings().empty());
@@ -235,7 +236,8 @@ TEST_F(RacksWindowTest, ButtonsWithoutOperationChangeNothing)
 
 namespace {
 
-class BlocksAlignDialogTest : public RacksWindowTest {
+class BlocksAlignDialogTest : public RacksWindowTest
+{
 protected:
     BlocksAlign* openDialog()
     {

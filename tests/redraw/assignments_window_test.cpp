@@ -92,7 +92,8 @@ QList<int> selectedRows(QTableView* view)
     return rows;
 }
 
-class AssignmentWindowTest : public ZentaTest {
+class AssignmentWindowTest : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -129,10 +130,9 @@ protected:
 
 const Rows kLibraryRows{"Cabling|HDMI cable 3 m|4", "Cabling|XLR cable 10 m|8",
                         "Mounting|Cable tray|1", "Labels|Cable labels (set)|2"};
-const Rows kDeviceRows{"Mounting|Altrivox|AX-D55|Wall bracket",
-                       "Cabling|Altrivox|AX-SW84|HDMI cable set",
-                       "Mounting|Orbilon|19' Rack Shelf|Cage nuts M6",
-                       "Licence|Søndervik|SV-NET24P|Layer 3 licence"};
+const Rows kDeviceRows{
+    "Mounting|Altrivox|AX-D55|Wall bracket", "Cabling|Altrivox|AX-SW84|HDMI cable set",
+    "Mounting|Orbilon|19' Rack Shelf|Cage nuts M6", "Licence|Søndervik|SV-NET24P|Layer 3 licence"};
 
 } // namespace
 
@@ -148,7 +148,8 @@ TEST_F(AssignmentWindowTest, WindowHasItsForm)
     EXPECT_EQ(window->centralWidget()->objectName(), "centralwidget");
     EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
 
-    struct Item {
+    struct Item
+    {
         const char* name;
         const char* className;
         const char* parent;
@@ -229,7 +230,8 @@ TEST_F(AssignmentWindowTest, AnEmptyLibraryGetsBothTables)
 TEST_F(AssignmentWindowTest, FiltersKeepTheMatchingRows)
 {
     open();
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* edit;
         const char* view;
@@ -241,7 +243,11 @@ TEST_F(AssignmentWindowTest, FiltersKeepTheMatchingRows)
         {"library: family", "lineEdit", "tableView", "mount", {kLibraryRows[2]}},
         {"library: no match", "lineEdit", "tableView", "rack", {}},
         {"library: cleared shows every row", "lineEdit", "tableView", "", kLibraryRows},
-        {"devices: manufacturer", "lineEdit_2", "tableView_2", "altri", {kDeviceRows[0], kDeviceRows[1]}},
+        {"devices: manufacturer",
+         "lineEdit_2",
+         "tableView_2",
+         "altri",
+         {kDeviceRows[0], kDeviceRows[1]}},
         {"devices: model with a quote", "lineEdit_2", "tableView_2", "19'", {kDeviceRows[2]}},
         {"devices: description", "lineEdit_2", "tableView_2", "BRACKET", {kDeviceRows[0]}},
         {"devices: family", "lineEdit_2", "tableView_2", "licence", {kDeviceRows[3]}},
@@ -325,8 +331,8 @@ TEST_F(AssignmentWindowTest, NothingIsRewrittenWhenNothingIsChosen)
         SCOPED_TRACE(button);
         zhost::clearInput();
         const AcDbObjectId id = addLine(0, 0);
-        setRawData(id, acutBuildList(1001, kApp, 1000, L"F", 1000, L"A", 1000, L"1", 1000, L"x",
-                                     RTNONE));
+        setRawData(
+            id, acutBuildList(1001, kApp, 1000, L"F", 1000, L"A", 1000, L"1", 1000, L"x", RTNONE));
         const Rows before = rawData(id);
         open();
 

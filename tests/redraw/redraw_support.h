@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "SampleCatalogue.h"
 #include "GUI/SqliteMethods.h"
+#include "SampleCatalogue.h"
 #include "arxhost.h"
 #include "deviceplacement.h"
 #include "drawingprobe.h"
@@ -138,7 +138,8 @@ inline AcDbObjectId insertBlock(const std::wstring& name, double x, double y,
                                 const std::vector<Segment>& lines,
                                 const std::vector<std::pair<std::wstring, std::wstring>>& tags)
 {
-    auto* reference = new AcDbBlockReference(AcGePoint3d(x, y, 0), zentatest::defineBlock(name, lines));
+    auto* reference =
+        new AcDbBlockReference(AcGePoint3d(x, y, 0), zentatest::defineBlock(name, lines));
     const AcDbObjectId id = zentatest::appendToModelSpace(reference);
     for (const auto& [tag, value] : tags) {
         auto* attribute = new AcDbAttribute;

@@ -5,8 +5,8 @@
 #include "redraw_support.h"
 
 #include "Classes/AutoCAD/DeviceRedraw.h"
-#include "GUI/ChangeFilters.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
+#include "GUI/ChangeFilters.h"
 #include "GUI/autocad_create.h"
 
 #include <QCheckBox>
@@ -41,7 +41,8 @@ std::shared_ptr<const zentatest::ModalAnswerState> answerFilters(const QStringLi
     });
 }
 
-class RedrawTest : public ZentaTest {
+class RedrawTest : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -82,7 +83,6 @@ protected:
         zhost::newDocument();
     }
 
-
     // The reference the redraw added.
     Reference redrawn() const
     {
@@ -120,18 +120,20 @@ TEST_F(RedrawTest, ChangeFiltersDialogHasItsForm)
 
 TEST_F(RedrawTest, ChangeFiltersDialogGivesTheTypesOnlyWhenConfirmed)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<void(QWidget*)> answer;
         int result;
         QList<QString> types;
     };
-    const QList<QString> everything{"VideoD", "AudioD", "VideoA", "AudioA", "LAN",
-                                    "CTRL",   "Sync",   "Fibre",  "PWR",    "Data",
+    const QList<QString> everything{"VideoD", "AudioD", "VideoA", "AudioA",   "LAN",
+                                    "CTRL",   "Sync",   "Fibre",  "PWR",      "Data",
                                     "PoE",    "RF",     "Hybrid", "Intercom", "GPIO"};
     const std::vector<Case> cases{
         {"Ok with nothing ticked keeps every type",
-         [](QWidget* d) { d->findChild<QPushButton*>("SubmitBtn")->click(); }, QDialog::Accepted,
+         [](QWidget* d) { d->findChild<QPushButton*>("SubmitBtn")->click(); },
+         QDialog::Accepted,
          {}},
         {"Select All gives the families then the custom layers",
          [](QWidget* d) {
@@ -144,7 +146,8 @@ TEST_F(RedrawTest, ChangeFiltersDialogGivesTheTypesOnlyWhenConfirmed)
              d->findChild<QCheckBox*>("networkCheckbox")->setChecked(true);
              d->close();
          },
-         QDialog::Rejected, {}},
+         QDialog::Rejected,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,21 +162,27 @@ TEST_F(RedrawTest, ChangeFiltersDialogGivesTheTypesOnlyWhenConfirmed)
 
 TEST_F(RedrawTest, ChangeFiltersRedrawsTheDeviceWithTheChosenTypes)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QStringList boxes;
         Stubs stubs;
         Texts texts;
     };
     const std::vector<Case> cases{
-        {"digital video only", {"videoDigitalCheckbox"}, {{"VideoD_Conn", 3}},
+        {"digital video only",
+         {"videoDigitalCheckbox"},
+         {{"VideoD_Conn", 3}},
          {"VideoD=HDMI", "VideoD_Note=In 01", "VideoD=HDMI", "VideoD_Note=In 02", "VideoD=SDI",
           "VideoD_Note=Out"}},
-        {"analogue audio and control", {"audioAnalogCheckbox", "controlCheckbox"},
+        {"analogue audio and control",
+         {"audioAnalogCheckbox", "controlCheckbox"},
          {{"AudioA_Conn", 1}, {"CTRL_Conn", 1}},
          {"AudioA=XLR", "AudioA_Note=Mic", "CTRL=RS232", "CTRL_Note=Service"}},
-        {"no choice draws every connector", {},
-         {{"VideoD_Conn", 3}, {"AudioA_Conn", 1}, {"CTRL_Conn", 1}}, kAllTexts},
+        {"no choice draws every connector",
+         {},
+         {{"VideoD_Conn", 3}, {"AudioA_Conn", 1}, {"CTRL_Conn", 1}},
+         kAllTexts},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,13 +202,13 @@ TEST_F(RedrawTest, ChangeFiltersRedrawsTheDeviceWithTheChosenTypes)
         EXPECT_DOUBLE_EQ(ref.position.x, 100);
         EXPECT_EQ(stubsPerLayer(ref.blockId), c.stubs);
         EXPECT_EQ(connectorTexts(ref.blockId), c.texts);
-        EXPECT_EQ(ref.attributes, (std::vector<std::pair<std::string, std::string>>{
-                                      {"SYSNAME", "RW7"},
-                                      {"LOCATION", "Hall"},
-                                      {"IP", "10.0.0.5"},
-                                      {"MODEL", "Redraw Works RW-1"},
-                                      {"POWER", "20 W"},
-                                      {"USER", "Operator"}}));
+        EXPECT_EQ(ref.attributes,
+                  (std::vector<std::pair<std::string, std::string>>{{"SYSNAME", "RW7"},
+                                                                    {"LOCATION", "Hall"},
+                                                                    {"IP", "10.0.0.5"},
+                                                                    {"MODEL", "Redraw Works RW-1"},
+                                                                    {"POWER", "20 W"},
+                                                                    {"USER", "Operator"}}));
         EXPECT_TRUE(zentatest::hostProblems().empty());
     }
 }
@@ -208,9 +217,10 @@ TEST_F(RedrawTest, ChangeFiltersTakesTheCataloguesCurrentDataUnderTheOldName)
 {
     placeDevice("Altrivox", "dm-100", "DEC4", 0, 0);
     // The catalogue changes after placement.
-    ASSERT_TRUE(SqliteMethods::RunQuery(SqliteMethods::GetDatabasePath("Altrivox"),
-                                        "UPDATE Full_Table SET INs = ?1, Power = ?2 WHERE Model = ?3;",
-                                        {"LAN:2_RJ45(Stream)", "11", "dm-100"}));
+    ASSERT_TRUE(
+        SqliteMethods::RunQuery(SqliteMethods::GetDatabasePath("Altrivox"),
+                                "UPDATE Full_Table SET INs = ?1, Power = ?2 WHERE Model = ?3;",
+                                {"LAN:2_RJ45(Stream)", "11", "dm-100"}));
     answerFilters({});
     pushInput({"pick 0,2", "100,0"});
     AutoCAD_Create::ChangeFilters();
@@ -225,7 +235,8 @@ TEST_F(RedrawTest, ChangeFiltersTakesTheCataloguesCurrentDataUnderTheOldName)
 
 TEST_F(RedrawTest, ChangeFiltersStopsWithoutDrawing)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string pick;
         bool dialogOpens;
@@ -271,24 +282,35 @@ TEST_F(RedrawTest, ChangeFiltersStopsWithoutDrawing)
 
 TEST_F(RedrawTest, ChangeConnectorsDrawsExactlyThePickedConnectors)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<std::pair<double, double>> inputs;
         std::vector<std::pair<double, double>> outputs;
         Texts texts;
     };
     const std::vector<Case> cases{
-        {"the second of two inputs keeps its numbered note", {{-22, -10}}, {},
+        {"the second of two inputs keeps its numbered note",
+         {{-22, -10}},
+         {},
          {"VideoD=HDMI", "VideoD_Note=In 02"}},
-        {"outputs only, in pick order", {}, {{22, -10}, {22, -6}},
+        {"outputs only, in pick order",
+         {},
+         {{22, -10}, {22, -6}},
          {"CTRL=RS232", "CTRL_Note=Service", "VideoD=SDI", "VideoD_Note=Out"}},
-        {"both sides", {{-22, -14}, {-22, -6}}, {{22, -6}},
+        {"both sides",
+         {{-22, -14}, {-22, -6}},
+         {{22, -6}},
          {"AudioA=XLR", "AudioA_Note=Mic", "VideoD=HDMI", "VideoD_Note=In 01", "VideoD=SDI",
           "VideoD_Note=Out"}},
-        {"a stub boxed twice is not taken", {{-22, -6}, {-22, -10}, {-22, -6}}, {},
+        {"a stub boxed twice is not taken",
+         {{-22, -6}, {-22, -10}, {-22, -6}},
+         {},
          {"VideoD=HDMI", "VideoD_Note=In 02"}},
-        {"a stub unmarked at the other prompt is not taken", {{-22, -6}, {-22, -14}},
-         {{-22, -6}}, {"AudioA=XLR", "AudioA_Note=Mic"}},
+        {"a stub unmarked at the other prompt is not taken",
+         {{-22, -6}, {-22, -14}},
+         {{-22, -6}},
+         {"AudioA=XLR", "AudioA_Note=Mic"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,7 +361,8 @@ TEST_F(RedrawTest, ChangeConnectorsRefusesPicksOnTwoBlocks)
 // The marker circles leave the drawing whatever way the command ends.
 TEST_F(RedrawTest, ChangeConnectorsLeavesNoMarkerCircle)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::pair<double, double> pick;
         std::string drop;
@@ -360,7 +383,10 @@ TEST_F(RedrawTest, ChangeConnectorsLeavesNoMarkerCircle)
         insertBlock(L"RACK42", 300, 0, {{-10, 0, -10, -20}, {-10, -20, 10, -20}},
                     {{L"RACKNAME", L"R1"}, {L"RACKVIEW", L"Front"}, {L"SIZE", L"42"}});
         insertBlock(L"PATCH24", 500, 0,
-                    {{-10, 0, -10, -6}, {-10, -6, 10, -6}, {10, -6, 10, 0}, {10, 0, -10, 0},
+                    {{-10, 0, -10, -6},
+                     {-10, -6, 10, -6},
+                     {10, -6, 10, 0},
+                     {10, 0, -10, 0},
                      {-10, -3, -12, -3}},
                     {{L"PATCHNAME", L"PP1"}, {L"TYPE", L"RJ45"}, {L"LOCATION", L"R1"}});
 
@@ -455,7 +481,8 @@ TEST_F(RedrawTest, CompletedOptionsTakeTheCatalogueRowOfTheirName)
     gone.OptName = "OPT-GONE";
     const DeviceRedraw::CatalogueName name{kWorks, "RW-1"};
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool withConnectors;
         std::vector<std::string> expected; // OptName|INs|OUTs|Power per option
@@ -467,7 +494,8 @@ TEST_F(RedrawTest, CompletedOptionsTakeTheCatalogueRowOfTheirName)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> got;
-        for (const HardOption& o : DeviceRedraw::CompleteHardOptions({lan, gone}, name, c.withConnectors))
+        for (const HardOption& o :
+             DeviceRedraw::CompleteHardOptions({lan, gone}, name, c.withConnectors))
             got.push_back(o.OptName + "|" + o.INs + "|" + o.OUTs + "|" + o.Power);
         EXPECT_EQ(got, c.expected);
     }
@@ -484,7 +512,8 @@ TEST_F(RedrawTest, TheCatalogueNameComesFromTheBlocksConstants)
     const AcDbObjectId plain = insertBlock(L"PLAIN", 300, 0, {{-5, 0, 5, 0}},
                                            {{L"SYSNAME", L"CAM1"}, {L"MODEL", L"Acme Cam-1"}});
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         AcDbObjectId id;
         std::string manufacturer;
@@ -497,8 +526,7 @@ TEST_F(RedrawTest, TheCatalogueNameComesFromTheBlocksConstants)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const EquipmentItem item =
-            EquipmentListMethods::HandleItem(c.id.isNull() ? plain : c.id);
+        const EquipmentItem item = EquipmentListMethods::HandleItem(c.id.isNull() ? plain : c.id);
         const DeviceRedraw::CatalogueName name = DeviceRedraw::ReadCatalogueName(c.id, item);
         EXPECT_EQ(name.manufacturer, c.manufacturer);
         EXPECT_EQ(name.model, c.model);

@@ -25,7 +25,8 @@ QList<QPointer<SchemesManager>> openWindows()
     return found;
 }
 
-class SchemesCommandTest : public ZentaTest {
+class SchemesCommandTest : public ZentaTest
+{
 protected:
     void SetUp() override
     {

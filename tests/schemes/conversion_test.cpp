@@ -54,9 +54,9 @@ TEST(ColumnLists, HoldTheTablesColumnsInOrder)
               QList<QString>({"Id", "Type", "Number", "Sysname", "Manufacturer", "Model",
                               "Description", "Quantity", "Power", "Location", "IP"}));
     EXPECT_EQ(ItemToMapConversion::CableColumns(),
-              QList<QString>({"CableNumber", "SysnameOut", "ConnectorOut", "PortOut",
-                              "LocationOut", "ModelOut", "SysnameIn", "ConnectorIn", "PortIn",
-                              "LocationIn", "ModelIn", "CableType", "CableLength"}));
+              QList<QString>({"CableNumber", "SysnameOut", "ConnectorOut", "PortOut", "LocationOut",
+                              "ModelOut", "SysnameIn", "ConnectorIn", "PortIn", "LocationIn",
+                              "ModelIn", "CableType", "CableLength"}));
     EXPECT_EQ(ItemToMapConversion::AssignmentColumns(),
               QList<QString>({"Family", "Description", "Quantity", "Id"}));
     EXPECT_EQ(ItemToMapConversion::DeviceColumns(),

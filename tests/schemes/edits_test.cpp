@@ -9,12 +9,12 @@
 #include <memory>
 
 #include "GUI/SchemesManager.h"
-#include "schemes_drawing_support.h"
-#include "schemes_support.h"
 #include "drawingprobe.h"
 #include "modalanswer.h"
 #include "pluginprobe.h"
 #include "popupanswer.h"
+#include "schemes_drawing_support.h"
+#include "schemes_support.h"
 #include "zentatest.h"
 
 using smdraw::attribute;
@@ -49,7 +49,8 @@ std::shared_ptr<const zentatest::ModalAnswerState> answerRenumber(const QString&
     });
 }
 
-class SchemesEditTest : public ZentaTest {
+class SchemesEditTest : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -282,7 +283,8 @@ TEST_F(SchemesEditTest, RenumberingOntoLaterOldNumbersKeepsTextsMarkersAndDataAg
     select(cables, "CableNumber", {"1", "2", "3", "4"});
     answerRenumber("", 2, "");
     choose(cables, "Rename");
-    const struct {
+    const struct
+    {
         const char* cable;
         std::string number;
         std::string outEnd;

@@ -5,18 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include "schemes_drawing_support.h"
-#include "hostprocess.h"
-#include "zentatest.h"
 #include "drawingprobe.h"
 #include "entityprobe.h"
+#include "hostprocess.h"
+#include "schemes_drawing_support.h"
+#include "zentatest.h"
 #include "zhost_dxf.h"
 
 #include <algorithm>
 
 namespace {
 
-class SchemesHostProgram : public ZentaTest {
+class SchemesHostProgram : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -74,7 +75,8 @@ TEST_F(SchemesHostProgram, RenamesADeviceThroughTheTablesContextMenu)
     ASSERT_NE(zhost::openDocument((m_work + "/renamed.dxf").toStdWString(), &error), nullptr)
         << error;
     std::vector<std::string> names;
-    for (const zentatest::BlockReference& b : zentatest::blockReferences(zentatest::workingDatabase()))
+    for (const zentatest::BlockReference& b :
+         zentatest::blockReferences(zentatest::workingDatabase()))
         if (b.attribute("SYSNAME") != "not_found")
             names.push_back(b.attribute("SYSNAME"));
     std::sort(names.begin(), names.end());

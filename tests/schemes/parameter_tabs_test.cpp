@@ -1,8 +1,8 @@
 // The Schemes Manager's parameter and project attribute tabs and its two export buttons.
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,15 +15,16 @@
 #include "GUI/ProjectDatabase.h"
 #include "GUI/SchemesManager.h"
 #include "GUI/SqliteMethods.h"
+#include "modalanswer.h"
 #include "schemes_drawing_support.h"
 #include "schemes_support.h"
-#include "modalanswer.h"
 #include "workbookreader.h"
 #include "zentatest.h"
 
 namespace {
 
-class SchemesTabsTest : public ZentaTest {
+class SchemesTabsTest : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -56,8 +57,7 @@ protected:
         const std::string path = SqliteMethods::GetLibraryDatabasePath();
         ProjectDatabase::CreateTables(QString::fromStdString(path));
         for (const auto& [name, value] : names) {
-            SqliteMethods::RunQuery(path, "INSERT INTO Parameters(parameter) VALUES (?1)",
-                                    {name});
+            SqliteMethods::RunQuery(path, "INSERT INTO Parameters(parameter) VALUES (?1)", {name});
             SqliteMethods::RunQuery(path,
                                     "INSERT INTO Devices(sysname, manufacturer, model, value, "
                                     "parameter) VALUES ('', 'Altrivox', 'AX-CAM20', ?1, "
@@ -184,8 +184,8 @@ TEST_F(SchemesTabsTest, EquipmentExportWritesEveryRowWithParametersDespiteAFilte
     QStringList sysnames;
     for (int row = 1; row < sheet.rows; ++row)
         sysnames << sheet.cell(row, 2).value;
-    EXPECT_EQ(sysnames, QStringList({"CAM1", "CAM2", "DISP1", "PP1", "R1", "SW1", "TP1", "", "",
-                                     "", ""}));
+    EXPECT_EQ(sysnames,
+              QStringList({"CAM1", "CAM2", "DISP1", "PP1", "R1", "SW1", "TP1", "", "", "", ""}));
     EXPECT_EQ(sheet.cell(1, 10).value, "2 kg");
     EXPECT_EQ(sheet.cell(2, 10).value, "2 kg");
     EXPECT_TRUE(sheet.cell(1, 11).isEmpty);

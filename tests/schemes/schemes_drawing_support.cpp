@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/Assignments/EquipmentAssignmentsMethods.h"
+#include "Classes/AutoCAD/XDataClass.h"
 #include "drawingprobe.h"
 
 namespace smdraw {
@@ -15,8 +15,9 @@ const std::vector<zentatest::Segment> kFrame = {{0, 0, 0, 10}, {20, 0, 20, 10}};
 AcString endText(const End& e)
 {
     // system name|connector|port||location|model
-    return AcString((e.sysname + L"|" + e.connector + L"|" + e.port + L"||" + e.location + L"|" +
-                     e.model).c_str());
+    return AcString(
+        (e.sysname + L"|" + e.connector + L"|" + e.port + L"||" + e.location + L"|" + e.model)
+            .c_str());
 }
 
 AcDbObjectId mtext(const std::wstring& text, double x, double y)
@@ -50,8 +51,8 @@ AcDbObjectId block(const std::wstring& name, double x, double y, const std::vect
 AcDbObjectId device(const std::wstring& sysname, const std::wstring& model,
                     const std::wstring& location, double x, double y, const std::vector<Tag>& more)
 {
-    std::vector<Tag> tags{{L"SYSNAME", sysname}, {L"MODEL", model}, {L"LOCATION", location},
-                          {L"IP", L""}};
+    std::vector<Tag> tags{
+        {L"SYSNAME", sysname}, {L"MODEL", model}, {L"LOCATION", location}, {L"IP", L""}};
     tags.insert(tags.end(), more.begin(), more.end());
     return block(L"Device_" + model.substr(0, model.find(L' ')), x, y, tags);
 }
@@ -100,12 +101,19 @@ std::map<std::string, AcDbObjectId> buildPlant()
     o["SW1"] = device(L"SW1", L"Nordlink NX-8", L"R1, Unit 5, Front", 0, 40, {{L"RACK", L"R1"}});
     o["DISP1"] = device(L"DISP1", L"Vistar V55", L"Hall", 0, 60);
     o["PP1"] = block(L"Patch_1", 40, 0,
-                     {{L"PATCHNAME", L"PP1"}, {L"LOCATION", L"R1, Unit 2, Front"},
+                     {{L"PATCHNAME", L"PP1"},
+                      {L"LOCATION", L"R1, Unit 2, Front"},
                       {L"TYPE", L"RJ45"},
-                      {L"PATCHWIDTH", L"19"}, {L"PATCHHEIGHT", L"1"}, {L"PATCHDEPTH", L"100"}});
+                      {L"PATCHWIDTH", L"19"},
+                      {L"PATCHHEIGHT", L"1"},
+                      {L"PATCHDEPTH", L"100"}});
     o["TP1"] = block(L"Term_1", 50, 0,
-                     {{L"TERMNAME", L"TP1"}, {L"LOCATION", L"Room 2"}, {L"TYPE", L"BNC"},
-                      {L"TERMWIDTH", L"19"}, {L"TERMHEIGHT", L"1"}, {L"TERMDEPTH", L"80"}});
+                     {{L"TERMNAME", L"TP1"},
+                      {L"LOCATION", L"Room 2"},
+                      {L"TYPE", L"BNC"},
+                      {L"TERMWIDTH", L"19"},
+                      {L"TERMHEIGHT", L"1"},
+                      {L"TERMDEPTH", L"80"}});
     o["R1"] = block(L"Rack_R1", 60, 0, {{L"RACKNAME", L"R1"}, {L"RACKVIEW", L"FRONT"}});
     o["R1side"] = block(L"RackSide_R1", 80, 0, {{L"RACKNAME", L"R1"}, {L"RACKVIEW", L"SIDE"}});
     o["line"] = line(0, -20);

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "arxhost.h"
 #include "Classes/Records/Assignment.h"
+#include "arxhost.h"
 
 namespace smdraw {
 
-struct Tag {
+struct Tag
+{
     std::wstring tag;
     std::wstring value;
 };
@@ -27,14 +28,16 @@ AcDbObjectId device(const std::wstring& sysname, const std::wstring& model,
                     const std::vector<Tag>& more = {});
 
 // One cable end: system name, connector, port, location, model.
-struct End {
+struct End
+{
     std::wstring sysname, connector, port, location, model;
 };
 
 // A cable as the marking tools leave it: at each end a marker (a text naming the far end,
 // "<sysname> <port>", carrying the cable number) and a cable-number text carrying the report
 // data. Ids in that order: out marker, out number text, in marker, in number text.
-struct Cable {
+struct Cable
+{
     AcDbObjectId outMarker, outText, inMarker, inText;
 };
 Cable cable(const std::wstring& number, const End& out, const End& in, double y);

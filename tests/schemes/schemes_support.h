@@ -53,8 +53,8 @@ inline void select(ZentaTableWidget* table, const QString& header, const QString
         bool found = false;
         for (int r = 1; r < proxy->rowCount() && !found; ++r) {
             if (proxy->index(r, c).data().toString() == value) {
-                view->selectionModel()->select(proxy->index(r, 0), QItemSelectionModel::Select |
-                                                                       QItemSelectionModel::Rows);
+                view->selectionModel()->select(proxy->index(r, 0), QItemSelectionModel::Select
+                                                                       | QItemSelectionModel::Rows);
                 found = true;
             }
         }

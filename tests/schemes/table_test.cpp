@@ -14,8 +14,8 @@
 
 #include "GUI/FilterProxy.h"
 #include "GUI/ZentaTableWidget.h"
-#include "schemes_support.h"
 #include "popupanswer.h"
+#include "schemes_support.h"
 #include "zentatest.h"
 
 namespace {
@@ -59,7 +59,9 @@ void collectModelWarnings(QtMsgType, const QMessageLogContext& context, const QS
         g_modelWarnings << message;
 }
 
-class TableTest : public ZentaTest {};
+class TableTest : public ZentaTest
+{
+};
 
 } // namespace
 
@@ -96,7 +98,8 @@ TEST_F(TableTest, FiltersOfSeveralColumnsCombineIgnoringCase)
     ASSERT_EQ(edits.size(), 3);
     EXPECT_EQ(edits[1]->placeholderText(), "Room");
 
-    struct Case {
+    struct Case
+    {
         QString name, room, note;
         QStringList expected;
     };
@@ -161,15 +164,16 @@ TEST_F(TableTest, ColumnWidthsFollowTheirRules)
     const QString wide(200, QChar('W'));
     table.SetupTable(
         {row({{"Family", "F"}, {"Description", "d"}, {"Quantity", wide}, {"Id", "1"}})},
-                     {"Family", "Description", "Quantity", "Id"});
+        {"Family", "Description", "Quantity", "Id"});
     QTableView* view = table.GetTableView();
     EXPECT_GE(view->columnWidth(1), 1300);
     EXPECT_EQ(view->columnWidth(2), 60);
     EXPECT_GE(view->columnWidth(0), 125);
 
     ZentaTableWidget eleven;
-    QList<QString> headers = {"Id", "Type", "Number", "Sysname", "Manufacturer", "Model",
-                              "Description", "Quantity", "Power", "Location", "IP"};
+    QList<QString> headers = {"Id",           "Type",     "Number",      "Sysname",
+                              "Manufacturer", "Model",    "Description", "Quantity",
+                              "Power",        "Location", "IP"};
     eleven.SetupTable({row({{"Location", wide}})}, headers);
     QTableView* v = eleven.GetTableView();
     EXPECT_GE(v->columnWidth(6), 400);
@@ -267,7 +271,8 @@ TEST_F(TableTest, ModelTesterStaysSilentThroughSortsAndFilters)
         const QList<QLineEdit*> edits = table.GetFilterEdits();
         view->selectionModel()->select(table.GetProxy()->index(2, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        const struct {
+        const struct
+        {
             int column;
             Qt::SortOrder order;
             QString filter;
@@ -282,8 +287,7 @@ TEST_F(TableTest, ModelTesterStaysSilentThroughSortsAndFilters)
             // A sort never leaves a selection on rows that moved there.
             EXPECT_TRUE(view->selectionModel()->selectedRows().isEmpty());
             view->selectionModel()->select(table.GetProxy()->index(1, 0),
-                                           QItemSelectionModel::Select |
-                                               QItemSelectionModel::Rows);
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     }
     qInstallMessageHandler(previous);

@@ -27,7 +27,8 @@ using smtest::texts;
 
 namespace {
 
-class SchemesWindowTest : public ZentaTest {
+class SchemesWindowTest : public ZentaTest
+{
 protected:
     void SetUp() override
     {
@@ -188,11 +189,12 @@ TEST_F(SchemesWindowTest, ProjectDatabaseIsMadeBesideTheDrawingWithTextColumns)
                 {sysname, value}));
     SchemesManager second(m_folder + "/", nullptr);
     child<QPushButton>("ScanAgainBtn")->click();
-    EXPECT_EQ(SqliteMethods::ReturnList(path, "SELECT sysname || ':' || value AS v FROM Devices "
-                                              "ORDER BY id;",
-                                        "v"),
-              std::vector<std::string>(
-                  {"01:007", "01:1.10", "01:1e3", "1:007", "1:1.10", "1:1e3"}));
+    EXPECT_EQ(
+        SqliteMethods::ReturnList(path,
+                                  "SELECT sysname || ':' || value AS v FROM Devices "
+                                  "ORDER BY id;",
+                                  "v"),
+        std::vector<std::string>({"01:007", "01:1.10", "01:1e3", "1:007", "1:1.10", "1:1e3"}));
 }
 
 TEST_F(SchemesWindowTest, EmptyDrawingGivesOnlyFilterRows)
@@ -271,7 +273,8 @@ TEST_F(SchemesWindowTest, FiltersOnSeveralColumnsAndSortingKeepTheFilterRow)
 
 TEST_F(SchemesWindowTest, ThemeSettingChoosesThePalette)
 {
-    const struct {
+    const struct
+    {
         int theme;
         bool dark;
     } cases[] = {{1, true}, {0, false}, {5, true}};

@@ -42,7 +42,8 @@ using AttributeTexts = std::vector<std::pair<std::string, std::string>>;
 AttributeTexts attributesOf(const AcDbBlockReference* reference);
 
 // A block reference of model space with its attributes in their order.
-struct BlockReference {
+struct BlockReference
+{
     AcDbObjectId id;
     std::string block;
     AcDbObjectId blockId;
@@ -63,7 +64,8 @@ void forEachEntity(AcDbObjectId blockId, const std::function<void(AcDbEntity*)>&
 std::map<std::string, int> linesPerLayer(AcDbObjectId blockId);
 
 // Circles of model space: those still there and those erased again.
-struct Circles {
+struct Circles
+{
     int live = 0;
     int erased = 0;
 };
@@ -75,7 +77,8 @@ std::vector<std::string> xdataItems(const AcDbObjectId& id, const ACHAR* app);
 
 // ---- Objects of the test's own, in the working database ---------------------------------
 
-struct Segment {
+struct Segment
+{
     double x1, y1, x2, y2;
 };
 

@@ -9,11 +9,13 @@
 
 namespace zentatest {
 
-struct PolylineVertex {
+struct PolylineVertex
+{
     double x = 0, y = 0, bulge = 0, startWidth = 0, endWidth = 0;
 };
 
-struct PolylineLook {
+struct PolylineLook
+{
     AcDbObjectId id;
     bool found = false; // false when the id does not open as a lightweight polyline
     bool closed = false;
@@ -24,9 +26,10 @@ struct PolylineLook {
     std::vector<std::string> points() const;
 };
 
-struct MTextLook {
+struct MTextLook
+{
     AcDbObjectId id;
-    bool found = false; // false when the id does not open as a multiline text
+    bool found = false;   // false when the id does not open as a multiline text
     std::string contents; // raw, format codes included
     AcGePoint3d location;
     double width = 0;

@@ -7,8 +7,8 @@
 
 namespace zentatest {
 
-HostRun runHostProgram(const QStringList& arguments, const QProcessEnvironment& env,
-                       int timeoutMs, const QString& workingDirectory)
+HostRun runHostProgram(const QStringList& arguments, const QProcessEnvironment& env, int timeoutMs,
+                       const QString& workingDirectory)
 {
     QProcess process;
     process.setProcessEnvironment(env);

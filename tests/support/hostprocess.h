@@ -10,7 +10,8 @@
 
 namespace zentatest {
 
-struct HostRun {
+struct HostRun
+{
     int exitCode = -1; // -1 when it crashed or did not finish
     std::string out;   // standard output
     std::string err;   // standard error

@@ -16,12 +16,14 @@ namespace zentatest {
 
 namespace {
 
-struct PendingAnswer {
+struct PendingAnswer
+{
     std::function<void(QWidget*)> act;
     std::shared_ptr<ModalAnswerState> state;
 };
 
-struct Watch {
+struct Watch
+{
     std::deque<PendingAnswer> pending;
     QPointer<QWidget> lastHandled;
     QPointer<QWidget> waitingSince; // unexpected window being timed
@@ -129,8 +131,8 @@ std::shared_ptr<const ModalAnswerState> answerNextModal(std::function<void(QWidg
 }
 
 std::shared_ptr<const ModalAnswerState> clickInNextModal(const QString& buttonText,
-                                                        const QString& expectTitle,
-                                                        const QString& expectTextContains)
+                                                         const QString& expectTitle,
+                                                         const QString& expectTextContains)
 {
     return queue([=](QWidget* modal) {
         if (!expectTitle.isEmpty()) {

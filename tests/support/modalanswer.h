@@ -13,10 +13,11 @@ class QWidget;
 
 namespace zentatest {
 
-struct ModalAnswerState {
+struct ModalAnswerState
+{
     bool answered = false;
-    QString title;  // window title of the answered window
-    QString text;   // message box text ("" for other dialogs)
+    QString title; // window title of the answered window
+    QString text;  // message box text ("" for other dialogs)
     QString className;
 };
 
@@ -27,9 +28,9 @@ std::shared_ptr<const ModalAnswerState> answerNextModal(std::function<void(QWidg
 // Clicks the button whose text (without '&') is buttonText in the next modal window. When
 // expectTitle / expectTextContains are not empty, a mismatch is a test failure (the button is
 // still clicked so the test goes on).
-std::shared_ptr<const ModalAnswerState> clickInNextModal(const QString& buttonText,
-                                                        const QString& expectTitle = QString(),
-                                                        const QString& expectTextContains = QString());
+std::shared_ptr<const ModalAnswerState>
+clickInNextModal(const QString& buttonText, const QString& expectTitle = QString(),
+                 const QString& expectTextContains = QString());
 
 // Accepts (OK/Yes) or rejects (Cancel/No/Escape) the next modal window.
 std::shared_ptr<const ModalAnswerState> acceptNextModal();

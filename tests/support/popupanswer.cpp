@@ -17,12 +17,14 @@ namespace zentatest {
 
 namespace {
 
-struct PendingPopup {
+struct PendingPopup
+{
     QString entry; // empty: close the menu
     std::shared_ptr<PopupAnswerState> state;
 };
 
-struct PopupWatch {
+struct PopupWatch
+{
     std::deque<PendingPopup> pending;
     QPointer<QWidget> lastHandled;
     QPointer<QWidget> waitingSince;

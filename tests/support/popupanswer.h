@@ -15,11 +15,12 @@
 
 namespace zentatest {
 
-struct PopupAnswerState {
+struct PopupAnswerState
+{
     bool answered = false;
-    QStringList entries;        // texts of the menu's entries (separators left out), in order
-    QList<bool> enabled;        // whether each of those entries could be chosen
-    QString chosen;             // the entry chosen; empty when the menu was closed
+    QStringList entries; // texts of the menu's entries (separators left out), in order
+    QList<bool> enabled; // whether each of those entries could be chosen
+    QString chosen;      // the entry chosen; empty when the menu was closed
 };
 
 // Chooses the entry whose text (without '&', ignoring case) is entryText in the next popup

@@ -17,8 +17,8 @@
 
 namespace racks {
 
-using zentatest::BlockReference;
 using zentatest::blockDefinitions;
+using zentatest::BlockReference;
 using zentatest::blockReferences;
 using zentatest::utf8;
 using zentatest::wide;
@@ -33,14 +33,16 @@ inline void drawRack(const QString& side, const QString& name, const QString& un
     AutoCAD_Create::CreateRack(side, name, units, width, depth, unitSystem, checkDuplicates);
 }
 
-struct Line {
+struct Line
+{
     AcGePoint3d start;
     AcGePoint3d end;
     std::string layer;
     bool vertical() const { return std::abs(start.x - end.x) < 1e-6; }
 };
 
-struct AttributeDefinition {
+struct AttributeDefinition
+{
     std::string tag;
     std::string text;
     std::string layer;
@@ -51,7 +53,8 @@ struct AttributeDefinition {
     AcDb::TextHorzMode mode = AcDb::kTextLeft;
 };
 
-struct Caption {
+struct Caption
+{
     std::string contents;
     std::string layer;
     AcGePoint3d location;
@@ -59,7 +62,8 @@ struct Caption {
 };
 
 // The entities of a block definition, sorted by kind, in definition order.
-struct Definition {
+struct Definition
+{
     std::vector<Line> lines;
     std::vector<AttributeDefinition> attributes;
     std::vector<Caption> captions;
@@ -107,8 +111,7 @@ inline int countVertical(const Definition& d)
 // A reference of block `block` (made of `lines` when new) at `at`, with one attribute per
 // (tag, text) pair; returns its id.
 inline AcDbObjectId placeBlock(const std::wstring& block,
-                               const std::vector<zentatest::Segment>& lines,
-                               const AcGePoint3d& at,
+                               const std::vector<zentatest::Segment>& lines, const AcGePoint3d& at,
                                const std::vector<std::pair<std::wstring, std::wstring>>& attributes,
                                const std::wstring& layer = L"")
 {
@@ -142,13 +145,15 @@ inline AcDbObjectId placeDevice(const std::wstring& sysname, double x, double y,
 // A device block of the sample catalogue's model ("Orbilon OB-AMP2"): the test box with
 // SYSNAME, MODEL, LOCATION, IP and POWER, and its option names.
 inline AcDbObjectId placeDeviceBlock(const std::wstring& sysname, const std::wstring& model,
-                                         double x, double y,
-                                         const std::vector<std::wstring>& hardOptions = {},
-                                         const std::vector<std::wstring>& softOptions = {})
+                                     double x, double y,
+                                     const std::vector<std::wstring>& hardOptions = {},
+                                     const std::vector<std::wstring>& softOptions = {})
 {
-    std::vector<std::pair<std::wstring, std::wstring>> attributes = {
-        {L"SYSNAME", sysname}, {L"LOCATION", L"Schematic"}, {L"IP", L"10.0.0.1"},
-        {L"MODEL", model}, {L"POWER", L"60 W"}};
+    std::vector<std::pair<std::wstring, std::wstring>> attributes = {{L"SYSNAME", sysname},
+                                                                     {L"LOCATION", L"Schematic"},
+                                                                     {L"IP", L"10.0.0.1"},
+                                                                     {L"MODEL", model},
+                                                                     {L"POWER", L"60 W"}};
     for (size_t i = 0; i < hardOptions.size(); ++i)
         attributes.push_back({L"HARD OPTION " + std::to_wstring(i + 1), hardOptions[i]});
     for (size_t i = 0; i < softOptions.size(); ++i)
@@ -160,19 +165,21 @@ inline AcDbObjectId placeDeviceBlock(const std::wstring& sysname, const std::wst
 
 // A patch panel block: the test box with PATCHNAME, LOCATION and the PATCH sizes.
 inline AcDbObjectId placePatchPanel(const std::wstring& name, const std::wstring& width,
-                                    const std::wstring& height, const std::wstring& depth,
-                                    double x, double y)
+                                    const std::wstring& height, const std::wstring& depth, double x,
+                                    double y)
 {
     return placeBlock(L"TestPanel",
                       {{0, 0, 10, 0}, {10, 0, 10, -4}, {10, -4, 0, -4}, {0, -4, 0, 0}},
                       AcGePoint3d(x, y, 0),
-                      {{L"PATCHNAME", name}, {L"LOCATION", L"Schematic"}, {L"PATCHWIDTH", width},
-                       {L"PATCHHEIGHT", height}, {L"PATCHDEPTH", depth}});
+                      {{L"PATCHNAME", name},
+                       {L"LOCATION", L"Schematic"},
+                       {L"PATCHWIDTH", width},
+                       {L"PATCHHEIGHT", height},
+                       {L"PATCHDEPTH", depth}});
 }
 
 // The block references whose attribute `tag` reads `value`, in model-space order.
-inline std::vector<BlockReference> referencesWith(const std::string& tag,
-                                                  const std::string& value)
+inline std::vector<BlockReference> referencesWith(const std::string& tag, const std::string& value)
 {
     std::vector<BlockReference> out;
     for (const BlockReference& ref : blockReferences(zentatest::workingDatabase())) {

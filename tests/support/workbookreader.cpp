@@ -113,8 +113,8 @@ ReadWorkbook readWorkbook(const QString& path)
         return workbook;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(process.readAllStandardOutput(),
-                                                           &parseError);
+    const QJsonDocument document =
+        QJsonDocument::fromJson(process.readAllStandardOutput(), &parseError);
     if (!document.isArray()) {
         workbook.error = "unreadable reader output: " + parseError.errorString();
         return workbook;

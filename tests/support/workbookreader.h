@@ -11,24 +11,26 @@
 namespace workbooks {
 
 // One cell as openpyxl sees it.
-struct ReadCell {
+struct ReadCell
+{
     QString value;    // text of the value ("" for an empty cell)
     QString dataType; // openpyxl's type: "s" text, "n" number, "f" formula, "b" boolean...
     bool isEmpty = true;
     bool bold = false;
-    QString fontColor;   // ARGB text such as "FF000000", or "" when the font has none
-    QString fillType;    // "solid", or "" without a fill pattern
-    QString fillColor;   // ARGB foreground colour of the fill, or ""
-    QString borderLeft;  // border styles such as "thin", or "" for none
+    QString fontColor;  // ARGB text such as "FF000000", or "" when the font has none
+    QString fillType;   // "solid", or "" without a fill pattern
+    QString fillColor;  // ARGB foreground colour of the fill, or ""
+    QString borderLeft; // border styles such as "thin", or "" for none
     QString borderRight;
     QString borderTop;
     QString borderBottom;
 };
 
-struct ReadSheet {
+struct ReadSheet
+{
     QString name;
-    int rows = 0;    // openpyxl's max_row (1 for an empty sheet)
-    int columns = 0; // openpyxl's max_column
+    int rows = 0;                             // openpyxl's max_row (1 for an empty sheet)
+    int columns = 0;                          // openpyxl's max_column
     std::vector<std::vector<ReadCell>> cells; // [row][column], both from 0
     std::map<int, double> widths;             // column from 0 -> stored width, where one is set
 
@@ -37,7 +39,8 @@ struct ReadSheet {
     std::vector<QString> rowValues(int row) const;
 };
 
-struct ReadWorkbook {
+struct ReadWorkbook
+{
     QString error; // empty when the workbook was read
     std::vector<ReadSheet> sheets;
 

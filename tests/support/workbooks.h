@@ -27,7 +27,8 @@ namespace workbooks {
 
 // One cell as written: nothing, a text, a number, a boolean, or rich text in fragments
 // (every second fragment bold).
-struct Value {
+struct Value
+{
     enum class Kind { None, Text, Number, Boolean, Rich };
     Kind kind = Kind::None;
     std::string text;
@@ -57,7 +58,8 @@ struct Value {
 
 using Rows = std::vector<std::vector<Value>>;
 
-struct Sheet {
+struct Sheet
+{
     std::string name;
     Rows rows;
     bool active = false;
@@ -68,9 +70,12 @@ enum class Writer { XlsxWriterShared, XlsxWriterInline, Openpyxl };
 inline const char* writerName(Writer writer)
 {
     switch (writer) {
-    case Writer::XlsxWriterShared: return "XlsxWriterShared";
-    case Writer::XlsxWriterInline: return "XlsxWriterInline";
-    case Writer::Openpyxl: return "Openpyxl";
+    case Writer::XlsxWriterShared:
+        return "XlsxWriterShared";
+    case Writer::XlsxWriterInline:
+        return "XlsxWriterInline";
+    case Writer::Openpyxl:
+        return "Openpyxl";
     }
     return "";
 }
@@ -78,7 +83,8 @@ inline const char* writerName(Writer writer)
 // Whether a loaded library's file name contains the text.
 inline bool libraryLoaded(const char* namePart)
 {
-    struct Search {
+    struct Search
+    {
         const char* part;
         bool found;
     } search{namePart, false};
@@ -116,7 +122,8 @@ inline void writeWithXlsxwriter(const std::string& path, const std::vector<Sheet
                 const auto row = static_cast<lxw_row_t>(r);
                 const auto col = static_cast<lxw_col_t>(c);
                 switch (v.kind) {
-                case Value::Kind::None: break;
+                case Value::Kind::None:
+                    break;
                 case Value::Kind::Text:
                     worksheet_write_string(ws, row, col, v.text.c_str(), nullptr);
                     break;
@@ -171,10 +178,18 @@ inline void writeWithOpenpyxl(const QString& python, const std::string& path,
             QJsonArray cells;
             for (const Value& v : row) {
                 switch (v.kind) {
-                case Value::Kind::None: cells.append(QJsonValue()); break;
-                case Value::Kind::Text: cells.append(QString::fromStdString(v.text)); break;
-                case Value::Kind::Number: cells.append(v.number); break;
-                case Value::Kind::Boolean: cells.append(v.flag); break;
+                case Value::Kind::None:
+                    cells.append(QJsonValue());
+                    break;
+                case Value::Kind::Text:
+                    cells.append(QString::fromStdString(v.text));
+                    break;
+                case Value::Kind::Number:
+                    cells.append(v.number);
+                    break;
+                case Value::Kind::Boolean:
+                    cells.append(v.flag);
+                    break;
                 case Value::Kind::Rich: {
                     std::string joined;
                     for (const std::string& part : v.fragments)
@@ -187,8 +202,8 @@ inline void writeWithOpenpyxl(const QString& python, const std::string& path,
             rows.append(cells);
         }
         sheetsJson.append(QJsonObject{{"name", QString::fromStdString(sheet.name)},
-                                {"rows", rows},
-                                {"active", sheet.active}});
+                                      {"rows", rows},
+                                      {"active", sheet.active}});
     }
     const char* script = R"(
 import json, sys
@@ -269,10 +284,10 @@ inline void writeParts(const std::string& path,
         put(directory, zip64 ? 0xFFFFFFFFu : size, 4);
         put(directory, static_cast<uint32_t>(name.size()), 2);
         put(directory, zip64 ? 28 : 0, 2); // extra
-        put(directory, 0, 2); // comment
-        put(directory, 0, 2); // disk
-        put(directory, 0, 2); // internal attributes
-        put(directory, 0, 4); // external attributes
+        put(directory, 0, 2);              // comment
+        put(directory, 0, 2);              // disk
+        put(directory, 0, 2);              // internal attributes
+        put(directory, 0, 4);              // external attributes
         put(directory, zip64 ? 0xFFFFFFFFu : offset, 4);
         directory += name;
         if (zip64) {

@@ -36,8 +36,8 @@ std::vector<std::string> hostProblems(int expectedUnlockFaults, int expectedLedg
     for (const zhost::DocumentLock& lock : zhost::lockDepths())
         if (lock.depth != 0)
             problems.push_back("document lock left on \""
-                               + QString::fromStdWString(lock.fileName).toStdString()
-                               + "\": depth " + std::to_string(lock.depth));
+                               + QString::fromStdWString(lock.fileName).toStdString() + "\": depth "
+                               + std::to_string(lock.depth));
     if (zhost::unlockFaultCount() != expectedUnlockFaults)
         problems.push_back("unlocks without a lock: " + std::to_string(zhost::unlockFaultCount())
                            + " (expected " + std::to_string(expectedUnlockFaults) + ")");
@@ -72,7 +72,8 @@ void ZentaTest::SetUp()
 
 void ZentaTest::TearDown()
 {
-    for (const std::string& problem : zentatest::hostProblems(m_expectedUnlockFaults, m_expectedLedgerFaults))
+    for (const std::string& problem :
+         zentatest::hostProblems(m_expectedUnlockFaults, m_expectedLedgerFaults))
         ADD_FAILURE() << problem;
     if (m_checkNonResident) {
         EXPECT_EQ(zhost::liveNonResidentCount(), m_nonResidentAtStart)

@@ -33,7 +33,8 @@ void input(std::initializer_list<std::string> lines);
 
 } // namespace zentatest
 
-class ZentaTest : public ::testing::Test {
+class ZentaTest : public ::testing::Test
+{
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -14,7 +14,8 @@
 namespace zipbomb {
 
 // One part: head, then unit repeated count times, then tail.
-struct Part {
+struct Part
+{
     std::string name;
     std::string head;
     std::string unit;
@@ -26,7 +27,8 @@ struct Part {
 };
 
 // The part's deflated bytes, its CRC and its true unpacked size.
-struct Packed {
+struct Packed
+{
     std::string data;
     uint32_t crc = 0;
     uint64_t size = 0;
@@ -42,8 +44,8 @@ inline Packed deflatePart(const Part& part)
     const auto feed = [&](const std::string& text, int flush) {
         stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
         stream.avail_in = static_cast<uInt>(text.size());
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(text.data()),
-                    static_cast<uInt>(text.size()));
+        crc =
+            crc32(crc, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
         packed.size += text.size();
         int status = Z_OK;
         do {
@@ -141,10 +143,12 @@ inline std::vector<Part> workbookParts()
         return part;
     };
     return {
-        plain("xl/workbook.xml",
-              R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"),
-        plain("xl/_rels/workbook.xml.rels",
-              R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="x/sharedStrings" Target="sharedStrings.xml"/></Relationships>)"),
+        plain(
+            "xl/workbook.xml",
+            R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"),
+        plain(
+            "xl/_rels/workbook.xml.rels",
+            R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="x/sharedStrings" Target="sharedStrings.xml"/></Relationships>)"),
     };
 }
 

@@ -157,7 +157,8 @@ void drawTest()
     if (acedSSGet(L"_:S", nullptr, nullptr, &filter, set) == RTNORM) {
         Adesk::Int32 length = 0;
         acedSSLength(set, &length);
-        acutPrintf(L"Selected %ld block reference(s) of %ls.\n", static_cast<long>(length), kBlockName);
+        acutPrintf(L"Selected %ld block reference(s) of %ls.\n", static_cast<long>(length),
+                   kBlockName);
         acedSSFree(set);
     } else {
         acutPrintf(L"%hs\n", "Nothing selected.");
@@ -181,14 +182,19 @@ void queueTest()
 }
 
 // Drags a TESTBLOCK reference like the plug-in's insertion jig and appends it on acceptance.
-class PlaceJig : public AcEdJig {
+class PlaceJig : public AcEdJig
+{
 public:
-    explicit PlaceJig(AcDbObjectId block) : m_reference(new AcDbBlockReference(AcGePoint3d(), block)) {}
+    explicit PlaceJig(AcDbObjectId block)
+        : m_reference(new AcDbBlockReference(AcGePoint3d(), block))
+    {
+    }
     ~PlaceJig() override { delete m_reference; }
 
     DragStatus sampler() override
     {
-        setUserInputControls(static_cast<UserInputControls>(kAccept3dCoordinates | kNullResponseAccepted));
+        setUserInputControls(
+            static_cast<UserInputControls>(kAccept3dCoordinates | kNullResponseAccepted));
         AcGePoint3d point = m_position;
         const DragStatus status = acquirePoint(point, m_position);
         if (point == m_position)
@@ -276,9 +282,9 @@ void fileDialogTest()
 {
     acutPrintf(L"Native dialogs %ls.\n",
                QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs) ? L"off" : L"on");
-    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(),
-                                                        QStringLiteral("Choose a drawing"), QString(),
-                                                        QStringLiteral("Drawings (*.dxf)"));
+    const QString chosen = QFileDialog::getOpenFileName(
+        QApplication::activeWindow(), QStringLiteral("Choose a drawing"), QString(),
+        QStringLiteral("Drawings (*.dxf)"));
     if (chosen.isEmpty())
         acutPrintf(L"No file chosen.\n");
     else

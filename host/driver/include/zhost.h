@@ -47,7 +47,8 @@ std::string dumpDocument(AcApDocument* doc = nullptr);
 // Each writes its outcome on the command line. A failure throws ScriptError with the message
 // (a script stops on it; the interactive command line shows it); a file is replaced only when
 // it was written whole.
-struct HostAction {
+struct HostAction
+{
     std::string verb;
     std::function<void(const std::string& argument)> run;
 };
@@ -60,7 +61,8 @@ const HostAction* findHostAction(const std::string& verb);
 // Watches the ledger between commands: objects left open, documents left locked, and the
 // ledger's and the documents' faults. check() gives the lines to report for what is new since
 // the last check (empty when all is well); troubled() tells whether anything was ever found.
-class LedgerWatch {
+class LedgerWatch
+{
 public:
     std::string check();
     bool troubled() const { return m_troubled; }
@@ -80,14 +82,16 @@ QString plainText(const QString& text);
 // ---- Scripts ---------------------------------------------------------------------------
 
 // One action line of a script with its line number in the script file.
-struct ScriptLine {
+struct ScriptLine
+{
     int number = 0;
     std::string text;
 };
 
 // Thrown by an action to stop the script; the runner reports "Script line N: <what>." on the
 // command line and runs nothing more.
-class ScriptError : public std::runtime_error {
+class ScriptError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -105,7 +109,8 @@ public:
 // With a Qt application the lines run from its event loop, so a modal window that a line opens
 // (exec) is driven by the window actions that follow while it runs; other lines wait for it to
 // close: a prompt answer stays for the prompt, a command for the end of the running one.
-class ScriptRunner {
+class ScriptRunner
+{
 public:
     using Action = std::function<void(const std::string& argument)>;
 
@@ -151,7 +156,8 @@ public:
 
 private:
     struct Run; // the state of a running script
-    struct Entry {
+    struct Entry
+    {
         std::string verb;
         Action action;
         bool inModal = false;

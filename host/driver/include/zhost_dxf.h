@@ -41,9 +41,9 @@ AcDbDatabase* loadDxfText(const std::string& text, std::string* error,
 
 // How the strings of a file are coded.
 enum class DxfCodepage {
-    kUtf8,       // AC1021 and later
-    kAnsi1252,   // older files: Western European, with \U+XXXX escapes
-    kAnsi1251    // older files: Cyrillic, with \U+XXXX escapes
+    kUtf8,     // AC1021 and later
+    kAnsi1252, // older files: Western European, with \U+XXXX escapes
+    kAnsi1251  // older files: Cyrillic, with \U+XXXX escapes
 };
 
 // One string value as written: UTF-8 with control characters and carets in caret notation.

@@ -21,9 +21,15 @@ std::string num(double v)
     return s;
 }
 
-std::string pt(const AcGePoint3d& p) { return "(" + num(p.x) + "," + num(p.y) + "," + num(p.z) + ")"; }
+std::string pt(const AcGePoint3d& p)
+{
+    return "(" + num(p.x) + "," + num(p.y) + "," + num(p.z) + ")";
+}
 
-std::string pt2(const AcGePoint2d& p) { return "(" + num(p.x) + "," + num(p.y) + ")"; }
+std::string pt2(const AcGePoint2d& p)
+{
+    return "(" + num(p.x) + "," + num(p.y) + ")";
+}
 
 // A quoted text with \ " and control characters escaped.
 std::string quote(const std::wstring& text)
@@ -55,8 +61,8 @@ std::string colour(const AcCmColor& c)
     if (c.isByBlock())
         return "ByBlock";
     if (c.isByColor())
-        return "rgb(" + std::to_string(c.red()) + "," + std::to_string(c.green()) + "," +
-               std::to_string(c.blue()) + ")";
+        return "rgb(" + std::to_string(c.red()) + "," + std::to_string(c.green()) + ","
+               + std::to_string(c.blue()) + ")";
     return std::to_string(c.colorIndex());
 }
 
@@ -93,8 +99,8 @@ std::string commonProps(const AcDbEntity* e)
 
 std::string textProps(const AcDbText* t)
 {
-    std::string s = " text=" + quote(t->textString().wstring()) + " at " + pt(t->position()) +
-                    " h=" + num(t->height());
+    std::string s = " text=" + quote(t->textString().wstring()) + " at " + pt(t->position())
+                    + " h=" + num(t->height());
     if (!t->isDefaultAlignment())
         s += " just=" + justification(t) + " align=" + pt(t->alignmentPoint());
     if (t->rotation() != 0.0)
@@ -119,15 +125,28 @@ std::string xdataLines(const AcDbObject* obj, const std::string& indent)
         }
         line += " " + std::to_string(rb->restype) + "=";
         switch (zhost::rbKind(rb->restype)) {
-        case zhost::RbKind::kString: line += quote(rb->resval.rstring ? rb->resval.rstring : L""); break;
-        case zhost::RbKind::kReal: line += num(rb->resval.rreal); break;
-        case zhost::RbKind::kPoint:
-            line += pt(AcGePoint3d(rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]));
+        case zhost::RbKind::kString:
+            line += quote(rb->resval.rstring ? rb->resval.rstring : L"");
             break;
-        case zhost::RbKind::kShort: line += std::to_string(rb->resval.rint); break;
-        case zhost::RbKind::kLong: line += std::to_string(rb->resval.rlong); break;
-        case zhost::RbKind::kInt64: line += std::to_string(rb->resval.mnInt64); break;
-        default: line += "?"; break;
+        case zhost::RbKind::kReal:
+            line += num(rb->resval.rreal);
+            break;
+        case zhost::RbKind::kPoint:
+            line +=
+                pt(AcGePoint3d(rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]));
+            break;
+        case zhost::RbKind::kShort:
+            line += std::to_string(rb->resval.rint);
+            break;
+        case zhost::RbKind::kLong:
+            line += std::to_string(rb->resval.rlong);
+            break;
+        case zhost::RbKind::kInt64:
+            line += std::to_string(rb->resval.mnInt64);
+            break;
+        default:
+            line += "?";
+            break;
         }
     }
     if (!line.empty())
@@ -167,32 +186,40 @@ std::string entityLines(const AcDbEntity* e, const std::string& indent)
         s += "ATTDEF tag=" + quote(def->tagConst()) + commonProps(e) + textProps(def);
         if (!def->prompt().isEmpty())
             s += " prompt=" + quote(def->promptConst());
-        if (def->isConstant()) s += " constant";
-        if (def->isInvisible()) s += " invisible-flag";
-        if (def->isVerifiable()) s += " verifiable";
-        if (def->isPreset()) s += " preset";
-        if (def->lockPositionInBlock()) s += " locked";
+        if (def->isConstant())
+            s += " constant";
+        if (def->isInvisible())
+            s += " invisible-flag";
+        if (def->isVerifiable())
+            s += " verifiable";
+        if (def->isPreset())
+            s += " preset";
+        if (def->lockPositionInBlock())
+            s += " locked";
     } else if (auto* att = AcDbAttribute::cast(e)) {
-        s += "ATTRIB " + quote(att->tagConst()) + "=" + quote(att->textStringConst()) + commonProps(e) +
-             " at " + pt(att->position()) + " h=" + num(att->height());
+        s += "ATTRIB " + quote(att->tagConst()) + "=" + quote(att->textStringConst())
+             + commonProps(e) + " at " + pt(att->position()) + " h=" + num(att->height());
         if (!att->isDefaultAlignment())
             s += " just=" + justification(att) + " align=" + pt(att->alignmentPoint());
         if (att->rotation() != 0.0)
             s += " rot=" + num(att->rotation());
-        if (att->isInvisible()) s += " invisible-flag";
-        if (att->lockPositionInBlock()) s += " locked";
+        if (att->isInvisible())
+            s += " invisible-flag";
+        if (att->lockPositionInBlock())
+            s += " locked";
     } else if (auto* text = AcDbText::cast(e)) {
         s += "TEXT" + commonProps(e) + textProps(text);
     } else if (auto* mt = AcDbMText::cast(e)) {
-        s += "MTEXT" + commonProps(e) + " contents=" + quote(mt->contentsConst()) + " at " + pt(mt->location()) +
-             " h=" + num(mt->textHeight()) + " width=" + num(mt->width()) +
-             " attach=" + std::to_string(static_cast<int>(mt->attachment()));
+        s += "MTEXT" + commonProps(e) + " contents=" + quote(mt->contentsConst()) + " at "
+             + pt(mt->location()) + " h=" + num(mt->textHeight()) + " width=" + num(mt->width())
+             + " attach=" + std::to_string(static_cast<int>(mt->attachment()));
         if (mt->rotation() != 0.0)
             s += " rot=" + num(mt->rotation());
         s += " style=" + recordName(mt->textStyle());
     } else if (auto* ref = AcDbBlockReference::cast(e)) {
         AcGeScale3d sc = ref->scaleFactors();
-        s += "INSERT block=" + recordName(ref->blockTableRecord()) + commonProps(e) + " at " + pt(ref->position());
+        s += "INSERT block=" + recordName(ref->blockTableRecord()) + commonProps(e) + " at "
+             + pt(ref->position());
         if (sc != AcGeScale3d(1.0))
             s += " scale=(" + num(sc.sx) + "," + num(sc.sy) + "," + num(sc.sz) + ")";
         if (ref->rotation() != 0.0)
@@ -261,12 +288,12 @@ std::string zhost::dumpDatabase(AcDbDatabase* db)
     out += "LAYERS\n";
     for (AcDbSymbolTableRecord* r : sortedRecords(d.layerTable)) {
         auto* layer = AcDbLayerTableRecord::cast(r);
-        out += "  LAYER " + quote(ZDb::name(layer)) + " color=" + colour(layer->color()) +
-               " linetype=" + quote(layer->linetypeName().wstring()) +
-               " lineweight=" + std::to_string(static_cast<int>(layer->lineWeight())) +
-               (layer->isOff() ? " off" : " on") + (layer->isFrozen() ? " frozen" : " thawed") +
-               (layer->isLocked() ? " locked" : " unlocked") + (layer->objectId() == d.clayer ? " current" : "") +
-               "\n";
+        out += "  LAYER " + quote(ZDb::name(layer)) + " color=" + colour(layer->color())
+               + " linetype=" + quote(layer->linetypeName().wstring())
+               + " lineweight=" + std::to_string(static_cast<int>(layer->lineWeight()))
+               + (layer->isOff() ? " off" : " on") + (layer->isFrozen() ? " frozen" : " thawed")
+               + (layer->isLocked() ? " locked" : " unlocked")
+               + (layer->objectId() == d.clayer ? " current" : "") + "\n";
     }
 
     std::set<AcDbObjectId> used;

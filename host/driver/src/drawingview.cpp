@@ -31,8 +31,7 @@ QString numberText(double value, int decimals)
 
 } // namespace
 
-DrawingView::DrawingView(QWidget* parent)
-    : QWidget(parent)
+DrawingView::DrawingView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("drawingView"));
     setMouseTracking(true);
@@ -105,7 +104,8 @@ QPointF DrawingView::toWorld(const QPointF& viewPoint) const
 
 std::string DrawingView::pointText(const QPointF& world) const
 {
-    const int decimals = std::clamp(static_cast<int>(std::ceil(std::log10(std::max(m_scale, 1e-12)))), 0, 6);
+    const int decimals =
+        std::clamp(static_cast<int>(std::ceil(std::log10(std::max(m_scale, 1e-12)))), 0, 6);
     return (numberText(world.x(), decimals) + QLatin1Char(',') + numberText(world.y(), decimals))
         .toStdString();
 }

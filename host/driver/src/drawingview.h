@@ -15,7 +15,8 @@
 #include "renderer.h"
 #include "zhost.h"
 
-class DrawingView : public QWidget {
+class DrawingView : public QWidget
+{
 public:
     explicit DrawingView(QWidget* parent = nullptr);
 

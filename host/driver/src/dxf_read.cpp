@@ -25,17 +25,20 @@ namespace {
 constexpr double kDegToRad = M_PI / 180.0;
 
 // A structural fault of the file; the message names the line.
-struct DxfError : std::runtime_error {
+struct DxfError : std::runtime_error
+{
     using std::runtime_error::runtime_error;
 };
 
-struct Tag {
+struct Tag
+{
     int code;
     std::string value;
     int line;
 };
 
-struct Record {
+struct Record
+{
     std::string type;
     int line = 0;
     std::vector<Tag> tags;
@@ -43,7 +46,8 @@ struct Record {
 
 // An entity with its body (subclass data, without 102 groups and embedded objects), its
 // extended data and, for a block reference, its attributes.
-struct Entity {
+struct Entity
+{
     std::string type;
     int line = 0;
     std::vector<Tag> body;
@@ -51,14 +55,16 @@ struct Entity {
     std::vector<Entity> attributes;
 };
 
-struct Block {
-    Entity begin;   // the BLOCK record
+struct Block
+{
+    Entity begin; // the BLOCK record
     std::vector<Entity> entities;
 };
 
-struct Parsed {
+struct Parsed
+{
     std::unordered_map<std::string, std::vector<Tag>> header;
-    std::unordered_map<std::string, std::vector<Entity>> tables;   // by table name
+    std::unordered_map<std::string, std::vector<Entity>> tables; // by table name
     std::vector<Block> blocks;
     std::vector<Entity> entities;
 };
@@ -91,16 +97,19 @@ std::string shortValue(const std::string& v)
 
 // ---- tags --------------------------------------------------------------------------------------
 
-class Parser {
+class Parser
+{
 public:
-    Parser(const std::string& text, std::string source) : m_text(text), m_source(std::move(source)) {}
+    Parser(const std::string& text, std::string source) : m_text(text), m_source(std::move(source))
+    {
+    }
 
     Parsed run();
 
     [[noreturn]] void fail(int line, const std::string& message) const
     {
-        throw DxfError(m_source + (line > 0 ? " line " + std::to_string(line) : std::string()) + ": " +
-                       message);
+        throw DxfError(m_source + (line > 0 ? " line " + std::to_string(line) : std::string())
+                       + ": " + message);
     }
 
 private:
@@ -145,15 +154,16 @@ void Parser::tokenize()
         int codeAt = line;
         std::string c = trim(codeLine);
         if (c.empty() && pos >= m_text.size())
-            break;   // a blank last line
+            break; // a blank last line
         int code = 0;
         auto res = std::from_chars(c.data(), c.data() + c.size(), code);
-        if (c.empty() || res.ec != std::errc() || res.ptr != c.data() + c.size() || code < 0 || code > 1071)
+        if (c.empty() || res.ec != std::errc() || res.ptr != c.data() + c.size() || code < 0
+            || code > 1071)
             fail(codeAt, "\"" + shortValue(codeLine) + "\" is not a DXF group code");
         if (!nextLine(value))
             fail(codeAt, "the file ends inside a group (cut short?)");
         if (code == 999)
-            continue;   // comment
+            continue; // comment
         m_tags.push_back({code, value, codeAt});
     }
     if (m_tags.empty())
@@ -163,7 +173,8 @@ void Parser::tokenize()
 const Tag& Parser::next(const char* what)
 {
     if (atEnd())
-        fail(m_tags.empty() ? 0 : m_tags.back().line, std::string("the file ends before ") + what + " (cut short?)");
+        fail(m_tags.empty() ? 0 : m_tags.back().line,
+             std::string("the file ends before ") + what + " (cut short?)");
     return m_tags[m_pos++];
 }
 
@@ -182,7 +193,8 @@ std::vector<Record> Parser::records(const std::string& section)
             continue;
         }
         if (out.empty())
-            fail(t.line, "group " + std::to_string(t.code) + " outside of any object in section " + section);
+            fail(t.line, "group " + std::to_string(t.code) + " outside of any object in section "
+                             + section);
         out.back().tags.push_back(t);
     }
 }
@@ -207,7 +219,7 @@ Entity Parser::entity(const Record& r)
         if (inGroup)
             continue;
         if (t.code == 101)
-            embedded = true;   // an embedded object runs to the extended data
+            embedded = true; // an embedded object runs to the extended data
         if (embedded)
             continue;
         e.body.push_back(t);
@@ -230,8 +242,9 @@ Parsed Parser::run()
             break;
         }
         if (t.code != 0 || type != "SECTION")
-            fail(t.line, sawSection ? "expected SECTION or EOF, found \"" + shortValue(t.value) + "\""
-                                    : "this is not a DXF file (no SECTION at the start)");
+            fail(t.line, sawSection
+                             ? "expected SECTION or EOF, found \"" + shortValue(t.value) + "\""
+                             : "this is not a DXF file (no SECTION at the start)");
         sawSection = true;
         const Tag& nameTag = next("the section name");
         if (nameTag.code != 2)
@@ -281,7 +294,8 @@ Parsed Parser::run()
                 }
             }
             if (!table.empty())
-                fail(recs.empty() ? 0 : recs.back().line, "table " + table + " is not closed by ENDTAB");
+                fail(recs.empty() ? 0 : recs.back().line,
+                     "table " + table + " is not closed by ENDTAB");
         } else if (name == "BLOCKS") {
             std::vector<Record> recs = records(name);
             for (size_t i = 0; i < recs.size();) {
@@ -294,7 +308,7 @@ Parsed Parser::run()
                 entitiesSection(recs, i, b.entities, "ENDBLK");
                 if (i >= recs.size())
                     fail(r.line, "block definition is not closed by ENDBLK");
-                ++i;   // ENDBLK
+                ++i; // ENDBLK
                 m_parsed.blocks.push_back(std::move(b));
             }
         } else if (name == "ENTITIES") {
@@ -302,7 +316,7 @@ Parsed Parser::run()
             size_t i = 0;
             entitiesSection(recs, i, m_parsed.entities, nullptr);
         } else {
-            records(name);   // CLASSES, OBJECTS, THUMBNAILIMAGE, ...: checked, not kept
+            records(name); // CLASSES, OBJECTS, THUMBNAILIMAGE, ...: checked, not kept
         }
     }
     if (!sawEof)
@@ -353,7 +367,8 @@ void Parser::entitiesSection(const std::vector<Record>& recs, size_t& i, std::ve
 
 // Closes an open object when the scope ends (also when an error unwinds it).
 template <class T>
-struct Opened {
+struct Opened
+{
     T* p = nullptr;
     Opened() = default;
     Opened(const Opened&) = delete;
@@ -368,15 +383,18 @@ struct Opened {
 
 bool validLineWeight(long v)
 {
-    static const std::set<long> valid{-3, -2, -1, 0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53,
-                                      60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+    static const std::set<long> valid{-3, -2, -1, 0,  5,  9,  13,  15,  18,  20,  25,  30,  35, 40,
+                                      50, 53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
     return valid.count(v) != 0;
 }
 
-class Builder {
+class Builder
+{
 public:
     Builder(AcDbDatabase* db, const Parsed& parsed, const Parser& parser)
-        : m_db(db), m_parsed(parsed), m_parser(parser)
+        : m_db(db)
+        , m_parsed(parsed)
+        , m_parser(parser)
     {
     }
 
@@ -390,9 +408,10 @@ private:
         std::string v = trim(t.value);
         double d = 0;
         auto res = std::from_chars(v.data(), v.data() + v.size(), d);
-        if (v.empty() || res.ec != std::errc() || res.ptr != v.data() + v.size() || !std::isfinite(d))
-            m_parser.fail(t.line, "\"" + shortValue(t.value) + "\" is not a number (group " +
-                                      std::to_string(t.code) + ")");
+        if (v.empty() || res.ec != std::errc() || res.ptr != v.data() + v.size()
+            || !std::isfinite(d))
+            m_parser.fail(t.line, "\"" + shortValue(t.value) + "\" is not a number (group "
+                                      + std::to_string(t.code) + ")");
         return d;
     }
     long integer(const Tag& t) const
@@ -400,13 +419,13 @@ private:
         std::string v = trim(t.value);
         long long n = 0;
         auto res = std::from_chars(v.data(), v.data() + v.size(), n);
-        if (!v.empty() && res.ec == std::errc() && res.ptr == v.data() + v.size() && n >= INT32_MIN &&
-            n <= INT32_MAX)
+        if (!v.empty() && res.ec == std::errc() && res.ptr == v.data() + v.size() && n >= INT32_MIN
+            && n <= INT32_MAX)
             return static_cast<long>(n);
         double d = real(t);
         if (d != std::floor(d) || d < INT32_MIN || d > INT32_MAX)
-            m_parser.fail(t.line, "\"" + shortValue(t.value) + "\" is not an integer (group " +
-                                      std::to_string(t.code) + ")");
+            m_parser.fail(t.line, "\"" + shortValue(t.value) + "\" is not an integer (group "
+                                      + std::to_string(t.code) + ")");
         return static_cast<long>(d);
     }
     static const Tag* find(const std::vector<Tag>& tags, int code)
@@ -435,7 +454,8 @@ private:
     {
         if (!find(tags, code))
             return fallback;
-        return AcGePoint3d(realOr(tags, code, 0.0), realOr(tags, code + 10, 0.0), realOr(tags, code + 20, 0.0));
+        return AcGePoint3d(realOr(tags, code, 0.0), realOr(tags, code + 10, 0.0),
+                           realOr(tags, code + 20, 0.0));
     }
     const std::vector<Tag>& headerVar(const char* name) const
     {
@@ -477,7 +497,7 @@ private:
     zhost::DxfCodepage m_codepage = zhost::DxfCodepage::kAnsi1252;
     std::string m_version;
     std::unordered_map<std::wstring, AcDbObjectId> m_layers, m_styles, m_blocks, m_apps;
-    std::set<std::wstring> m_skippedBlocks;   // defined in the file, not representable here
+    std::set<std::wstring> m_skippedBlocks; // defined in the file, not representable here
 };
 
 void Builder::setXData(AcDbObject* obj, const std::vector<Tag>& xdata)
@@ -511,7 +531,7 @@ void Builder::setXData(AcDbObject* obj, const std::vector<Tag>& xdata)
             continue;
         int c = t.code;
         if (c == 1004 || (c >= 1020 && c <= 1039))
-            continue;   // binary chunks are not kept; lone coordinates belong to no point
+            continue; // binary chunks are not kept; lone coordinates belong to no point
         switch (zhost::rbKind(c)) {
         case zhost::RbKind::kString: {
             resbuf* rb = acutNewRb(c);
@@ -604,7 +624,8 @@ void Builder::applyLayer(AcDbLayerTableRecord* layer, const Entity& e)
     AcCmColor c;
     if (const Tag* tc = find(b, 420)) {
         long rgb = integer(*tc);
-        c.setRGB(static_cast<Adesk::UInt8>((rgb >> 16) & 0xFF), static_cast<Adesk::UInt8>((rgb >> 8) & 0xFF),
+        c.setRGB(static_cast<Adesk::UInt8>((rgb >> 16) & 0xFF),
+                 static_cast<Adesk::UInt8>((rgb >> 8) & 0xFF),
                  static_cast<Adesk::UInt8>(rgb & 0xFF));
         layer->setColor(c);
     } else if (std::labs(colour) >= 1 && std::labs(colour) <= 255) {
@@ -635,7 +656,7 @@ void Builder::layers()
             continue;
         std::wstring name = textOr(e.body, 2, L"");
         if (!ZDb::validSymbolName(name.c_str()))
-            continue;   // the host could not name it; its entities go on layer "0"
+            continue; // the host could not name it; its entities go on layer "0"
         AcDbObjectId id;
         if (layerTable->getAt(name.c_str(), id) == Acad::eOk) {
             Opened<AcDbLayerTableRecord> layer;
@@ -664,8 +685,8 @@ AcDbObjectId Builder::layerFor(const std::wstring& name)
     if (ZDb::validSymbolName(name.c_str())) {
         // An entity may name a layer the table lacks; the host makes it, as CAD programs do.
         Opened<AcDbLayerTable> layerTable;
-        if (m_db->getLayerTable(layerTable.p, AcDb::kForWrite) == Acad::eOk &&
-            layerTable->getAt(name.c_str(), id) != Acad::eOk) {
+        if (m_db->getLayerTable(layerTable.p, AcDb::kForWrite) == Acad::eOk
+            && layerTable->getAt(name.c_str(), id) != Acad::eOk) {
             auto layer = std::make_unique<AcDbLayerTableRecord>();
             layer->setName(name.c_str());
             if (layerTable->add(id, layer.get()) == Acad::eOk)
@@ -732,10 +753,11 @@ AcDbObjectId Builder::styleFor(const std::vector<Tag>& body)
 
 void Builder::blockRecords()
 {
-    struct Def {
+    struct Def
+    {
         std::wstring name;
-        const Entity* record = nullptr;   // BLOCK_RECORD entry
-        const Block* block = nullptr;     // BLOCK ... ENDBLK
+        const Entity* record = nullptr; // BLOCK_RECORD entry
+        const Block* block = nullptr;   // BLOCK ... ENDBLK
     };
     std::vector<Def> defs;
     std::unordered_map<std::wstring, size_t> byName;
@@ -757,7 +779,8 @@ void Builder::blockRecords()
             m_parser.fail(b.begin.line, "a block definition without a name");
         Def& d = def(name);
         if (d.block)
-            m_parser.fail(b.begin.line, "block \"" + zhost::wideToUtf8(name) + "\" is defined twice");
+            m_parser.fail(b.begin.line,
+                          "block \"" + zhost::wideToUtf8(name) + "\" is defined twice");
         d.block = &b;
     }
 
@@ -773,7 +796,7 @@ void Builder::blockRecords()
         } else if (key == L"*paper_space" || key == L"$paper_space") {
             id = impl.paperSpace;
         } else if (!ZDb::validSymbolName(d.name.c_str())) {
-            m_skippedBlocks.insert(key);   // anonymous blocks, other layouts
+            m_skippedBlocks.insert(key); // anonymous blocks, other layouts
             continue;
         } else {
             auto rec = std::make_unique<AcDbBlockTableRecord>();
@@ -802,7 +825,8 @@ void Builder::common(AcDbEntity* ent, const Entity& e)
     if (const Tag* tc = find(b, 420)) {
         long rgb = integer(*tc);
         AcCmColor c;
-        c.setRGB(static_cast<Adesk::UInt8>((rgb >> 16) & 0xFF), static_cast<Adesk::UInt8>((rgb >> 8) & 0xFF),
+        c.setRGB(static_cast<Adesk::UInt8>((rgb >> 16) & 0xFF),
+                 static_cast<Adesk::UInt8>((rgb >> 8) & 0xFF),
                  static_cast<Adesk::UInt8>(rgb & 0xFF));
         ent->setColor(c);
     } else if (const Tag* ci = find(b, 62)) {
@@ -866,27 +890,45 @@ std::unique_ptr<AcDbEntity> Builder::make(const Entity& e)
     const std::vector<Tag>& b = e.body;
     std::unique_ptr<AcDbEntity> ent;
     if (e.type == "LINE") {
-        ent = std::make_unique<AcDbLine>(pointOr(b, 10, AcGePoint3d::kOrigin), pointOr(b, 11, AcGePoint3d::kOrigin));
+        ent = std::make_unique<AcDbLine>(pointOr(b, 10, AcGePoint3d::kOrigin),
+                                         pointOr(b, 11, AcGePoint3d::kOrigin));
     } else if (e.type == "LWPOLYLINE") {
         auto pl = std::make_unique<AcDbPolyline>();
-        struct V {
+        struct V
+        {
             double x = 0, y = 0, bulge = 0, w0 = -1, w1 = -1;
         };
         std::vector<V> vs;
         double constant = realOr(b, 43, 0.0);
         for (const Tag& t : b) {
             switch (t.code) {
-            case 10: vs.emplace_back(); vs.back().x = real(t); break;
-            case 20: if (!vs.empty()) vs.back().y = real(t); break;
-            case 40: if (!vs.empty()) vs.back().w0 = real(t); break;
-            case 41: if (!vs.empty()) vs.back().w1 = real(t); break;
-            case 42: if (!vs.empty()) vs.back().bulge = real(t); break;
-            default: break;
+            case 10:
+                vs.emplace_back();
+                vs.back().x = real(t);
+                break;
+            case 20:
+                if (!vs.empty())
+                    vs.back().y = real(t);
+                break;
+            case 40:
+                if (!vs.empty())
+                    vs.back().w0 = real(t);
+                break;
+            case 41:
+                if (!vs.empty())
+                    vs.back().w1 = real(t);
+                break;
+            case 42:
+                if (!vs.empty())
+                    vs.back().bulge = real(t);
+                break;
+            default:
+                break;
             }
         }
         for (const V& v : vs)
-            pl->addVertexAt(pl->numVerts(), AcGePoint2d(v.x, v.y), v.bulge, v.w0 >= 0 ? v.w0 : constant,
-                            v.w1 >= 0 ? v.w1 : constant);
+            pl->addVertexAt(pl->numVerts(), AcGePoint2d(v.x, v.y), v.bulge,
+                            v.w0 >= 0 ? v.w0 : constant, v.w1 >= 0 ? v.w1 : constant);
         pl->setClosed((intOr(b, 70, 0) & 1) != 0);
         pl->setElevation(realOr(b, 38, 0.0));
         ent = std::move(pl);
@@ -943,7 +985,8 @@ std::unique_ptr<AcDbEntity> Builder::make(const Entity& e)
         if (width >= 0)
             mt->setWidth(width);
         long attach = intOr(b, 71, 1);
-        mt->setAttachment(static_cast<AcDbMText::AttachmentPoint>(attach >= 1 && attach <= 9 ? attach : 1));
+        mt->setAttachment(
+            static_cast<AcDbMText::AttachmentPoint>(attach >= 1 && attach <= 9 ? attach : 1));
         if (find(b, 50))
             mt->setRotation(realOr(b, 50, 0.0) * kDegToRad);
         else if (find(b, 11))
@@ -957,15 +1000,17 @@ std::unique_ptr<AcDbEntity> Builder::make(const Entity& e)
             return nullptr;
         auto it = m_blocks.find(key);
         if (it == m_blocks.end())
-            m_parser.fail(e.line, "a reference to block \"" + zhost::wideToUtf8(name) +
-                                      "\", which the file does not define");
-        auto ref = std::make_unique<AcDbBlockReference>(pointOr(b, 10, AcGePoint3d::kOrigin), it->second);
+            m_parser.fail(e.line, "a reference to block \"" + zhost::wideToUtf8(name)
+                                      + "\", which the file does not define");
+        auto ref =
+            std::make_unique<AcDbBlockReference>(pointOr(b, 10, AcGePoint3d::kOrigin), it->second);
         double sx = realOr(b, 41, 1.0), sy = realOr(b, 42, 1.0), sz = realOr(b, 43, 1.0);
-        ref->setScaleFactors(AcGeScale3d(sx != 0 ? sx : 1.0, sy != 0 ? sy : 1.0, sz != 0 ? sz : 1.0));
+        ref->setScaleFactors(
+            AcGeScale3d(sx != 0 ? sx : 1.0, sy != 0 ? sy : 1.0, sz != 0 ? sz : 1.0));
         ref->setRotation(realOr(b, 50, 0.0) * kDegToRad);
         ent = std::move(ref);
     } else {
-        return nullptr;   // kinds the host does not have
+        return nullptr; // kinds the host does not have
     }
     common(ent.get(), e);
     return ent;
@@ -1023,7 +1068,8 @@ void Builder::fill(AcDbObjectId spaceId, const std::vector<const Entity*>& entit
 // (a check per appended reference would make large drawings quadratic).
 void Builder::checkReferenceCycles()
 {
-    struct Edge {
+    struct Edge
+    {
         std::wstring to;
         int line;
     };
@@ -1035,8 +1081,10 @@ void Builder::checkReferenceCycles()
     for (const Block& b : m_parsed.blocks) {
         const std::wstring key = ZDb::fold(textOr(b.begin.body, 2, L""));
         for (const Entity& e : b.entities)
-            addInserts(key == L"$model_space" ? L"*model_space"
-                       : key == L"$paper_space" ? L"*paper_space" : key, e);
+            addInserts(key == L"$model_space"   ? L"*model_space"
+                       : key == L"$paper_space" ? L"*paper_space"
+                                                : key,
+                       e);
     }
     for (const Entity& e : m_parsed.entities)
         addInserts(intOr(e.body, 67, 0) != 0 ? L"*paper_space" : L"*model_space", e);
@@ -1087,7 +1135,8 @@ void Builder::run()
     } else {
         const std::vector<Tag>& cp = headerVar("$DWGCODEPAGE");
         std::string page = cp.empty() ? std::string() : upper(trim(cp.front().value));
-        m_codepage = page == "ANSI_1251" ? zhost::DxfCodepage::kAnsi1251 : zhost::DxfCodepage::kAnsi1252;
+        m_codepage =
+            page == "ANSI_1251" ? zhost::DxfCodepage::kAnsi1251 : zhost::DxfCodepage::kAnsi1252;
     }
 
     m_layers[L"0"] = ZDb::impl(m_db).layerZero;
@@ -1099,7 +1148,8 @@ void Builder::run()
 
     checkReferenceCycles();
     // Checked once for the whole file: the appends below need not walk the graph again.
-    struct Checked {
+    struct Checked
+    {
         Checked() { ZDb::referencesChecked() = true; }
         ~Checked() { ZDb::referencesChecked() = false; }
     } checked;
@@ -1137,7 +1187,8 @@ void Builder::run()
 
 } // namespace
 
-AcDbDatabase* zhost::loadDxfText(const std::string& text, std::string* error, const std::string& source)
+AcDbDatabase* zhost::loadDxfText(const std::string& text, std::string* error,
+                                 const std::string& source)
 {
     try {
         Parser parser(text, source);
@@ -1173,7 +1224,7 @@ AcDbDatabase* zhost::loadDxf(const std::string& path, std::string* error)
     if (info.size() > kMaxDxfFileSize) {
         if (error)
             *error = "\"" + path + "\" is too large to open (" + std::to_string(info.size() >> 20)
-                + " MB; the limit is " + std::to_string(kMaxDxfFileSize >> 20) + " MB)";
+                     + " MB; the limit is " + std::to_string(kMaxDxfFileSize >> 20) + " MB)";
         return nullptr;
     }
     if (!file.open(QIODevice::ReadOnly)) {

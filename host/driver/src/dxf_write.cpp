@@ -46,7 +46,8 @@ std::string degreesText(double radians)
         return "0.0";
     for (int precision = 1; precision <= 17; ++precision) {
         char buf[64];
-        auto res = std::to_chars(buf, buf + sizeof buf, degrees, std::chars_format::general, precision);
+        auto res =
+            std::to_chars(buf, buf + sizeof buf, degrees, std::chars_format::general, precision);
         double back = 0;
         std::from_chars(buf, res.ptr, back);
         if (back * (M_PI / 180.0) == radians)
@@ -65,7 +66,10 @@ std::string hexHandle(unsigned long long h)
     return s;
 }
 
-std::wstring fold(const std::wstring& s) { return ZDb::fold(s); }
+std::wstring fold(const std::wstring& s)
+{
+    return ZDb::fold(s);
+}
 
 // The arbitrary axis algorithm: the X axis of the object coordinate system of a normal.
 AcGeVector3d ocsXAxis(const AcGeVector3d& n)
@@ -82,7 +86,8 @@ bool isZAxis(const AcGeVector3d& n)
     return n.x == 0.0 && n.y == 0.0 && n.z > 0.0;
 }
 
-class Writer {
+class Writer
+{
 public:
     explicit Writer(AcDbDatabase* db) : m_db(db), m_d(ZDb::impl(db)) {}
 
@@ -152,7 +157,7 @@ private:
                 continue;
             if (auto* ref = AcDbBlockReference::cast(e))
                 if (!m_writtenBlocks.count(ref->blockTableRecord()))
-                    continue;   // its definition is gone: nothing could show it
+                    continue; // its definition is gone: nothing could show it
             out.push_back(e);
         }
         return out;
@@ -196,10 +201,10 @@ private:
     unsigned long long m_next = 1;
     std::unordered_map<AcDbObjectId, unsigned long long> m_handles;
     std::set<AcDbObjectId> m_writtenBlocks;
-    std::vector<std::wstring> m_linetypes;   // beyond ByBlock, ByLayer, Continuous
+    std::vector<std::wstring> m_linetypes; // beyond ByBlock, ByLayer, Continuous
     unsigned long long m_blockRecordTable = 0;
     unsigned long long m_standardStyle = 0;
-    AcDbExtents m_extents;   // of model space
+    AcDbExtents m_extents; // of model space
 };
 
 void Writer::colour(const AcCmColor& c, bool layer, bool off)
@@ -219,7 +224,8 @@ void Writer::colour(const AcCmColor& c, bool layer, bool off)
         integer(62, index >= 1 && index <= 255 ? index : 7);
     }
     if (c.isByColor())
-        integer(420, (static_cast<long>(c.red()) << 16) | (static_cast<long>(c.green()) << 8) | c.blue());
+        integer(420, (static_cast<long>(c.red()) << 16) | (static_cast<long>(c.green()) << 8)
+                         | c.blue());
 }
 
 void Writer::xdata(const AcDbObject* obj)
@@ -244,7 +250,7 @@ void Writer::xdata(const AcDbObject* obj)
             integer(code, rb->resval.rlong);
             break;
         default:
-            break;   // setXData keeps nothing else
+            break; // setXData keeps nothing else
         }
     }
     if (chain)
@@ -462,8 +468,9 @@ void Writer::tables()
 
     // APPID: ACAD and every registered application.
     t = newHandle();
-    bool hasAcad = std::any_of(apps.begin(), apps.end(),
-                               [](AcDbRegAppTableRecord* a) { return fold(ZDb::name(a)) == L"acad"; });
+    bool hasAcad = std::any_of(apps.begin(), apps.end(), [](AcDbRegAppTableRecord* a) {
+        return fold(ZDb::name(a)) == L"acad";
+    });
     tableHead("APPID", t, static_cast<int>(apps.size()) + (hasAcad ? 0 : 1));
     if (!hasAcad) {
         recordHead("APPID", newHandle(), t, "AcDbRegAppTableRecord");
@@ -673,15 +680,15 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
         tag(100, "AcDbAttributeDefinition");
         str(3, def->prompt().wstring());
         str(2, def->tag().wstring());
-        integer(70, (def->isInvisible() ? 1 : 0) | (def->isConstant() ? 2 : 0) |
-                        (def->isVerifiable() ? 4 : 0) | (def->isPreset() ? 8 : 0));
+        integer(70, (def->isInvisible() ? 1 : 0) | (def->isConstant() ? 2 : 0)
+                        | (def->isVerifiable() ? 4 : 0) | (def->isPreset() ? 8 : 0));
         if (def->fieldLength() != 0)
             integer(73, def->fieldLength());
         if (def->verticalMode() != AcDb::kTextBase)
             integer(74, static_cast<int>(def->verticalMode()));
         integer(280, def->lockPositionInBlock() ? 1 : 0);
     } else if (AcDbAttribute::cast(e)) {
-        return;   // attributes go with their reference
+        return; // attributes go with their reference
     } else if (auto* text = AcDbText::cast(e)) {
         entityHead("TEXT", e, h, owner, paper);
         textBody(text, text->textString().wstring());
@@ -749,8 +756,8 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
             textBody(att, att->textString().wstring());
             tag(100, "AcDbAttribute");
             str(2, att->tag().wstring());
-            integer(70, (att->isInvisible() ? 1 : 0) | (att->isConstant() ? 2 : 0) |
-                            (att->isVerifiable() ? 4 : 0) | (att->isPreset() ? 8 : 0));
+            integer(70, (att->isInvisible() ? 1 : 0) | (att->isConstant() ? 2 : 0)
+                            | (att->isVerifiable() ? 4 : 0) | (att->isPreset() ? 8 : 0));
             if (att->verticalMode() != AcDb::kTextBase)
                 integer(74, static_cast<int>(att->verticalMode()));
             integer(280, att->lockPositionInBlock() ? 1 : 0);
@@ -765,7 +772,7 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
         str(8, e->layer().wstring());
         return;
     } else {
-        return;   // no other kinds exist in the stand-in
+        return; // no other kinds exist in the stand-in
     }
     xdata(e);
 }
@@ -808,8 +815,9 @@ bool zhost::saveDxf(AcDbDatabase* db, const std::string& path, std::string* erro
             *error = "cannot write \"" + path + "\": " + file.errorString().toStdString();
         return false;
     }
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit()) {
+    if (file.write(text.data(), static_cast<qint64>(text.size()))
+            != static_cast<qint64>(text.size())
+        || !file.commit()) {
         if (error)
             *error = "cannot write \"" + path + "\": " + file.errorString().toStdString();
         return false;

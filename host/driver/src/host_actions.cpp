@@ -81,8 +81,9 @@ void dumpAction(const std::string& argument)
     // Written beside and moved into place: a failed write keeps the old file whole.
     QSaveFile out(localPath(argument));
     const bool written = out.open(QIODevice::WriteOnly)
-        && out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size())
-        && out.commit();
+                         && out.write(text.data(), static_cast<qint64>(text.size()))
+                                == static_cast<qint64>(text.size())
+                         && out.commit();
     if (!written)
         throw ScriptError("cannot write \"" + argument + "\"");
     say("Drawing text written to " + argument);

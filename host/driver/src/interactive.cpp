@@ -30,8 +30,7 @@ bool isBarePoint(const QString& text)
 
 } // namespace
 
-InteractiveSession::InteractiveSession(HostMainWindow& window)
-    : m_window(window)
+InteractiveSession::InteractiveSession(HostMainWindow& window) : m_window(window)
 {
     m_window.enableInteractive();
     DrawingView* view = m_window.drawingView();
@@ -51,9 +50,9 @@ InteractiveSession::InteractiveSession(HostMainWindow& window)
             m_loop->quit();
     });
     m_document = zhost::currentDocument();
-    m_window.appendCommandLine(
-        QStringLiteral("Type a command name, or \"open FILE\", \"save FILE\", \"png FILE\", \"dump\". "
-                       "Answer prompts by clicking in the drawing or typing (x,y, Enter, Escape).\n"));
+    m_window.appendCommandLine(QStringLiteral(
+        "Type a command name, or \"open FILE\", \"save FILE\", \"png FILE\", \"dump\". "
+        "Answer prompts by clicking in the drawing or typing (x,y, Enter, Escape).\n"));
 
     // Strings a window sends to the command line run when the command line is free.
     m_queueTimer.setInterval(100);
@@ -129,8 +128,7 @@ void InteractiveSession::typed()
             // A typed point selects what is there, as a click would.
             zhost::setPickBox(m_window.drawingView()->pickBoxSize());
             answer("pick " + text.toStdString());
-        }
-        else
+        } else
             answer(text.toStdString());
         return;
     }
@@ -216,7 +214,8 @@ void InteractiveSession::afterCommand()
     }
     QString title = QStringLiteral("ZENTA host");
     if (doc)
-        title += QStringLiteral(" - ") + QFileInfo(QString::fromStdWString(doc->fileName())).fileName();
+        title +=
+            QStringLiteral(" - ") + QFileInfo(QString::fromStdWString(doc->fileName())).fileName();
     m_window.setWindowTitle(title);
     m_window.drawingView()->refresh();
 }

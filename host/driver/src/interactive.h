@@ -14,7 +14,8 @@
 class HostMainWindow;
 class QEventLoop;
 
-class InteractiveSession {
+class InteractiveSession
+{
 public:
     // Lays the window out for a person and answers the editor's prompts from it (the input
     // provider) until the session ends.

@@ -16,8 +16,7 @@
 
 #include "drawingview.h"
 
-CommandInput::CommandInput(QWidget* parent)
-    : QLineEdit(parent)
+CommandInput::CommandInput(QWidget* parent) : QLineEdit(parent)
 {
     setObjectName(QStringLiteral("commandInput"));
 }
@@ -58,8 +57,7 @@ void CommandInput::keyPressEvent(QKeyEvent* event)
     }
 }
 
-HostMainWindow::HostMainWindow(QWidget* parent)
-    : QMainWindow(parent)
+HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("ZentaHostMainWindow"));
     setWindowTitle(QStringLiteral("ZENTA host"));
@@ -117,12 +115,13 @@ void HostMainWindow::enableInteractive()
 
     auto* tools = addToolBar(QStringLiteral("View"));
     tools->setObjectName(QStringLiteral("viewToolBar"));
-    m_zoomExtents = tools->addAction(QStringLiteral("Zoom Extents"), m_view, [this] { m_view->zoomExtents(); });
+    m_zoomExtents =
+        tools->addAction(QStringLiteral("Zoom Extents"), m_view, [this] { m_view->zoomExtents(); });
     m_zoomExtents->setObjectName(QStringLiteral("zoomExtentsAction"));
-    m_zoomExtents->setToolTip(QStringLiteral("Zoom to the drawing's extents (Z, double middle click)"));
-    QAction* zoomIn = tools->addAction(QStringLiteral("Zoom In"), m_view, [this] {
-        m_view->zoomAt(1.5, m_view->rect().center());
-    });
+    m_zoomExtents->setToolTip(
+        QStringLiteral("Zoom to the drawing's extents (Z, double middle click)"));
+    QAction* zoomIn = tools->addAction(QStringLiteral("Zoom In"), m_view,
+                                       [this] { m_view->zoomAt(1.5, m_view->rect().center()); });
     zoomIn->setObjectName(QStringLiteral("zoomInAction"));
     QAction* zoomOut = tools->addAction(QStringLiteral("Zoom Out"), m_view, [this] {
         m_view->zoomAt(1.0 / 1.5, m_view->rect().center());
@@ -136,10 +135,12 @@ void HostMainWindow::enableInteractive()
     m_coordinates = new QLabel(this);
     m_coordinates->setObjectName(QStringLiteral("cursorCoordinates"));
     statusBar()->addPermanentWidget(m_coordinates);
-    m_coordinates->setMinimumWidth(m_coordinates->fontMetrics().horizontalAdvance(QStringLiteral("-000000.000, -000000.000")));
+    m_coordinates->setMinimumWidth(
+        m_coordinates->fontMetrics().horizontalAdvance(QStringLiteral("-000000.000, -000000.000")));
     m_coordinates->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_view->setCursorHandler([this](const QPointF& world) {
-        m_coordinates->setText(QString::fromStdString(m_view->pointText(world)).replace(QLatin1Char(','), QStringLiteral(", ")));
+        m_coordinates->setText(QString::fromStdString(m_view->pointText(world))
+                                   .replace(QLatin1Char(','), QStringLiteral(", ")));
     });
     setPrompt(QString());
     resize(1100, 800);

@@ -15,7 +15,8 @@ class QPlainTextEdit;
 
 // The line where commands and answers are typed: Escape and the history keys (up and down)
 // are its own.
-class CommandInput : public QLineEdit {
+class CommandInput : public QLineEdit
+{
 public:
     explicit CommandInput(QWidget* parent = nullptr);
     void setEscapeHandler(std::function<void()> handler);
@@ -31,7 +32,8 @@ private:
     int m_historyAt = 0;
 };
 
-class HostMainWindow : public QMainWindow {
+class HostMainWindow : public QMainWindow
+{
 public:
     explicit HostMainWindow(QWidget* parent = nullptr);
     // Shows the text written to the command line.

@@ -20,7 +20,8 @@ bool PluginLoader::load(const QString& path, QString* error)
     void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         if (error)
-            *error = QStringLiteral("cannot load plug-in \"%1\": %2").arg(path, QString::fromLocal8Bit(dlerror()));
+            *error = QStringLiteral("cannot load plug-in \"%1\": %2")
+                         .arg(path, QString::fromLocal8Bit(dlerror()));
         return false;
     }
     dlerror();

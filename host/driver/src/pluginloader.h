@@ -5,7 +5,8 @@
 
 #include "acrx.h"
 
-class PluginLoader {
+class PluginLoader
+{
 public:
     PluginLoader() = default;
     ~PluginLoader();

@@ -65,11 +65,13 @@ std::wstring shownText(const std::wstring& text)
     std::wstring out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == L'%' && i + 2 < text.size() && text[i + 1] == L'%') {
-            const wchar_t code = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(text[i + 2])));
-            const wchar_t special = code == L'c' ? L'\x2300'
+            const wchar_t code =
+                static_cast<wchar_t>(std::towlower(static_cast<wint_t>(text[i + 2])));
+            const wchar_t special = code == L'c'   ? L'\x2300'
                                     : code == L'd' ? L'\x00B0'
                                     : code == L'p' ? L'\x00B1'
-                                    : code == L'%' ? L'%' : 0;
+                                    : code == L'%' ? L'%'
+                                                   : 0;
             if (special) {
                 out += special;
                 i += 2;
@@ -116,7 +118,8 @@ std::vector<std::wstring> shownLines(const std::wstring& contents, double height
     return lines;
 }
 
-struct Sample {
+struct Sample
+{
     QPointF point;
     QPointF normal; // unit, to the left of the direction of travel
     double width;
@@ -146,7 +149,8 @@ void sampleSegment(const AcGePoint2d& a, const AcGePoint2d& b, double bulge, dou
     const QPointF centre((a.x + b.x) / 2.0 - dy / chord * d, (a.y + b.y) / 2.0 + dx / chord * d);
     const double radius = std::hypot(a.x - centre.x(), a.y - centre.y());
     const double start = std::atan2(a.y - centre.y(), a.x - centre.x());
-    const int steps = std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / (2.0 * kPi / 128.0))));
+    const int steps =
+        std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / (2.0 * kPi / 128.0))));
     // The left side of travel is outward for a clockwise arc, inward for a counter-clockwise one.
     const double side = sweep > 0 ? -1.0 : 1.0;
     for (int i = first ? 0 : 1; i <= steps; ++i) {
@@ -161,7 +165,8 @@ void sampleSegment(const AcGePoint2d& a, const AcGePoint2d& b, double bulge, dou
 } // namespace
 
 DrawingRenderer::DrawingRenderer(AcDbDatabase* db, const RenderStyle& style)
-    : m_db(db), m_style(style)
+    : m_db(db)
+    , m_style(style)
 {
 }
 
@@ -171,15 +176,24 @@ QColor DrawingRenderer::aciColor(int index, const QColor& background)
 {
     const QColor contrast = isLight(background) ? QColor(0, 0, 0) : QColor(255, 255, 255);
     switch (index) {
-    case 1: return QColor(255, 0, 0);
-    case 2: return QColor(255, 255, 0);
-    case 3: return QColor(0, 255, 0);
-    case 4: return QColor(0, 255, 255);
-    case 5: return QColor(0, 0, 255);
-    case 6: return QColor(255, 0, 255);
-    case 8: return QColor(128, 128, 128);
-    case 9: return QColor(192, 192, 192);
-    default: break;
+    case 1:
+        return QColor(255, 0, 0);
+    case 2:
+        return QColor(255, 255, 0);
+    case 3:
+        return QColor(0, 255, 0);
+    case 4:
+        return QColor(0, 255, 255);
+    case 5:
+        return QColor(0, 0, 255);
+    case 6:
+        return QColor(255, 0, 255);
+    case 8:
+        return QColor(128, 128, 128);
+    case 9:
+        return QColor(192, 192, 192);
+    default:
+        break;
     }
     if (index >= 10 && index <= 249) {
         // 24 hues 15 degrees apart; five values, each saturated and pale.
@@ -207,19 +221,19 @@ bool DrawingRenderer::modelSpaceExtents(AcDbDatabase* db, AcDbExtents& extents)
     renderer.loadLayers();
     bool any = false;
     const Context top;
-    zhost::forEachReadableEntity(zhost::blockRecordId(db, ACDB_MODEL_SPACE),
-                                 [&](AcDbObjectId, const AcDbEntity* entity) {
-                                     AcDbExtents e;
-                                     if (renderer.shown(entity, top)
-                                         && entity->getGeomExtents(e) == Acad::eOk) {
-                                         extents.addExt(e);
-                                         any = true;
-                                     }
-                                 });
+    zhost::forEachReadableEntity(
+        zhost::blockRecordId(db, ACDB_MODEL_SPACE), [&](AcDbObjectId, const AcDbEntity* entity) {
+            AcDbExtents e;
+            if (renderer.shown(entity, top) && entity->getGeomExtents(e) == Acad::eOk) {
+                extents.addExt(e);
+                any = true;
+            }
+        });
     return any;
 }
 
-QTransform DrawingRenderer::fitTransform(const AcDbExtents& extents, const QSizeF& size, double margin)
+QTransform DrawingRenderer::fitTransform(const AcDbExtents& extents, const QSizeF& size,
+                                         double margin)
 {
     double cx = 0.0, cy = 0.0, w = 0.0, h = 0.0;
     if (!extents.isEmpty()) {
@@ -327,9 +341,8 @@ void DrawingRenderer::paintModelSpace(QPainter& painter, const QTransform& world
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, m_style.antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing, m_style.antialiasing);
-    zhost::forEachReadableEntity(spaceId, [&](AcDbObjectId, const AcDbEntity* entity) {
-        paint(painter, entity, ctx);
-    });
+    zhost::forEachReadableEntity(
+        spaceId, [&](AcDbObjectId, const AcDbEntity* entity) { paint(painter, entity, ctx); });
     painter.restore();
 }
 
@@ -487,7 +500,8 @@ void DrawingRenderer::paintMText(QPainter& painter, const AcDbMText* mtext, cons
     for (size_t i = 0; i < lines.size(); ++i) {
         const double lineWidth = static_cast<double>(lines[i].size()) * charWidth;
         const double x = left + (boxWidth - lineWidth) * column / 2.0;
-        const double baseline = top - h * zhost::kLineHeightFactor
+        const double baseline =
+            top - h * zhost::kLineHeightFactor
             - static_cast<double>(i) * h * (zhost::kLineHeightFactor + zhost::kLineGapFactor);
         const AcGePoint3d origin = mtext->location() + u * x + v * baseline;
         drawTextLine(painter, ctx, origin, rotation, h, 1.0, lines[i], color);
@@ -517,7 +531,8 @@ void DrawingRenderer::drawTextLine(QPainter& painter, const Context& ctx, const 
         capHeight = metrics.ascent() * 0.7;
     if (advance <= 0.0)
         return;
-    const double width = static_cast<double>(shown.size()) * zhost::kCharWidthFactor * height * widthFactor;
+    const double width =
+        static_cast<double>(shown.size()) * zhost::kCharWidthFactor * height * widthFactor;
     QTransform local;
     local.translate(origin.x, origin.y);
     local.rotateRadians(rotation);
@@ -561,10 +576,9 @@ void DrawingRenderer::paintReference(QPainter& painter, const AcDbBlockReference
     inner.blockLayer = effectiveLayer(reference, ctx);
     inner.depth = ctx.depth + 1;
 
-    zhost::forEachReadableEntity(reference->blockTableRecord(),
-                                 [&](AcDbObjectId, const AcDbEntity* entity) {
-                                     paint(painter, entity, inner);
-                                 });
+    zhost::forEachReadableEntity(
+        reference->blockTableRecord(),
+        [&](AcDbObjectId, const AcDbEntity* entity) { paint(painter, entity, inner); });
 
     // Attributes lie in the reference's own space; ByBlock in them is the reference's colour.
     Context attributes = ctx;

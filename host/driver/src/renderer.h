@@ -15,14 +15,16 @@
 
 #include "dbents.h"
 
-struct RenderStyle {
+struct RenderStyle
+{
     QColor background = Qt::white;
     // Pen width in pixels of thin lines (lineweights below it are drawn this wide).
     double lineWidth = 1.0;
     bool antialiasing = true;
 };
 
-class DrawingRenderer {
+class DrawingRenderer
+{
 public:
     explicit DrawingRenderer(AcDbDatabase* db, const RenderStyle& style = RenderStyle());
     ~DrawingRenderer();
@@ -52,17 +54,20 @@ public:
     // The same, saved as PNG; false with *error set when there is no database or it cannot be
     // written.
     static bool saveModelSpacePng(AcDbDatabase* db, const QString& path, const QSize& size,
-                                  const RenderStyle& style = RenderStyle(), QString* error = nullptr);
+                                  const RenderStyle& style = RenderStyle(),
+                                  QString* error = nullptr);
 
 private:
-    struct Layer {
+    struct Layer
+    {
         AcCmColor color;
         AcDb::LineWeight lineWeight = AcDb::kLnWtByLwDefault;
         bool hidden = false;
     };
     // Where an entity is drawn from: the transform to the view and what ByBlock and layer "0"
     // stand for inside a block.
-    struct Context {
+    struct Context
+    {
         QTransform toView;
         bool inBlock = false;
         QColor blockColor;
@@ -89,8 +94,8 @@ private:
     // One line of text with its left end of the base line at origin (current coordinates),
     // stretched to the metric's width and scaled to the height.
     void drawTextLine(QPainter& painter, const Context& ctx, const AcGePoint3d& origin,
-                      double rotation, double height, double widthFactor,
-                      const std::wstring& shown, const QColor& color);
+                      double rotation, double height, double widthFactor, const std::wstring& shown,
+                      const QColor& color);
 
     AcDbDatabase* m_db;
     RenderStyle m_style;

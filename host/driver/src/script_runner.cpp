@@ -53,7 +53,7 @@ std::string LedgerWatch::check()
     for (const DocumentLock& lock : lockDepths())
         if (lock.depth > 0)
             state += "*Document left locked* " + detail::toUtf8(lock.fileName) + " (depth "
-                + std::to_string(lock.depth) + ")\n";
+                     + std::to_string(lock.depth) + ")\n";
     std::string report;
     // What stays open is reported when it changes, not after every line again.
     if (state != m_lastState)
@@ -209,13 +209,14 @@ bool ScriptRunner::loadFile(const std::string& path, std::vector<ScriptLine>& li
 // runs (the run's own or a modal window's), and the line itself runs from a posted call, since
 // a timer is never delivered again inside its own handler and the modal loop a line opens must
 // see the timer.
-struct ScriptRunner::Run {
+struct ScriptRunner::Run
+{
     std::vector<int> numbers;             // script line numbers of the lines this run queued
     std::vector<QPointer<QWidget>> lines; // per line running: the modal window up when it began
     QObject context;                      // receiver of the posted steps; gone with the run
     QTimer timer;
     QEventLoop loop;
-    QPointer<QWidget> closedLast;         // the modal window closed last
+    QPointer<QWidget> closedLast; // the modal window closed last
     bool stepPosted = false;
     bool finished = false;
     bool stopping = false;
@@ -226,7 +227,6 @@ struct ScriptRunner::Run {
         timer.stop();
         loop.quit();
     }
-
 };
 
 namespace {
@@ -339,7 +339,8 @@ void ScriptRunner::runNext(Run* run, int number)
         run->timer.setInterval(0);
         run->lines.emplace_back(visibleModal());
     }
-    struct LineScope {
+    struct LineScope
+    {
         Run* run;
         ~LineScope()
         {
@@ -350,8 +351,8 @@ void ScriptRunner::runNext(Run* run, int number)
 
     const size_t blank = line.find_first_of(" \t");
     const std::string verb = detail::lower(line.substr(0, blank));
-    const std::string argument = blank == std::string::npos ? std::string()
-                                                            : detail::trimmed(line.substr(blank));
+    const std::string argument =
+        blank == std::string::npos ? std::string() : detail::trimmed(line.substr(blank));
     std::string failure;
     try {
         if (const Entry* entry = find(verb)) {
@@ -382,7 +383,7 @@ void ScriptRunner::runNext(Run* run, int number)
     if (!m_error.empty())
         return; // a line inside this one stopped the script already
     m_error = (number > 0 ? "Script line " + std::to_string(number) : std::string("Script")) + ": "
-        + failure + ".";
+              + failure + ".";
     detail::ensureLineStart();
     detail::writeLine(m_error + "\n");
     clearInput();

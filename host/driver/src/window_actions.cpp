@@ -8,28 +8,28 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QHash>
-#include <QContextMenuEvent>
-#include <QTimer>
-#include <QMouseEvent>
-#include <QMenu>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
-#include <QPointer>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
+#include <QPointer>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -42,7 +42,8 @@ namespace {
 
 // ---- Which window was shown last ------------------------------------------------------------
 
-class ShowOrder : public QObject {
+class ShowOrder : public QObject
+{
 public:
     // Null without an application.
     static ShowOrder* get()
@@ -198,7 +199,8 @@ QWidget* widgetNamed(const QString& name)
     // A name with a dot of its own.
     if (!w && name.contains(QLatin1Char('.')))
         for (QWidget* window : windowsInOrder())
-            if (const QList<QWidget*> found = visibleFirst(namedInWindow(window, name)); !found.isEmpty())
+            if (const QList<QWidget*> found = visibleFirst(namedInWindow(window, name));
+                !found.isEmpty())
                 return found.first();
     if (!w)
         throw ScriptError("no widget named \"" + str(name) + "\"");
@@ -218,7 +220,8 @@ void needEnabled(const QWidget* w)
 
 // ---- Arguments ------------------------------------------------------------------------------
 
-struct NameAndText {
+struct NameAndText
+{
     QString name;
     QString text;
 };
@@ -319,7 +322,8 @@ void typeAction(const std::string& argument)
     const NameAndText a = splitArgument("type", argument, false);
     QWidget* w = widgetNamed(a.name);
     needEnabled(w);
-    if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->isEditable() && combo->lineEdit())
+    if (auto* combo = qobject_cast<QComboBox*>(w);
+        combo && combo->isEditable() && combo->lineEdit())
         w = combo->lineEdit();
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         typeIntoLine(edit, a.text);
@@ -490,7 +494,8 @@ void chooseInView(QAbstractItemView* view, const QString& text)
     // reports the press and the click (and the activation where the style activates on one).
     if (QItemSelectionModel* selection = view->selectionModel()) {
         QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
-        if (view->selectionMode() == QAbstractItemView::NoSelection || !(flags & Qt::ItemIsSelectable))
+        if (view->selectionMode() == QAbstractItemView::NoSelection
+            || !(flags & Qt::ItemIsSelectable))
             how = QItemSelectionModel::NoUpdate;
         else if (view->selectionBehavior() == QAbstractItemView::SelectRows)
             how |= QItemSelectionModel::Rows;
@@ -502,7 +507,8 @@ void chooseInView(QAbstractItemView* view, const QString& text)
     emit view->pressed(clicked);
     if (clicked.isValid())
         emit view->clicked(clicked);
-    if (clicked.isValid() && view->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, view))
+    if (clicked.isValid()
+        && view->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, view))
         emit view->activated(clicked);
 }
 
@@ -667,7 +673,8 @@ QItemSelectionModel::SelectionFlags rowsOrItems(const QAbstractItemView* view)
 
 void selectAction(const std::string& argument)
 {
-    const QStringList w = words("select", argument, 2, -1, "a view's name and its items (#N or texts)");
+    const QStringList w =
+        words("select", argument, 2, -1, "a view's name and its items (#N or texts)");
     QAbstractItemView* view = viewNamed(w.first());
     const QAbstractItemView::SelectionMode mode = view->selectionMode();
     if (mode == QAbstractItemView::NoSelection)
@@ -692,7 +699,8 @@ void selectAction(const std::string& argument)
 
 void doubleClickAction(const std::string& argument)
 {
-    const QStringList w = words("doubleclick", argument, 2, 2, "a view's name and an item (#N or text)");
+    const QStringList w =
+        words("doubleclick", argument, 2, 2, "a view's name and an item (#N or text)");
     QAbstractItemView* view = viewNamed(w[0]);
     const QModelIndex index = itemOf(view, w[1]);
     needItemEnabled(view, index);
@@ -724,7 +732,8 @@ void doubleClickAction(const std::string& argument)
 
 void headerAction(const std::string& argument)
 {
-    const QStringList w = words("header", argument, 2, 2, "a table's name and a column (#N or its title)");
+    const QStringList w =
+        words("header", argument, 2, 2, "a table's name and a column (#N or its title)");
     QAbstractItemView* view = viewNamed(w[0]);
     QHeaderView* header = horizontalHeaderOf(view);
     if (!header || header->isHidden())
@@ -751,14 +760,16 @@ void headerAction(const std::string& argument)
 
 void editAction(const std::string& argument)
 {
-    const QStringList w = words("edit", argument, 4, 4,
-                                "a view's name, a row (#N or an item's text), a column (#N or its title) and the text");
+    const QStringList w = words(
+        "edit", argument, 4, 4,
+        "a view's name, a row (#N or an item's text), a column (#N or its title) and the text");
     QAbstractItemView* view = viewNamed(w[0]);
     const QModelIndex rowItem = itemOf(view, w[1]);
     const int column = qobject_cast<QListView*>(view) ? rowItem.column() : columnOf(view, w[2]);
     const QModelIndex cell = view->model()->index(rowItem.row(), column, rowItem.parent());
     needItemEnabled(view, cell);
-    const std::string where = "row " + str(w[1]) + ", column " + str(w[2]) + " of " + describe(view);
+    const std::string where =
+        "row " + str(w[1]) + ", column " + str(w[2]) + " of " + describe(view);
     if (!(view->model()->flags(cell) & Qt::ItemIsEditable))
         throw ScriptError(where + " cannot be edited");
     if (view->editTriggers() == QAbstractItemView::NoEditTriggers)
@@ -772,7 +783,8 @@ void editAction(const std::string& argument)
         view->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     view->edit(cell);
     QWidget* editor = nullptr;
-    for (QWidget* child : view->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    for (QWidget* child :
+         view->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (!before.contains(child) && (!editor || child->isVisible()))
             editor = child;
     if (!editor)
@@ -811,7 +823,8 @@ void editAction(const std::string& argument)
 
 // Watches for the popup menu a right click opens and picks the entry in it: the entry becomes
 // the menu's active action and Enter triggers it, so exec() returns it and it emits triggered().
-class MenuPicker : public QObject {
+class MenuPicker : public QObject
+{
 public:
     explicit MenuPicker(const QString& path) : m_path(path.split(QStringLiteral(" > ")))
     {
@@ -838,12 +851,13 @@ public:
             }
         for (QAction* a : menu->actions())
             if (!action && !a->isSeparator() && a->isVisible()
-                && plainText(a->text()).compare(plainText(m_path[m_level]), Qt::CaseInsensitive) == 0)
+                && plainText(a->text()).compare(plainText(m_path[m_level]), Qt::CaseInsensitive)
+                       == 0)
                 action = a;
         if (!action || !action->isEnabled()) {
             m_failure = action ? "menu entry \"" + str(m_path[m_level]) + "\" is disabled"
                                : "no menu entry \"" + str(m_path[m_level]) + "\"; the menu has "
-                    + listed(entries);
+                                     + listed(entries);
             m_done = true;
             closeAll(menu);
             return;
@@ -895,8 +909,9 @@ private:
 
 void menuAction(const std::string& argument)
 {
-    const QStringList w = words("menu", argument, 2, 3,
-                                "a widget's name, for a view an item (#N or text), and the menu entry");
+    const QStringList w =
+        words("menu", argument, 2, 3,
+              "a widget's name, for a view an item (#N or text), and the menu entry");
     QWidget* target = widgetNamed(w[0]);
     needEnabled(target);
     if (!target->isVisible())
@@ -916,7 +931,8 @@ void menuAction(const std::string& argument)
             QItemSelectionModel* selection = view->selectionModel();
             if (selection && view->selectionMode() != QAbstractItemView::NoSelection
                 && !selection->isSelected(index))
-                selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | rowsOrItems(view));
+                selection->setCurrentIndex(index,
+                                           QItemSelectionModel::ClearAndSelect | rowsOrItems(view));
             else if (selection)
                 selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
             at = view->visualRect(index).center();
@@ -954,7 +970,8 @@ QWidget* windowToAnswer()
 void answerAction(const std::string& argument)
 {
     QString wanted = qs(argument);
-    if (wanted.size() >= 2 && wanted.startsWith(QLatin1Char('"')) && wanted.endsWith(QLatin1Char('"')))
+    if (wanted.size() >= 2 && wanted.startsWith(QLatin1Char('"'))
+        && wanted.endsWith(QLatin1Char('"')))
         wanted = wanted.mid(1, wanted.size() - 2);
     if (wanted.isEmpty())
         throw ScriptError("answer needs a button text");

@@ -4,24 +4,21 @@
 
 #include <string>
 
-#include "adesk.h"
 #include "acdb.h"
+#include "adesk.h"
 
 class AcDbDatabase;
 
 namespace AcAp {
 
-enum DocLockMode {
-    kNone = 0,
-    kRead = 1,
-    kWrite = 2
-};
+enum DocLockMode { kNone = 0, kRead = 1, kWrite = 2 };
 
 } // namespace AcAp
 
 // One open drawing: its database, its file name (empty or without a folder until saved) and
 // its lock depth. Documents are made and closed through zhost (zhost_sdk.h).
-class AcApDocument {
+class AcApDocument
+{
 public:
     AcApDocument(const AcApDocument&) = delete;
     AcApDocument& operator=(const AcApDocument&) = delete;
@@ -46,7 +43,8 @@ private:
     AcAp::DocLockMode m_lockMode = AcAp::kNone;
 };
 
-class AcApDocManager {
+class AcApDocManager
+{
 public:
     // Null when no drawing is open (or a test made none current).
     AcApDocument* curDocument() const;

@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "adesk.h"
 #include "acstring.h"
+#include "adesk.h"
 #include "adsrb.h"
 #include "gegeom.h"
 
@@ -90,13 +90,10 @@ namespace AcDb {
 enum OpenMode {
     kForRead = 0,
     kForWrite = 1,
-    kForNotify = 2     // treated as a read
+    kForNotify = 2 // treated as a read
 };
 
-enum Visibility {
-    kVisible = 0,
-    kInvisible = 1
-};
+enum Visibility { kVisible = 0, kInvisible = 1 };
 
 enum TextHorzMode {
     kTextLeft = 0,
@@ -107,12 +104,7 @@ enum TextHorzMode {
     kTextFit = 5
 };
 
-enum TextVertMode {
-    kTextBase = 0,
-    kTextBottom = 1,
-    kTextVertMid = 2,
-    kTextTop = 3
-};
+enum TextVertMode { kTextBase = 0, kTextBottom = 1, kTextVertMid = 2, kTextTop = 3 };
 
 enum LineWeight {
     kLnWt000 = 0,
@@ -144,12 +136,7 @@ enum LineWeight {
     kLnWtByLwDefault = -3
 };
 
-enum Intersect {
-    kOnBothOperands = 0,
-    kExtendThis = 1,
-    kExtendArg = 2,
-    kExtendBoth = 3
-};
+enum Intersect { kOnBothOperands = 0, kExtendThis = 1, kExtendArg = 2, kExtendBoth = 3 };
 
 // DXF group codes used with result buffers and extended data.
 enum DxfCode {
@@ -232,7 +219,8 @@ enum DxfCode {
 class AcRxObject;
 
 // A runtime class: its name, its parent, its DXF name ("INSERT", "LWPOLYLINE", ...).
-class AcRxClass {
+class AcRxClass
+{
 public:
     AcRxClass(const ACHAR* name, AcRxClass* parent, const ACHAR* dxfName = L"");
     AcRxClass(const AcRxClass&) = delete;
@@ -252,26 +240,30 @@ private:
 // Declares desc(), cast() and isA() of a runtime class (the definitions come from
 // ZHOST_RX_DEFINE_MEMBERS in the source). cast() gives null for null or for an object that is
 // not of the class or a class derived from it.
-#define ZHOST_RX_DECLARE_MEMBERS(CLASS)                                                        \
-public:                                                                                        \
-    static AcRxClass* desc();                                                                  \
-    static CLASS* cast(const AcRxObject* obj)                                                  \
-    {                                                                                          \
-        return (obj && obj->isKindOf(CLASS::desc()))                                           \
-                   ? static_cast<CLASS*>(const_cast<AcRxObject*>(obj))                         \
-                   : nullptr;                                                                  \
-    }                                                                                          \
+#define ZHOST_RX_DECLARE_MEMBERS(CLASS)                                                            \
+public:                                                                                            \
+    static AcRxClass* desc();                                                                      \
+    static CLASS* cast(const AcRxObject* obj)                                                      \
+    {                                                                                              \
+        return (obj && obj->isKindOf(CLASS::desc()))                                               \
+                   ? static_cast<CLASS*>(const_cast<AcRxObject*>(obj))                             \
+                   : nullptr;                                                                      \
+    }                                                                                              \
     AcRxClass* isA() const override;
 
-#define ZHOST_RX_DEFINE_MEMBERS(CLASS, PARENT, DXFNAME)                                        \
-    AcRxClass* CLASS::desc()                                                                   \
-    {                                                                                          \
-        static AcRxClass cls(L## #CLASS, PARENT::desc(), DXFNAME);                             \
-        return &cls;                                                                           \
-    }                                                                                          \
-    AcRxClass* CLASS::isA() const { return CLASS::desc(); }
+#define ZHOST_RX_DEFINE_MEMBERS(CLASS, PARENT, DXFNAME)                                            \
+    AcRxClass* CLASS::desc()                                                                       \
+    {                                                                                              \
+        static AcRxClass cls(L## #CLASS, PARENT::desc(), DXFNAME);                                 \
+        return &cls;                                                                               \
+    }                                                                                              \
+    AcRxClass* CLASS::isA() const                                                                  \
+    {                                                                                              \
+        return CLASS::desc();                                                                      \
+    }
 
-class AcRxObject {
+class AcRxObject
+{
 public:
     AcRxObject() = default;
     virtual ~AcRxObject();
@@ -297,7 +289,8 @@ class AcDbEntity;
 // Names one object of one database. It holds the object's handle: a 64-bit number unique in
 // the process (never reused), so asOldId() -> text -> setFromOldId() finds the same object
 // again for as long as its database lives. Lookup is O(1).
-class AcDbObjectId {
+class AcDbObjectId
+{
 public:
     AcDbObjectId() = default;
     static const AcDbObjectId kNull;
@@ -311,7 +304,11 @@ public:
     AcRxClass* objectClass() const;
 
     Adesk::IntDbId asOldId() const { return m_handle; }
-    AcDbObjectId& setFromOldId(Adesk::IntDbId oldId) { m_handle = oldId; return *this; }
+    AcDbObjectId& setFromOldId(Adesk::IntDbId oldId)
+    {
+        m_handle = oldId;
+        return *this;
+    }
 
     bool operator==(const AcDbObjectId& o) const { return m_handle == o.m_handle; }
     bool operator!=(const AcDbObjectId& o) const { return m_handle != o.m_handle; }
@@ -328,7 +325,8 @@ typedef AcArray<AcDbObjectId> AcDbObjectIdArray;
 
 namespace std {
 template <>
-struct hash<AcDbObjectId> {
+struct hash<AcDbObjectId>
+{
     size_t operator()(const AcDbObjectId& id) const noexcept
     {
         return std::hash<Adesk::IntDbId>()(id.asOldId());
@@ -345,13 +343,14 @@ inline size_t qHash(const AcDbObjectId& id, size_t seed = 0) noexcept
 // ---------------------------------------------------------------------------------------------
 // Colours
 
-class AcCmEntityColor {
+class AcCmEntityColor
+{
 public:
     enum ColorMethod {
         kByLayer = 0xC0,
         kByBlock = 0xC1,
-        kByColor = 0xC2,   // true colour (red, green, blue)
-        kByACI = 0xC3,     // colour index 1..255
+        kByColor = 0xC2, // true colour (red, green, blue)
+        kByACI = 0xC3,   // colour index 1..255
         kNone = 0xC8
     };
 };
@@ -359,7 +358,8 @@ public:
 // A colour: by layer (the default, index 256), by block (index 0), an index 1..255, or a true
 // colour. Indices 1..7 are red, yellow, green, cyan, blue, magenta, white; colorIndex() of a
 // true colour is the index of an equal colour among 1..6 and 7 otherwise.
-class AcCmColor {
+class AcCmColor
+{
 public:
     AcCmColor() = default;
     AcCmEntityColor::ColorMethod colorMethod() const { return m_method; }
@@ -391,10 +391,11 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Objects
 
-struct ZDb;   // the stand-in's internals (host/src)
+struct ZDb; // the stand-in's internals (host/src)
 
 // Base of every database object.
-class AcDbObject : public AcRxObject {
+class AcDbObject : public AcRxObject
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbObject)
 public:
     AcDbObject();
@@ -449,7 +450,7 @@ public:
     void assertWriteEnabled();
 
 protected:
-    AcDbObject(const AcDbObject& other);   // copies extended data, not the database identity
+    AcDbObject(const AcDbObject& other); // copies extended data, not the database identity
     // Stand-in: false (and a fault recorded) when the object is in a database and not open for
     // write; every setter calls it first.
     bool zWritable(const char* operation);
@@ -462,9 +463,10 @@ protected:
 
 private:
     friend struct ZDb;
-    struct XDataEntry {
-        std::wstring app;   // the application name as registered
-        resbuf* chain;      // owned; starts with the 1001 node
+    struct XDataEntry
+    {
+        std::wstring app; // the application name as registered
+        resbuf* chain;    // owned; starts with the 1001 node
     };
 
     AcDbDatabase* m_database = nullptr;
@@ -487,7 +489,8 @@ class AcDbSymbolTableIterator;
 // Base of table records. Names follow the host's rules: compared ignoring case; refused with
 // eInvalidInput when empty, longer than 255 code points, or holding one of
 // < > / \ " : ; ? * | , = ` or a control character (U+0000..U+001F, U+007F..U+009F).
-class AcDbSymbolTableRecord : public AcDbObject {
+class AcDbSymbolTableRecord : public AcDbObject
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbSymbolTableRecord)
 public:
     AcDbSymbolTableRecord();
@@ -514,7 +517,8 @@ private:
 };
 
 // Base of the symbol tables. Records come in the order they were added.
-class AcDbSymbolTable : public AcDbObject {
+class AcDbSymbolTable : public AcDbObject
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbSymbolTable)
 public:
     ~AcDbSymbolTable() override;
@@ -546,7 +550,8 @@ private:
 };
 
 // Walks the records of a table in the order they were added.
-class AcDbSymbolTableIterator {
+class AcDbSymbolTableIterator
+{
 public:
     virtual ~AcDbSymbolTableIterator();
     void start(bool atBeginning = true, bool skipDeleted = true);
@@ -570,7 +575,8 @@ protected:
 class AcDbBlockTableRecordIterator;
 
 // A block definition, model space or paper space. Entities come in the order appended.
-class AcDbBlockTableRecord : public AcDbSymbolTableRecord {
+class AcDbBlockTableRecord : public AcDbSymbolTableRecord
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbBlockTableRecord)
 public:
     AcDbBlockTableRecord();
@@ -609,7 +615,8 @@ private:
     std::shared_ptr<std::vector<AcDbObjectId>> m_entities;
 };
 
-class AcDbBlockTableRecordIterator {
+class AcDbBlockTableRecordIterator
+{
 public:
     ~AcDbBlockTableRecordIterator();
     void start(bool atBeginning = true, bool skipDeleted = true);
@@ -633,7 +640,8 @@ private:
 
 class AcDbBlockTableIterator;
 
-class AcDbBlockTable : public AcDbSymbolTable {
+class AcDbBlockTable : public AcDbSymbolTable
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbBlockTable)
 public:
     AcDbBlockTable();
@@ -651,7 +659,8 @@ protected:
     AcRxClass* zRecordClass() const override;
 };
 
-class AcDbBlockTableIterator : public AcDbSymbolTableIterator {
+class AcDbBlockTableIterator : public AcDbSymbolTableIterator
+{
 public:
     using AcDbSymbolTableIterator::getRecord;
     Acad::ErrorStatus getRecord(AcDbBlockTableRecord*& rec, AcDb::OpenMode mode,
@@ -665,7 +674,8 @@ private:
 
 // A layer. A new record has the host's defaults: colour index 7, linetype "Continuous",
 // lineweight kLnWtByLwDefault, on, thawed, unlocked, visible in the layer list, plottable.
-class AcDbLayerTableRecord : public AcDbSymbolTableRecord {
+class AcDbLayerTableRecord : public AcDbSymbolTableRecord
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbLayerTableRecord)
 public:
     AcDbLayerTableRecord();
@@ -704,7 +714,8 @@ private:
 
 class AcDbLayerTableIterator;
 
-class AcDbLayerTable : public AcDbSymbolTable {
+class AcDbLayerTable : public AcDbSymbolTable
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbLayerTable)
 public:
     AcDbLayerTable();
@@ -722,7 +733,8 @@ protected:
     AcRxClass* zRecordClass() const override;
 };
 
-class AcDbLayerTableIterator : public AcDbSymbolTableIterator {
+class AcDbLayerTableIterator : public AcDbSymbolTableIterator
+{
 public:
     using AcDbSymbolTableIterator::getRecord;
     Acad::ErrorStatus getRecord(AcDbLayerTableRecord*& rec, AcDb::OpenMode mode,
@@ -735,7 +747,8 @@ private:
 };
 
 // A text style ("Standard" in a new database: text size 0, width factor 1, font "txt").
-class AcDbTextStyleTableRecord : public AcDbSymbolTableRecord {
+class AcDbTextStyleTableRecord : public AcDbSymbolTableRecord
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbTextStyleTableRecord)
 public:
     AcDbTextStyleTableRecord();
@@ -753,14 +766,15 @@ private:
     std::wstring m_fileName = L"txt";
 };
 
-class AcDbTextStyleTable : public AcDbSymbolTable {
+class AcDbTextStyleTable : public AcDbSymbolTable
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbTextStyleTable)
 public:
     AcDbTextStyleTable();
     using AcDbSymbolTable::add;
     using AcDbSymbolTable::getAt;
-    Acad::ErrorStatus getAt(const ACHAR* name, AcDbTextStyleTableRecord*& rec,
-                            AcDb::OpenMode mode, bool openErased = false) const;
+    Acad::ErrorStatus getAt(const ACHAR* name, AcDbTextStyleTableRecord*& rec, AcDb::OpenMode mode,
+                            bool openErased = false) const;
     Acad::ErrorStatus add(AcDbTextStyleTableRecord* rec);
     Acad::ErrorStatus add(AcDbObjectId& id, AcDbTextStyleTableRecord* rec);
 
@@ -769,14 +783,16 @@ protected:
 };
 
 // A registered application (the names extended data is kept under).
-class AcDbRegAppTableRecord : public AcDbSymbolTableRecord {
+class AcDbRegAppTableRecord : public AcDbSymbolTableRecord
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbRegAppTableRecord)
 public:
     AcDbRegAppTableRecord();
     ~AcDbRegAppTableRecord() override;
 };
 
-class AcDbRegAppTable : public AcDbSymbolTable {
+class AcDbRegAppTable : public AcDbSymbolTable
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbRegAppTable)
 public:
     AcDbRegAppTable();
@@ -798,7 +814,8 @@ protected:
 // and "*Paper_Space", the layer table with "0" (the current layer, colour 7), the text style
 // table with "Standard" (the current style) and an empty registered-application table.
 // Deleting the database deletes every object of it; ids of its objects then name nothing.
-class AcDbDatabase : public AcRxObject {
+class AcDbDatabase : public AcRxObject
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbDatabase)
 public:
     // The default content is made whatever the arguments say.
@@ -811,8 +828,7 @@ public:
     Acad::ErrorStatus getLayerTable(AcDbLayerTable*& table, AcDb::OpenMode mode = AcDb::kForRead);
     Acad::ErrorStatus getTextStyleTable(AcDbTextStyleTable*& table,
                                         AcDb::OpenMode mode = AcDb::kForRead);
-    Acad::ErrorStatus getRegAppTable(AcDbRegAppTable*& table,
-                                     AcDb::OpenMode mode = AcDb::kForRead);
+    Acad::ErrorStatus getRegAppTable(AcDbRegAppTable*& table, AcDb::OpenMode mode = AcDb::kForRead);
     Acad::ErrorStatus getSymbolTable(AcDbBlockTable*& table, AcDb::OpenMode mode = AcDb::kForRead)
     {
         return getBlockTable(table, mode);
@@ -826,8 +842,7 @@ public:
     {
         return getTextStyleTable(table, mode);
     }
-    Acad::ErrorStatus getSymbolTable(AcDbRegAppTable*& table,
-                                     AcDb::OpenMode mode = AcDb::kForRead)
+    Acad::ErrorStatus getSymbolTable(AcDbRegAppTable*& table, AcDb::OpenMode mode = AcDb::kForRead)
     {
         return getRegAppTable(table, mode);
     }
@@ -855,7 +870,8 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-class AcDbHostApplicationServices {
+class AcDbHostApplicationServices
+{
 public:
     // Null when there is none.
     AcDbDatabase* workingDatabase() const { return m_working; }

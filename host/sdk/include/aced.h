@@ -10,10 +10,10 @@
 #include <cstddef>
 #include <string>
 
+#include "acdb.h"
 #include "adesk.h"
 #include "adsrb.h"
 #include "gegeom.h"
-#include "acdb.h"
 
 class AcDbEntity;
 
@@ -58,15 +58,10 @@ int acutPrintf(const ACHAR* format, ...);
 // (accepted), "enter" or "escape". For every sample it calls sampler() and, unless that gives
 // kNoChange, update(). An accepted point ends the drag with kNormal, Escape with kCancel,
 // Enter with kNull (refused, and the drag goes on, without kNullResponseAccepted).
-class AcEdJig {
+class AcEdJig
+{
 public:
-    enum DragStatus {
-        kNormal = 0,
-        kNull = -1,
-        kOther = -3,
-        kCancel = -4,
-        kNoChange = -6
-    };
+    enum DragStatus { kNormal = 0, kNull = -1, kOther = -3, kCancel = -4, kNoChange = -6 };
 
     enum UserInputControls {
         kNoUserInputControls = 0,

@@ -4,23 +4,16 @@
 
 #include <string>
 
-#include "adesk.h"
 #include "acdb.h"
+#include "adesk.h"
 
 namespace AcRx {
 
 // Messages the host sends to a module's entry point. Other values may arrive; modules ignore
 // what they do not know.
-enum AppMsgCode {
-    kNullMsg = 0,
-    kInitAppMsg = 1,
-    kUnloadAppMsg = 2
-};
+enum AppMsgCode { kNullMsg = 0, kInitAppMsg = 1, kUnloadAppMsg = 2 };
 
-enum AppRetCode {
-    kRetOK = 0,
-    kRetError = 3
-};
+enum AppRetCode { kRetOK = 0, kRetError = 3 };
 
 } // namespace AcRx
 
@@ -32,20 +25,23 @@ constexpr Adesk::Int32 ACRX_CMD_MODAL = 0;
 constexpr Adesk::Int32 ACRX_CMD_TRANSPARENT = 1;
 
 // Only ever passed as null by modules; it exists so the signatures are the host's.
-class AcEdUIContext {
+class AcEdUIContext
+{
 public:
     virtual ~AcEdUIContext() = default;
 };
 
 // Resources of a module; the stand-in has none.
-class AcRxResourceInstance {
+class AcRxResourceInstance
+{
 public:
     static AcRxResourceInstance empty() { return AcRxResourceInstance(); }
     bool isEmpty() const { return true; }
 };
 
 // A registered command, owned by the command stack.
-class AcEdCommand {
+class AcEdCommand
+{
 public:
     const ACHAR* groupName() const;
     const ACHAR* globalName() const;
@@ -66,7 +62,8 @@ private:
 };
 
 // The system registry. Keys: L"DynamicLinker" and L"ACAD_REGISTERED_COMMANDS".
-class AcRxDictionary : public AcRxObject {
+class AcRxDictionary : public AcRxObject
+{
     ZHOST_RX_DECLARE_MEMBERS(AcRxDictionary)
 public:
     ~AcRxDictionary() override;
@@ -74,7 +71,8 @@ public:
     virtual AcRxObject* at(const ACHAR* key) const;
 };
 
-class AcRxDynamicLinker : public AcRxObject {
+class AcRxDynamicLinker : public AcRxObject
+{
     ZHOST_RX_DECLARE_MEMBERS(AcRxDynamicLinker)
 public:
     ~AcRxDynamicLinker() override;
@@ -85,19 +83,20 @@ public:
 
 // Commands by group, kept in registration order. Names are matched case-insensitively, against
 // the global and the local name; a leading "_" asks for the global name only.
-class AcEdCommandStack : public AcRxObject {
+class AcEdCommandStack : public AcRxObject
+{
     ZHOST_RX_DECLARE_MEMBERS(AcEdCommandStack)
 public:
     ~AcEdCommandStack() override;
 
     // eInvalidInput for a missing group or name or a null function; eDuplicateRecordName when the
     // group already holds a command of that global or local name.
-    Acad::ErrorStatus addCommand(const ACHAR* cmdGroupName, const ACHAR* cmdGlobalName,
-                                 const ACHAR* cmdLocalName, Adesk::Int32 commandFlags,
-                                 AcRxFunctionPtr functionAddr, AcEdUIContext* UIContext = nullptr,
-                                 int fcode = -1,
-                                 AcRxResourceInstance hResourceHandle = AcRxResourceInstance::empty(),
-                                 AcEdCommand** cmdPtrRet = nullptr);
+    Acad::ErrorStatus
+    addCommand(const ACHAR* cmdGroupName, const ACHAR* cmdGlobalName, const ACHAR* cmdLocalName,
+               Adesk::Int32 commandFlags, AcRxFunctionPtr functionAddr,
+               AcEdUIContext* UIContext = nullptr, int fcode = -1,
+               AcRxResourceInstance hResourceHandle = AcRxResourceInstance::empty(),
+               AcEdCommand** cmdPtrRet = nullptr);
     // eKeyNotFound when no such command or group is registered.
     Acad::ErrorStatus removeCmd(const ACHAR* cmdGroupName, const ACHAR* cmdGlobalName);
     Acad::ErrorStatus removeGroup(const ACHAR* groupName);

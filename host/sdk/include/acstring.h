@@ -8,10 +8,11 @@
 
 #include "adesk.h"
 
-class AcString {
+class AcString
+{
 public:
     AcString() = default;
-    AcString(const ACHAR* text);                 // null gives the empty string
+    AcString(const ACHAR* text); // null gives the empty string
     AcString(const ACHAR* text, unsigned int count);
     AcString(const std::wstring& text) : m_text(text) {}
     AcString(std::wstring&& text) : m_text(std::move(text)) {}
@@ -40,7 +41,11 @@ public:
     // Number of code points.
     unsigned int length() const { return static_cast<unsigned int>(m_text.size()); }
     unsigned int tcharLength() const { return length(); }
-    AcString& setEmpty() { m_text.clear(); return *this; }
+    AcString& setEmpty()
+    {
+        m_text.clear();
+        return *this;
+    }
 
     ACHAR getAt(int index) const;
 

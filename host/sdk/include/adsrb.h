@@ -9,7 +9,9 @@
 #include "adesk.h"
 
 class AcDbObjectId;
-namespace Acad { enum ErrorStatus : int; }
+namespace Acad {
+enum ErrorStatus : int;
+}
 
 typedef double ads_real;
 typedef ads_real ads_point[3];
@@ -19,9 +21,9 @@ typedef ads_real ads_matrix[4][4];
 typedef Adesk::IntDbId ads_name[2];
 
 // Result and type codes.
-constexpr int RTNONE = 5000;      // no result / end of an argument list
+constexpr int RTNONE = 5000; // no result / end of an argument list
 constexpr int RTREAL = 5001;
-constexpr int RTPOINT = 5002;     // 2D point
+constexpr int RTPOINT = 5002; // 2D point
 constexpr int RTSHORT = 5003;
 constexpr int RTANG = 5004;
 constexpr int RTSTR = 5005;
@@ -35,18 +37,19 @@ constexpr int RTLB = 5016;
 constexpr int RTLE = 5017;
 constexpr int RTDOTE = 5018;
 constexpr int RTNIL = 5019;
-constexpr int RTDXF0 = 5020;      // entity type name in a selection filter
+constexpr int RTDXF0 = 5020; // entity type name in a selection filter
 constexpr int RTT = 5021;
 constexpr int RTRESBUF = 5023;
-constexpr int RTNORM = 5100;      // success
+constexpr int RTNORM = 5100; // success
 constexpr int RTERROR = -5001;
-constexpr int RTCAN = -5002;      // cancelled (Escape)
+constexpr int RTCAN = -5002; // cancelled (Escape)
 constexpr int RTREJ = -5003;
 constexpr int RTFAIL = -5004;
 constexpr int RTKWORD = -5005;
 constexpr int RTINPUTTRUNCATED = -5008;
 
-union ads_u_val {
+union ads_u_val
+{
     ads_real rreal;
     ads_point rpoint;
     short rint;
@@ -56,7 +59,8 @@ union ads_u_val {
     ads_name rlname;
 };
 
-struct resbuf {
+struct resbuf
+{
     resbuf* rbnext;
     short restype;
     ads_u_val resval;

@@ -1,12 +1,12 @@
 // Everything of the host's interface that the plug-in uses.
 #pragma once
 
-#include "adesk.h"
-#include "acstring.h"
-#include "gegeom.h"
-#include "acdb.h"
-#include "dbents.h"
-#include "adsrb.h"
-#include "acrx.h"
 #include "acap.h"
+#include "acdb.h"
 #include "aced.h"
+#include "acrx.h"
+#include "acstring.h"
+#include "adesk.h"
+#include "adsrb.h"
+#include "dbents.h"
+#include "gegeom.h"

@@ -27,7 +27,8 @@
 
 // Base of every entity. A new entity lies on the working database's current layer ("0" when
 // there is no working database), colour and linetype by layer, lineweight by layer, visible.
-class AcDbEntity : public AcDbObject {
+class AcDbEntity : public AcDbObject
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbEntity)
 public:
     ~AcDbEntity() override;
@@ -113,7 +114,8 @@ private:
 };
 
 // A line (DXF "LINE").
-class AcDbLine : public AcDbEntity {
+class AcDbLine : public AcDbEntity
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbLine)
 public:
     AcDbLine();
@@ -125,8 +127,16 @@ public:
     AcGePoint3d endPoint() const { return m_end; }
     Acad::ErrorStatus setStartPoint(const AcGePoint3d& p);
     Acad::ErrorStatus setEndPoint(const AcGePoint3d& p);
-    Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const { p = m_start; return Acad::eOk; }
-    Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const { p = m_end; return Acad::eOk; }
+    Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const
+    {
+        p = m_start;
+        return Acad::eOk;
+    }
+    Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const
+    {
+        p = m_end;
+        return Acad::eOk;
+    }
     AcGeVector3d normal() const { return AcGeVector3d::kZAxis; }
 
     Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
@@ -146,7 +156,8 @@ private:
 // the bulge and the start and end widths of the segment that starts at it; in a closed
 // polyline those of the last vertex belong to the closing segment. A negative width given to
 // addVertexAt means "default" and is stored as 0.
-class AcDbPolyline : public AcDbEntity {
+class AcDbPolyline : public AcDbEntity
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbPolyline)
 public:
     AcDbPolyline();
@@ -194,7 +205,8 @@ protected:
 
 private:
     friend struct ZDb;
-    struct Vertex {
+    struct Vertex
+    {
         AcGePoint2d point;
         double bulge;
         double startWidth;
@@ -206,7 +218,8 @@ private:
 };
 
 // A circle (DXF "CIRCLE").
-class AcDbCircle : public AcDbEntity {
+class AcDbCircle : public AcDbEntity
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbCircle)
 public:
     AcDbCircle();
@@ -239,13 +252,13 @@ private:
 // Single-line text (DXF "TEXT"); base of attribute definitions and attributes. Defaults:
 // empty text, height 2.5, width factor 1, rotation 0, left / base line, the current text
 // style (set when it joins a database, if none was set).
-class AcDbText : public AcDbEntity {
+class AcDbText : public AcDbEntity
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbText)
 public:
     AcDbText();
     AcDbText(const AcGePoint3d& position, const ACHAR* text,
-             AcDbObjectId style = AcDbObjectId::kNull, double height = 0.0,
-             double rotation = 0.0);
+             AcDbObjectId style = AcDbObjectId::kNull, double height = 0.0, double rotation = 0.0);
     ~AcDbText() override;
     AcRxObject* clone() const override;
 
@@ -310,7 +323,8 @@ private:
 // An attribute definition of a block (DXF "ATTDEF"). The text string is the default value.
 // Defaults: empty tag and prompt, not constant, not preset, not verifiable, not invisible,
 // position not locked.
-class AcDbAttributeDefinition : public AcDbText {
+class AcDbAttributeDefinition : public AcDbText
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbAttributeDefinition)
 public:
     AcDbAttributeDefinition();
@@ -357,7 +371,8 @@ private:
 
 // An attribute of a block reference (DXF "ATTRIB"). It belongs to the reference it is
 // appended to.
-class AcDbAttribute : public AcDbText {
+class AcDbAttribute : public AcDbText
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbAttribute)
 public:
     AcDbAttribute();
@@ -401,7 +416,8 @@ private:
 
 // Multiline text (DXF "MTEXT"). Defaults: empty contents, height 2.5, width 0 (no wrapping),
 // attachment kTopLeft, rotation 0, the current text style when it joins a database.
-class AcDbMText : public AcDbEntity {
+class AcDbMText : public AcDbEntity
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbMText)
 public:
     enum AttachmentPoint {
@@ -484,7 +500,8 @@ class AcDbObjectIterator;
 // transformBy() moves (turns, scales) the reference's attributes with it; erase() erases them.
 // setPosition() moves the reference alone, as in the host (the jig places references that have
 // no attributes yet).
-class AcDbBlockReference : public AcDbEntity {
+class AcDbBlockReference : public AcDbEntity
+{
     ZHOST_RX_DECLARE_MEMBERS(AcDbBlockReference)
 public:
     AcDbBlockReference();
@@ -537,7 +554,8 @@ private:
 };
 
 // Walks a block reference's attributes.
-class AcDbObjectIterator {
+class AcDbObjectIterator
+{
 public:
     ~AcDbObjectIterator();
     void start(bool atEnd = false);

@@ -10,7 +10,8 @@
 class AcGeMatrix3d;
 
 // Tolerance of point and vector equality.
-class AcGeTol {
+class AcGeTol
+{
 public:
     AcGeTol() = default;
     double equalPoint() const { return m_point; }
@@ -23,17 +24,19 @@ private:
     double m_vector = 1.0e-12;
 };
 
-struct AcGeContext {
+struct AcGeContext
+{
     // The global tolerance used by == of points and vectors.
     static AcGeTol gTol;
 };
 
-class AcGeVector2d {
+class AcGeVector2d
+{
 public:
     AcGeVector2d() = default;
     AcGeVector2d(double xx, double yy) : x(xx), y(yy) {}
     double length() const { return std::hypot(x, y); }
-    double angle() const;                          // 0..2pi from the X axis
+    double angle() const; // 0..2pi from the X axis
     AcGeVector2d normal() const;
     double dotProduct(const AcGeVector2d& v) const { return x * v.x + y * v.y; }
     bool isZeroLength(const AcGeTol& tol = AcGeContext::gTol) const;
@@ -54,18 +57,34 @@ public:
     double y = 0.0;
 };
 
-class AcGePoint2d {
+class AcGePoint2d
+{
 public:
     AcGePoint2d() = default;
     AcGePoint2d(double xx, double yy) : x(xx), y(yy) {}
     double distanceTo(const AcGePoint2d& p) const { return std::hypot(p.x - x, p.y - y); }
     bool isEqualTo(const AcGePoint2d& p, const AcGeTol& tol = AcGeContext::gTol) const;
-    AcGePoint2d& set(double xx, double yy) { x = xx; y = yy; return *this; }
+    AcGePoint2d& set(double xx, double yy)
+    {
+        x = xx;
+        y = yy;
+        return *this;
+    }
     AcGePoint2d operator+(const AcGeVector2d& v) const { return {x + v.x, y + v.y}; }
     AcGePoint2d operator-(const AcGeVector2d& v) const { return {x - v.x, y - v.y}; }
     AcGeVector2d operator-(const AcGePoint2d& p) const { return {x - p.x, y - p.y}; }
-    AcGePoint2d& operator+=(const AcGeVector2d& v) { x += v.x; y += v.y; return *this; }
-    AcGePoint2d& operator-=(const AcGeVector2d& v) { x -= v.x; y -= v.y; return *this; }
+    AcGePoint2d& operator+=(const AcGeVector2d& v)
+    {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    AcGePoint2d& operator-=(const AcGeVector2d& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
     AcGeVector2d asVector() const { return {x, y}; }
     bool operator==(const AcGePoint2d& p) const { return isEqualTo(p); }
     bool operator!=(const AcGePoint2d& p) const { return !isEqualTo(p); }
@@ -76,7 +95,8 @@ public:
     double y = 0.0;
 };
 
-class AcGeVector3d {
+class AcGeVector3d
+{
 public:
     AcGeVector3d() = default;
     AcGeVector3d(double xx, double yy, double zz) : x(xx), y(yy), z(zz) {}
@@ -89,19 +109,43 @@ public:
     bool isEqualTo(const AcGeVector3d& v, const AcGeTol& tol = AcGeContext::gTol) const;
     // Applies the linear part of m (no translation).
     AcGeVector3d& transformBy(const AcGeMatrix3d& m);
-    AcGeVector3d& set(double xx, double yy, double zz) { x = xx; y = yy; z = zz; return *this; }
+    AcGeVector3d& set(double xx, double yy, double zz)
+    {
+        x = xx;
+        y = yy;
+        z = zz;
+        return *this;
+    }
     AcGeVector3d operator+(const AcGeVector3d& v) const { return {x + v.x, y + v.y, z + v.z}; }
     AcGeVector3d operator-(const AcGeVector3d& v) const { return {x - v.x, y - v.y, z - v.z}; }
     AcGeVector3d operator-() const { return {-x, -y, -z}; }
     AcGeVector3d operator*(double s) const { return {x * s, y * s, z * s}; }
     AcGeVector3d operator/(double s) const { return {x / s, y / s, z / s}; }
-    AcGeVector3d& operator+=(const AcGeVector3d& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    AcGeVector3d& operator-=(const AcGeVector3d& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    AcGeVector3d& operator*=(double s) { x *= s; y *= s; z *= s; return *this; }
+    AcGeVector3d& operator+=(const AcGeVector3d& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    AcGeVector3d& operator-=(const AcGeVector3d& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    AcGeVector3d& operator*=(double s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     bool operator==(const AcGeVector3d& v) const { return isEqualTo(v); }
     bool operator!=(const AcGeVector3d& v) const { return !isEqualTo(v); }
 
-    static const AcGeVector3d kIdentity;   // the zero vector
+    static const AcGeVector3d kIdentity; // the zero vector
     static const AcGeVector3d kXAxis;
     static const AcGeVector3d kYAxis;
     static const AcGeVector3d kZAxis;
@@ -111,24 +155,46 @@ public:
     double z = 0.0;
 };
 
-inline AcGeVector3d operator*(double s, const AcGeVector3d& v) { return v * s; }
+inline AcGeVector3d operator*(double s, const AcGeVector3d& v)
+{
+    return v * s;
+}
 
-class AcGePoint3d {
+class AcGePoint3d
+{
 public:
-    AcGePoint3d() = default;                       // the origin
+    AcGePoint3d() = default; // the origin
     AcGePoint3d(double xx, double yy, double zz) : x(xx), y(yy), z(zz) {}
     double distanceTo(const AcGePoint3d& p) const;
     // Equal when the distance is at most the tolerance's equalPoint().
     bool isEqualTo(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const;
     AcGePoint3d& transformBy(const AcGeMatrix3d& m);
-    AcGePoint3d& set(double xx, double yy, double zz) { x = xx; y = yy; z = zz; return *this; }
+    AcGePoint3d& set(double xx, double yy, double zz)
+    {
+        x = xx;
+        y = yy;
+        z = zz;
+        return *this;
+    }
     AcGePoint2d convert2d() const { return {x, y}; }
     AcGeVector3d asVector() const { return {x, y, z}; }
     AcGePoint3d operator+(const AcGeVector3d& v) const { return {x + v.x, y + v.y, z + v.z}; }
     AcGePoint3d operator-(const AcGeVector3d& v) const { return {x - v.x, y - v.y, z - v.z}; }
     AcGeVector3d operator-(const AcGePoint3d& p) const { return {x - p.x, y - p.y, z - p.z}; }
-    AcGePoint3d& operator+=(const AcGeVector3d& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    AcGePoint3d& operator-=(const AcGeVector3d& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
+    AcGePoint3d& operator+=(const AcGeVector3d& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    AcGePoint3d& operator-=(const AcGeVector3d& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
     // Equality with the global tolerance.
     bool operator==(const AcGePoint3d& p) const { return isEqualTo(p); }
     bool operator!=(const AcGePoint3d& p) const { return !isEqualTo(p); }
@@ -141,7 +207,8 @@ public:
 };
 
 // Scale factors of a block reference.
-class AcGeScale3d {
+class AcGeScale3d
+{
 public:
     AcGeScale3d() = default;
     explicit AcGeScale3d(double factor) : sx(factor), sy(factor), sz(factor) {}
@@ -150,7 +217,13 @@ public:
     bool operator==(const AcGeScale3d& s) const { return isEqualTo(s); }
     bool operator!=(const AcGeScale3d& s) const { return !isEqualTo(s); }
     double operator[](int i) const { return i == 0 ? sx : (i == 1 ? sy : sz); }
-    AcGeScale3d& set(double x, double y, double z) { sx = x; sy = y; sz = z; return *this; }
+    AcGeScale3d& set(double x, double y, double z)
+    {
+        sx = x;
+        sy = y;
+        sz = z;
+        return *this;
+    }
 
     static const AcGeScale3d kIdentity;
 
@@ -161,14 +234,16 @@ public:
 
 // An affine transform of 3D space, stored as a 4x4 matrix acting on column vectors:
 // p' = M * p. Identity by default. a * b applies b first, then a.
-class AcGeMatrix3d {
+class AcGeMatrix3d
+{
 public:
     AcGeMatrix3d();
     static const AcGeMatrix3d kIdentity;
 
     static AcGeMatrix3d translation(const AcGeVector3d& v);
     static AcGeMatrix3d scaling(double s, const AcGePoint3d& center = AcGePoint3d::kOrigin);
-    static AcGeMatrix3d scaling(const AcGeScale3d& s, const AcGePoint3d& center = AcGePoint3d::kOrigin);
+    static AcGeMatrix3d scaling(const AcGeScale3d& s,
+                                const AcGePoint3d& center = AcGePoint3d::kOrigin);
     // Rotation by angle (radians, counter-clockwise) about the axis through center.
     static AcGeMatrix3d rotation(double angle, const AcGeVector3d& axis,
                                  const AcGePoint3d& center = AcGePoint3d::kOrigin);
@@ -179,13 +254,13 @@ public:
     AcGeMatrix3d& setToRotation(double angle, const AcGeVector3d& axis,
                                 const AcGePoint3d& center = AcGePoint3d::kOrigin);
     AcGeMatrix3d& setToProduct(const AcGeMatrix3d& a, const AcGeMatrix3d& b);
-    AcGeMatrix3d& preMultBy(const AcGeMatrix3d& left);    // this = left * this
-    AcGeMatrix3d& postMultBy(const AcGeMatrix3d& right);  // this = this * right
+    AcGeMatrix3d& preMultBy(const AcGeMatrix3d& left);   // this = left * this
+    AcGeMatrix3d& postMultBy(const AcGeMatrix3d& right); // this = this * right
 
     AcGeMatrix3d operator*(const AcGeMatrix3d& m) const;
     AcGeMatrix3d& operator*=(const AcGeMatrix3d& m) { return postMultBy(m); }
 
-    AcGeMatrix3d inverse() const;                  // identity when singular
+    AcGeMatrix3d inverse() const; // identity when singular
     bool isSingular(const AcGeTol& tol = AcGeContext::gTol) const;
     double det() const;
     AcGeVector3d translation() const;
@@ -214,7 +289,8 @@ inline AcGeVector3d operator*(const AcGeMatrix3d& m, const AcGeVector3d& v)
 
 // The host's growable array. Indices are int; operator[] is unchecked (at() too).
 template <class T>
-class AcArray {
+class AcArray
+{
 public:
     explicit AcArray(int physicalLength = 0, int growLength = 8)
     {
@@ -228,7 +304,11 @@ public:
     int physicalLength() const { return static_cast<int>(m_items.capacity()); }
     bool isEmpty() const { return m_items.empty(); }
     // Returns the index of the new element.
-    int append(const T& value) { m_items.push_back(value); return length() - 1; }
+    int append(const T& value)
+    {
+        m_items.push_back(value);
+        return length() - 1;
+    }
     AcArray& append(const AcArray& other)
     {
         m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.end());
@@ -239,9 +319,17 @@ public:
         m_items.insert(m_items.begin() + index, value);
         return *this;
     }
-    AcArray& removeAt(int index) { m_items.erase(m_items.begin() + index); return *this; }
+    AcArray& removeAt(int index)
+    {
+        m_items.erase(m_items.begin() + index);
+        return *this;
+    }
     AcArray& removeFirst() { return removeAt(0); }
-    AcArray& removeLast() { m_items.pop_back(); return *this; }
+    AcArray& removeLast()
+    {
+        m_items.pop_back();
+        return *this;
+    }
     bool remove(const T& value, int start = 0)
     {
         int i = findFrom(value, start);
@@ -250,9 +338,21 @@ public:
         removeAt(i);
         return true;
     }
-    AcArray& removeAll() { m_items.clear(); return *this; }
-    AcArray& setLogicalLength(int n) { m_items.resize(static_cast<size_t>(n)); return *this; }
-    AcArray& setPhysicalLength(int n) { m_items.reserve(static_cast<size_t>(n)); return *this; }
+    AcArray& removeAll()
+    {
+        m_items.clear();
+        return *this;
+    }
+    AcArray& setLogicalLength(int n)
+    {
+        m_items.resize(static_cast<size_t>(n));
+        return *this;
+    }
+    AcArray& setPhysicalLength(int n)
+    {
+        m_items.reserve(static_cast<size_t>(n));
+        return *this;
+    }
     // Index of the first equal element, -1 when none.
     int find(const T& value) const { return findFrom(value, 0); }
     bool find(const T& value, int& foundAt, int start = 0) const
@@ -299,7 +399,8 @@ typedef AcArray<void*> AcDbVoidPtrArray;
 
 // An axis-aligned box. A default-constructed one is empty (min above max) until a point is
 // added.
-class AcDbExtents {
+class AcDbExtents
+{
 public:
     AcDbExtents();
     AcDbExtents(const AcGePoint3d& minPt, const AcGePoint3d& maxPt);
@@ -320,7 +421,8 @@ private:
     AcGePoint3d m_max;
 };
 
-class AcDbExtents2d {
+class AcDbExtents2d
+{
 public:
     AcDbExtents2d();
     // Kept as given.

@@ -57,9 +57,9 @@ void forEachReadableLayer(AcDbDatabase* db,
 AcDbObjectId blockRecordId(AcDbDatabase* db, const std::wstring& name);
 
 // ---- The text metric (dbents.h) -------------------------------------------------------------
-constexpr double kCharWidthFactor = 0.6;    // x height, per character
-constexpr double kLineHeightFactor = 1.0;   // x height, per line
-constexpr double kLineGapFactor = 0.667;    // x height, between lines
+constexpr double kCharWidthFactor = 0.6;  // x height, per character
+constexpr double kLineHeightFactor = 1.0; // x height, per line
+constexpr double kLineGapFactor = 0.667;  // x height, between lines
 // Width of a single-line text.
 double textWidth(const ACHAR* text, double height, double widthFactor = 1.0);
 // The lines of multiline contents without format codes (no wrapping).

@@ -3,7 +3,6 @@
 // this header. The driver (scripts, window actions, DXF, dump, pictures) is in zhost.h.
 #pragma once
 
-
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -36,7 +35,8 @@ void closeAllDocuments();
 std::vector<AcApDocument*> documents();
 void setDocumentFileName(AcApDocument* doc, const std::wstring& fileName);
 
-struct DocumentLock {
+struct DocumentLock
+{
     AcApDocument* document;
     std::wstring fileName;
     int depth;
@@ -53,7 +53,8 @@ void clearDocumentFaults();
 
 // ---- Commands --------------------------------------------------------------------------
 
-struct CommandInfo {
+struct CommandInfo
+{
     std::wstring group;
     std::wstring globalName;
     std::wstring localName;
@@ -88,7 +89,8 @@ int commandExceptionCount();
 // REGENALL runs.
 int regenCount();
 
-struct LinkerCall {
+struct LinkerCall
+{
     std::string function; // "unlockApplication" or "registerAppMDIAware"
     void* appId;
 };
@@ -121,7 +123,8 @@ int lastJigInputControls();
 // What a prompt waits for when its answer has to come from a person.
 enum class PromptKind { Point, Corner, String, Selection, Drag };
 
-struct InputRequest {
+struct InputRequest
+{
     PromptKind kind = PromptKind::Selection;
     // The prompt as the command gave it ("Select objects: " for selections).
     std::wstring prompt;

@@ -8,7 +8,8 @@ namespace zhost::detail {
 
 namespace {
 
-struct CommandLine {
+struct CommandLine
+{
     std::string transcript;
     std::string printed;
     std::function<void(const std::string&)> sink;

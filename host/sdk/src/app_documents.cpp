@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-
 #include "zhost_sdk.h"
 
 // Makes and ends documents; the only code that reaches their private state.
-struct ZHostDocuments {
+struct ZHostDocuments
+{
     std::vector<AcApDocument*> documents;
     AcApDocument* current = nullptr;
     int unlockFaults = 0;
@@ -90,8 +90,8 @@ struct ZHostDocuments {
         if (!isOpen(doc))
             return;
         if (doc->m_lockDepth > 0)
-            fault("Document \"" + zhost::detail::toUtf8(doc->m_fileName) + "\" closed while locked ("
-                  + std::to_string(doc->m_lockDepth) + " levels).");
+            fault("Document \"" + zhost::detail::toUtf8(doc->m_fileName)
+                  + "\" closed while locked (" + std::to_string(doc->m_lockDepth) + " levels).");
         auto& docs = get().documents;
         docs.erase(std::find(docs.begin(), docs.end(), doc));
         zhost::detail::forgetQueuedFor(doc);

@@ -42,8 +42,8 @@ std::string normaliseBlanks(const std::string& text)
             size_t j = i;
             while (j < text.size() && (text[j] == ' ' || text[j] == '\t'))
                 ++j;
-            const bool nextToComma = (j < text.size() && text[j] == ',')
-                || (!out.empty() && out.back() == ',');
+            const bool nextToComma =
+                (j < text.size() && text[j] == ',') || (!out.empty() && out.back() == ',');
             if (!nextToComma && !out.empty() && j < text.size())
                 out += ' ';
             i = j - 1;
@@ -77,7 +77,8 @@ bool parsePoint(const std::string& text, AcGePoint3d& point, bool* has3d)
     size_t start = 0;
     while (true) {
         const size_t comma = t.find(',', start);
-        parts.push_back(t.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        parts.push_back(
+            t.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos)
             break;
         start = comma + 1;
@@ -127,7 +128,8 @@ Answer parseAnswer(const std::string& line)
 
 namespace {
 
-struct Interactive {
+struct Interactive
+{
     zhost::InputProvider provider;
     bool asking = false;
     // The prompt now reading the input; selections set none and are the default.
@@ -156,7 +158,8 @@ void askProvider()
         request.prompt = L"Select objects: ";
     }
     in.asking = true;
-    struct Done {
+    struct Done
+    {
         bool& flag;
         ~Done() { flag = false; }
     } done{in.asking};
@@ -211,7 +214,8 @@ std::wstring promptText(const ACHAR* prompt)
     return prompt ? std::wstring(prompt) : std::wstring();
 }
 
-struct PromptScope {
+struct PromptScope
+{
     explicit PromptScope(const zhost::InputRequest& request) { beginPrompt(request); }
     ~PromptScope() { endPrompt(); }
     PromptScope(const PromptScope&) = delete;
@@ -232,8 +236,8 @@ zhost::InputRequest pointRequest(zhost::PromptKind kind, const std::wstring& pro
 }
 
 // The point prompts: a point answers, Enter gives RTNONE, anything else Escape.
-int getPoint(const ACHAR* prompt, ads_point result, zhost::PromptKind kind = zhost::PromptKind::Point,
-             const ads_point basePoint = nullptr)
+int getPoint(const ACHAR* prompt, ads_point result,
+             zhost::PromptKind kind = zhost::PromptKind::Point, const ads_point basePoint = nullptr)
 {
     const std::wstring text = promptText(prompt);
     const PromptScope scope(pointRequest(kind, text, basePoint));

@@ -19,9 +19,18 @@ namespace zhost::detail {
 
 // UTF-8 <-> code points, the conversions of AcString: values that are no code point and
 // malformed bytes give U+FFFD.
-inline std::string toUtf8(const std::wstring& text) { return zhost::wideToUtf8(text); }
-inline std::string toUtf8(const wchar_t* text) { return text ? zhost::wideToUtf8(text) : std::string(); }
-inline std::wstring fromUtf8(const std::string& text) { return zhost::utf8ToWide(text); }
+inline std::string toUtf8(const std::wstring& text)
+{
+    return zhost::wideToUtf8(text);
+}
+inline std::string toUtf8(const wchar_t* text)
+{
+    return text ? zhost::wideToUtf8(text) : std::string();
+}
+inline std::wstring fromUtf8(const std::string& text)
+{
+    return zhost::utf8ToWide(text);
+}
 std::string trimmed(const std::string& text);
 std::string lower(const std::string& text);
 // Unicode case-insensitive equality.
@@ -29,8 +38,8 @@ bool equalsNoCase(const std::wstring& a, const std::wstring& b);
 
 // ---- Command line ----------------------------------------------------------------------
 
-void writeLine(const std::string& textUtf8);       // appends to the command line as is
-void writePrinted(const std::wstring& text);        // acutPrintf output
+void writeLine(const std::string& textUtf8); // appends to the command line as is
+void writePrinted(const std::wstring& text); // acutPrintf output
 void ensureLineStart();
 // "prompt answer" on a line of its own.
 void echoPrompt(const std::wstring& prompt, const std::string& answer);
@@ -40,7 +49,8 @@ void resetCommandLine();
 
 enum class AnswerKind { Point, Enter, Escape, Pick, Window, Crossing, Move, Other };
 
-struct Answer {
+struct Answer
+{
     AnswerKind kind = AnswerKind::Other;
     AcGePoint3d p1;
     AcGePoint3d p2;

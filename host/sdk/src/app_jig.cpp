@@ -29,7 +29,8 @@ void resetJigRecords()
 
 using namespace zhost::detail;
 
-struct AcEdJig::Sample {
+struct AcEdJig::Sample
+{
     enum Kind { Move, Accept, Enter, Escape } kind = Escape;
     AcGePoint3d point;
     bool has3d = false;
@@ -55,7 +56,8 @@ AcDbEntity* AcEdJig::entity() const
 
 AcEdJig::DragStatus AcEdJig::drag()
 {
-    struct SampleScope {
+    struct SampleScope
+    {
         const Sample*& slot;
         ~SampleScope() { slot = nullptr; }
     };
@@ -71,7 +73,8 @@ AcEdJig::DragStatus AcEdJig::drag()
             request.prompt = m_prompt;
             request.dragEntity = entity();
             beginPrompt(request);
-            struct PromptEnd {
+            struct PromptEnd
+            {
                 ~PromptEnd() { endPrompt(); }
             } promptEnd;
             line = peekInput();

@@ -10,19 +10,22 @@ namespace zhost::detail {
 
 namespace {
 
-struct Group {
+struct Group
+{
     std::wstring name;
     std::vector<std::unique_ptr<AcEdCommand>> commands;
 };
 
-struct QueuedString {
+struct QueuedString
+{
     AcApDocument* document;
     std::wstring text;
     bool activate;
     bool echo;
 };
 
-struct Runtime {
+struct Runtime
+{
     std::vector<Group> groups;
     std::vector<LinkerCall> linkerCalls;
     std::deque<QueuedString> queue;
@@ -41,7 +44,8 @@ Runtime& runtime()
 }
 
 // A typed name: leading "." (the host's own command) and "_" (global name) are dropped.
-struct TypedName {
+struct TypedName
+{
     std::wstring name;
     bool globalOnly = false;
 };
@@ -179,12 +183,30 @@ using namespace zhost::detail;
 
 // ---- Commands and registry -------------------------------------------------------------
 
-const ACHAR* AcEdCommand::groupName() const { return m_group.c_str(); }
-const ACHAR* AcEdCommand::globalName() const { return m_global.c_str(); }
-const ACHAR* AcEdCommand::localName() const { return m_local.c_str(); }
-Adesk::Int32 AcEdCommand::commandFlags() const { return m_flags; }
-AcRxFunctionPtr AcEdCommand::functionAddr() const { return m_function; }
-int AcEdCommand::functionCode() const { return m_fcode; }
+const ACHAR* AcEdCommand::groupName() const
+{
+    return m_group.c_str();
+}
+const ACHAR* AcEdCommand::globalName() const
+{
+    return m_global.c_str();
+}
+const ACHAR* AcEdCommand::localName() const
+{
+    return m_local.c_str();
+}
+Adesk::Int32 AcEdCommand::commandFlags() const
+{
+    return m_flags;
+}
+AcRxFunctionPtr AcEdCommand::functionAddr() const
+{
+    return m_function;
+}
+int AcEdCommand::functionCode() const
+{
+    return m_fcode;
+}
 
 ZHOST_RX_DEFINE_MEMBERS(AcRxDictionary, AcRxObject, L"")
 ZHOST_RX_DEFINE_MEMBERS(AcRxDynamicLinker, AcRxObject, L"")
@@ -222,7 +244,6 @@ AcRxObject* AcRxDictionary::at(const ACHAR* key) const
     return nullptr;
 }
 
-
 AcRxDictionary* acrxSysRegistry()
 {
     static AcRxDictionary registry;
@@ -241,15 +262,11 @@ bool AcRxDynamicLinker::registerAppMDIAware(void* appId) const
     return appId != nullptr;
 }
 
-
-Acad::ErrorStatus AcEdCommandStack::addCommand(const ACHAR* cmdGroupName,
-                                               const ACHAR* cmdGlobalName,
-                                               const ACHAR* cmdLocalName,
-                                               Adesk::Int32 commandFlags,
-                                               AcRxFunctionPtr functionAddr,
-                                               AcEdUIContext* UIContext, int fcode,
-                                               AcRxResourceInstance hResourceHandle,
-                                               AcEdCommand** cmdPtrRet)
+Acad::ErrorStatus
+AcEdCommandStack::addCommand(const ACHAR* cmdGroupName, const ACHAR* cmdGlobalName,
+                             const ACHAR* cmdLocalName, Adesk::Int32 commandFlags,
+                             AcRxFunctionPtr functionAddr, AcEdUIContext* UIContext, int fcode,
+                             AcRxResourceInstance hResourceHandle, AcEdCommand** cmdPtrRet)
 {
     (void)UIContext;
     (void)hResourceHandle;
@@ -319,7 +336,6 @@ AcEdCommand* AcEdCommandStack::lookupCmd(const ACHAR* cmdName) const
     return cmdName ? findCommand(cmdName) : nullptr;
 }
 
-
 // ---- Recorded editor calls -------------------------------------------------------------
 
 int acedCommandS(int rtype, ...)
@@ -360,7 +376,8 @@ int acedCommandS(int rtype, ...)
         }
         case RTENAME: {
             const Adesk::IntDbId* n = va_arg(args, const Adesk::IntDbId*);
-            tokens.push_back(n ? L"<entity " + std::to_wstring(n[0]) + L">" : std::wstring(L"<null>"));
+            tokens.push_back(n ? L"<entity " + std::to_wstring(n[0]) + L">"
+                               : std::wstring(L"<null>"));
             break;
         }
         default:
@@ -460,7 +477,8 @@ int runQueuedCommands()
         queue.pop_front();
         if (!q.document) {
             ensureLineStart();
-            writeLine("Queued text for a closed drawing is dropped: " + toUtf8(trimmedWide(q.text)) + "\n");
+            writeLine("Queued text for a closed drawing is dropped: " + toUtf8(trimmedWide(q.text))
+                      + "\n");
             continue;
         }
         if (q.activate && acDocManager->curDocument() != q.document)

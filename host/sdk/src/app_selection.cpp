@@ -17,7 +17,8 @@ namespace {
 // Cell 1 of a selection-set name; entity names have 0 there.
 constexpr Adesk::IntDbId kSetTag = 0x5353;
 
-struct Selections {
+struct Selections
+{
     std::map<Adesk::IntDbId, std::vector<AcDbObjectId>> sets;
     Adesk::IntDbId next = 1;
     double pickBox = 1.0;
@@ -40,7 +41,8 @@ std::vector<AcDbObjectId>* findSet(const ads_name ss)
 
 // ---- Geometry --------------------------------------------------------------------------
 
-struct Rect {
+struct Rect
+{
     double x0, y0, x1, y1;
     static Rect of(const AcGePoint3d& a, const AcGePoint3d& b)
     {
@@ -80,7 +82,8 @@ bool segmentTouches(const Rect& r, const AcGePoint3d& a, const AcGePoint3d& b)
     return true;
 }
 
-struct Candidate {
+struct Candidate
+{
     AcDbObjectId id;
     std::vector<std::pair<AcGePoint3d, AcGePoint3d>> outline;
     bool hasExtents = false;
@@ -91,7 +94,7 @@ bool whollyInside(const Candidate& c, const Rect& r)
 {
     if (c.hasExtents)
         return inside(r, c.extents.minPoint().x, c.extents.minPoint().y)
-            && inside(r, c.extents.maxPoint().x, c.extents.maxPoint().y);
+               && inside(r, c.extents.maxPoint().x, c.extents.maxPoint().y);
     if (c.outline.empty())
         return false;
     for (const auto& s : c.outline)
@@ -143,9 +146,11 @@ bool matchesList(const std::wstring& list, const std::wstring& value)
     size_t start = 0;
     while (true) {
         const size_t comma = list.find(L',', start);
-        std::wstring item = list.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
+        std::wstring item =
+            list.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
         const size_t a = item.find_first_not_of(L' ');
-        item = a == std::wstring::npos ? std::wstring() : item.substr(a, item.find_last_not_of(L' ') - a + 1);
+        item = a == std::wstring::npos ? std::wstring()
+                                       : item.substr(a, item.find_last_not_of(L' ') - a + 1);
         if (!item.empty() && wildcardMatch(item, value))
             return true;
         if (comma == std::wstring::npos)
@@ -154,8 +159,9 @@ bool matchesList(const std::wstring& list, const std::wstring& value)
     }
 }
 
-struct Filter {
-    std::vector<std::wstring> types;  // each must match (a node may hold a comma list)
+struct Filter
+{
+    std::vector<std::wstring> types; // each must match (a node may hold a comma list)
     std::vector<std::wstring> layers;
     bool valid = true;
 };
@@ -236,7 +242,8 @@ void addArea(std::vector<AcDbObjectId>& set, const std::vector<Candidate>& all,
             addUnique(set, c.id);
 }
 
-struct Mode {
+struct Mode
+{
     bool single = false;
     bool pickOnly = false;
     bool prompts = false;
@@ -301,7 +308,8 @@ Step selectOnce(const std::wstring& prompt, const Mode& mode, const std::vector<
     request.kind = zhost::PromptKind::Selection;
     request.prompt = prompt;
     beginPrompt(request);
-    struct PromptEnd {
+    struct PromptEnd
+    {
         ~PromptEnd() { endPrompt(); }
     } promptEnd;
     const std::string* line = peekInput();
@@ -373,7 +381,8 @@ void resetSelections()
 
 using namespace zhost::detail;
 
-int acedSSGet(const ACHAR* mode, const void* pt1, const void* pt2, const resbuf* filter, ads_name ss)
+int acedSSGet(const ACHAR* mode, const void* pt1, const void* pt2, const resbuf* filter,
+              ads_name ss)
 {
     if (!ss)
         return RTERROR;

@@ -31,7 +31,7 @@ bool equalsNoCase(const std::wstring& a, const std::wstring& b)
     return QString::fromWCharArray(a.data(), static_cast<qsizetype>(a.size()))
                .compare(QString::fromWCharArray(b.data(), static_cast<qsizetype>(b.size())),
                         Qt::CaseInsensitive)
-        == 0;
+           == 0;
 }
 
 } // namespace zhost::detail

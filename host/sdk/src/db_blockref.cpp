@@ -10,7 +10,8 @@ ZHOST_RX_DEFINE_MEMBERS(AcDbBlockReference, AcDbEntity, L"INSERT")
 namespace {
 
 // Guards against definitions that reach themselves through setBlockTableRecord.
-struct DepthGuard {
+struct DepthGuard
+{
     static int& depth()
     {
         static int d = 0;
@@ -46,13 +47,15 @@ void addBoxUnder(const AcDbExtents& box, const AcGeMatrix3d& m, AcDbExtents& ext
     }
 }
 
-struct CachedExtents {
+struct CachedExtents
+{
     bool computing = false;
     bool any = false;
     AcDbExtents extents;
 };
 
-struct ExtentsCache {
+struct ExtentsCache
+{
     unsigned long long stamp = 0;
     std::unordered_map<AcDbObjectId, CachedExtents> byBlock;
 };
@@ -126,7 +129,8 @@ bool ZDb::visibleAttribute(const AcDbAttribute* att)
 AcDbBlockReference::AcDbBlockReference() = default;
 
 AcDbBlockReference::AcDbBlockReference(const AcGePoint3d& position, AcDbObjectId blockTableRecord)
-    : m_position(position), m_block(blockTableRecord)
+    : m_position(position)
+    , m_block(blockTableRecord)
 {
 }
 
@@ -189,8 +193,8 @@ AcGeMatrix3d AcDbBlockReference::blockTransform() const
     AcGePoint3d origin;
     if (auto* rec = AcDbBlockTableRecord::cast(ZDb::lookup(m_block)))
         origin = rec->origin();
-    return AcGeMatrix3d::translation(m_position.asVector()) * zhost::rotationZ(m_rotation) *
-           AcGeMatrix3d::scaling(m_scale) * AcGeMatrix3d::translation(-origin.asVector());
+    return AcGeMatrix3d::translation(m_position.asVector()) * zhost::rotationZ(m_rotation)
+           * AcGeMatrix3d::scaling(m_scale) * AcGeMatrix3d::translation(-origin.asVector());
 }
 
 Acad::ErrorStatus AcDbBlockReference::appendAttribute(AcDbAttribute* attribute)
@@ -204,7 +208,8 @@ Acad::ErrorStatus AcDbBlockReference::appendAttribute(AcDbObjectId& id, AcDbAttr
     id = AcDbObjectId::kNull;
     if (!attribute)
         return Acad::eNullObjectPointer;
-    if (attribute->database() || ZDb::ownedByObject(attribute) || attribute == static_cast<AcDbEntity*>(this))
+    if (attribute->database() || ZDb::ownedByObject(attribute)
+        || attribute == static_cast<AcDbEntity*>(this))
         return Acad::eAlreadyInDb;
     if (isErased())
         return Acad::eWasErased;
@@ -289,7 +294,8 @@ Acad::ErrorStatus AcDbBlockReference::getGeomExtents(AcDbExtents& extents) const
     return AcDbEntity::getGeomExtents(extents);
 }
 
-Acad::ErrorStatus AcDbBlockReference::zExtentsUnder(const AcGeMatrix3d& m, AcDbExtents& extents) const
+Acad::ErrorStatus AcDbBlockReference::zExtentsUnder(const AcGeMatrix3d& m,
+                                                    AcDbExtents& extents) const
 {
     DepthGuard guard;
     if (guard.tooDeep())
@@ -311,7 +317,8 @@ Acad::ErrorStatus AcDbBlockReference::zExtentsUnder(const AcGeMatrix3d& m, AcDbE
     } else if (auto* rec = AcDbBlockTableRecord::cast(ZDb::lookup(m_block))) {
         for (AcDbObjectId id : ZDb::entities(rec)) {
             auto* ent = AcDbEntity::cast(ZDb::lookup(id));
-            if (ent && ZDb::drawnInBlock(ent) && ZDb::extentsUnder(ent, composed, extents) == Acad::eOk)
+            if (ent && ZDb::drawnInBlock(ent)
+                && ZDb::extentsUnder(ent, composed, extents) == Acad::eOk)
                 any = true;
         }
     }
@@ -397,7 +404,10 @@ void AcDbObjectIterator::start(bool atEnd)
         m_pos += atEnd ? -1 : 1;
 }
 
-bool AcDbObjectIterator::done() const { return m_pos < 0 || m_pos >= static_cast<long>(m_ids.size()); }
+bool AcDbObjectIterator::done() const
+{
+    return m_pos < 0 || m_pos >= static_cast<long>(m_ids.size());
+}
 
 void AcDbObjectIterator::step(bool backwards, bool skipDeleted)
 {

@@ -187,7 +187,10 @@ Acad::ErrorStatus AcDbSymbolTableRecord::setName(const ACHAR* name)
     return Acad::eOk;
 }
 
-std::wstring AcDbSymbolTableRecord::zDescribe() const { return L"\"" + m_name + L"\""; }
+std::wstring AcDbSymbolTableRecord::zDescribe() const
+{
+    return L"\"" + m_name + L"\"";
+}
 
 AcDbBlockTableRecord::AcDbBlockTableRecord()
     : m_entities(std::make_shared<std::vector<AcDbObjectId>>())
@@ -233,7 +236,10 @@ int AcDbBlockTableRecord::zEntityCount() const
     return n;
 }
 
-std::wstring AcDbBlockTableRecord::zDescribe() const { return AcDbSymbolTableRecord::zDescribe(); }
+std::wstring AcDbBlockTableRecord::zDescribe() const
+{
+    return AcDbSymbolTableRecord::zDescribe();
+}
 
 Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbEntity* entity)
 {
@@ -270,8 +276,8 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& id, AcDbE
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbBlockTableRecord::newIterator(AcDbBlockTableRecordIterator*& it, bool atBeginning,
-                                                    bool skipDeleted) const
+Acad::ErrorStatus AcDbBlockTableRecord::newIterator(AcDbBlockTableRecordIterator*& it,
+                                                    bool atBeginning, bool skipDeleted) const
 {
     it = new AcDbBlockTableRecordIterator;
     it->m_ids = m_entities;
@@ -350,7 +356,10 @@ Acad::ErrorStatus AcDbBlockTableRecordIterator::seek(const AcDbEntity* entity)
     return entity ? seek(entity->objectId()) : Acad::eNullEntityPointer;
 }
 
-AcDbLayerTableRecord::AcDbLayerTableRecord() { m_color.setColorIndex(7); }
+AcDbLayerTableRecord::AcDbLayerTableRecord()
+{
+    m_color.setColorIndex(7);
+}
 AcDbLayerTableRecord::~AcDbLayerTableRecord() = default;
 
 Acad::ErrorStatus AcDbLayerTableRecord::setColor(const AcCmColor& color)
@@ -461,7 +470,9 @@ AcDbRegAppTableRecord::~AcDbRegAppTableRecord() = default;
 
 // ---- tables ------------------------------------------------------------------------------------
 
-AcDbSymbolTable::AcDbSymbolTable() : m_index(std::make_shared<Index>()) {}
+AcDbSymbolTable::AcDbSymbolTable() : m_index(std::make_shared<Index>())
+{
+}
 AcDbSymbolTable::~AcDbSymbolTable() = default;
 
 bool AcDbSymbolTable::has(const ACHAR* name) const
@@ -561,7 +572,8 @@ void AcDbSymbolTableIterator::start(bool atBeginning, bool skipDeleted)
 {
     long n = static_cast<long>(m_ids->size());
     m_pos = atBeginning ? 0 : n - 1;
-    while (skipDeleted && m_pos >= 0 && m_pos < n && (*m_ids)[static_cast<size_t>(m_pos)].isErased())
+    while (skipDeleted && m_pos >= 0 && m_pos < n
+           && (*m_ids)[static_cast<size_t>(m_pos)].isErased())
         m_pos += atBeginning ? 1 : -1;
 }
 
@@ -577,7 +589,8 @@ void AcDbSymbolTableIterator::step(bool forward, bool skipDeleted)
         return;
     do {
         m_pos += forward ? 1 : -1;
-    } while (skipDeleted && m_pos >= 0 && m_pos < n && (*m_ids)[static_cast<size_t>(m_pos)].isErased());
+    } while (skipDeleted && m_pos >= 0 && m_pos < n
+             && (*m_ids)[static_cast<size_t>(m_pos)].isErased());
 }
 
 Acad::ErrorStatus AcDbSymbolTableIterator::getRecordId(AcDbObjectId& id) const
@@ -590,8 +603,8 @@ Acad::ErrorStatus AcDbSymbolTableIterator::getRecordId(AcDbObjectId& id) const
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbSymbolTableIterator::getRecord(AcDbSymbolTableRecord*& rec, AcDb::OpenMode mode,
-                                                     bool openErased) const
+Acad::ErrorStatus AcDbSymbolTableIterator::getRecord(AcDbSymbolTableRecord*& rec,
+                                                     AcDb::OpenMode mode, bool openErased) const
 {
     rec = nullptr;
     AcDbObjectId id;
@@ -609,9 +622,12 @@ Acad::ErrorStatus AcDbSymbolTableIterator::seek(AcDbObjectId id)
 }
 
 // Typed tables: the same operations with their record class.
-#define ZHOST_TYPED_TABLE(TABLE, RECORD)                                                          \
+#define ZHOST_TYPED_TABLE(TABLE, RECORD)                                                           \
     TABLE::TABLE() = default;                                                                      \
-    AcRxClass* TABLE::zRecordClass() const { return RECORD::desc(); }                              \
+    AcRxClass* TABLE::zRecordClass() const                                                         \
+    {                                                                                              \
+        return RECORD::desc();                                                                     \
+    }                                                                                              \
     Acad::ErrorStatus TABLE::getAt(const ACHAR* name, RECORD*& rec, AcDb::OpenMode mode,           \
                                    bool openErased) const                                          \
     {                                                                                              \
@@ -620,15 +636,22 @@ Acad::ErrorStatus AcDbSymbolTableIterator::seek(AcDbObjectId id)
         rec = static_cast<RECORD*>(r);                                                             \
         return es;                                                                                 \
     }                                                                                              \
-    Acad::ErrorStatus TABLE::add(RECORD* rec) { return AcDbSymbolTable::add(rec); }                \
-    Acad::ErrorStatus TABLE::add(AcDbObjectId& id, RECORD* rec) { return AcDbSymbolTable::add(id, rec); }
+    Acad::ErrorStatus TABLE::add(RECORD* rec)                                                      \
+    {                                                                                              \
+        return AcDbSymbolTable::add(rec);                                                          \
+    }                                                                                              \
+    Acad::ErrorStatus TABLE::add(AcDbObjectId& id, RECORD* rec)                                    \
+    {                                                                                              \
+        return AcDbSymbolTable::add(id, rec);                                                      \
+    }
 
 ZHOST_TYPED_TABLE(AcDbBlockTable, AcDbBlockTableRecord)
 ZHOST_TYPED_TABLE(AcDbLayerTable, AcDbLayerTableRecord)
 ZHOST_TYPED_TABLE(AcDbTextStyleTable, AcDbTextStyleTableRecord)
 ZHOST_TYPED_TABLE(AcDbRegAppTable, AcDbRegAppTableRecord)
 
-Acad::ErrorStatus AcDbBlockTable::newIterator(AcDbBlockTableIterator*& it, bool atBeginning, bool skipDeleted) const
+Acad::ErrorStatus AcDbBlockTable::newIterator(AcDbBlockTableIterator*& it, bool atBeginning,
+                                              bool skipDeleted) const
 {
     it = new AcDbBlockTableIterator;
     it->m_ids = ZDb::index(this).ids;
@@ -645,7 +668,8 @@ Acad::ErrorStatus AcDbBlockTableIterator::getRecord(AcDbBlockTableRecord*& rec, 
     return es == Acad::eOk ? acdbOpenObject(rec, id, mode, openErased) : es;
 }
 
-Acad::ErrorStatus AcDbLayerTable::newIterator(AcDbLayerTableIterator*& it, bool atBeginning, bool skipDeleted) const
+Acad::ErrorStatus AcDbLayerTable::newIterator(AcDbLayerTableIterator*& it, bool atBeginning,
+                                              bool skipDeleted) const
 {
     it = new AcDbLayerTableIterator;
     it->m_ids = ZDb::index(this).ids;
@@ -739,13 +763,34 @@ Acad::ErrorStatus AcDbDatabase::getRegAppTable(AcDbRegAppTable*& table, AcDb::Op
     return openTable(table, m_impl->regAppTable, mode);
 }
 
-AcDbObjectId AcDbDatabase::blockTableId() const { return m_impl->blockTable; }
-AcDbObjectId AcDbDatabase::layerTableId() const { return m_impl->layerTable; }
-AcDbObjectId AcDbDatabase::textStyleTableId() const { return m_impl->styleTable; }
-AcDbObjectId AcDbDatabase::regAppTableId() const { return m_impl->regAppTable; }
-AcDbObjectId AcDbDatabase::clayer() const { return m_impl->clayer; }
-AcDbObjectId AcDbDatabase::textstyle() const { return m_impl->textstyle; }
-AcDbObjectId AcDbDatabase::currentSpaceId() const { return m_impl->currentSpace; }
+AcDbObjectId AcDbDatabase::blockTableId() const
+{
+    return m_impl->blockTable;
+}
+AcDbObjectId AcDbDatabase::layerTableId() const
+{
+    return m_impl->layerTable;
+}
+AcDbObjectId AcDbDatabase::textStyleTableId() const
+{
+    return m_impl->styleTable;
+}
+AcDbObjectId AcDbDatabase::regAppTableId() const
+{
+    return m_impl->regAppTable;
+}
+AcDbObjectId AcDbDatabase::clayer() const
+{
+    return m_impl->clayer;
+}
+AcDbObjectId AcDbDatabase::textstyle() const
+{
+    return m_impl->textstyle;
+}
+AcDbObjectId AcDbDatabase::currentSpaceId() const
+{
+    return m_impl->currentSpace;
+}
 
 Acad::ErrorStatus AcDbDatabase::setClayer(AcDbObjectId layerId)
 {

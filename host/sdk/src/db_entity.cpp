@@ -11,13 +11,14 @@ ZHOST_RX_DEFINE_MEMBERS(AcDbCircle, AcDbEntity, L"CIRCLE")
 
 namespace {
 constexpr double kTwoPi = 2.0 * M_PI;
-constexpr double kChordTurn = kTwoPi / 32.0;   // arcs are followed in chords of 1/32 turn
+constexpr double kChordTurn = kTwoPi / 32.0; // arcs are followed in chords of 1/32 turn
 
-struct Rgb {
+struct Rgb
+{
     Adesk::UInt8 r, g, b;
 };
-const Rgb kIndexColours[8] = {{0, 0, 0},     {255, 0, 0},   {255, 255, 0}, {0, 255, 0},
-                              {0, 255, 255}, {0, 0, 255},   {255, 0, 255}, {255, 255, 255}};
+const Rgb kIndexColours[8] = {{0, 0, 0},     {255, 0, 0}, {255, 255, 0}, {0, 255, 0},
+                              {0, 255, 255}, {0, 0, 255}, {255, 0, 255}, {255, 255, 255}};
 } // namespace
 
 // ---- colours -----------------------------------------------------------------------------------
@@ -25,8 +26,10 @@ const Rgb kIndexColours[8] = {{0, 0, 0},     {255, 0, 0},   {255, 255, 0}, {0, 2
 Acad::ErrorStatus AcCmColor::setColorMethod(AcCmEntityColor::ColorMethod method)
 {
     switch (method) {
-    case AcCmEntityColor::kByLayer: return setByLayer();
-    case AcCmEntityColor::kByBlock: return setByBlock();
+    case AcCmEntityColor::kByLayer:
+        return setByLayer();
+    case AcCmEntityColor::kByBlock:
+        return setByBlock();
     case AcCmEntityColor::kByColor:
     case AcCmEntityColor::kByACI:
     case AcCmEntityColor::kNone:
@@ -84,7 +87,10 @@ Adesk::UInt8 AcCmColor::blue() const
     return m_index >= 1 && m_index <= 7 ? kIndexColours[m_index].b : 0;
 }
 
-Adesk::UInt16 AcCmColor::colorIndex() const { return m_index; }
+Adesk::UInt16 AcCmColor::colorIndex() const
+{
+    return m_index;
+}
 
 Acad::ErrorStatus AcCmColor::setColorIndex(Adesk::UInt16 index)
 {
@@ -132,15 +138,18 @@ std::vector<AcGePoint2d> arcPoints(const ArcInfo& arc)
     std::vector<AcGePoint2d> pts;
     for (int i = 0; i <= n; ++i) {
         double a = arc.startAngle + arc.sweep * i / n;
-        pts.emplace_back(arc.center.x + arc.radius * std::cos(a), arc.center.y + arc.radius * std::sin(a));
+        pts.emplace_back(arc.center.x + arc.radius * std::cos(a),
+                         arc.center.y + arc.radius * std::sin(a));
     }
     return pts;
 }
 
-void addArcExtents(const AcGePoint3d& center, double radius, double startAngle, double sweep, AcDbExtents& ext)
+void addArcExtents(const AcGePoint3d& center, double radius, double startAngle, double sweep,
+                   AcDbExtents& ext)
 {
     auto at = [&](double a) {
-        return AcGePoint3d(center.x + radius * std::cos(a), center.y + radius * std::sin(a), center.z);
+        return AcGePoint3d(center.x + radius * std::cos(a), center.y + radius * std::sin(a),
+                           center.z);
     };
     ext.addPoint(at(startAngle));
     ext.addPoint(at(startAngle + sweep));
@@ -158,11 +167,17 @@ double mappedAngle(const AcGeMatrix3d& m, double angle)
     return std::atan2(v.y, v.x);
 }
 
-AcGeMatrix3d rotationZ(double angle) { return AcGeMatrix3d::rotation(angle, AcGeVector3d::kZAxis); }
+AcGeMatrix3d rotationZ(double angle)
+{
+    return AcGeMatrix3d::rotation(angle, AcGeVector3d::kZAxis);
+}
 
 } // namespace zhost
 
-bool ZDb::similarity(const AcGeMatrix3d& m) { return m.isUniScaledOrtho(); }
+bool ZDb::similarity(const AcGeMatrix3d& m)
+{
+    return m.isUniScaledOrtho();
+}
 
 std::vector<AcGePoint3d> ZDb::polylinePath(const AcDbPolyline* pl, const AcGeMatrix3d& m)
 {
@@ -171,7 +186,9 @@ std::vector<AcGePoint3d> ZDb::polylinePath(const AcDbPolyline* pl, const AcGeMat
     size_t n = v.size();
     if (n == 0)
         return path;
-    auto put = [&](const AcGePoint2d& p) { path.push_back(m * AcGePoint3d(p.x, p.y, pl->m_elevation)); };
+    auto put = [&](const AcGePoint2d& p) {
+        path.push_back(m * AcGePoint3d(p.x, p.y, pl->m_elevation));
+    };
     put(v[0].point);
     size_t segments = pl->m_closed ? n : n - 1;
     if (n == 1)
@@ -210,7 +227,8 @@ AcDbObjectId AcDbEntity::layerId() const
     return db ? ZDb::findRecord(ZDb::impl(db).layerTable, m_layer) : AcDbObjectId::kNull;
 }
 
-Acad::ErrorStatus AcDbEntity::setLayer(const ACHAR* layerName, Adesk::Boolean, bool allowHiddenLayer)
+Acad::ErrorStatus AcDbEntity::setLayer(const ACHAR* layerName, Adesk::Boolean,
+                                       bool allowHiddenLayer)
 {
     if (!layerName)
         return Acad::eInvalidInput;
@@ -324,9 +342,15 @@ void AcDbEntity::zOnAddedToDatabase()
             m_layer = ZDb::name(layer);
 }
 
-std::wstring AcDbEntity::zDescribe() const { return L"on \"" + m_layer + L"\""; }
+std::wstring AcDbEntity::zDescribe() const
+{
+    return L"on \"" + m_layer + L"\"";
+}
 
-Acad::ErrorStatus AcDbEntity::explode(AcDbVoidPtrArray&) const { return Acad::eNotApplicable; }
+Acad::ErrorStatus AcDbEntity::explode(AcDbVoidPtrArray&) const
+{
+    return Acad::eNotApplicable;
+}
 
 Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents& extents) const
 {
@@ -334,7 +358,10 @@ Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents& extents) const
     return zExtentsUnder(AcGeMatrix3d::kIdentity, extents);
 }
 
-Acad::ErrorStatus AcDbEntity::transformBy(const AcGeMatrix3d&) { return Acad::eNotApplicable; }
+Acad::ErrorStatus AcDbEntity::transformBy(const AcGeMatrix3d&)
+{
+    return Acad::eNotApplicable;
+}
 
 Acad::ErrorStatus AcDbEntity::getTransformedCopy(const AcGeMatrix3d& xform, AcDbEntity*& copy) const
 {
@@ -354,7 +381,9 @@ Acad::ErrorStatus AcDbEntity::zExtentsUnder(const AcGeMatrix3d&, AcDbExtents&) c
     return Acad::eInvalidExtents;
 }
 
-void AcDbEntity::zOutline(const AcGeMatrix3d&, zhost::Segments&) const {}
+void AcDbEntity::zOutline(const AcGeMatrix3d&, zhost::Segments&) const
+{
+}
 
 namespace {
 
@@ -407,11 +436,12 @@ Acad::ErrorStatus AcDbEntity::boundingBoxIntersectWith(const AcDbEntity* other, 
     AcDbExtents box;
     if (getGeomExtents(box) != Acad::eOk)
         return Acad::eOk;
-    double x0 = box.minPoint().x, y0 = box.minPoint().y, x1 = box.maxPoint().x, y1 = box.maxPoint().y;
+    double x0 = box.minPoint().x, y0 = box.minPoint().y, x1 = box.maxPoint().x,
+           y1 = box.maxPoint().y;
     double eps = 1e-9 * std::max({1.0, std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1)});
     auto onBoundary = [&](const AcGePoint3d& p) {
-        return std::fabs(p.x - x0) <= eps || std::fabs(p.x - x1) <= eps || std::fabs(p.y - y0) <= eps ||
-               std::fabs(p.y - y1) <= eps;
+        return std::fabs(p.x - x0) <= eps || std::fabs(p.x - x1) <= eps
+               || std::fabs(p.y - y0) <= eps || std::fabs(p.y - y1) <= eps;
     };
     auto add = [&](const AcGePoint3d& p) {
         for (const AcGePoint3d& q : points)
@@ -438,9 +468,14 @@ Acad::ErrorStatus AcDbEntity::boundingBoxIntersectWith(const AcDbEntity* other, 
 // ---- line --------------------------------------------------------------------------------------
 
 AcDbLine::AcDbLine() = default;
-AcDbLine::AcDbLine(const AcGePoint3d& start, const AcGePoint3d& end) : m_start(start), m_end(end) {}
+AcDbLine::AcDbLine(const AcGePoint3d& start, const AcGePoint3d& end) : m_start(start), m_end(end)
+{
+}
 AcDbLine::~AcDbLine() = default;
-AcRxObject* AcDbLine::clone() const { return new AcDbLine(*this); }
+AcRxObject* AcDbLine::clone() const
+{
+    return new AcDbLine(*this);
+}
 
 Acad::ErrorStatus AcDbLine::setStartPoint(const AcGePoint3d& p)
 {
@@ -458,7 +493,10 @@ Acad::ErrorStatus AcDbLine::setEndPoint(const AcGePoint3d& p)
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbLine::getGeomExtents(AcDbExtents& extents) const { return AcDbEntity::getGeomExtents(extents); }
+Acad::ErrorStatus AcDbLine::getGeomExtents(AcDbExtents& extents) const
+{
+    return AcDbEntity::getGeomExtents(extents);
+}
 
 Acad::ErrorStatus AcDbLine::transformBy(const AcGeMatrix3d& xform)
 {
@@ -484,9 +522,15 @@ void AcDbLine::zOutline(const AcGeMatrix3d& m, zhost::Segments& segments) const
 // ---- polyline ----------------------------------------------------------------------------------
 
 AcDbPolyline::AcDbPolyline() = default;
-AcDbPolyline::AcDbPolyline(unsigned int numVerts) { m_vertices.reserve(numVerts); }
+AcDbPolyline::AcDbPolyline(unsigned int numVerts)
+{
+    m_vertices.reserve(numVerts);
+}
 AcDbPolyline::~AcDbPolyline() = default;
-AcRxObject* AcDbPolyline::clone() const { return new AcDbPolyline(*this); }
+AcRxObject* AcDbPolyline::clone() const
+{
+    return new AcDbPolyline(*this);
+}
 
 void AcDbPolyline::setClosed(Adesk::Boolean closed)
 {
@@ -566,7 +610,8 @@ Acad::ErrorStatus AcDbPolyline::setBulgeAt(unsigned int index, double bulge)
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbPolyline::getWidthsAt(unsigned int index, double& startWidth, double& endWidth) const
+Acad::ErrorStatus AcDbPolyline::getWidthsAt(unsigned int index, double& startWidth,
+                                            double& endWidth) const
 {
     if (index >= m_vertices.size())
         return Acad::eInvalidIndex;
@@ -659,7 +704,8 @@ Acad::ErrorStatus AcDbPolyline::explode(AcDbVoidPtrArray& entitySet) const
     for (size_t i = 0; i < segments; ++i) {
         const AcGePoint2d& a = m_vertices[i].point;
         const AcGePoint2d& b = m_vertices[(i + 1) % n].point;
-        auto* line = new AcDbLine(AcGePoint3d(a.x, a.y, m_elevation), AcGePoint3d(b.x, b.y, m_elevation));
+        auto* line =
+            new AcDbLine(AcGePoint3d(a.x, a.y, m_elevation), AcGePoint3d(b.x, b.y, m_elevation));
         line->setPropertiesFrom(this);
         entitySet.append(line);
     }
@@ -703,7 +749,8 @@ Acad::ErrorStatus AcDbPolyline::zExtentsUnder(const AcGeMatrix3d& m, AcDbExtents
     double s = m.scale();
     double flip = m.det() < 0.0 ? -1.0 : 1.0;
     for (size_t i = 0; i < n; ++i)
-        extents.addPoint(m * AcGePoint3d(m_vertices[i].point.x, m_vertices[i].point.y, m_elevation));
+        extents.addPoint(m
+                         * AcGePoint3d(m_vertices[i].point.x, m_vertices[i].point.y, m_elevation));
     size_t segments = n < 2 ? 0 : (m_closed ? n : n - 1);
     for (size_t i = 0; i < segments; ++i) {
         const Vertex& a = m_vertices[i];
@@ -735,12 +782,17 @@ void AcDbPolyline::zOutline(const AcGeMatrix3d& m, zhost::Segments& segments) co
 AcDbCircle::AcDbCircle() = default;
 
 AcDbCircle::AcDbCircle(const AcGePoint3d& center, const AcGeVector3d& normal, double radius)
-    : m_center(center), m_normal(normal.normal()), m_radius(radius > 0 ? radius : 1.0)
+    : m_center(center)
+    , m_normal(normal.normal())
+    , m_radius(radius > 0 ? radius : 1.0)
 {
 }
 
 AcDbCircle::~AcDbCircle() = default;
-AcRxObject* AcDbCircle::clone() const { return new AcDbCircle(*this); }
+AcRxObject* AcDbCircle::clone() const
+{
+    return new AcDbCircle(*this);
+}
 
 Acad::ErrorStatus AcDbCircle::setCenter(const AcGePoint3d& center)
 {
@@ -770,7 +822,10 @@ Acad::ErrorStatus AcDbCircle::setNormal(const AcGeVector3d& normal)
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbCircle::getGeomExtents(AcDbExtents& extents) const { return AcDbEntity::getGeomExtents(extents); }
+Acad::ErrorStatus AcDbCircle::getGeomExtents(AcDbExtents& extents) const
+{
+    return AcDbEntity::getGeomExtents(extents);
+}
 
 Acad::ErrorStatus AcDbCircle::transformBy(const AcGeMatrix3d& xform)
 {
@@ -806,15 +861,17 @@ void AcDbCircle::zOutline(const AcGeMatrix3d& m, zhost::Segments& segments) cons
     AcGePoint3d prev;
     for (int i = 0; i <= n; ++i) {
         double a = kTwoPi * i / n;
-        AcGePoint3d p = m * AcGePoint3d(m_center.x + m_radius * std::cos(a), m_center.y + m_radius * std::sin(a),
-                                        m_center.z);
+        AcGePoint3d p = m
+                        * AcGePoint3d(m_center.x + m_radius * std::cos(a),
+                                      m_center.y + m_radius * std::sin(a), m_center.z);
         if (i > 0)
             segments.emplace_back(prev, p);
         prev = p;
     }
 }
 
-Acad::ErrorStatus acdbOpenAcDbEntity(AcDbEntity*& ent, AcDbObjectId id, AcDb::OpenMode mode, bool openErased)
+Acad::ErrorStatus acdbOpenAcDbEntity(AcDbEntity*& ent, AcDbObjectId id, AcDb::OpenMode mode,
+                                     bool openErased)
 {
     return acdbOpenObject(ent, id, mode, openErased);
 }

@@ -31,7 +31,10 @@ AcGeVector2d AcGeVector2d::normal() const
     return l > 0 ? AcGeVector2d(x / l, y / l) : *this;
 }
 
-bool AcGeVector2d::isZeroLength(const AcGeTol& tol) const { return length() <= tol.equalVector(); }
+bool AcGeVector2d::isZeroLength(const AcGeTol& tol) const
+{
+    return length() <= tol.equalVector();
+}
 
 bool AcGeVector2d::isEqualTo(const AcGeVector2d& v, const AcGeTol& tol) const
 {
@@ -60,7 +63,10 @@ AcGeVector3d AcGeVector3d::crossProduct(const AcGeVector3d& v) const
     return {y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x};
 }
 
-bool AcGeVector3d::isZeroLength(const AcGeTol& tol) const { return length() <= tol.equalVector(); }
+bool AcGeVector3d::isZeroLength(const AcGeTol& tol) const
+{
+    return length() <= tol.equalVector();
+}
 
 bool AcGeVector3d::isEqualTo(const AcGeVector3d& v, const AcGeTol& tol) const
 {
@@ -106,7 +112,10 @@ bool AcGeScale3d::isEqualTo(const AcGeScale3d& s, const AcGeTol& tol) const
     return std::fabs(sx - s.sx) <= e && std::fabs(sy - s.sy) <= e && std::fabs(sz - s.sz) <= e;
 }
 
-AcGeMatrix3d::AcGeMatrix3d() { setToIdentity(); }
+AcGeMatrix3d::AcGeMatrix3d()
+{
+    setToIdentity();
+}
 
 AcGeMatrix3d& AcGeMatrix3d::setToIdentity()
 {
@@ -154,7 +163,8 @@ AcGeMatrix3d& AcGeMatrix3d::setToScaling(double s, const AcGePoint3d& center)
     return *this;
 }
 
-AcGeMatrix3d AcGeMatrix3d::rotation(double angle, const AcGeVector3d& axis, const AcGePoint3d& center)
+AcGeMatrix3d AcGeMatrix3d::rotation(double angle, const AcGeVector3d& axis,
+                                    const AcGePoint3d& center)
 {
     AcGeVector3d u = axis.normal();
     double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
@@ -176,7 +186,8 @@ AcGeMatrix3d AcGeMatrix3d::rotation(double angle, const AcGeVector3d& axis, cons
     return r;
 }
 
-AcGeMatrix3d& AcGeMatrix3d::setToRotation(double angle, const AcGeVector3d& axis, const AcGePoint3d& center)
+AcGeMatrix3d& AcGeMatrix3d::setToRotation(double angle, const AcGeVector3d& axis,
+                                          const AcGePoint3d& center)
 {
     *this = rotation(angle, axis, center);
     return *this;
@@ -196,9 +207,15 @@ AcGeMatrix3d& AcGeMatrix3d::setToProduct(const AcGeMatrix3d& a, const AcGeMatrix
     return *this;
 }
 
-AcGeMatrix3d& AcGeMatrix3d::preMultBy(const AcGeMatrix3d& left) { return setToProduct(left, *this); }
+AcGeMatrix3d& AcGeMatrix3d::preMultBy(const AcGeMatrix3d& left)
+{
+    return setToProduct(left, *this);
+}
 
-AcGeMatrix3d& AcGeMatrix3d::postMultBy(const AcGeMatrix3d& right) { return setToProduct(*this, right); }
+AcGeMatrix3d& AcGeMatrix3d::postMultBy(const AcGeMatrix3d& right)
+{
+    return setToProduct(*this, right);
+}
 
 AcGeMatrix3d AcGeMatrix3d::operator*(const AcGeMatrix3d& m) const
 {
@@ -211,12 +228,15 @@ double AcGeMatrix3d::det() const
 {
     const auto& e = entry;
     // Affine matrices: the determinant of the linear part (the last row is 0 0 0 1).
-    return e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) -
-           e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
-           e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
+    return e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1])
+           - e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0])
+           + e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
 }
 
-bool AcGeMatrix3d::isSingular(const AcGeTol& tol) const { return std::fabs(det()) <= tol.equalVector(); }
+bool AcGeMatrix3d::isSingular(const AcGeTol& tol) const
+{
+    return std::fabs(det()) <= tol.equalVector();
+}
 
 AcGeMatrix3d AcGeMatrix3d::inverse() const
 {
@@ -235,11 +255,15 @@ AcGeMatrix3d AcGeMatrix3d::inverse() const
     r.entry[2][1] = (e[0][1] * e[2][0] - e[0][0] * e[2][1]) / d;
     r.entry[2][2] = (e[0][0] * e[1][1] - e[0][1] * e[1][0]) / d;
     for (int i = 0; i < 3; ++i)
-        r.entry[i][3] = -(r.entry[i][0] * e[0][3] + r.entry[i][1] * e[1][3] + r.entry[i][2] * e[2][3]);
+        r.entry[i][3] =
+            -(r.entry[i][0] * e[0][3] + r.entry[i][1] * e[1][3] + r.entry[i][2] * e[2][3]);
     return r;
 }
 
-AcGeVector3d AcGeMatrix3d::translation() const { return {entry[0][3], entry[1][3], entry[2][3]}; }
+AcGeVector3d AcGeMatrix3d::translation() const
+{
+    return {entry[0][3], entry[1][3], entry[2][3]};
+}
 
 double AcGeMatrix3d::scale() const
 {
@@ -255,10 +279,10 @@ bool AcGeMatrix3d::isUniScaledOrtho(const AcGeTol& tol) const
     if (s <= tol.equalVector())
         return false;
     double e = 1e-9 * std::max(1.0, s * s);
-    return std::fabs(cy.length() - s) <= 1e-9 * std::max(1.0, s) &&
-           std::fabs(cz.length() - s) <= 1e-9 * std::max(1.0, s) &&
-           std::fabs(cx.dotProduct(cy)) <= e && std::fabs(cx.dotProduct(cz)) <= e &&
-           std::fabs(cy.dotProduct(cz)) <= e;
+    return std::fabs(cy.length() - s) <= 1e-9 * std::max(1.0, s)
+           && std::fabs(cz.length() - s) <= 1e-9 * std::max(1.0, s)
+           && std::fabs(cx.dotProduct(cy)) <= e && std::fabs(cx.dotProduct(cz)) <= e
+           && std::fabs(cy.dotProduct(cz)) <= e;
 }
 
 bool AcGeMatrix3d::isEqualTo(const AcGeMatrix3d& m, const AcGeTol& tol) const
@@ -274,7 +298,9 @@ namespace {
 constexpr double kBig = std::numeric_limits<double>::max();
 }
 
-AcDbExtents::AcDbExtents() : m_min(kBig, kBig, kBig), m_max(-kBig, -kBig, -kBig) {}
+AcDbExtents::AcDbExtents() : m_min(kBig, kBig, kBig), m_max(-kBig, -kBig, -kBig)
+{
+}
 
 AcDbExtents::AcDbExtents(const AcGePoint3d& minPt, const AcGePoint3d& maxPt) : AcDbExtents()
 {
@@ -319,12 +345,21 @@ void AcDbExtents::transformBy(const AcGeMatrix3d& m)
         addPoint(m * AcGePoint3d(i & 1 ? b.x : a.x, i & 2 ? b.y : a.y, i & 4 ? b.z : a.z));
 }
 
-bool AcDbExtents::isEmpty() const { return m_min.x > m_max.x; }
+bool AcDbExtents::isEmpty() const
+{
+    return m_min.x > m_max.x;
+}
 
-AcDbExtents2d::AcDbExtents2d() : m_min(kBig, kBig), m_max(-kBig, -kBig) {}
+AcDbExtents2d::AcDbExtents2d() : m_min(kBig, kBig), m_max(-kBig, -kBig)
+{
+}
 
 // Kept as given, as the host does.
-AcDbExtents2d::AcDbExtents2d(const AcGePoint2d& minPt, const AcGePoint2d& maxPt) : m_min(minPt), m_max(maxPt) {}
+AcDbExtents2d::AcDbExtents2d(const AcGePoint2d& minPt, const AcGePoint2d& maxPt)
+    : m_min(minPt)
+    , m_max(maxPt)
+{
+}
 
 void AcDbExtents2d::set(const AcGePoint2d& minPt, const AcGePoint2d& maxPt)
 {
@@ -346,4 +381,7 @@ void AcDbExtents2d::addExt(const AcDbExtents2d& ext)
     addPoint(ext.m_max);
 }
 
-bool AcDbExtents2d::isEmpty() const { return m_min.x > m_max.x; }
+bool AcDbExtents2d::isEmpty() const
+{
+    return m_min.x > m_max.x;
+}

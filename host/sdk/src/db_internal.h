@@ -9,32 +9,38 @@
 
 #include "zhost_db.h"
 
-struct AcDbDatabase::Impl {
-    std::vector<AcDbObject*> objects;   // creation order; null where a fault deleted one
+struct AcDbDatabase::Impl
+{
+    std::vector<AcDbObject*> objects; // creation order; null where a fault deleted one
     AcDbObjectId blockTable, layerTable, styleTable, regAppTable;
     AcDbObjectId modelSpace, paperSpace, layerZero, standardStyle;
     AcDbObjectId clayer, textstyle, currentSpace;
     bool destroying = false;
 };
 
-struct AcDbSymbolTable::Index {
+struct AcDbSymbolTable::Index
+{
     std::shared_ptr<std::vector<AcDbObjectId>> ids = std::make_shared<std::vector<AcDbObjectId>>();
     // Folded names of the records that are not erased.
     std::unordered_map<std::wstring, AcDbObjectId> byName;
 };
 
-struct ZDb {
+struct ZDb
+{
     using DbImpl = AcDbDatabase::Impl;
     // ---- handles ----
     static std::unordered_map<Adesk::IntDbId, AcDbObject*>& registry();
     static AcDbObject* lookup(AcDbObjectId id);
     static AcDbObject* lookup(Adesk::IntDbId handle);
     template <class T>
-    static T* lookupAs(AcDbObjectId id) { return T::cast(lookup(id)); }
+    static T* lookupAs(AcDbObjectId id)
+    {
+        return T::cast(lookup(id));
+    }
 
     // ---- ledger ----
     static void fault(const std::string& text);
-    static void noteOpenState(AcDbObject* obj);   // keeps the open set in step with obj
+    static void noteOpenState(AcDbObject* obj); // keeps the open set in step with obj
     static std::string describe(const AcDbObject* obj);
     // Opens obj in mode by the protocol (acdb.h); the caller has checked id, erasure and class.
     static Acad::ErrorStatus open(AcDbObject* obj, AcDb::OpenMode mode);
@@ -57,7 +63,8 @@ struct ZDb {
     static AcDbObjectId findRecord(AcDbObjectId tableId, const std::wstring& name);
     static const std::wstring& name(const AcDbSymbolTableRecord* rec) { return rec->m_name; }
     // Adds a record to a table without opening it (the database's own records, acdbRegApp).
-    static void addRecord(AcDbSymbolTable* table, AcDbSymbolTableRecord* rec, const std::wstring& name);
+    static void addRecord(AcDbSymbolTable* table, AcDbSymbolTableRecord* rec,
+                          const std::wstring& name);
     // Keeps the table's name index in step when a record is erased or unerased.
     static Acad::ErrorStatus eraseRecord(AcDbSymbolTableRecord* rec, bool erasing);
     // True when a reference to block `from` would reach block `target` (itself or nested).
@@ -115,11 +122,12 @@ struct ZDb {
 
 namespace zhost {
 // Segment of a polyline: arc geometry of a bulge.
-struct ArcInfo {
+struct ArcInfo
+{
     AcGePoint2d center;
     double radius;
     double startAngle;
-    double sweep;   // signed, counter-clockwise positive
+    double sweep; // signed, counter-clockwise positive
 };
 ArcInfo bulgeArc(const AcGePoint2d& p0, const AcGePoint2d& p1, double bulge);
 // Adds the box of an arc (center, radius, start angle, signed sweep, in a plane z) to ext.

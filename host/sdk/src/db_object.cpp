@@ -1,14 +1,16 @@
 // Runtime classes, object ids, the handle map, the open protocol and its ledger, extended data.
 #include <algorithm>
-#include <unordered_map>
 #include <sstream>
+#include <unordered_map>
 
 #include "db_internal.h"
 
 // ---- runtime classes ---------------------------------------------------------------------------
 
 AcRxClass::AcRxClass(const ACHAR* name, AcRxClass* parent, const ACHAR* dxfName)
-    : m_name(name ? name : L""), m_dxfName(dxfName ? dxfName : L""), m_parent(parent)
+    : m_name(name ? name : L"")
+    , m_dxfName(dxfName ? dxfName : L"")
+    , m_parent(parent)
 {
 }
 
@@ -28,7 +30,10 @@ AcRxClass* AcRxObject::desc()
     return &cls;
 }
 
-AcRxClass* AcRxObject::isA() const { return AcRxObject::desc(); }
+AcRxClass* AcRxObject::isA() const
+{
+    return AcRxObject::desc();
+}
 
 bool AcRxObject::isKindOf(const AcRxClass* cls) const
 {
@@ -36,7 +41,10 @@ bool AcRxObject::isKindOf(const AcRxClass* cls) const
     return mine && mine->isDerivedFrom(cls);
 }
 
-AcRxObject* AcRxObject::clone() const { return nullptr; }
+AcRxObject* AcRxObject::clone() const
+{
+    return nullptr;
+}
 
 ZHOST_RX_DEFINE_MEMBERS(AcDbObject, AcRxObject, L"")
 
@@ -44,14 +52,15 @@ ZHOST_RX_DEFINE_MEMBERS(AcDbObject, AcRxObject, L"")
 
 namespace {
 
-struct Ledger {
+struct Ledger
+{
     std::unordered_set<const AcDbObject*> open;
     std::vector<std::string> faults;
 };
 
 Ledger& ledger()
 {
-    static Ledger* l = new Ledger;   // never destroyed: objects may outlive static destruction
+    static Ledger* l = new Ledger; // never destroyed: objects may outlive static destruction
     return *l;
 }
 
@@ -74,7 +83,10 @@ AcDbObject* ZDb::lookup(Adesk::IntDbId handle)
     return it == map.end() ? nullptr : it->second;
 }
 
-AcDbObject* ZDb::lookup(AcDbObjectId id) { return lookup(id.asOldId()); }
+AcDbObject* ZDb::lookup(AcDbObjectId id)
+{
+    return lookup(id.asOldId());
+}
 
 int& ZDb::liveNonResident()
 {
@@ -82,7 +94,10 @@ int& ZDb::liveNonResident()
     return count;
 }
 
-void ZDb::fault(const std::string& text) { ledger().faults.push_back(text); }
+void ZDb::fault(const std::string& text)
+{
+    ledger().faults.push_back(text);
+}
 
 void ZDb::noteOpenState(AcDbObject* obj)
 {
@@ -94,8 +109,8 @@ void ZDb::noteOpenState(AcDbObject* obj)
 
 std::string ZDb::describe(const AcDbObject* obj)
 {
-    std::string text = "#" + std::to_string(obj->m_handle) + " " +
-                       zhost::wideToUtf8(obj->isA()->name());
+    std::string text =
+        "#" + std::to_string(obj->m_handle) + " " + zhost::wideToUtf8(obj->isA()->name());
     std::wstring extra = obj->zDescribe();
     if (!extra.empty())
         text += " " + zhost::wideToUtf8(extra);
@@ -119,26 +134,35 @@ void ZDb::makeResident(AcDbDatabase* db, AcDbObject* obj, AcDbObjectId owner, bo
 
 namespace zhost {
 
-int openObjectCount() { return static_cast<int>(ledger().open.size()); }
+int openObjectCount()
+{
+    return static_cast<int>(ledger().open.size());
+}
 
 std::string openObjectsDescription()
 {
     std::vector<const AcDbObject*> objs(ledger().open.begin(), ledger().open.end());
-    std::sort(objs.begin(), objs.end(),
-              [](const AcDbObject* a, const AcDbObject* b) { return a->objectId() < b->objectId(); });
+    std::sort(objs.begin(), objs.end(), [](const AcDbObject* a, const AcDbObject* b) {
+        return a->objectId() < b->objectId();
+    });
     std::string text;
     for (const AcDbObject* o : objs) {
         text += ZDb::describe(o);
-        text += o->isWriteEnabled() ? " open for write"
-                                    : " open for read";
+        text += o->isWriteEnabled() ? " open for write" : " open for read";
         text += "\n";
     }
     return text;
 }
 
-int faultCount() { return static_cast<int>(ledger().faults.size()); }
+int faultCount()
+{
+    return static_cast<int>(ledger().faults.size());
+}
 
-std::vector<std::string> faults() { return ledger().faults; }
+std::vector<std::string> faults()
+{
+    return ledger().faults;
+}
 
 void resetLedger()
 {
@@ -150,10 +174,13 @@ void resetLedger()
     ledger().faults.clear();
 }
 
-int liveNonResidentCount() { return ZDb::liveNonResident(); }
+int liveNonResidentCount()
+{
+    return ZDb::liveNonResident();
+}
 
-Acad::ErrorStatus openObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased,
-                             const AcRxClass* wanted)
+Acad::ErrorStatus openObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode,
+                             bool openErased, const AcRxClass* wanted)
 {
     obj = nullptr;
     if (id.isNull())
@@ -198,7 +225,8 @@ void ZDb::forceClosed(AcDbObject* o)
     o->m_readers = 0;
 }
 
-Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased)
+Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode,
+                                     bool openErased)
 {
     return acdbOpenObject(obj, id, mode, openErased);
 }
@@ -207,7 +235,10 @@ Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& obj, AcDbObjectId id, AcDb::Op
 
 const AcDbObjectId AcDbObjectId::kNull;
 
-bool AcDbObjectId::isValid() const { return ZDb::lookup(*this) != nullptr; }
+bool AcDbObjectId::isValid() const
+{
+    return ZDb::lookup(*this) != nullptr;
+}
 
 bool AcDbObjectId::isErased() const
 {
@@ -229,7 +260,10 @@ AcRxClass* AcDbObjectId::objectClass() const
 
 // ---- objects -----------------------------------------------------------------------------------
 
-AcDbObject::AcDbObject() { ++ZDb::liveNonResident(); }
+AcDbObject::AcDbObject()
+{
+    ++ZDb::liveNonResident();
+}
 
 AcDbObject::AcDbObject(const AcDbObject& other) : AcRxObject(other)
 {
@@ -270,7 +304,7 @@ Acad::ErrorStatus AcDbObject::close()
 {
     if (!m_database) {
         if (m_ownedByObject)
-            return Acad::eOk;   // its owner (a reference in no database) deletes it
+            return Acad::eOk; // its owner (a reference in no database) deletes it
         delete this;
         return Acad::eOk;
     }
@@ -314,9 +348,15 @@ Acad::ErrorStatus AcDbObject::downgradeOpen()
     return Acad::eOk;
 }
 
-bool AcDbObject::isReadEnabled() const { return !m_database || m_writer || m_readers > 0; }
+bool AcDbObject::isReadEnabled() const
+{
+    return !m_database || m_writer || m_readers > 0;
+}
 
-bool AcDbObject::isWriteEnabled() const { return !m_database || m_writer; }
+bool AcDbObject::isWriteEnabled() const
+{
+    return !m_database || m_writer;
+}
 
 bool AcDbObject::zWritable(const char* operation)
 {
@@ -336,13 +376,23 @@ void AcDbObject::assertReadEnabled() const
         ZDb::fault("read of an object that is not open: " + ZDb::describe(this));
 }
 
-void AcDbObject::assertWriteEnabled() { zWritable("change"); }
+void AcDbObject::assertWriteEnabled()
+{
+    zWritable("change");
+}
 
-void AcDbObject::zOnErase(bool) {}
+void AcDbObject::zOnErase(bool)
+{
+}
 
-void AcDbObject::zOnAddedToDatabase() {}
+void AcDbObject::zOnAddedToDatabase()
+{
+}
 
-std::wstring AcDbObject::zDescribe() const { return std::wstring(); }
+std::wstring AcDbObject::zDescribe() const
+{
+    return std::wstring();
+}
 
 Acad::ErrorStatus AcDbObject::erase(Adesk::Boolean erasing)
 {
@@ -354,9 +404,9 @@ Acad::ErrorStatus AcDbObject::erase(Adesk::Boolean erasing)
         return erasing ? Acad::eWasErased : Acad::eOk;
     ZDb::DbImpl& impl = ZDb::impl(m_database);
     AcDbObjectId me = objectId();
-    if (me == impl.blockTable || me == impl.layerTable || me == impl.styleTable ||
-        me == impl.regAppTable || me == impl.modelSpace || me == impl.paperSpace ||
-        me == impl.layerZero || me == impl.standardStyle)
+    if (me == impl.blockTable || me == impl.layerTable || me == impl.styleTable
+        || me == impl.regAppTable || me == impl.modelSpace || me == impl.paperSpace
+        || me == impl.layerZero || me == impl.standardStyle)
         return Acad::eCannotBeErasedByCaller;
     if (auto* rec = AcDbSymbolTableRecord::cast(this)) {
         Acad::ErrorStatus es = ZDb::eraseRecord(rec, erasing);
@@ -368,7 +418,10 @@ Acad::ErrorStatus AcDbObject::erase(Adesk::Boolean erasing)
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbObject::recordGraphicsModified(Adesk::Boolean) { return Acad::eOk; }
+Acad::ErrorStatus AcDbObject::recordGraphicsModified(Adesk::Boolean)
+{
+    return Acad::eOk;
+}
 
 // ---- extended data -----------------------------------------------------------------------------
 
@@ -380,14 +433,24 @@ int nodeSize(const resbuf* rb)
         return 2 + 2;
     switch (zhost::rbKind(rb->restype)) {
     case zhost::RbKind::kString:
-        return 2 + static_cast<int>(zhost::wideToUtf8(rb->resval.rstring ? rb->resval.rstring : L"").size()) + 1;
-    case zhost::RbKind::kReal: return 2 + 8;
-    case zhost::RbKind::kPoint: return 2 + 24;
-    case zhost::RbKind::kShort: return 2 + 2;
-    case zhost::RbKind::kLong: return 2 + 4;
-    case zhost::RbKind::kInt64: return 2 + 8;
-    case zhost::RbKind::kName: return 2 + 16;
-    default: return 2;
+        return 2
+               + static_cast<int>(
+                   zhost::wideToUtf8(rb->resval.rstring ? rb->resval.rstring : L"").size())
+               + 1;
+    case zhost::RbKind::kReal:
+        return 2 + 8;
+    case zhost::RbKind::kPoint:
+        return 2 + 24;
+    case zhost::RbKind::kShort:
+        return 2 + 2;
+    case zhost::RbKind::kLong:
+        return 2 + 4;
+    case zhost::RbKind::kInt64:
+        return 2 + 8;
+    case zhost::RbKind::kName:
+        return 2 + 16;
+    default:
+        return 2;
     }
 }
 
@@ -434,7 +497,8 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata)
     AcDbObjectId regApps = ZDb::impl(db).regAppTable;
 
     // Split the chain per application, check everything, then apply.
-    struct Group {
+    struct Group
+    {
         std::wstring app;
         const resbuf* first;
         const resbuf* last;

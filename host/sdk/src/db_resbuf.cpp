@@ -10,52 +10,91 @@ namespace zhost {
 RbKind rbKind(int t)
 {
     switch (t) {
-    case RTNONE: case RTVOID: case RTLB: case RTLE: case RTDOTE: case RTNIL: case RTT:
+    case RTNONE:
+    case RTVOID:
+    case RTLB:
+    case RTLE:
+    case RTDOTE:
+    case RTNIL:
+    case RTT:
     case RTNORM:
         return RbKind::kNone;
-    case RTREAL: case RTANG: case RTORINT:
+    case RTREAL:
+    case RTANG:
+    case RTORINT:
         return RbKind::kReal;
-    case RTPOINT: case RT3DPOINT:
+    case RTPOINT:
+    case RT3DPOINT:
         return RbKind::kPoint;
     case RTSHORT:
         return RbKind::kShort;
     case RTLONG:
         return RbKind::kLong;
-    case RTSTR: case RTDXF0:
+    case RTSTR:
+    case RTDXF0:
         return RbKind::kString;
-    case RTENAME: case RTPICKS:
+    case RTENAME:
+    case RTPICKS:
         return RbKind::kName;
     default:
         break;
     }
-    if (t >= 0 && t <= 9) return RbKind::kString;
-    if (t >= 10 && t <= 18) return RbKind::kPoint;
-    if (t >= 38 && t <= 59) return RbKind::kReal;
-    if (t >= 60 && t <= 79) return RbKind::kShort;
-    if (t >= 90 && t <= 99) return RbKind::kLong;
-    if (t == 100 || t == 102 || t == 105) return RbKind::kString;
-    if (t >= 110 && t <= 112) return RbKind::kPoint;
-    if (t >= 140 && t <= 149) return RbKind::kReal;
-    if (t >= 160 && t <= 169) return RbKind::kInt64;
-    if (t >= 170 && t <= 179) return RbKind::kShort;
-    if (t == 210) return RbKind::kPoint;
-    if (t >= 270 && t <= 299) return RbKind::kShort;
-    if (t >= 300 && t <= 369) return RbKind::kString;
-    if (t >= 370 && t <= 389) return RbKind::kShort;
-    if (t >= 390 && t <= 399) return RbKind::kString;
-    if (t >= 400 && t <= 409) return RbKind::kShort;
-    if (t >= 410 && t <= 419) return RbKind::kString;
-    if (t >= 420 && t <= 429) return RbKind::kLong;
-    if (t >= 430 && t <= 439) return RbKind::kString;
-    if (t >= 440 && t <= 459) return RbKind::kLong;
-    if (t >= 460 && t <= 469) return RbKind::kReal;
-    if (t >= 470 && t <= 481) return RbKind::kString;
-    if (t == 999) return RbKind::kString;
-    if (t >= 1000 && t <= 1009 && t != 1004) return RbKind::kString;
-    if (t >= 1010 && t <= 1013) return RbKind::kPoint;
-    if (t >= 1040 && t <= 1042) return RbKind::kReal;
-    if (t == 1070) return RbKind::kShort;
-    if (t == 1071) return RbKind::kLong;
+    if (t >= 0 && t <= 9)
+        return RbKind::kString;
+    if (t >= 10 && t <= 18)
+        return RbKind::kPoint;
+    if (t >= 38 && t <= 59)
+        return RbKind::kReal;
+    if (t >= 60 && t <= 79)
+        return RbKind::kShort;
+    if (t >= 90 && t <= 99)
+        return RbKind::kLong;
+    if (t == 100 || t == 102 || t == 105)
+        return RbKind::kString;
+    if (t >= 110 && t <= 112)
+        return RbKind::kPoint;
+    if (t >= 140 && t <= 149)
+        return RbKind::kReal;
+    if (t >= 160 && t <= 169)
+        return RbKind::kInt64;
+    if (t >= 170 && t <= 179)
+        return RbKind::kShort;
+    if (t == 210)
+        return RbKind::kPoint;
+    if (t >= 270 && t <= 299)
+        return RbKind::kShort;
+    if (t >= 300 && t <= 369)
+        return RbKind::kString;
+    if (t >= 370 && t <= 389)
+        return RbKind::kShort;
+    if (t >= 390 && t <= 399)
+        return RbKind::kString;
+    if (t >= 400 && t <= 409)
+        return RbKind::kShort;
+    if (t >= 410 && t <= 419)
+        return RbKind::kString;
+    if (t >= 420 && t <= 429)
+        return RbKind::kLong;
+    if (t >= 430 && t <= 439)
+        return RbKind::kString;
+    if (t >= 440 && t <= 459)
+        return RbKind::kLong;
+    if (t >= 460 && t <= 469)
+        return RbKind::kReal;
+    if (t >= 470 && t <= 481)
+        return RbKind::kString;
+    if (t == 999)
+        return RbKind::kString;
+    if (t >= 1000 && t <= 1009 && t != 1004)
+        return RbKind::kString;
+    if (t >= 1010 && t <= 1013)
+        return RbKind::kPoint;
+    if (t >= 1040 && t <= 1042)
+        return RbKind::kReal;
+    if (t == 1070)
+        return RbKind::kShort;
+    if (t == 1071)
+        return RbKind::kLong;
     return RbKind::kUnsupported;
 }
 
@@ -143,14 +182,12 @@ resbuf* acutBuildList(int rtype, ...)
         }
         resbuf* node = acutNewRb(code);
         switch (kind) {
-        case zhost::RbKind::kString:
-            {
-                const ACHAR* s = va_arg(ap, const ACHAR*);
-                ACHAR* copy = nullptr;
-                acutNewString(s ? s : L"", copy);
-                node->resval.rstring = copy;
-            }
-            break;
+        case zhost::RbKind::kString: {
+            const ACHAR* s = va_arg(ap, const ACHAR*);
+            ACHAR* copy = nullptr;
+            acutNewString(s ? s : L"", copy);
+            node->resval.rstring = copy;
+        } break;
         case zhost::RbKind::kReal:
             node->resval.rreal = va_arg(ap, double);
             break;

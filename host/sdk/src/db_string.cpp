@@ -14,7 +14,10 @@
 
 namespace {
 
-bool isWideBlank(ACHAR c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f' || c == L'\v'; }
+bool isWideBlank(ACHAR c)
+{
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f' || c == L'\v';
+}
 
 } // namespace
 
@@ -28,16 +31,22 @@ std::wstring ZDb::fold(const std::wstring& s)
                 c = c - L'A' + L'a';
         return r;
     }
-    return QString::fromWCharArray(s.c_str(), static_cast<qsizetype>(s.size())).toCaseFolded().toStdWString();
+    return QString::fromWCharArray(s.c_str(), static_cast<qsizetype>(s.size()))
+        .toCaseFolded()
+        .toStdWString();
 }
 
 namespace {
 
-std::wstring foldCase(const std::wstring& s) { return ZDb::fold(s); }
+std::wstring foldCase(const std::wstring& s)
+{
+    return ZDb::fold(s);
+}
 
 // Numbers are written in the C locale whatever the process's locale is (Qt sets it from the
 // environment), so a command line and a formatted text read the same everywhere.
-class CLocaleScope {
+class CLocaleScope
+{
 public:
     CLocaleScope()
     {
@@ -58,7 +67,8 @@ private:
 };
 
 // One parsed directive: flags, width, precision, length modifier and conversion.
-struct Directive {
+struct Directive
+{
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -142,9 +152,19 @@ std::wstring utf8ToWide(const std::string& utf8)
         int len = 0;
         char32_t cp = 0;
         char32_t minimum = 0;
-        if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; minimum = 0x80; }
-        else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; minimum = 0x800; }
-        else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; minimum = 0x10000; }
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+            minimum = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+            minimum = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+            minimum = 0x10000;
+        }
         if (len == 0 || i + static_cast<size_t>(len) > n) {
             out += static_cast<ACHAR>(0xFFFD);
             ++i;
@@ -153,7 +173,10 @@ std::wstring utf8ToWide(const std::string& utf8)
         bool ok = true;
         for (int k = 1; k < len; ++k) {
             unsigned char cc = s[i + static_cast<size_t>(k)];
-            if ((cc & 0xC0) != 0x80) { ok = false; break; }
+            if ((cc & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
             cp = (cp << 6) | (cc & 0x3F);
         }
         if (!ok || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
@@ -394,7 +417,10 @@ AcString& AcString::operator=(const std::wstring& text)
     return *this;
 }
 
-std::string AcString::utf8() const { return zhost::wideToUtf8(m_text); }
+std::string AcString::utf8() const
+{
+    return zhost::wideToUtf8(m_text);
+}
 
 AcString AcString::fromUtf8(const char* utf8)
 {
@@ -420,14 +446,20 @@ int AcString::compareNoCase(const ACHAR* other) const
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-AcString AcString::operator+(const AcString& other) const { return AcString(m_text + other.m_text); }
+AcString AcString::operator+(const AcString& other) const
+{
+    return AcString(m_text + other.m_text);
+}
 
 AcString AcString::operator+(const ACHAR* other) const
 {
     return AcString(other ? m_text + other : m_text);
 }
 
-AcString AcString::operator+(ACHAR ch) const { return AcString(m_text + ch); }
+AcString AcString::operator+(ACHAR ch) const
+{
+    return AcString(m_text + ch);
+}
 
 AcString operator+(const ACHAR* a, const AcString& b)
 {
@@ -509,17 +541,24 @@ AcString AcString::substrRev(int count) const
 
 AcString& AcString::makeUpper()
 {
-    m_text = QString::fromWCharArray(m_text.c_str(), static_cast<qsizetype>(m_text.size())).toUpper().toStdWString();
+    m_text = QString::fromWCharArray(m_text.c_str(), static_cast<qsizetype>(m_text.size()))
+                 .toUpper()
+                 .toStdWString();
     return *this;
 }
 
 AcString& AcString::makeLower()
 {
-    m_text = QString::fromWCharArray(m_text.c_str(), static_cast<qsizetype>(m_text.size())).toLower().toStdWString();
+    m_text = QString::fromWCharArray(m_text.c_str(), static_cast<qsizetype>(m_text.size()))
+                 .toLower()
+                 .toStdWString();
     return *this;
 }
 
-AcString& AcString::trim() { return trimRight().trimLeft(); }
+AcString& AcString::trim()
+{
+    return trimRight().trimLeft();
+}
 
 AcString& AcString::trimLeft()
 {

@@ -20,8 +20,8 @@ size_t shownLength(const std::wstring& s)
 {
     size_t n = 0;
     for (size_t i = 0; i < s.size(); ++i, ++n) {
-        if (s[i] == L'%' && i + 2 < s.size() && s[i + 1] == L'%' &&
-            std::wcschr(L"cdpCDP%", s[i + 2]))
+        if (s[i] == L'%' && i + 2 < s.size() && s[i + 1] == L'%'
+            && std::wcschr(L"cdpCDP%", s[i + 2]))
             i += 2;
     }
     return n;
@@ -62,9 +62,10 @@ std::vector<std::wstring> zhost::mtextLines(const ACHAR* contents)
             ++i;
             continue;
         }
-        if (c == L'%' && i + 2 < s.size() && s[i + 1] == L'%' && std::wcschr(L"cdpCDP%", s[i + 2])) {
+        if (c == L'%' && i + 2 < s.size() && s[i + 1] == L'%'
+            && std::wcschr(L"cdpCDP%", s[i + 2])) {
             ACHAR special = s[i + 2];
-            line += special == L'c' || special == L'C' ? L'\x2300'
+            line += special == L'c' || special == L'C'   ? L'\x2300'
                     : special == L'd' || special == L'D' ? L'\x00B0'
                     : special == L'p' || special == L'P' ? L'\x00B1'
                                                          : L'%';
@@ -94,11 +95,28 @@ std::vector<std::wstring> zhost::mtextLines(const ACHAR* contents)
             line += code;
             i += 2;
             break;
-        case L'L': case L'l': case L'O': case L'o': case L'K': case L'k':
+        case L'L':
+        case L'l':
+        case L'O':
+        case L'o':
+        case L'K':
+        case L'k':
             i += 2;
             break;
-        case L'A': case L'C': case L'c': case L'F': case L'f': case L'H': case L'h':
-        case L'Q': case L'q': case L'T': case L't': case L'W': case L'w': case L'p':
+        case L'A':
+        case L'C':
+        case L'c':
+        case L'F':
+        case L'f':
+        case L'H':
+        case L'h':
+        case L'Q':
+        case L'q':
+        case L'T':
+        case L't':
+        case L'W':
+        case L'w':
+        case L'p':
             i = skipArgument(s, i + 2);
             break;
         case L'S': {
@@ -120,7 +138,9 @@ std::vector<std::wstring> zhost::mtextLines(const ACHAR* contents)
                 size_t j = i + 3;
                 unsigned long cp = 0;
                 while (j < s.size() && j < i + 3 + 6 && std::iswxdigit(static_cast<wint_t>(s[j]))) {
-                    cp = cp * 16 + static_cast<unsigned long>(std::stoul(std::wstring(1, s[j]), nullptr, 16));
+                    cp = cp * 16
+                         + static_cast<unsigned long>(
+                             std::stoul(std::wstring(1, s[j]), nullptr, 16));
                     ++j;
                 }
                 line += static_cast<ACHAR>(cp ? cp : 0xFFFD);
@@ -152,17 +172,25 @@ AcDbObjectId currentTextStyle()
 
 } // namespace
 
-AcDbText::AcDbText() : m_style(currentTextStyle()) {}
+AcDbText::AcDbText() : m_style(currentTextStyle())
+{
+}
 
-AcDbText::AcDbText(const AcGePoint3d& position, const ACHAR* text, AcDbObjectId style, double height,
-                   double rotation)
-    : m_position(position), m_text(text ? text : L""), m_height(height > 0 ? height : 2.5),
-      m_rotation(rotation), m_style(style.isNull() ? currentTextStyle() : style)
+AcDbText::AcDbText(const AcGePoint3d& position, const ACHAR* text, AcDbObjectId style,
+                   double height, double rotation)
+    : m_position(position)
+    , m_text(text ? text : L"")
+    , m_height(height > 0 ? height : 2.5)
+    , m_rotation(rotation)
+    , m_style(style.isNull() ? currentTextStyle() : style)
 {
 }
 
 AcDbText::~AcDbText() = default;
-AcRxObject* AcDbText::clone() const { return new AcDbText(*this); }
+AcRxObject* AcDbText::clone() const
+{
+    return new AcDbText(*this);
+}
 
 AcGePoint3d AcDbText::position() const
 {
@@ -172,22 +200,35 @@ AcGePoint3d AcDbText::position() const
     double h = m_height;
     double dx = 0.0, dy = 0.0;
     switch (m_horzMode) {
-    case AcDb::kTextCenter: dx = w / 2.0; break;
-    case AcDb::kTextMid: dx = w / 2.0; break;
-    case AcDb::kTextRight: dx = w; break;
-    default: break;
+    case AcDb::kTextCenter:
+        dx = w / 2.0;
+        break;
+    case AcDb::kTextMid:
+        dx = w / 2.0;
+        break;
+    case AcDb::kTextRight:
+        dx = w;
+        break;
+    default:
+        break;
     }
     if (m_horzMode == AcDb::kTextMid) {
         dy = h / 2.0;
     } else {
         switch (m_vertMode) {
-        case AcDb::kTextVertMid: dy = h / 2.0; break;
-        case AcDb::kTextTop: dy = h; break;
-        default: break;
+        case AcDb::kTextVertMid:
+            dy = h / 2.0;
+            break;
+        case AcDb::kTextTop:
+            dy = h;
+            break;
+        default:
+            break;
         }
     }
     double c = std::cos(m_rotation), s = std::sin(m_rotation);
-    return AcGePoint3d(m_alignment.x - (dx * c - dy * s), m_alignment.y - (dx * s + dy * c), m_alignment.z);
+    return AcGePoint3d(m_alignment.x - (dx * c - dy * s), m_alignment.y - (dx * s + dy * c),
+                       m_alignment.z);
 }
 
 Acad::ErrorStatus AcDbText::setPosition(const AcGePoint3d& position)
@@ -211,7 +252,10 @@ Adesk::Boolean AcDbText::isDefaultAlignment() const
     return m_horzMode == AcDb::kTextLeft && m_vertMode == AcDb::kTextBase;
 }
 
-Acad::ErrorStatus AcDbText::adjustAlignment(const AcDbDatabase*) { return Acad::eOk; }
+Acad::ErrorStatus AcDbText::adjustAlignment(const AcDbDatabase*)
+{
+    return Acad::eOk;
+}
 
 Acad::ErrorStatus AcDbText::setRotation(double angle)
 {
@@ -297,7 +341,10 @@ bool AcDbText::zCorners(AcGePoint3d corners[4]) const
     return true;
 }
 
-Acad::ErrorStatus AcDbText::getGeomExtents(AcDbExtents& extents) const { return AcDbEntity::getGeomExtents(extents); }
+Acad::ErrorStatus AcDbText::getGeomExtents(AcDbExtents& extents) const
+{
+    return AcDbEntity::getGeomExtents(extents);
+}
 
 Acad::ErrorStatus AcDbText::zExtentsUnder(const AcGeMatrix3d& m, AcDbExtents& extents) const
 {
@@ -351,13 +398,19 @@ void AcDbText::zOnAddedToDatabase()
 AcDbAttributeDefinition::AcDbAttributeDefinition() = default;
 
 AcDbAttributeDefinition::AcDbAttributeDefinition(const AcGePoint3d& position, const ACHAR* text,
-                                                 const ACHAR* tag, const ACHAR* prompt, AcDbObjectId style)
-    : AcDbText(position, text, style), m_tag(tag ? tag : L""), m_prompt(prompt ? prompt : L"")
+                                                 const ACHAR* tag, const ACHAR* prompt,
+                                                 AcDbObjectId style)
+    : AcDbText(position, text, style)
+    , m_tag(tag ? tag : L"")
+    , m_prompt(prompt ? prompt : L"")
 {
 }
 
 AcDbAttributeDefinition::~AcDbAttributeDefinition() = default;
-AcRxObject* AcDbAttributeDefinition::clone() const { return new AcDbAttributeDefinition(*this); }
+AcRxObject* AcDbAttributeDefinition::clone() const
+{
+    return new AcDbAttributeDefinition(*this);
+}
 
 Acad::ErrorStatus AcDbAttributeDefinition::setPrompt(const ACHAR* prompt)
 {
@@ -375,7 +428,7 @@ Acad::ErrorStatus AcDbAttributeDefinition::setTag(const ACHAR* tag)
     return Acad::eOk;
 }
 
-#define ZHOST_FLAG_SETTER(CLASS, NAME, MEMBER)                                                    \
+#define ZHOST_FLAG_SETTER(CLASS, NAME, MEMBER)                                                     \
     Acad::ErrorStatus CLASS::NAME(bool value)                                                      \
     {                                                                                              \
         if (!zWritable(#NAME))                                                                     \
@@ -400,14 +453,19 @@ Acad::ErrorStatus AcDbAttributeDefinition::setFieldLength(Adesk::UInt16 length)
     return Acad::eOk;
 }
 
-std::wstring AcDbAttributeDefinition::zDescribe() const { return L"tag \"" + m_tag + L"\""; }
+std::wstring AcDbAttributeDefinition::zDescribe() const
+{
+    return L"tag \"" + m_tag + L"\"";
+}
 
 // ---- attributes --------------------------------------------------------------------------------
 
 AcDbAttribute::AcDbAttribute() = default;
 
-AcDbAttribute::AcDbAttribute(const AcGePoint3d& position, const ACHAR* text, const ACHAR* tag, AcDbObjectId style)
-    : AcDbText(position, text, style), m_tag(tag ? tag : L"")
+AcDbAttribute::AcDbAttribute(const AcGePoint3d& position, const ACHAR* text, const ACHAR* tag,
+                             AcDbObjectId style)
+    : AcDbText(position, text, style)
+    , m_tag(tag ? tag : L"")
 {
 }
 
@@ -463,13 +521,21 @@ Acad::ErrorStatus AcDbAttribute::setAttributeFromBlock(const AcDbAttributeDefini
     return Acad::eOk;
 }
 
-std::wstring AcDbAttribute::zDescribe() const { return L"tag \"" + m_tag + L"\""; }
+std::wstring AcDbAttribute::zDescribe() const
+{
+    return L"tag \"" + m_tag + L"\"";
+}
 
 // ---- multiline text ----------------------------------------------------------------------------
 
-AcDbMText::AcDbMText() : m_style(currentTextStyle()) {}
+AcDbMText::AcDbMText() : m_style(currentTextStyle())
+{
+}
 AcDbMText::~AcDbMText() = default;
-AcRxObject* AcDbMText::clone() const { return new AcDbMText(*this); }
+AcRxObject* AcDbMText::clone() const
+{
+    return new AcDbMText(*this);
+}
 
 Acad::ErrorStatus AcDbMText::setLocation(const AcGePoint3d& location)
 {
@@ -595,8 +661,9 @@ double AcDbMText::actualHeight() const
     size_t n = shownLineLengths(m_contents, m_height, m_width).size();
     if (n == 0)
         return 0.0;
-    return (zhost::kLineHeightFactor * static_cast<double>(n) +
-            zhost::kLineGapFactor * static_cast<double>(n - 1)) * m_height;
+    return (zhost::kLineHeightFactor * static_cast<double>(n)
+            + zhost::kLineGapFactor * static_cast<double>(n - 1))
+           * m_height;
 }
 
 bool AcDbMText::zCorners(AcGePoint3d corners[4]) const
@@ -604,8 +671,8 @@ bool AcDbMText::zCorners(AcGePoint3d corners[4]) const
     if (m_contents.empty())
         return false;
     double w = actualWidth(), h = actualHeight();
-    int column = (m_attachment - 1) % 3;   // 0 left, 1 centre, 2 right
-    int row = (m_attachment - 1) / 3;      // 0 top, 1 middle, 2 bottom
+    int column = (m_attachment - 1) % 3; // 0 left, 1 centre, 2 right
+    int row = (m_attachment - 1) / 3;    // 0 top, 1 middle, 2 bottom
     double left = -w * column / 2.0;
     double bottom = row == 0 ? -h : (row == 1 ? -h / 2.0 : 0.0);
     AcGeVector3d u(std::cos(m_rotation), std::sin(m_rotation), 0.0);
@@ -618,7 +685,10 @@ bool AcDbMText::zCorners(AcGePoint3d corners[4]) const
     return true;
 }
 
-Acad::ErrorStatus AcDbMText::getGeomExtents(AcDbExtents& extents) const { return AcDbEntity::getGeomExtents(extents); }
+Acad::ErrorStatus AcDbMText::getGeomExtents(AcDbExtents& extents) const
+{
+    return AcDbEntity::getGeomExtents(extents);
+}
 
 Acad::ErrorStatus AcDbMText::zExtentsUnder(const AcGeMatrix3d& m, AcDbExtents& extents) const
 {

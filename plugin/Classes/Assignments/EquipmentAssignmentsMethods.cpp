@@ -9,8 +9,7 @@
 using zenta::OpenedObject;
 using zenta::ResbufChain;
 
-namespace
-{
+namespace {
 
 const ACHAR* const kApplication = L"ZENTAEquipmentAssignment";
 constexpr short kApplicationNameCode = 1001;
@@ -34,8 +33,7 @@ std::vector<Triple> readTriples(const resbuf* first)
 {
     std::vector<Triple> triples;
     const resbuf* node = first;
-    while (node && node->restype == kTextCode)
-    {
+    while (node && node->restype == kTextCode) {
         const resbuf* second = node->rbnext;
         if (!second || second->restype != kTextCode)
             break;
@@ -53,10 +51,8 @@ resbuf* buildChain(const std::vector<Triple>& triples)
 {
     resbuf* head = acutBuildList(kApplicationNameCode, kApplication, RTNONE);
     resbuf* tail = head;
-    for (const Triple& triple : triples)
-    {
-        for (const QString* value : {&triple.family, &triple.description, &triple.quantity})
-        {
+    for (const Triple& triple : triples) {
+        for (const QString* value : {&triple.family, &triple.description, &triple.quantity}) {
             const AcString text = CommonMethods::formatQStringToAcString(*value);
             resbuf* node = acutBuildList(kTextCode, text.kwszPtr(), RTNONE);
             tail->rbnext = node;
@@ -87,8 +83,7 @@ QList<Assignment> EquipmentAssignmentsMethods::GetAssignmentsFromEntity(AcDbEnti
         return result;
 
     const QString owner = QString::number(entity->objectId().asOldId(), 10);
-    for (const Triple& triple : readTriples(head->rbnext))
-    {
+    for (const Triple& triple : readTriples(head->rbnext)) {
         Assignment assignment;
         assignment.Id = owner;
         assignment.Family = triple.family;
@@ -115,8 +110,7 @@ QList<Assignment> EquipmentAssignmentsMethods::GetAssignmentsFromDrawing()
         if (modelSpace->newIterator(rawIterator, true, true) != Acad::eOk)
             return result;
         std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
-        for (iterator->start(true, true); !iterator->done(); iterator->step(true, true))
-        {
+        for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
             AcDbObjectId id;
             if (iterator->getEntityId(id) == Acad::eOk)
                 ids.push_back(id);
@@ -146,11 +140,10 @@ void EquipmentAssignmentsMethods::RemoveAssignmentsFromId(const AcDbObjectId& id
     bool removed = false;
     std::vector<Triple> kept;
     kept.reserve(triples.size());
-    for (const Triple& triple : triples)
-    {
+    for (const Triple& triple : triples) {
         if (!removed && triple.family == assignment.Family
-            && triple.description == assignment.Description && triple.quantity == assignment.Quantity)
-        {
+            && triple.description == assignment.Description
+            && triple.quantity == assignment.Quantity) {
             removed = true;
             continue;
         }

@@ -2,8 +2,8 @@
 
 #include <QList>
 
-#include "arxhost.h"
 #include "Classes/Records/Assignment.h"
+#include "arxhost.h"
 
 // Reads and removes the equipment assignments stored in an object's
 // "ZENTAEquipmentAssignment" extended data: triples of Family, Description, Quantity.

@@ -1,17 +1,23 @@
 #include "Classes/Attributes/CommonMethods.h"
 
-#include "adsrb.h"
 #include "aced.h"
+#include "adsrb.h"
 
-#include <memory>
 #include <cstdint>
+#include <memory>
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool isHighSurrogate(std::uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(std::uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool isHighSurrogate(std::uint32_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool isLowSurrogate(std::uint32_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 void appendUtf8(std::string& out, std::uint32_t cp)
 {
@@ -32,8 +38,7 @@ void appendUtf8(std::string& out, std::uint32_t cp)
     }
 }
 
-AcDbAttributeDefinition* makeAttributeDefinition(AcGePoint3d const& point,
-                                                 std::string const& layer,
+AcDbAttributeDefinition* makeAttributeDefinition(AcGePoint3d const& point, std::string const& layer,
                                                  std::string const& tag, std::string const& text,
                                                  double height, bool invisible, bool centred)
 {
@@ -51,7 +56,10 @@ AcDbAttributeDefinition* makeAttributeDefinition(AcGePoint3d const& point,
 }
 
 // The one-element filter {RTDXF0, type}; the caller releases it.
-resbuf* typeFilter(const ACHAR* type) { return acutBuildList(RTDXF0, type, RTNONE); }
+resbuf* typeFilter(const ACHAR* type)
+{
+    return acutBuildList(RTDXF0, type, RTNONE);
+}
 
 // Ids of every member of a selection set; members without an id are reported by index.
 std::vector<AcDbObjectId> idsOfSet(const ads_name ss, bool reportFailures)
@@ -133,8 +141,8 @@ Acad::ErrorStatus CommonMethods::GetModelSpace(zenta::OpenedObject<AcDbBlockTabl
     return es;
 }
 
-AcDbBlockTableRecord* CommonMethods::CreateUniqueBlock(AcDbDatabase* /*database*/,
-                                                       QString baseName, AcDbBlockTable* table)
+AcDbBlockTableRecord* CommonMethods::CreateUniqueBlock(AcDbDatabase* /*database*/, QString baseName,
+                                                       AcDbBlockTable* table)
 {
     if (!table)
         return nullptr;

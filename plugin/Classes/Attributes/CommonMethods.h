@@ -40,11 +40,9 @@ public:
                                                  std::string const& tag, std::string const& text,
                                                  double height, bool invisible);
     // As AttributeAdd, right-justified and without the position lock.
-    static AcDbAttributeDefinition* AttributeAddRight(AcGePoint3d const& point,
-                                                      std::string const& layer,
-                                                      std::string const& tag,
-                                                      std::string const& text, double height,
-                                                      bool invisible);
+    static AcDbAttributeDefinition*
+    AttributeAddRight(AcGePoint3d const& point, std::string const& layer, std::string const& tag,
+                      std::string const& text, double height, bool invisible);
 
     // "*Model_Space" of the database, open in the given mode and closed by the guard; the
     // block table is closed again before this returns. On failure the guard holds nothing.

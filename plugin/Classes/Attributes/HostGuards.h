@@ -4,8 +4,7 @@
 
 // Small scope guards for host objects: whatever path leaves a routine (early return or an
 // exception), what it opened is closed and the document lock it took is released.
-namespace zenta
-{
+namespace zenta {
 
 // Closes an open database object when it goes out of scope.
 template <class T>
@@ -29,8 +28,7 @@ public:
     }
     void close()
     {
-        if (m_object)
-        {
+        if (m_object) {
             m_object->close();
             m_object = nullptr;
         }

@@ -7,9 +7,9 @@
 #include "aced.h"
 
 #include "Classes/Attributes/CommonMethods.h"
+#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/CreateFeather.h"
 #include "Classes/AutoCAD/CreateLabel.h"
-#include "Classes/Attributes/HostGuards.h"
 
 using zenta::OpenedObject;
 
@@ -65,8 +65,7 @@ Acad::ErrorStatus AddLightweightPolyline(const AcDbObjectId& route, Circles& fir
             || !firstEnd)
             continue;
         OpenedObject<AcDbCircle> secondEnd;
-        if (acdbOpenObject(secondEnd.slot(), secondSide[i].circleId, AcDb::kForRead)
-                != Acad::eOk
+        if (acdbOpenObject(secondEnd.slot(), secondSide[i].circleId, AcDb::kForRead) != Acad::eOk
             || !secondEnd)
             continue;
         const AcGePoint3d p0 = firstEnd->center();

@@ -4,11 +4,10 @@
 
 #include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/Attributes/HostGuards.h"
+#include "Classes/AutoCAD/XDataClass.h"
 
-namespace
-{
+namespace {
 
 // Puts `assignments` in front of each picked object's own list. True when at least one
 // object took the new list; an object that cannot be opened for write keeps its data.
@@ -20,16 +19,14 @@ bool attachToPicked(const std::vector<Assignment>& assignments)
     zenta::DocumentWriteLock lock(document);
 
     const std::vector<AcDbObjectId> ids = CommonMethods::SelectMultipleObjects();
-    if (ids.empty())
-    {
+    if (ids.empty()) {
         acutPrintf(L"\nWrong selection. Operation stopped.\n");
         return false;
     }
 
     bool written = false;
     XDataClass xdata;
-    for (const AcDbObjectId& id : ids)
-    {
+    for (const AcDbObjectId& id : ids) {
         std::vector<Assignment> list = assignments;
         const QList<Assignment> existing = EquipmentAssignmentsMethods::GetAssignmentsFromId(id);
         list.insert(list.end(), existing.begin(), existing.end());

@@ -7,8 +7,8 @@
 #include "arxhost.h"
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "Classes/Attributes/HostGuards.h"
+#include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "Classes/Records/SelectedBlockReference.h"
 
 using zenta::OpenedObject;
@@ -145,8 +145,8 @@ std::vector<AcDbObjectId> SortBlockReferences(const std::vector<AcDbObjectId>& i
 
 } // namespace
 
-double AutoCADBlocksAlign::GetDistanceBetweenLeftAndRightVerticalLines(
-    AcDbBlockReference* reference)
+double
+AutoCADBlocksAlign::GetDistanceBetweenLeftAndRightVerticalLines(AcDbBlockReference* reference)
 {
     const BlockLines lines = linesOf(reference);
     bool found = false;

@@ -12,8 +12,8 @@ namespace {
 
 // Compiled once for the life of the module. A type group after an earlier entry starts with
 // the separating backslash, which GetConnectors strips.
-const QRegularExpression connectorsRegex(
-    QStringLiteral(R"re(([^:]+):(\d+)_([^()]*)?\(([^)\\]*)\)?)re"));
+const QRegularExpression
+    connectorsRegex(QStringLiteral(R"re(([^:]+):(\d+)_([^()]*)?\(([^)\\]*)\)?)re"));
 
 // Sum of the counts; a count that does not convert (overflow included) adds nothing.
 long long countSum(QList<Connector> const& connectors)

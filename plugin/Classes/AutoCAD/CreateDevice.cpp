@@ -169,7 +169,8 @@ std::wstring utf8_to_wstring(const std::string& text)
     if (text.empty())
         return std::wstring();
     QStringDecoder check(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = check.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    const QString decoded =
+        check.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
     Q_UNUSED(decoded);
     if (check.hasError())
         return L"[INVALID UTF-8]";
@@ -185,10 +186,8 @@ double HardOptionsPower(const std::vector<HardOption>& options)
 }
 
 AcDbAttributeDefinition* AddAttributeDefinition(const std::string& layer, double height,
-                                                const AcGePoint3d& point,
-                                                const std::string& side,
-                                                const std::string& tag,
-                                                const std::string& text,
+                                                const AcGePoint3d& point, const std::string& side,
+                                                const std::string& tag, const std::string& text,
                                                 const std::string& kind)
 {
     auto* definition = new AcDbAttributeDefinition();
@@ -305,8 +304,8 @@ AcDbObjectId createBlockDef(AcDbDatabase* db, Device device, QList<QString> filt
 
     // Types a hard option brings were not known when the placement ensured the layers.
     AutoCADLayers::AddCustomLayers(connectorTypes(inputs, outputs));
-    const bool borderLayer = layerExists(acdbHostApplicationServices()->workingDatabase(),
-                                         L"Device_Border");
+    const bool borderLayer =
+        layerExists(acdbHostApplicationServices()->workingDatabase(), L"Device_Border");
 
     // 3. The block definition under a free name.
     AcDbBlockTable* table = nullptr;
@@ -362,9 +361,9 @@ AcDbObjectId createBlockDef(AcDbDatabase* db, Device device, QList<QString> filt
                 const int y = -6 - slot * S - off;
                 const std::string noteText = n >= 2 ? note + " " + formatNumber(j, 2) : note;
                 const bool in = side == "IN";
-                entities.emplace_back(AddAttributeDefinition(
-                    type, 1.6, AcGePoint3d(in ? -w - 1 : w + 1, y + 0.5, 0), side, label, label,
-                    "Type"));
+                entities.emplace_back(
+                    AddAttributeDefinition(type, 1.6, AcGePoint3d(in ? -w - 1 : w + 1, y + 0.5, 0),
+                                           side, label, label, "Type"));
                 entities.emplace_back(AddAttributeDefinition(
                     type + "_Note", 1.8, AcGePoint3d(in ? 1 - w : w - 1, y - 0.6, 0), side, note,
                     noteText, "Description"));
@@ -389,19 +388,19 @@ AcDbObjectId createBlockDef(AcDbDatabase* db, Device device, QList<QString> filt
         QString::number(device.power + optionsPower, 'g', 6).toStdString() + " W";
     auto property = [&](double y, const std::string& layer, const std::string& tag,
                         const std::string& text, double height, bool invisible) {
-        appendAndClose(record, CommonMethods::AttributeAdd(AcGePoint3d(0, y, 0), layer, tag,
-                                                           text, height, invisible));
+        appendAndClose(record, CommonMethods::AttributeAdd(AcGePoint3d(0, y, 0), layer, tag, text,
+                                                           height, invisible));
     };
     property(3, "Device_Sysname", "SYSNAME", device.sysname, 2.5, false);
     property(-H - 1, "Comment", "LOCATION", device.location, 2, false);
     property(-H - 4, "Comment", "IP", device.ip, 2, false);
     property(-H - 11, "Comment", "MODEL", device.manufacturer + " " + device.model, 2, true);
     for (size_t i = 0; i < hardOptions.size(); ++i)
-        property(-H - 11, "Comment", "HARD OPTION " + std::to_string(i + 1),
-                 hardOptions[i].OptName, 2, true);
-    for (size_t i = 0; i < softOptions.size(); ++i)
-        property(-H - 11, "Comment", "OPTION " + std::to_string(i + 1), softOptions[i].OptName,
+        property(-H - 11, "Comment", "HARD OPTION " + std::to_string(i + 1), hardOptions[i].OptName,
                  2, true);
+    for (size_t i = 0; i < softOptions.size(); ++i)
+        property(-H - 11, "Comment", "OPTION " + std::to_string(i + 1), softOptions[i].OptName, 2,
+                 true);
     property(-H + 2.5, "Comment", "POWER", powerText, 2, false);
     property(-H - 2, "Comment", "USER", device.user, 2, true);
 
@@ -472,8 +471,7 @@ CreateDevice::UnitResult CreateDevice::CreateBlock(Device device, QList<QString>
 
 int CreateDevice::DrawDevice(Device device, const QList<QString>& filters, bool checkSysname,
                              std::vector<HardOption> hardOptions,
-                             std::vector<SoftOption> softOptions, bool multiple,
-                             QString quantity)
+                             std::vector<SoftOption> softOptions, bool multiple, QString quantity)
 {
     AcApDocument* document = acDocManager->curDocument();
     if (document == nullptr)
@@ -529,8 +527,9 @@ int CreateDevice::DrawDevice(Device device, const QList<QString>& filters, bool 
 
     int count = 0;
     for (int i = 0; i < units; ++i) {
-        const QString name =
-            numberText.isEmpty() ? base : base + QString::number(static_cast<long long>(number) + i);
+        const QString name = numberText.isEmpty()
+                                 ? base
+                                 : base + QString::number(static_cast<long long>(number) + i);
         if (checkSysname && taken.contains(name)) {
             QMessageBox::warning(nullptr, "Duplicate element",
                                  "The sysname " + name + " already exists. Operation stopped",

@@ -28,10 +28,8 @@ std::vector<AcDbEntity*> mod_manuf_attribute(AcDbDatabase* db, const Device& dev
 
 // A constant connector text: side "IN" or "OUT", kind "Type" (label) or "Description" (note).
 AcDbAttributeDefinition* AddAttributeDefinition(const std::string& layer, double height,
-                                                const AcGePoint3d& point,
-                                                const std::string& side,
-                                                const std::string& tag,
-                                                const std::string& text,
+                                                const AcGePoint3d& point, const std::string& side,
+                                                const std::string& tag, const std::string& text,
                                                 const std::string& kind);
 
 // The stub line of one connector slot; empty for a side other than "IN" and "OUT".
@@ -65,9 +63,8 @@ public:
     // the number of units whose reference was placed. Otherwise places one unit with the
     // device's own name and the given options, without any dialog, and returns 0.
     static int DrawDevice(Device device, const QList<QString>& filters, bool checkSysname,
-                          std::vector<HardOption> hardOptions,
-                          std::vector<SoftOption> softOptions, bool multiple,
-                          QString quantity);
+                          std::vector<HardOption> hardOptions, std::vector<SoftOption> softOptions,
+                          bool multiple, QString quantity);
 
     // One unit: a new block definition, one dragged reference with its attributes.
     // Failed means no block definition could be made, so a series must stop.

@@ -8,11 +8,11 @@
 
 #include <QMessageBox>
 
-#include "Classes/AutoCAD/Feathers.h"
-#include "Classes/AutoCAD/XDataClass.h"
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/Attributes/CommonMethods.h"
+#include "Classes/Attributes/HostGuards.h"
+#include "Classes/AutoCAD/Feathers.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
+#include "Classes/AutoCAD/XDataClass.h"
 #include "GUI/autocad_get.h"
 
 namespace {
@@ -53,8 +53,7 @@ bool CreateFeather::MainNative(unsigned char red, unsigned char green,
 
         const AcGePoint3d lowerLeft(std::min(first[0], second[0]), std::min(first[1], second[1]),
                                     std::min(first[2], second[2]));
-        const AcGePoint3d upperRight(std::max(first[0], second[0]),
-                                     std::max(first[1], second[1]),
+        const AcGePoint3d upperRight(std::max(first[0], second[0]), std::max(first[1], second[1]),
                                      std::max(first[2], second[2]));
 
         resbuf* filter = acutBuildList(RTDXF0, L"INSERT", RTNONE);
@@ -85,11 +84,11 @@ bool CreateFeather::MainNative(unsigned char red, unsigned char green,
 
         // A stub picked again is unmarked, whichever side marked it.
         for (LineEndpoints const& stub : stubs) {
-            auto marked = std::find_if(circles.begin(), circles.end(),
-                                       [&stub](ConnectorCircle const& circle) {
-                                           return std::fabs(circle.centre.x - stub.outer.x) < kTolerance
-                                                  && std::fabs(circle.centre.y - stub.outer.y) < kTolerance;
-                                       });
+            auto marked = std::find_if(
+                circles.begin(), circles.end(), [&stub](ConnectorCircle const& circle) {
+                    return std::fabs(circle.centre.x - stub.outer.x) < kTolerance
+                           && std::fabs(circle.centre.y - stub.outer.y) < kTolerance;
+                });
             if (marked != circles.end()) {
                 const ConnectorCircle which = *marked;
                 RemoveCircle(circles, which);
@@ -108,8 +107,9 @@ Acad::ErrorStatus CreateFeather::RemoveCircle(std::vector<ConnectorCircle>& circ
         return Acad::eNoDatabase;
 
     const AcDbObjectId circleId = which.circleId; // `which` may live in `circles`
-    auto found = std::find_if(circles.begin(), circles.end(),
-                              [&circleId](ConnectorCircle const& c) { return c.circleId == circleId; });
+    auto found =
+        std::find_if(circles.begin(), circles.end(),
+                     [&circleId](ConnectorCircle const& c) { return c.circleId == circleId; });
     if (found == circles.end())
         return Acad::eOk;
 
@@ -247,11 +247,11 @@ MarkerBuilder builderFor(QString const& shape)
 
 void sortTopToBottom(std::vector<CreateFeather::ConnectorCircle>& ends)
 {
-    std::stable_sort(ends.begin(), ends.end(),
-                     [](CreateFeather::ConnectorCircle const& a,
-                        CreateFeather::ConnectorCircle const& b) {
-                         return a.centre.y > b.centre.y;
-                     });
+    std::stable_sort(
+        ends.begin(), ends.end(),
+        [](CreateFeather::ConnectorCircle const& a, CreateFeather::ConnectorCircle const& b) {
+            return a.centre.y > b.centre.y;
+        });
 }
 
 // Whether the end lies on its block's left edge (the block to its right); false when the
@@ -313,8 +313,7 @@ void CreateFeather::DrawFeather(QString shape, QString prefix, QString start, QS
         if (acdbOpenObject(outBlock.slot(), out.blockRefId, AcDb::kForRead) != Acad::eOk
             || !outBlock)
             continue;
-        if (acdbOpenObject(inBlock.slot(), in.blockRefId, AcDb::kForRead) != Acad::eOk
-            || !inBlock)
+        if (acdbOpenObject(inBlock.slot(), in.blockRefId, AcDb::kForRead) != Acad::eOk || !inBlock)
             continue;
 
         bool measured = false;
@@ -325,8 +324,8 @@ void CreateFeather::DrawFeather(QString shape, QString prefix, QString start, QS
         if (!measured)
             return;
 
-        const QString number = prefix + QString::number(startValue + static_cast<long long>(i))
-                               + suffix;
+        const QString number =
+            prefix + QString::number(startValue + static_cast<long long>(i)) + suffix;
         if (checkDuplicates && std::find(known.begin(), known.end(), number) != known.end()) {
             outBlock.close();
             inBlock.close();
@@ -337,8 +336,8 @@ void CreateFeather::DrawFeather(QString shape, QString prefix, QString start, QS
             return;
         }
 
-        const ConnectorInfo outInfo =
-            StaticGeometry::GetConnectorInfo(outBlock.get(), StaticGeometry::Point3dTo2d(out.centre));
+        const ConnectorInfo outInfo = StaticGeometry::GetConnectorInfo(
+            outBlock.get(), StaticGeometry::Point3dTo2d(out.centre));
         const ConnectorInfo inInfo =
             StaticGeometry::GetConnectorInfo(inBlock.get(), StaticGeometry::Point3dTo2d(in.centre));
         outBlock.close();
@@ -348,8 +347,7 @@ void CreateFeather::DrawFeather(QString shape, QString prefix, QString start, QS
         if (builder) {
             builder(cableNumber, shape, out.centre, outLeft ? Left : Right, outLeft, inInfo,
                     outInfo);
-            builder(cableNumber, shape, in.centre, inLeft ? Left : Right, !inLeft, inInfo,
-                    outInfo);
+            builder(cableNumber, shape, in.centre, inLeft ? Left : Right, !inLeft, inInfo, outInfo);
         }
 
         const AcDbObjectId outText =

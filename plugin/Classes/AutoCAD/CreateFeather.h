@@ -20,7 +20,10 @@ public:
     {
         ConnectorCircle(AcGePoint3d const& at, AcDbObjectId const& circle, int pickedSide,
                         AcDbObjectId const& owner)
-            : centre(at), circleId(circle), side(pickedSide), blockRefId(owner)
+            : centre(at)
+            , circleId(circle)
+            , side(pickedSide)
+            , blockRefId(owner)
         {
         }
 
@@ -31,8 +34,7 @@ public:
     };
 
     // The edge of its block on which a connector end lies.
-    enum ConnectorCircleSide
-    {
+    enum ConnectorCircleSide {
         Right = 0, // the block lies to the left; the marker reaches to the right
         Left = 1,  // the block lies to the right; the marker reaches to the left
     };
@@ -57,9 +59,9 @@ public:
 // One connector stub found in a block, in world coordinates.
 struct LineEndpoints
 {
-    AcGePoint3d inner;           // on the block outline
-    AcGePoint3d outer;           // the free end
-    AcString layerText;          // left empty: markers take the current layer
+    AcGePoint3d inner;  // on the block outline
+    AcGePoint3d outer;  // the free end
+    AcString layerText; // left empty: markers take the current layer
     AcDbObjectId blockReference;
 };
 
@@ -80,5 +82,4 @@ void CollectLinesFromBlock(AcDbBlockReference* reference, std::vector<LineEndpoi
 
 // Orients the stub against the first vertical outline line that one of its ends lies on (in x).
 // False, and the stub unchanged, when no outline line orients it.
-bool GetConnectedPoints(std::vector<LineGeom> const& outline, AcDbLine* line,
-                        LineEndpoints& stub);
+bool GetConnectedPoints(std::vector<LineGeom> const& outline, AcDbLine* line, LineEndpoints& stub);

@@ -11,9 +11,9 @@
 #include "adsrb.h"
 
 #include "Classes/Attributes/CommonMethods.h"
+#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/AutoCAD/XDataClass.h"
-#include "Classes/Attributes/HostGuards.h"
 #include "GUI/autocad_get.h"
 
 using zenta::OpenedObject;
@@ -194,8 +194,7 @@ void CreateLabel::CreateCableLabel(QString prefix, QString start, QString suffix
 
     AcDbDatabase* db = document->database();
     AcDbBlockTableRecord* rawSpace = nullptr;
-    if (!db
-        || acdbOpenObject(rawSpace, db->currentSpaceId(), AcDb::kForWrite) != Acad::eOk
+    if (!db || acdbOpenObject(rawSpace, db->currentSpaceId(), AcDb::kForWrite) != Acad::eOk
         || !rawSpace) {
         acutPrintf(L"\nCannot open ModelSpace.\n");
         return;
@@ -208,15 +207,13 @@ void CreateLabel::CreateCableLabel(QString prefix, QString start, QString suffix
         return;
     }
     OpenedObject<AcDbBlockReference> reference;
-    if (acdbOpenObject(reference.slot(), referenceId, AcDb::kForRead) != Acad::eOk
-        || !reference) {
+    if (acdbOpenObject(reference.slot(), referenceId, AcDb::kForRead) != Acad::eOk || !reference) {
         acutPrintf(L"\nCannot open selected block.\n");
         return;
     }
 
     const std::vector<AcDbObjectId> selected = CommonMethods::SelectMultiplePolylines();
-    acutPrintf(L"Number of polylines selected: %lu\n",
-               static_cast<unsigned long>(selected.size()));
+    acutPrintf(L"Number of polylines selected: %lu\n", static_cast<unsigned long>(selected.size()));
 
     const bool outSide = side == QLatin1String("OUT");
     std::vector<AcDbObjectId> run;

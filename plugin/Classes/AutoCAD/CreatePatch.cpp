@@ -46,8 +46,8 @@ void CreatePatch::CreatePatchPanel(QString panelName, QString startNumber, QStri
                                                             portCount, 1.8, true));
         entities.push_back(CommonMethods::AttributeAddRight(
             AcGePoint3d(-panelWidth / 2 - 2.1, -4, 0), "PatchConn", "TYPE", type, 1.5, false));
-        entities.push_back(CommonMethods::AttributeAddRight(centre, "PatchName", "PATCHHEIGHT",
-                                                            units, 1.8, true));
+        entities.push_back(
+            CommonMethods::AttributeAddRight(centre, "PatchName", "PATCHHEIGHT", units, 1.8, true));
         entities.push_back(CommonMethods::AttributeAddRight(centre, "PatchName", "PATCHWIDTH",
                                                             rackWidth, 1.8, true));
         entities.push_back(CommonMethods::AttributeAddRight(centre, "PatchName", "PATCHDEPTH",

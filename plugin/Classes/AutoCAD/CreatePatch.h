@@ -12,6 +12,6 @@ public:
     // given. unitSystem is "Metric" or "Imperial", width "19" or "10".
     static void CreatePatchPanel(QString panelName, QString startNumber, QString connectorType,
                                  QString directionA, QString directionB, QString unitSystem,
-                                 QString depth, QString width, QString rackUnits,
-                                 QString quantity, bool checkDuplicates);
+                                 QString depth, QString width, QString rackUnits, QString quantity,
+                                 bool checkDuplicates);
 };

@@ -10,8 +10,8 @@
 #include "arxhost.h"
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/AutoCAD/AutoCADLayers.h"
 #include "Classes/Attributes/HostGuards.h"
+#include "Classes/AutoCAD/AutoCADLayers.h"
 #include "Classes/Jigs/Jigs.h"
 #include "GUI/autocad_get.h"
 
@@ -56,13 +56,13 @@ void RackBordersAndLabel(std::vector<AcDbEntity*>& entities, double height, doub
                          const wchar_t* caption)
 {
     const double half = width / 2;
-    entities.push_back(lineOn(L"RackBorder", AcGePoint3d(-half, -height, 0),
-                              AcGePoint3d(half, -height, 0)));
-    entities.push_back(lineOn(L"RackBorder", AcGePoint3d(half, -height, 0),
-                              AcGePoint3d(half, 0, 0)));
+    entities.push_back(
+        lineOn(L"RackBorder", AcGePoint3d(-half, -height, 0), AcGePoint3d(half, -height, 0)));
+    entities.push_back(
+        lineOn(L"RackBorder", AcGePoint3d(half, -height, 0), AcGePoint3d(half, 0, 0)));
     entities.push_back(lineOn(L"RackBorder", AcGePoint3d(half, 0, 0), AcGePoint3d(-half, 0, 0)));
-    entities.push_back(lineOn(L"RackBorder", AcGePoint3d(-half, 0, 0),
-                              AcGePoint3d(-half, -height, 0)));
+    entities.push_back(
+        lineOn(L"RackBorder", AcGePoint3d(-half, 0, 0), AcGePoint3d(-half, -height, 0)));
 
     auto* text = new AcDbMText();
     text->setLayer(L"RackProperties");
@@ -80,8 +80,8 @@ void LinesSquare(std::vector<AcDbEntity*>& entities, int units, double width)
     const double left = -width / 2;
     for (int i = units; i >= 0; --i) {
         const double y = -unitSize * i;
-        entities.push_back(lineOn(L"RackLines", AcGePoint3d(left, y, 0),
-                                  AcGePoint3d(left - 2, y, 0)));
+        entities.push_back(
+            lineOn(L"RackLines", AcGePoint3d(left, y, 0), AcGePoint3d(left - 2, y, 0)));
     }
 }
 
@@ -122,8 +122,8 @@ void CreateRack::DrawRack(QString side, QString rackName, QString rackUnits, QSt
         for (const Rack& rack : racks) {
             if (rack.name == rackName && rack.view.contains(side, Qt::CaseInsensitive)) {
                 QMessageBox::warning(nullptr, "Duplicate element",
-                                     "The rack " + rackName + " with the side " + side +
-                                         " already exists. Operation stopped",
+                                     "The rack " + rackName + " with the side " + side
+                                         + " already exists. Operation stopped",
                                      QMessageBox::Ok);
                 return;
             }
@@ -208,18 +208,14 @@ void CreateRack::DrawRack(QString side, QString rackName, QString rackUnits, QSt
     std::string depthText = depth.toStdString();
     if (imperial)
         depthText += "\"";
-    appendAndClose(record, CommonMethods::AttributeAdd(AcGePoint3d(0, 3, 0), "RackName",
-                                                       "RACKNAME", rackName.toStdString(), 3.5,
-                                                       false));
-    appendAndClose(record, CommonMethods::AttributeAdd(AcGePoint3d(0, -H - 2, 0),
-                                                       "RackProperties", "RACKVIEW", viewWord, 2,
-                                                       true));
-    appendAndClose(record, CommonMethods::AttributeAdd(AcGePoint3d(0, -H - 2, 0),
-                                                       "RackProperties", "SIZE",
-                                                       rackUnits.toStdString(), 2, true));
-    appendAndClose(record, CommonMethods::AttributeAdd(AcGePoint3d(0, -H - 2, 0),
-                                                       "RackProperties", "DEPTH", depthText, 2,
-                                                       true));
+    appendAndClose(record, CommonMethods::AttributeAdd(AcGePoint3d(0, 3, 0), "RackName", "RACKNAME",
+                                                       rackName.toStdString(), 3.5, false));
+    appendAndClose(record, CommonMethods::AttributeAdd(AcGePoint3d(0, -H - 2, 0), "RackProperties",
+                                                       "RACKVIEW", viewWord, 2, true));
+    appendAndClose(record, CommonMethods::AttributeAdd(AcGePoint3d(0, -H - 2, 0), "RackProperties",
+                                                       "SIZE", rackUnits.toStdString(), 2, true));
+    appendAndClose(record, CommonMethods::AttributeAdd(AcGePoint3d(0, -H - 2, 0), "RackProperties",
+                                                       "DEPTH", depthText, 2, true));
     recordGuard.close();
     tableGuard.close();
 

@@ -14,8 +14,8 @@ const PanelBuilder::Layers kRowLayers{"TermBorder", "TermNumber", "TermDirection
 // Single-pole panels are always drawn 14 wide.
 const double kSinglePoleWidth = 14;
 
-void DrawConnectorTerm(std::vector<AcDbEntity*>& entities, double width,
-                       const QString& directionA, const QString& directionB, int port)
+void DrawConnectorTerm(std::vector<AcDbEntity*>& entities, double width, const QString& directionA,
+                       const QString& directionB, int port)
 {
     PanelBuilder::AppendFullRow(entities, width, directionA, directionB, port, kRowLayers);
 }
@@ -63,15 +63,13 @@ void CreateTerm::CreateTermPanel(QString kind, QString panelName, QString startN
             CommonMethods::AttributeAdd(centre, "TermName", "LOCATION", "", 1.8, true));
         entities.push_back(CommonMethods::AttributeAddRight(AcGePoint3d(-F / 2 + 0.9, -4, 0),
                                                             "TermConn", "TYPE",
-                                                            types.at(k).toStdString(), 1.5,
-                                                            false));
-        entities.push_back(CommonMethods::AttributeAddRight(centre, "TermName", "TERMHEIGHT",
-                                                            units, 1.8, true));
+                                                            types.at(k).toStdString(), 1.5, false));
+        entities.push_back(
+            CommonMethods::AttributeAddRight(centre, "TermName", "TERMHEIGHT", units, 1.8, true));
         entities.push_back(CommonMethods::AttributeAddRight(centre, "TermName", "TERMWIDTH",
                                                             rackWidth, 1.8, true));
-        entities.push_back(CommonMethods::AttributeAddRight(centre, "TermName",
-                                                            "FULL DESCRIPTION", description, 1.8,
-                                                            true));
+        entities.push_back(CommonMethods::AttributeAddRight(centre, "TermName", "FULL DESCRIPTION",
+                                                            description, 1.8, true));
         entities.push_back(CommonMethods::AttributeAddRight(centre, "TermName", "TERMDEPTH",
                                                             depthText, 1.8, true));
     };

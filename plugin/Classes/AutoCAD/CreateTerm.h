@@ -12,6 +12,6 @@ public:
 
     static void CreateTermPanel(QString kind, QString panelName, QString startNumber,
                                 QList<QString> types, QString directionA, QString directionB,
-                                QString unitSystem, QString depth, QString width,
-                                QString rackUnits, bool checkDuplicates);
+                                QString unitSystem, QString depth, QString width, QString rackUnits,
+                                bool checkDuplicates);
 };

@@ -1,10 +1,15 @@
 #include "Classes/AutoCAD/CustomLayer.h"
 
-CustomLayer::CustomLayer(QObject* parent) : QObject(parent) {}
+CustomLayer::CustomLayer(QObject* parent) : QObject(parent)
+{
+}
 
 CustomLayer::~CustomLayer() = default;
 
-bool CustomLayer::isSelected() const { return m_isSelected; }
+bool CustomLayer::isSelected() const
+{
+    return m_isSelected;
+}
 
 void CustomLayer::setIsSelected(bool value)
 {
@@ -14,7 +19,10 @@ void CustomLayer::setIsSelected(bool value)
     emit isSelectedChanged();
 }
 
-QString CustomLayer::layer() const { return m_layer; }
+QString CustomLayer::layer() const
+{
+    return m_layer;
+}
 
 void CustomLayer::setLayer(const QString& value)
 {

@@ -4,11 +4,11 @@
 #include "GUI/SqliteMethods.h"
 
 #include "Classes/Attributes/CommonMethods.h"
+#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/CreateDevice.h"
 #include "Classes/AutoCAD/CreateFeather.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
-#include "Classes/Attributes/HostGuards.h"
 
 #include "arxhost.h"
 
@@ -46,8 +46,8 @@ private:
 // The catalogue's current data under the placed device's name, location and address.
 Device deviceFromCatalogue(const DeviceRedraw::CatalogueName& name, const EquipmentItem& item)
 {
-    Device device = SqliteMethods::GetDeviceInfo(name.manufacturer, "Full_Table",
-                                                 name.manufacturer, name.model);
+    Device device = SqliteMethods::GetDeviceInfo(name.manufacturer, "Full_Table", name.manufacturer,
+                                                 name.model);
     device.sysname = item.Sysname.toStdString();
     device.location = item.Location.toStdString();
     device.ip = item.IP.toStdString();
@@ -185,8 +185,8 @@ void DeviceRedraw::ChangeFiltersCommand()
     const Device device = deviceFromCatalogue(name, item);
     // The options bring their connectors and power again, as when the device was placed.
     CreateDevice::DrawDevice(device, types, false,
-                             CompleteHardOptions(item.hardOptions, name, true),
-                             softOptionsOf(item), false, "1");
+                             CompleteHardOptions(item.hardOptions, name, true), softOptionsOf(item),
+                             false, "1");
 }
 
 void DeviceRedraw::ChangeConnectorsCommand()
@@ -245,7 +245,6 @@ void DeviceRedraw::ChangeConnectorsCommand()
     device.inputs = inputText;
     device.outputs = outputText;
     // The picks already hold the options' connectors; the options add their power only.
-    CreateDevice::DrawDevice(device, {}, false,
-                             CompleteHardOptions(item.hardOptions, name, false),
+    CreateDevice::DrawDevice(device, {}, false, CompleteHardOptions(item.hardOptions, name, false),
                              softOptionsOf(item), false, "1");
 }

@@ -6,14 +6,13 @@
 #include "aced.h"
 #include "adsrb.h"
 
-#include "GUI/AppSettings.h"
-#include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/Attributes/HostGuards.h"
+#include "Classes/AutoCAD/XDataClass.h"
+#include "GUI/AppSettings.h"
 
 using zenta::OpenedObject;
 
-namespace
-{
+namespace {
 
 AppSettings appSettingsAddFeather;
 
@@ -43,9 +42,8 @@ void bodyVertices(Shape shape, double qx, double py, double h, double b,
     case Shape::Arrow:
     case Shape::Feather:
         if (right && pointsLeft) {
-            const Point v[7] = {{qx - n, py},     {qx, py - h},     {qx + b, py - h},
-                                {qx + b - n, py}, {qx + b, py + h}, {qx, py + h},
-                                {qx - n, py}};
+            const Point v[7] = {{qx - n, py},     {qx, py - h}, {qx + b, py - h}, {qx + b - n, py},
+                                {qx + b, py + h}, {qx, py + h}, {qx - n, py}};
             std::copy(v, v + 7, out);
         } else if (right) {
             const Point v[7] = {{qx, py},     {qx - n, py - h},     {qx + b - n, py - h},
@@ -58,9 +56,8 @@ void bodyVertices(Shape shape, double qx, double py, double h, double b,
                                 {qx, py}};
             std::copy(v, v + 7, out);
         } else {
-            const Point v[7] = {{qx + n, py},     {qx, py - h},     {qx - b, py - h},
-                                {qx - b + n, py}, {qx - b, py + h}, {qx, py + h},
-                                {qx + n, py}};
+            const Point v[7] = {{qx + n, py},     {qx, py - h}, {qx - b, py - h}, {qx - b + n, py},
+                                {qx - b, py + h}, {qx, py + h}, {qx + n, py}};
             std::copy(v, v + 7, out);
         }
         return;
@@ -82,7 +79,7 @@ void bodyVertices(Shape shape, double qx, double py, double h, double b,
     case Shape::Rectangle:
     case Shape::Rounded: {
         const double far = right ? qx + b : qx - b;
-        const Point v[7] = {{qx, py},  {qx, py - h},  {far, py - h}, {far, py},
+        const Point v[7] = {{qx, py},      {qx, py - h}, {far, py - h}, {far, py},
                             {far, py + h}, {qx, py + h}, {qx, py}};
         std::copy(v, v + 7, out);
         return;
@@ -92,8 +89,8 @@ void bodyVertices(Shape shape, double qx, double py, double h, double b,
 
 // One builder run; see the header for the shapes.
 int addMarker(Shape shape, const AcString& cableNumber, const AcGePoint3d& point,
-              CreateFeather::ConnectorCircleSide side, bool pointsLeft,
-              const ConnectorInfo& first, const ConnectorInfo& second)
+              CreateFeather::ConnectorCircleSide side, bool pointsLeft, const ConnectorInfo& first,
+              const ConnectorInfo& second)
 {
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     if (!db)
@@ -129,8 +126,8 @@ int addMarker(Shape shape, const AcString& cableNumber, const AcGePoint3d& point
         outline->addVertexAt(i + 1, AcGePoint2d(vertices[i].x, vertices[i].y), 0.0);
 
     if (withText) {
-        const AcGePoint3d anchor = right ? AcGePoint3d(qx, py, 0)
-                                         : AcGePoint3d(qx - body + kNotch, py, 0);
+        const AcGePoint3d anchor =
+            right ? AcGePoint3d(qx, py, 0) : AcGePoint3d(qx - body + kNotch, py, 0);
         CreateMText(anchor, shown.sysname, shown.port, cableNumber, space.get());
     }
 
@@ -184,8 +181,7 @@ int AddRounded(const AcString& cableNumber, QString, const AcGePoint3d& point,
     return addMarker(Shape::Rounded, cableNumber, point, side, pointsLeft, first, second);
 }
 
-namespace
-{
+namespace {
 
 AcString joinLines(const AcString& line1, const AcString& line2, bool twoLines)
 {

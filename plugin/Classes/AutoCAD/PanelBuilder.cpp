@@ -1,11 +1,11 @@
 #include "Classes/AutoCAD/PanelBuilder.h"
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/AutoCAD/AutoCADLayers.h"
 #include "Classes/Attributes/HostGuards.h"
-#include "GUI/autocad_get.h"
+#include "Classes/AutoCAD/AutoCADLayers.h"
 #include "Classes/Jigs/Jigs.h"
 #include "Classes/Records/EquipmentItem.h"
+#include "GUI/autocad_get.h"
 
 #include "arxhost.h"
 
@@ -65,8 +65,7 @@ void addPortNumber(std::vector<AcDbEntity*>& entities, double left, double right
 {
     const QString number = QString::number(port);
     if (port >= 100)
-        addText(entities, leftSide ? left - 0.9 : right - 0.9, -1, 1.4, "\\W0.9;" + number,
-                layer);
+        addText(entities, leftSide ? left - 0.9 : right - 0.9, -1, 1.4, "\\W0.9;" + number, layer);
     else if (port >= 10)
         addText(entities, leftSide ? left - 0.5 : right - 0.4, -1, 1.5, number, layer);
     else

@@ -111,8 +111,8 @@ std::wstring StaticGeometry::GetAttributeValue(AcDbBlockReference* reference, wc
     std::wstring value = kNotFound;
     findAttribute(reference, AcDb::kForRead, [&](AcDbAttribute* attribute) {
         const std::wstring attributeTag(attribute->tagConst());
-        const bool match = exact ? attributeTag == wanted
-                                 : attributeTag.compare(0, wanted.size(), wanted) == 0;
+        const bool match =
+            exact ? attributeTag == wanted : attributeTag.compare(0, wanted.size(), wanted) == 0;
         if (match)
             value = attribute->textStringConst();
         return match;
@@ -141,7 +141,7 @@ AcString StaticGeometry::CheckBlockType(AcDbBlockReference* reference)
         const wchar_t* tag;
         const wchar_t* kind;
     } kinds[] = {
-        {L"SYSNAME", L"Device"}, {L"PATCHNAME", L"PP"}, {L"TERMNAME", L"TP"},
+        {L"SYSNAME", L"Device"}, {L"PATCHNAME", L"PP"},      {L"TERMNAME", L"TP"},
         {L"RACKNAME", L"Rack"},  {L"FRAMENAME", L"Chassis"},
     };
 

@@ -75,7 +75,6 @@ Acad::ErrorStatus XDataClass::AttachXDataToObject(AcDbObjectId const& objectId,
 Acad::ErrorStatus XDataClass::AttachXDataToObjectAdvancedCabling(AcDbObjectId const& objectId,
                                                                  AcString const& cableNumber)
 {
-    return writeRecord(objectId, AcString(kAdvancedCablingApp), [&] {
-        return std::vector<AcString>{cableNumber};
-    });
+    return writeRecord(objectId, AcString(kAdvancedCablingApp),
+                       [&] { return std::vector<AcString>{cableNumber}; });
 }

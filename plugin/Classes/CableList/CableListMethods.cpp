@@ -7,16 +7,15 @@
 #include <memory>
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/Attributes/HostGuards.h"
+#include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/Records/ConnectorInfo.h"
 
 using zenta::DocumentWriteLock;
 using zenta::OpenedObject;
 using zenta::ResbufChain;
 
-namespace
-{
+namespace {
 
 const ACHAR* const kReportApp = L"QORMMarkCablesReport";
 const ACHAR* const kMarkerApp = L"QORMAdvancedCabling";
@@ -54,11 +53,10 @@ CableItem ParseCableItemFromString(const QString& row)
 {
     CableItem item;
     const QStringList parts = row.split(QLatin1Char('|'));
-    QString* fields[13] = {&item.CableNumber, &item.SysnameOut, &item.ConnectorOut,
-                           &item.PortOut,     nullptr,          &item.LocationOut,
-                           &item.ModelOut,    &item.SysnameIn,  &item.ConnectorIn,
-                           &item.PortIn,      nullptr,          &item.LocationIn,
-                           &item.ModelIn};
+    QString* fields[13] = {
+        &item.CableNumber, &item.SysnameOut, &item.ConnectorOut, &item.PortOut,     nullptr,
+        &item.LocationOut, &item.ModelOut,   &item.SysnameIn,    &item.ConnectorIn, &item.PortIn,
+        nullptr,           &item.LocationIn, &item.ModelIn};
     for (int i = 0; i < parts.size() && i < 13; ++i)
         if (fields[i])
             *fields[i] = parts[i];
@@ -168,7 +166,8 @@ void renumberMarker(AcDbEntity* entity, const std::wstring& oldNumber, const AcS
     if (!chain.get() || !openedForWrite(entity))
         return;
     for (resbuf* node = chain.get()->rbnext; node; node = node->rbnext) {
-        if (node->restype != kTextCode || !node->resval.rstring || oldNumber != node->resval.rstring)
+        if (node->restype != kTextCode || !node->resval.rstring
+            || oldNumber != node->resval.rstring)
             continue;
         delete[] node->resval.rstring;
         node->resval.rstring = nullptr;
@@ -192,13 +191,13 @@ AcString endString(const QString& sysname, const QString& connector, const QStri
 Acad::ErrorStatus writeReportData(const AcDbObjectId& text, const CableItem& cable)
 {
     XDataClass xdata;
-    return xdata.AttachXDataToObject(
-        text, CommonMethods::formatQStringToAcString(cable.CableNumber),
-        endString(cable.SysnameOut, cable.ConnectorOut, cable.PortOut, cable.LocationOut,
-                  cable.ModelOut),
-        endString(cable.SysnameIn, cable.ConnectorIn, cable.PortIn, cable.LocationIn,
-                  cable.ModelIn),
-        AcString(kReportApp));
+    return xdata.AttachXDataToObject(text,
+                                     CommonMethods::formatQStringToAcString(cable.CableNumber),
+                                     endString(cable.SysnameOut, cable.ConnectorOut, cable.PortOut,
+                                               cable.LocationOut, cable.ModelOut),
+                                     endString(cable.SysnameIn, cable.ConnectorIn, cable.PortIn,
+                                               cable.LocationIn, cable.ModelIn),
+                                     AcString(kReportApp));
 }
 
 bool startsWith(const std::wstring& text, const std::wstring& prefix)
@@ -296,7 +295,8 @@ void CableListMethods::UpdateCableLocations(std::string oldLocation, std::string
         CableItem cable = ParseCableItemFromString(rows.first());
         bool changed = false;
         if (CommonMethods::LocationInRack(cable.LocationIn, oldRack)) {
-            cable.LocationIn = CommonMethods::MoveLocationToRack(cable.LocationIn, oldRack, newRack);
+            cable.LocationIn =
+                CommonMethods::MoveLocationToRack(cable.LocationIn, oldRack, newRack);
             changed = true;
         }
         if (CommonMethods::LocationInRack(cable.LocationOut, oldRack)) {

@@ -33,9 +33,9 @@ const std::wstring* BlockAttributes::find(const wchar_t* tag, bool exact) const
     const size_t length = std::wcslen(tag);
     for (size_t i = 0; i < m_count; ++i) {
         const std::wstring& candidate = m_pairs[i].first;
-        const bool match = exact ? candidate.size() == length
-                                       && candidate.compare(0, length, tag, length) == 0
-                                 : candidate.compare(0, length, tag, length) == 0;
+        const bool match =
+            exact ? candidate.size() == length && candidate.compare(0, length, tag, length) == 0
+                  : candidate.compare(0, length, tag, length) == 0;
         if (!match)
             continue;
         const std::wstring& text = m_pairs[i].second;

@@ -7,8 +7,7 @@
 
 #include "GUI/SqliteMethods.h"
 
-namespace
-{
+namespace {
 
 std::string upperAscii(std::string text)
 {
@@ -45,8 +44,9 @@ std::string folderSignature()
 size_t CatalogueLookups::PairHash::operator()(const std::pair<std::string, std::string>& key) const
 {
     const size_t first = std::hash<std::string>()(key.first);
-    return first ^ (std::hash<std::string>()(key.second) + 0x9e3779b97f4a7c15ULL + (first << 6)
-                    + (first >> 2));
+    return first
+           ^ (std::hash<std::string>()(key.second) + 0x9e3779b97f4a7c15ULL + (first << 6)
+              + (first >> 2));
 }
 
 bool CatalogueLookups::startBuild(std::vector<DeviceCache>& devices,

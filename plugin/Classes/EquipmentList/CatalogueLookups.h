@@ -39,7 +39,6 @@ private:
     };
     using Index = std::unordered_map<std::pair<std::string, std::string>, size_t, PairHash>;
 
-
     std::string m_folderSignature;
     bool m_filled = false;
     const std::vector<DeviceCache>* m_devices = nullptr;

@@ -11,16 +11,16 @@
 #include <exception>
 #include <map>
 #include <memory>
-#include <unordered_set>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 #include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/CableList/CableListMethods.h"
+#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
-#include "Classes/Attributes/HostGuards.h"
+#include "Classes/CableList/CableListMethods.h"
 #include "Classes/EquipmentList/BlockAttributes.h"
 #include "Classes/EquipmentList/CatalogueLookups.h"
 #include "Classes/Records/DeviceAssignment.h"
@@ -33,8 +33,7 @@ using zenta::DocumentWriteLock;
 using zenta::ExplodedEntities;
 using zenta::OpenedObject;
 
-namespace
-{
+namespace {
 
 // Catalogue comments of every device and option row, refilled at the start of each list.
 std::vector<DeviceCache> deviceCache;
@@ -119,12 +118,12 @@ void readPanel(Read& read, const QString& type, const std::wstring& prefix, Equi
     row.Depth = attributeText(read, (prefix + L"DEPTH").c_str());
 }
 
-QString GetDescriptionFromDeviceCache(const EquipmentItem& row, const std::vector<DeviceCache>& cache)
+QString GetDescriptionFromDeviceCache(const EquipmentItem& row,
+                                      const std::vector<DeviceCache>& cache)
 {
     const std::string manufacturer = row.Manufacturer.toStdString();
     const std::string model = row.Model.toStdString();
-    for (const DeviceCache& entry : cache)
-    {
+    for (const DeviceCache& entry : cache) {
         if (entry.Manufacturer == manufacturer && entry.Model == model)
             return QString::fromStdString(entry.Comment);
     }
@@ -132,12 +131,12 @@ QString GetDescriptionFromDeviceCache(const EquipmentItem& row, const std::vecto
 }
 
 // Options are matched by manufacturer and option name; the device model plays no part.
-QString GetDescriptionFromOptionCache(const EquipmentItem& row, const std::vector<OptionCache>& cache)
+QString GetDescriptionFromOptionCache(const EquipmentItem& row,
+                                      const std::vector<OptionCache>& cache)
 {
     const std::string manufacturer = row.Manufacturer.toStdString();
     const std::string optionName = row.Model.toStdString();
-    for (const OptionCache& entry : cache)
-    {
+    for (const OptionCache& entry : cache) {
         if (entry.Manufacturer == manufacturer && entry.OptName == optionName)
             return QString::fromStdString(entry.Comment);
     }
@@ -153,8 +152,7 @@ double GetXDistanceBetweenLines(AcDbBlockReference* reference)
     if (reference->explode(pieces.items()) != Acad::eOk)
         return 0.0;
     std::vector<double> xs;
-    for (int i = 0; i < pieces.items().length(); ++i)
-    {
+    for (int i = 0; i < pieces.items().length(); ++i) {
         auto* entity = static_cast<AcDbEntity*>(pieces.items()[i]);
         AcDbLine* line = entity ? AcDbLine::cast(entity) : nullptr;
         if (!line)
@@ -202,7 +200,8 @@ void optionRow(EquipmentItem& row, const QString& type, const std::string& manuf
                const OptionDescription& describe)
 {
     row.Type = type;
-    row.Manufacturer = deviceManufacturer ? *deviceManufacturer : QString::fromStdString(manufacturer);
+    row.Manufacturer =
+        deviceManufacturer ? *deviceManufacturer : QString::fromStdString(manufacturer);
     row.Model = QString::fromStdString(name);
     row.Description = describe(row);
 }
@@ -219,8 +218,7 @@ QList<EquipmentItem> ExpandOptions(Rows& rows, const std::vector<size_t>& order,
             total += row.hardOptions.size() + row.softOptions.size();
     QList<EquipmentItem> expanded;
     expanded.reserve(total);
-    for (size_t index : order)
-    {
+    for (size_t index : order) {
         EquipmentItem& row = rows[index];
         const bool device = row.Type == QLatin1String("Device");
         const QList<HardOption> hard = row.hardOptions;
@@ -262,12 +260,10 @@ QList<EquipmentItem> SummarizeAssignments(const QList<EquipmentItem>& rows)
 {
     QHash<QString, qsizetype> byKey;
     std::vector<std::pair<QString, EquipmentItem>> merged;
-    for (const EquipmentItem& row : rows)
-    {
+    for (const EquipmentItem& row : rows) {
         QString key = row.Manufacturer + "|" + row.Model + "|" + row.Description;
         const auto found = byKey.constFind(key);
-        if (found == byKey.constEnd())
-        {
+        if (found == byKey.constEnd()) {
             byKey.insert(key, static_cast<qsizetype>(merged.size()));
             merged.emplace_back(std::move(key), row);
             continue;
@@ -294,16 +290,13 @@ QList<EquipmentItem> SummarizeAssignments(const QList<EquipmentItem>& rows)
 EquipmentItem assignmentRow(const Assignment& assignment, const DeviceAssignment* match)
 {
     EquipmentItem row;
-    if (match)
-    {
+    if (match) {
         row.Type = QString::fromStdString(match->Family);
         row.Manufacturer = QString::fromStdString(match->Manufacturer);
         row.Model = QString::fromStdString(match->Model);
         row.Description = QString::fromStdString(match->Description);
         row.Quantity = QStringLiteral("1");
-    }
-    else
-    {
+    } else {
         row.Type = assignment.Family;
         row.Description = assignment.Description;
         row.Quantity = assignment.Quantity;
@@ -318,20 +311,18 @@ QList<EquipmentItem> assignmentRows()
 
     SqliteMethods::CheckIfTableExistsAssignments(pathUtf8);
     SqliteMethods::CheckIfTableExistsDeviceAssignments(pathUtf8);
-    const std::vector<DeviceAssignment> library = SqliteMethods::LoadDeviceAssignments(pathUtf8, "");
+    const std::vector<DeviceAssignment> library =
+        SqliteMethods::LoadDeviceAssignments(pathUtf8, "");
 
     QList<EquipmentItem> rows;
     rows.reserve(assignments.size());
-    for (const Assignment& assignment : assignments)
-    {
+    for (const Assignment& assignment : assignments) {
         const DeviceAssignment* match = nullptr;
-        for (const DeviceAssignment& candidate : library)
-        {
+        for (const DeviceAssignment& candidate : library) {
             const QString text = QString::fromStdString(candidate.Manufacturer) + " "
                                  + QString::fromStdString(candidate.Model) + " "
                                  + QString::fromStdString(candidate.Description);
-            if (assignment.Description == text)
-            {
+            if (assignment.Description == text) {
                 match = &candidate;
                 break;
             }
@@ -347,18 +338,14 @@ void numberRows(QList<EquipmentItem>& list)
     int sub = 1;
     char base[32] = "";
     char number[48];
-    for (EquipmentItem& row : list)
-    {
-        if (row.Type != QLatin1String("Hard Option") && row.Type != QLatin1String("Soft Option"))
-        {
+    for (EquipmentItem& row : list) {
+        if (row.Type != QLatin1String("Hard Option") && row.Type != QLatin1String("Soft Option")) {
             std::snprintf(base, sizeof base, "%05d", main);
             const int length = std::snprintf(number, sizeof number, "%s.0", base);
             row.Number = QString::fromLatin1(number, length);
             sub = 1;
             ++main;
-        }
-        else
-        {
+        } else {
             const int length = std::snprintf(number, sizeof number, "%s.%d", base, sub);
             row.Number = QString::fromLatin1(number, length);
             ++sub;
@@ -397,8 +384,7 @@ Acad::ErrorStatus EquipmentListMethods::GetAllBlockReferences(std::vector<AcDbOb
 
     OpenedObject<AcDbBlockTableRecord> ownSpace;
     AcDbBlockTableRecord* record = space;
-    if (!record)
-    {
+    if (!record) {
         AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
         if (!db)
             return static_cast<Acad::ErrorStatus>(124);
@@ -415,8 +401,7 @@ Acad::ErrorStatus EquipmentListMethods::GetAllBlockReferences(std::vector<AcDbOb
     std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
 
     std::vector<AcDbObjectId> found;
-    for (iterator->start(true, true); !iterator->done(); iterator->step(true, true))
-    {
+    for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
         AcDbEntity* rawEntity = nullptr;
         if (iterator->getEntity(rawEntity, AcDb::kForRead) != Acad::eOk || !rawEntity)
             continue;
@@ -428,8 +413,7 @@ Acad::ErrorStatus EquipmentListMethods::GetAllBlockReferences(std::vector<AcDbOb
     return Acad::eOk;
 }
 
-namespace
-{
+namespace {
 
 // The row readers, over either kind of attribute source (LiveAttributes, CopiedAttributes).
 
@@ -450,8 +434,7 @@ const std::vector<std::pair<std::wstring, std::wstring>>& optionTags()
 DeviceName splitModel(const std::wstring* text)
 {
     DeviceName name;
-    if (!text)
-    {
+    if (!text) {
         name.manufacturer = QString::fromLatin1(kNotFound);
         return name;
     }
@@ -459,22 +442,18 @@ DeviceName splitModel(const std::wstring* text)
     size_t position = 0;
     bool first = true;
     std::wstring rest;
-    while (position < model.size())
-    {
+    while (position < model.size()) {
         const size_t start = model.find_first_not_of(L' ', position);
         if (start == std::wstring::npos)
             break;
         size_t end = model.find(L' ', start);
         if (end == std::wstring::npos)
             end = model.size();
-        if (first)
-        {
-            name.manufacturer = QString::fromWCharArray(model.data() + start,
-                                                        static_cast<qsizetype>(end - start));
+        if (first) {
+            name.manufacturer =
+                QString::fromWCharArray(model.data() + start, static_cast<qsizetype>(end - start));
             first = false;
-        }
-        else
-        {
+        } else {
             if (!rest.empty())
                 rest += L' ';
             rest.append(model, start, end - start);
@@ -502,20 +481,17 @@ void readDevice(Read& read, EquipmentItem& row)
     const std::string manufacturer = row.Manufacturer.toStdString();
     const std::string model = row.Model.toStdString();
     const auto& tags = optionTags();
-    for (int i = 1; i < 500; ++i)
-    {
+    for (int i = 1; i < 500; ++i) {
         const std::wstring* soft = read(tags[static_cast<size_t>(i)].first.c_str(), false);
         const std::wstring* hard = read(tags[static_cast<size_t>(i)].second.c_str(), false);
-        if (soft)
-        {
+        if (soft) {
             SoftOption option;
             option.Manufacturer = manufacturer;
             option.Model = model;
             option.OptName = QString::fromStdWString(*soft).toStdString();
             row.softOptions.append(option);
         }
-        if (hard)
-        {
+        if (hard) {
             HardOption option;
             option.Manufacturer = manufacturer;
             option.Model = model;
@@ -572,8 +548,8 @@ void readRack(Read& read, AcDbBlockReference* block, EquipmentItem& row)
     row.Width = generalNumber(std::ceil(width));
     row.Height = generalNumber(units * 4.4);
     row.Model = QString::asprintf("Rack, width %s, %s units, depth %s",
-                                  generalNumber(width).toUtf8().constData(), size.toUtf8().constData(),
-                                  row.Depth.toUtf8().constData());
+                                  generalNumber(width).toUtf8().constData(),
+                                  size.toUtf8().constData(), row.Depth.toUtf8().constData());
 }
 
 void setDimensions(EquipmentItem& row, const Dimensions& size)
@@ -594,8 +570,7 @@ public:
     // Starts a build; forgets every answer when the catalogues were read again.
     void startBuild(std::vector<DeviceCache>& devices, std::vector<OptionCache>& options)
     {
-        if (!m_catalogues.startBuild(devices, options))
-        {
+        if (!m_catalogues.startBuild(devices, options)) {
             m_models.clear();
             m_options.clear();
         }
@@ -619,10 +594,9 @@ public:
     {
         const QPair<QString, QString> key(row.Manufacturer, row.Model);
         auto known = m_options.constFind(key);
-        if (known == m_options.constEnd())
-        {
-            const OptionCache* option = m_catalogues.findOption(row.Manufacturer.toStdString(),
-                                                                row.Model.toStdString());
+        if (known == m_options.constEnd()) {
+            const OptionCache* option =
+                m_catalogues.findOption(row.Manufacturer.toStdString(), row.Model.toStdString());
             known = m_options.insert(key, option ? QString::fromStdString(option->Comment)
                                                  : QStringLiteral("Description"));
         }
@@ -667,29 +641,20 @@ EquipmentItem readItem(AcDbBlockReference* block, const BlockAttributes& attribu
 {
     CopiedAttributes read(attributes);
     EquipmentItem row;
-    if (const std::wstring* sysname = read(L"SYSNAME", true))
-    {
+    if (const std::wstring* sysname = read(L"SYSNAME", true)) {
         row.Sysname = QString::fromStdWString(*sysname);
         readDevice(read, row);
         lookups.describeDevice(row);
-    }
-    else if (const std::wstring* patchName = read(L"PATCHNAME", true))
-    {
+    } else if (const std::wstring* patchName = read(L"PATCHNAME", true)) {
         row.Sysname = QString::fromStdWString(*patchName);
         readPatchPanel(read, row);
-    }
-    else if (const std::wstring* termName = read(L"TERMNAME", true))
-    {
+    } else if (const std::wstring* termName = read(L"TERMNAME", true)) {
         row.Sysname = QString::fromStdWString(*termName);
         readTerminationPanel(read, row);
-    }
-    else if (const std::wstring* rackName = read(L"RACKNAME", true))
-    {
+    } else if (const std::wstring* rackName = read(L"RACKNAME", true)) {
         row.Sysname = QString::fromStdWString(*rackName);
         readRack(read, block, row);
-    }
-    else
-    {
+    } else {
         row.Type = QStringLiteral("not_zenta");
     }
     return row;
@@ -729,14 +694,12 @@ void walkModelSpace(BuildLookups& lookups, std::vector<EquipmentItem>& list,
 
     ListedRows listed;
     BlockAttributes attributes;
-    for (iterator->start(true, true); !iterator->done(); iterator->step(true, true))
-    {
+    for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
         AcDbEntity* rawEntity = nullptr;
         if (iterator->getEntity(rawEntity, AcDb::kForRead) != Acad::eOk || !rawEntity)
             continue;
         OpenedObject<AcDbEntity> entity(rawEntity);
-        if (entity->isKindOf(AcDbBlockReference::desc()))
-        {
+        if (entity->isKindOf(AcDbBlockReference::desc())) {
             auto* block = static_cast<AcDbBlockReference*>(entity.get());
             attributes.read(block);
             keepBlockRow(readItem(block, attributes, lookups), list, listed);
@@ -753,13 +716,13 @@ QList<EquipmentItem> assignmentRowsHashed(const QList<Assignment>& assignments)
     const std::string pathUtf8 = libraryDatabasePath();
     SqliteMethods::CheckIfTableExistsAssignments(pathUtf8);
     SqliteMethods::CheckIfTableExistsDeviceAssignments(pathUtf8);
-    const std::vector<DeviceAssignment> library = SqliteMethods::LoadDeviceAssignments(pathUtf8, "");
+    const std::vector<DeviceAssignment> library =
+        SqliteMethods::LoadDeviceAssignments(pathUtf8, "");
 
     QHash<QString, size_t> byText;
     std::vector<QString> libraryKeys(library.size());
     byText.reserve(static_cast<qsizetype>(library.size()));
-    for (size_t i = 0; i < library.size(); ++i)
-    {
+    for (size_t i = 0; i < library.size(); ++i) {
         const DeviceAssignment& candidate = library[i];
         const QString manufacturer = QString::fromStdString(candidate.Manufacturer);
         const QString model = QString::fromStdString(candidate.Model);
@@ -772,14 +735,12 @@ QList<EquipmentItem> assignmentRowsHashed(const QList<Assignment>& assignments)
 
     QHash<QString, qsizetype> byKey;
     std::vector<std::pair<QString, EquipmentItem>> merged;
-    for (const Assignment& assignment : assignments)
-    {
+    for (const Assignment& assignment : assignments) {
         const auto found = byText.constFind(assignment.Description);
         const DeviceAssignment* match = found == byText.constEnd() ? nullptr : &library[*found];
         QString key = match ? libraryKeys[*found] : "||" + assignment.Description;
         const auto stored = byKey.constFind(key);
-        if (stored == byKey.constEnd())
-        {
+        if (stored == byKey.constEnd()) {
             byKey.insert(key, static_cast<qsizetype>(merged.size()));
             merged.emplace_back(std::move(key), assignmentRow(assignment, match));
             continue;
@@ -813,16 +774,14 @@ QList<EquipmentItem> finishList(Rows& rows, const OptionDescription& optionDescr
     std::vector<size_t> order(rows.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&rows](size_t a, size_t b) {
-        return rows[a].Sysname < rows[b].Sysname;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&rows](size_t a, size_t b) { return rows[a].Sysname < rows[b].Sysname; });
     const std::map<std::wstring, int> panelConnectors = CountPanelConnectors();
     QList<EquipmentItem> list =
         ExpandOptions(rows, order, optionDescription,
                       static_cast<qsizetype>(panelConnectors.size()) + assignments.size());
 
-    for (const auto& [type, count] : panelConnectors)
-    {
+    for (const auto& [type, count] : panelConnectors) {
         EquipmentItem row;
         row.Type = QStringLiteral("Panel Connector");
         row.Model = QString::fromStdWString(type);
@@ -859,8 +818,7 @@ EquipmentItem EquipmentListMethods::HandleItem(const AcDbObjectId& id)
             rackName = attributeText(read, L"RACKNAME");
     }
 
-    if (sysname != QLatin1String(kNotFound))
-    {
+    if (sysname != QLatin1String(kNotFound)) {
         EquipmentItem row = HandleDevice(sysname, id);
         setDimensions(row, SqliteMethods::GetDeviceDimensions(libraryDatabasePath(), "Full_Table",
                                                               row.Manufacturer.toStdString(),
@@ -904,7 +862,8 @@ EquipmentItem EquipmentListMethods::HandlePatchPanel(const QString& name, const 
     return row;
 }
 
-EquipmentItem EquipmentListMethods::HandleTerminationPanel(const QString& name, const AcDbObjectId& id)
+EquipmentItem EquipmentListMethods::HandleTerminationPanel(const QString& name,
+                                                           const AcDbObjectId& id)
 {
     EquipmentItem row;
     row.Sysname = name;
@@ -941,8 +900,7 @@ QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawing()
     walkModelSpace(buildLookups, rows, assignments);
     lastRows = rows.size();
     return finishList(
-        rows,
-        [](const EquipmentItem& row) { return buildLookups.optionDescription(row); },
+        rows, [](const EquipmentItem& row) { return buildLookups.optionDescription(row); },
         assignmentRowsHashed(assignments));
 }
 
@@ -953,8 +911,7 @@ QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawingPlain()
 
     QList<EquipmentItem> list;
     std::vector<AcDbObjectId> ids;
-    if (GetAllBlockReferences(ids, nullptr) == Acad::eOk)
-    {
+    if (GetAllBlockReferences(ids, nullptr) == Acad::eOk) {
         ListedRows listed;
         list.reserve(static_cast<qsizetype>(ids.size()));
         for (const AcDbObjectId& id : ids)
@@ -981,8 +938,7 @@ void EquipmentListMethods::UpdateEquipmentItem(EquipmentItem item, std::string n
         return;
     DocumentWriteLock lock(document);
 
-    try
-    {
+    try {
         AutoCADLayers::AddDefaultLayers();
 
         std::vector<AcDbObjectId> ids;
@@ -995,24 +951,23 @@ void EquipmentListMethods::UpdateEquipmentItem(EquipmentItem item, std::string n
         const std::wstring newName = CommonMethods::Utf8ToWstring(newSysname);
         bool textsRenamed = false;
 
-        for (const AcDbObjectId& id : ids)
-        {
+        for (const AcDbObjectId& id : ids) {
             const EquipmentItem row = HandleItem(id);
             if (!isListedKind(row))
                 continue;
-            const bool sameType = row.Type == item.Type
-                                  || (row.Type == QLatin1String("Rack Side")
-                                      && item.Type == QLatin1String("Rack"));
+            const bool sameType =
+                row.Type == item.Type
+                || (row.Type == QLatin1String("Rack Side") && item.Type == QLatin1String("Rack"));
             if (row.Sysname != item.Sysname || !sameType)
                 continue;
 
             // One pass over the texts per rename: a new name that starts with the old one
             // must not be applied twice.
-            if (rename && !textsRenamed)
-            {
+            if (rename && !textsRenamed) {
                 textsRenamed = true;
                 CableListMethods::ReplaceMTextPrefixByVariable(
-                    CommonMethods::formatQStringToAcString(item.Sysname), AcString(newName.c_str()));
+                    CommonMethods::formatQStringToAcString(item.Sysname),
+                    AcString(newName.c_str()));
             }
 
             OpenedObject<AcDbBlockReference> reference;
@@ -1027,14 +982,10 @@ void EquipmentListMethods::UpdateEquipmentItem(EquipmentItem item, std::string n
             if (const wchar_t* tag = nameTagFor(row.Type))
                 StaticGeometry::SetAttributeValue(reference.get(), tag, newName.c_str());
         }
-    }
-    catch (const std::exception& e)
-    {
+    } catch (const std::exception& e) {
         const std::wstring message = CommonMethods::Utf8ToWstring(e.what());
         acutPrintf(L"\nException in UpdateEquipmentItem: %ls", message.c_str());
-    }
-    catch (...)
-    {
+    } catch (...) {
         acutPrintf(L"\nUnknown non-std exception in UpdateEquipmentItem.");
     }
 }
@@ -1055,8 +1006,7 @@ void EquipmentListMethods::UpdateLocationInItems(EquipmentItem /*item*/, QString
     if (GetAllBlockReferences(ids, nullptr) != Acad::eOk)
         return;
 
-    for (const AcDbObjectId& id : ids)
-    {
+    for (const AcDbObjectId& id : ids) {
         const EquipmentItem row = HandleItem(id);
         if (!isListedKind(row))
             continue;
@@ -1065,7 +1015,8 @@ void EquipmentListMethods::UpdateLocationInItems(EquipmentItem /*item*/, QString
         OpenedObject<AcDbBlockReference> reference;
         if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk || !reference)
             continue;
-        const QString moved = CommonMethods::MoveLocationToRack(row.Location, oldLocation, newLocation);
+        const QString moved =
+            CommonMethods::MoveLocationToRack(row.Location, oldLocation, newLocation);
         const std::vector<wchar_t> text = CommonMethods::QStringToWCharBuffer(moved);
         StaticGeometry::SetAttributeValue(reference.get(), L"LOCATION", text.data());
     }
@@ -1083,8 +1034,7 @@ void EquipmentListMethods::RemoveEquipmentItem(EquipmentItem item, bool onlyInRa
     if (GetAllBlockReferences(ids, space) != Acad::eOk)
         return;
 
-    for (const AcDbObjectId& id : ids)
-    {
+    for (const AcDbObjectId& id : ids) {
         const EquipmentItem row = HandleItem(id);
         if (!isListedKind(row))
             continue;

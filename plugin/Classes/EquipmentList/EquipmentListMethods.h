@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "arxhost.h"
 #include "Classes/Records/EquipmentItem.h"
+#include "arxhost.h"
 
 // A device's MODEL attribute split into its first word and the rest.
 struct DeviceName
@@ -53,7 +53,8 @@ public:
 
     // Erases the item's blocks from `space` (null: model space); with onlyInRack only the
     // copies drawn in racks.
-    static void RemoveEquipmentItem(EquipmentItem item, bool onlyInRack, AcDbBlockTableRecord* space);
+    static void RemoveEquipmentItem(EquipmentItem item, bool onlyInRack,
+                                    AcDbBlockTableRecord* space);
 
     // Tests only: called by UpdateEquipmentItem for each matching block once it is open for
     // write, before anything is written to it; what the probe throws takes the error path.

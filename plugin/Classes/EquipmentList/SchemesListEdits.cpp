@@ -2,9 +2,9 @@
 
 #include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 #include "Classes/Attributes/CommonMethods.h"
+#include "Classes/Attributes/HostGuards.h"
 #include "Classes/CableList/CableListMethods.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
-#include "Classes/Attributes/HostGuards.h"
 #include "GUI/CheckUniqueNameMultiple.h"
 #include "GUI/RenameItem.h"
 #include "GUI/TextNumbers.h"
@@ -175,9 +175,9 @@ void SchemesListEdits::RenameCableItems(const QList<CableItem>& cables)
     zenta::DocumentWriteLock lock(document);
     RenameItem dialog(nullptr);
     if (dialog.exec() == QDialog::Accepted) {
-        const QList<QString> numbers = NewCableNumbers(
-            dialog.ReturnPrefix(), dialog.ReturnStartNumber(), dialog.ReturnSuffix(),
-            cables.size());
+        const QList<QString> numbers =
+            NewCableNumbers(dialog.ReturnPrefix(), dialog.ReturnStartNumber(),
+                            dialog.ReturnSuffix(), cables.size());
         // The texts of every number are found before any changes, and each cable's data is
         // built from the drawing as it is now; only the number changes.
         Placements placements;

@@ -77,8 +77,7 @@ public:
     {
         for (size_t c = 0; c < m_headers.size(); ++c) {
             const auto column = static_cast<lxw_col_t>(c);
-            worksheet_write_string(m_sheet, 0, column, m_headers[c].constData(),
-                                   m_headerFormat);
+            worksheet_write_string(m_sheet, 0, column, m_headers[c].constData(), m_headerFormat);
             worksheet_set_column(m_sheet, column, column, static_cast<double>(m_widths[c] + 2),
                                  nullptr);
         }
@@ -111,8 +110,8 @@ bool writeWorkbook(const QString& path, const std::function<bool(lxw_workbook*)>
     // one it replaces, or the usual ones of a new document.
     const QFile::Permissions permissions =
         target.exists() ? QFile::permissions(target.absoluteFilePath())
-                        : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-                           | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+                        : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                           | QFile::ReadGroup | QFile::ReadOther);
     QFile::setPermissions(temporaryName, permissions);
 
     const QByteArray temporaryPath = QFile::encodeName(temporaryName);
@@ -140,8 +139,7 @@ const std::string* findValue(const std::vector<Entry>& entries, const std::strin
                              const std::string& model, const std::string& name)
 {
     for (const Entry& entry : entries) {
-        if (entry.parameter == name && entry.manufacturer == manufacturer
-            && entry.model == model)
+        if (entry.parameter == name && entry.manufacturer == manufacturer && entry.model == model)
             return &entry.value;
     }
     return nullptr;
@@ -182,10 +180,9 @@ bool ExcelExport::WriteEquipmentWorkbook(const QString& path, const QList<Equipm
         static const std::string empty;
         lxw_row_t row = 1;
         for (const EquipmentItem& item : items) {
-            const QString* fixed[] = {&item.Type,         &item.Number,  &item.Sysname,
-                                      &item.Manufacturer, &item.Model,   &item.Description,
-                                      &item.Quantity,     &item.Power,   &item.Location,
-                                      &item.IP};
+            const QString* fixed[] = {
+                &item.Type,        &item.Number,   &item.Sysname, &item.Manufacturer, &item.Model,
+                &item.Description, &item.Quantity, &item.Power,   &item.Location,     &item.IP};
             lxw_col_t column = 0;
             for (const QString* value : fixed)
                 sheet.write(row, column++, *value);
@@ -193,8 +190,7 @@ bool ExcelExport::WriteEquipmentWorkbook(const QString& path, const QList<Equipm
             const std::string manufacturer = item.Manufacturer.toStdString();
             const std::string model = item.Model.toStdString();
             for (const std::string& name : libraryNames) {
-                const std::string* value =
-                    findValue(item.parameters, manufacturer, model, name);
+                const std::string* value = findValue(item.parameters, manufacturer, model, name);
                 sheet.write(row, column++, value ? *value : empty);
             }
             for (const std::string& name : projectNames) {
@@ -217,7 +213,7 @@ bool ExcelExport::WriteCableWorkbook(const QString& path, const QList<CableItem>
             return false;
         lxw_row_t row = 1;
         for (const CableItem& item : items) {
-            const QString* values[] = {&item.CableNumber, &item.SysnameOut, &item.ConnectorOut,
+            const QString* values[] = {&item.CableNumber, &item.SysnameOut,  &item.ConnectorOut,
                                        &item.PortOut,     &item.LocationOut, &item.ModelOut,
                                        &item.SysnameIn,   &item.ConnectorIn, &item.PortIn,
                                        &item.LocationIn,  &item.ModelIn,     &item.CableType,
@@ -258,16 +254,14 @@ bool ExcelExport::SaveEquipmentList(const QString& path, const QList<EquipmentIt
 {
     const std::vector<std::string> libraryNames =
         ParameterNames(SqliteMethods::GetLibraryDatabasePath());
-    const std::vector<std::string> projectNames =
-        ParameterNames(projectDatabasePath.toStdString());
+    const std::vector<std::string> projectNames = ParameterNames(projectDatabasePath.toStdString());
     if (WriteEquipmentWorkbook(path, items, libraryNames, projectNames))
         return true;
     showWriteError(parent);
     return false;
 }
 
-bool ExcelExport::SaveCableList(const QString& path, const QList<CableItem>& items,
-                                QWidget* parent)
+bool ExcelExport::SaveCableList(const QString& path, const QList<CableItem>& items, QWidget* parent)
 {
     if (WriteCableWorkbook(path, items))
         return true;
@@ -275,13 +269,12 @@ bool ExcelExport::SaveCableList(const QString& path, const QList<CableItem>& ite
     return false;
 }
 
-void ExcelExport::CreateExcelEquipmentList(QList<EquipmentItem>& items,
-                                           QString projectDatabasePath, QWidget* parent)
+void ExcelExport::CreateExcelEquipmentList(QList<EquipmentItem>& items, QString projectDatabasePath,
+                                           QWidget* parent)
 {
-    const QString path =
-        QFileDialog::getSaveFileName(parent, "Save Excel-file",
-                                     QDir::homePath() + "/EquipmentList.xlsx",
-                                     "Excel Files (*.xlsx)");
+    const QString path = QFileDialog::getSaveFileName(parent, "Save Excel-file",
+                                                      QDir::homePath() + "/EquipmentList.xlsx",
+                                                      "Excel Files (*.xlsx)");
     if (path.isEmpty())
         return;
     SaveEquipmentList(path, items, projectDatabasePath, parent);

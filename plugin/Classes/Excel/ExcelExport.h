@@ -34,8 +34,7 @@ public:
     // "Cannot write file" when the workbook cannot be written. True when it was written.
     static bool SaveEquipmentList(const QString& path, const QList<EquipmentItem>& items,
                                   const QString& projectDatabasePath, QWidget* parent);
-    static bool SaveCableList(const QString& path, const QList<CableItem>& items,
-                              QWidget* parent);
+    static bool SaveCableList(const QString& path, const QList<CableItem>& items, QWidget* parent);
 
     // The writers themselves: no dialog, no box. False when the workbook could not be written;
     // a file already at path is then left as it was.

@@ -137,8 +137,8 @@ std::vector<Relationship> readRelationships(const ZipReader& zip, const std::str
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && isNamed(xml, "Relationship")) {
-            relationships.push_back({attribute(xml, "Id"), attribute(xml, "Type"),
-                                     attribute(xml, "Target")});
+            relationships.push_back(
+                {attribute(xml, "Id"), attribute(xml, "Type"), attribute(xml, "Target")});
         }
     }
     checkXml(xml, path, part);
@@ -261,9 +261,10 @@ void readCell(QXmlStreamReader& xml, int rowIndex, int& lastColumn,
         if (hasValue) {
             const QString flag = value.trimmed();
             cell.type = XlsxCell::Type::Boolean;
-            cell.text = (flag == QLatin1String("0") || flag.compare("false", Qt::CaseInsensitive) == 0)
-                            ? "FALSE"
-                            : "TRUE";
+            cell.text =
+                (flag == QLatin1String("0") || flag.compare("false", Qt::CaseInsensitive) == 0)
+                    ? "FALSE"
+                    : "TRUE";
         }
     } else if (type == QLatin1String("e")) {
         if (hasValue) {
@@ -290,8 +291,7 @@ void readCell(QXmlStreamReader& xml, int rowIndex, int& lastColumn,
 }
 
 void readSheet(const QByteArray& data, const std::vector<std::string>& sharedStrings,
-               XlsxSheet& sheet, const std::string& path, const QString& part,
-               XlsxReadStats& stats)
+               XlsxSheet& sheet, const std::string& path, const QString& part, XlsxReadStats& stats)
 {
     QXmlStreamReader xml(data);
     bool inData = false;
@@ -367,8 +367,8 @@ XlsxSheet readActiveSheet(const ZipReader& zip, const std::string& path, XlsxRea
 
     std::vector<std::string> sharedStrings;
     const Relationship* strings = findByType(relationships, "/sharedStrings");
-    const QString stringsPart = strings ? resolvePart(folder, strings->target)
-                                        : resolvePart(folder, "sharedStrings.xml");
+    const QString stringsPart =
+        strings ? resolvePart(folder, strings->target) : resolvePart(folder, "sharedStrings.xml");
     if (readPart(zip, stringsPart, data))
         sharedStrings = readSharedStrings(data, path, stringsPart, stats);
 
@@ -399,7 +399,8 @@ bool XlsxReader::ParseCellReference(const std::string& reference, int& row, int&
         return false;
     const size_t digitsStart = i;
     long long r = 0;
-    while (i < reference.size() && reference[i] >= '0' && reference[i] <= '9' && i - digitsStart < 8) {
+    while (i < reference.size() && reference[i] >= '0' && reference[i] <= '9'
+           && i - digitsStart < 8) {
         r = r * 10 + (reference[i] - '0');
         ++i;
     }

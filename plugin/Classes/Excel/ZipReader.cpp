@@ -37,14 +37,17 @@ std::string openError(int code)
     }
 }
 
-struct FileCloser {
+struct FileCloser
+{
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
 } // namespace
 
 ZipReader::ZipReader(const std::string& path, uint64_t maxEntrySize, uint64_t maxTotalSize)
-    : m_path(path), m_maxEntrySize(maxEntrySize), m_maxTotalSize(maxTotalSize)
+    : m_path(path)
+    , m_maxEntrySize(maxEntrySize)
+    , m_maxTotalSize(maxTotalSize)
 {
     int code = ZIP_ER_OK;
     m_archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);

@@ -3,7 +3,8 @@
 #include "Classes/Attributes/CommonMethods.h"
 
 DeviceJig::DeviceJig(AcDbObjectId const& blockId)
-    : mBlockId(blockId), mPosition(AcGePoint3d::kOrigin)
+    : mBlockId(blockId)
+    , mPosition(AcGePoint3d::kOrigin)
 {
     if (!mBlockId.isNull())
         mReference = new AcDbBlockReference(mPosition, mBlockId);
@@ -26,8 +27,8 @@ AcEdJig::DragStatus DeviceJig::doIt(AcGePoint3d& point)
 
 AcEdJig::DragStatus DeviceJig::sampler()
 {
-    setUserInputControls(static_cast<AcEdJig::UserInputControls>(
-        AcEdJig::kAccept3dCoordinates | AcEdJig::kNullResponseAccepted));
+    setUserInputControls(static_cast<AcEdJig::UserInputControls>(AcEdJig::kAccept3dCoordinates
+                                                                 | AcEdJig::kNullResponseAccepted));
     // Starting from the current position keeps it when the answer is not a point.
     AcGePoint3d point = mPosition;
     const AcEdJig::DragStatus status = acquirePoint(point, mPosition);
@@ -45,9 +46,15 @@ Adesk::Boolean DeviceJig::update()
     return true;
 }
 
-AcDbEntity* DeviceJig::entity() const { return mReference; }
+AcDbEntity* DeviceJig::entity() const
+{
+    return mReference;
+}
 
-AcDbEntity* DeviceJig::getEntity() const { return mReference; }
+AcDbEntity* DeviceJig::getEntity() const
+{
+    return mReference;
+}
 
 AcDbBlockReference* DeviceJig::InsertBlockWithJig(AcDbObjectId blockId)
 {

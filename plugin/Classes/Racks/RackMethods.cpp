@@ -9,12 +9,12 @@
 #include "arxhost.h"
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/CableList/CableListMethods.h"
+#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/AutoCADBlocksAlign.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
+#include "Classes/CableList/CableListMethods.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/Jigs/Jigs.h"
 
 using zenta::OpenedObject;
@@ -190,7 +190,7 @@ AcGePoint3d baseAndWidthOf(const AcDbObjectId& rackId, double* frameWidth)
 
 // The border of a device in one view: W wide in front and rear views, D wide otherwise.
 std::vector<AcDbEntity*>& DrawRackDevice(std::vector<AcDbEntity*>& entities,
-                                        const EquipmentItem& item, const std::string& viewWord)
+                                         const EquipmentItem& item, const std::string& viewWord)
 {
     const DeviceSizes sizes = sizesOf(item);
     const double x = viewWord == "FRONT" || viewWord == "REAR" ? sizes.W : sizes.D;
@@ -301,8 +301,7 @@ void BlockItself(const Rack& rack, const QString& startUnit, const QString& view
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     const std::vector<ReceivingView> views = receivingViews(rack.name, viewCode);
     OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (db == nullptr
-        || CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
+    if (db == nullptr || CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return;
 
     const DeviceSizes sizes = sizesOf(item);
@@ -316,8 +315,8 @@ void BlockItself(const Rack& rack, const QString& startUnit, const QString& view
         if (view.plan.side && view.plan.againstRear)
             at.x = base.x + frameWidth - sizes.D;
         EquipmentItem placed = item;
-        placed.Location = rack.name + ", Unit " + QString::number(unitNumber) + ", " +
-                          view.plan.word;
+        placed.Location =
+            rack.name + ", Unit " + QString::number(unitNumber) + ", " + view.plan.word;
 
         AcDbBlockTable* table = nullptr;
         if (db->getBlockTable(table, AcDb::kForWrite) != Acad::eOk)
@@ -343,8 +342,7 @@ void BlockItselfDrawFree(EquipmentItem& item, AcGePoint2d point, const std::stri
 {
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (db == nullptr
-        || CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
+    if (db == nullptr || CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return;
     AcDbBlockTable* table = nullptr;
     if (db->getBlockTable(table, AcDb::kForWrite) != Acad::eOk)
@@ -498,8 +496,7 @@ void RackMethods::FillRack(Rack rack, QString startUnit, QString viewCode)
     std::set<QString> handled;
     for (const AcDbObjectId& id : selected) {
         EquipmentItem item = EquipmentListMethods::HandleItem(id);
-        if (item.Type != "Device" && item.Type != "Patch Panel"
-            && item.Type != "Termination Panel")
+        if (item.Type != "Device" && item.Type != "Patch Panel" && item.Type != "Termination Panel")
             continue;
         if (!handled.insert(item.Sysname).second)
             continue;
