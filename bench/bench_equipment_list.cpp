@@ -6,6 +6,8 @@
 // matching a row of the library's Assignments table.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -126,19 +128,30 @@ void populate(AcDbDatabase* db, int count)
     }
 }
 
-// A drawing of state.range(0) devices, walked once untimed, then timed with `walk`; one item
+// The drawing of `count` devices that every benchmark of that size walks: made when a
+// benchmark first asks for that size, so the walks compared read the same objects in the same
+// memory.
+AcDbDatabase* drawingOf(int count)
+{
+    static int current = -1;
+    if (count != current) {
+        zhost::resetForTest();
+        populate(zhost::newDocument()->database(), count);
+        current = count;
+    }
+    return acdbHostApplicationServices()->workingDatabase();
+}
+
+// The drawing of state.range(0) devices, walked once untimed, then timed with `walk`; one item
 // per device.
 template <typename Walk>
 void timeWalk(benchmark::State& state, Walk walk)
 {
-    zhost::resetForTest();
-    AcApDocument* doc = zhost::newDocument();
-    populate(doc->database(), static_cast<int>(state.range(0)));
-    walk(state, doc->database());
+    AcDbDatabase* db = drawingOf(static_cast<int>(state.range(0)));
+    walk(state, db);
     for (auto _ : state)
-        walk(state, doc->database());
+        walk(state, db);
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    zhost::resetForTest();
 }
 
 void BM_BareModelSpaceScan(benchmark::State& state)
@@ -155,15 +168,37 @@ void BM_AttributeCopyingScan(benchmark::State& state)
     });
 }
 
+// Mean milliseconds of `runs` calls of f.
+template <typename F>
+double meanMilliseconds(int runs, F f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i)
+        f();
+    const std::chrono::duration<double, std::milli> spent =
+        std::chrono::steady_clock::now() - start;
+    return spent.count() / runs;
+}
+
 // The catalogues were read by an earlier build, as in a working session; the first build after a
 // catalogue file changes reads them all again (BM_DatabaseCache of bench_catalogue_search).
+// `floor_ratio` is the list's time over the floor walk's, both timed here on the same drawing,
+// one after the other: the figure to keep at most 3.
 void BM_EquipmentList(benchmark::State& state)
 {
-    timeWalk(state, [](benchmark::State& s, AcDbDatabase*) {
+    const auto build = [&state] {
         const QList<EquipmentItem> list = EquipmentListMethods::GetEquipmentListFromDrawing();
         // Each device gives its row and two option rows; then the merged assignment rows.
-        s.counters["rows"] = static_cast<double>(list.size());
-    });
+        state.counters["rows"] = static_cast<double>(list.size());
+    };
+    timeWalk(state, [&build](benchmark::State&, AcDbDatabase*) { build(); });
+
+    AcDbDatabase* db = drawingOf(static_cast<int>(state.range(0)));
+    const int runs = std::max(1, static_cast<int>(std::min<int64_t>(state.iterations(), 20)));
+    const double floor =
+        meanMilliseconds(runs, [db] { benchmark::DoNotOptimize(bench::copyAttributesWalk(db)); });
+    const double list = meanMilliseconds(runs, build);
+    state.counters["floor_ratio"] = list / floor;
 }
 
 // The straightforward reader, one HandleItem per block and the catalogues read and asked

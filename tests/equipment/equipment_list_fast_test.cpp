@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "Classes/EquipmentList/EquipmentListMethods.h"
@@ -91,9 +92,9 @@ void generateDrawing(int count)
         return (state >> 8) % range;
     };
     const std::wstring models[] = {
-        L"Altrivox AX-D55",  L"Orbilon OB-AMP2", L"Acme cam 1", L"Acme CAM 1", L"Acme Cam 2",
-        L"  Acme   M  100 ", L"Acme M 100",      L"Ghost Z9",   L"Altrivox",   L"   ",
-        L"acme cam 1",       L"Altrivox AX-SW84"};
+        L"Altrivox AX-D55",  L"Orbilon OB-AMP2",  L"Acme cam 1",   L"Acme CAM 1", L"Acme Cam 2",
+        L"  Acme   M  100 ", L"Acme M 100",       L"Ghost Z9",     L"Altrivox",   L"   ",
+        L"acme cam 1",       L"Altrivox AX-SW84", L"Ac\xD800me X1"};
     const std::wstring options[] = {L"OPT-SDI", L"OPT-WALLMOUNT", L"SO-1",
                                     L"HO-1",    L"not_found",     L"NOPE"};
     for (int i = 0; i < count; ++i) {
@@ -127,7 +128,7 @@ void generateDrawing(int count)
                     return tags;
                 }());
             else
-                id = device(L"D" + n, models[next(12)], more, x, y);
+                id = device(L"D" + n, models[next(13)], more, x, y);
             if (next(2))
                 setAssignments(id, {assignment("Mounting", "Acme cam 1 Clamp", "1"),
                                     assignment("Cabling", QString("Cable %1 m").arg(next(3)),
@@ -176,6 +177,44 @@ TEST_F(FastEquipmentList, SameRowsAsThePlainReaderOnAGeneratedDrawing)
 {
     generateDrawing(400);
     EXPECT_GT(expectSameRows().size(), 200u);
+}
+
+// More blocks of one system name than are compared pairwise: the first of each model stays.
+TEST_F(FastEquipmentList, ManyBlocksOfOneName)
+{
+    const std::wstring models[] = {L"Acme cam 1", L"Acme M 100", L"Altrivox AX-D55"};
+    for (int i = 0; i < 40; ++i)
+        device(L"SAME", models[i % 3], {{L"LOCATION", L"Room " + std::to_wstring(i)}}, 40.0 * i);
+    device(L"OTHER", L"Acme cam 1");
+    const std::vector<std::string> rows = expectSameRows();
+    const auto same = std::count_if(rows.begin(), rows.end(), [](const std::string& row) {
+        return row.find("|Device|SAME|") != std::string::npos;
+    });
+    EXPECT_EQ(same, 3);
+}
+
+// What one build keeps for the next (model, option and assignment texts, row numbers) follows
+// the drawing and the library as they change.
+TEST_F(FastEquipmentList, RebuiltAfterTheDrawingAndLibraryChange)
+{
+    generateDrawing(300);
+    const size_t before = expectSameRows().size();
+
+    std::vector<AcDbObjectId> blocks;
+    ASSERT_EQ(EquipmentListMethods::GetAllBlockReferences(blocks, nullptr), Acad::eOk);
+    for (size_t i = 0; i < blocks.size(); i += 3) {
+        AcDbEntity* entity = nullptr;
+        ASSERT_EQ(acdbOpenObject(entity, blocks[i], AcDb::kForWrite), Acad::eOk);
+        entity->erase();
+        entity->close();
+    }
+    setAssignments(device(L"NEW1", L"Acme cam 1", {{L"OPTION 1", L"SO-1"}}),
+                   {assignment("Cabling", "Cable 1 m", "4")});
+    // A library row that the drawing's "Cable 1 m" assignments now name.
+    SqliteMethods::RunQuery(SqliteMethods::GetLibraryDatabasePath(),
+                            "INSERT INTO Assignments VALUES ('Cabling','Cable','1','m')");
+    const size_t after = expectSameRows().size();
+    EXPECT_LT(after, before);
 }
 
 TEST_F(FastEquipmentList, ChangedCatalogueIsReadAgain)

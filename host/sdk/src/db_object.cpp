@@ -1,5 +1,6 @@
 // Runtime classes, object ids, the handle map, the open protocol and its ledger, extended data.
 #include <algorithm>
+#include <cwchar>
 #include <sstream>
 #include <unordered_map>
 
@@ -476,6 +477,12 @@ resbuf* AcDbObject::xData(const ACHAR* regappName) const
         }
         return head;
     }
+    // Names are unique per object as folded; most callers spell them as registered.
+    for (const XDataEntry& e : m_xdata)
+        if (std::wcscmp(e.app.c_str(), regappName) == 0)
+            return zhost::copyRb(e.chain);
+    if (m_xdata.empty())
+        return nullptr;
     std::wstring wanted = ZDb::fold(regappName);
     for (const XDataEntry& e : m_xdata)
         if (ZDb::fold(e.app) == wanted)

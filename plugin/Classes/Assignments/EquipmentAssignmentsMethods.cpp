@@ -1,5 +1,6 @@
 #include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,9 +30,9 @@ QString textOf(const resbuf* node)
 
 // Text groups taken three at a time; reading stops at another code, at the end of the chain
 // and at an incomplete triple, which is dropped.
-std::vector<Triple> readTriples(const resbuf* first)
+template <class Visit>
+void forEachTriple(const resbuf* first, Visit visit)
 {
-    std::vector<Triple> triples;
     const resbuf* node = first;
     while (node && node->restype == kTextCode) {
         const resbuf* second = node->rbnext;
@@ -40,9 +41,18 @@ std::vector<Triple> readTriples(const resbuf* first)
         const resbuf* third = second->rbnext;
         if (!third || third->restype != kTextCode)
             break;
-        triples.push_back({textOf(node), textOf(second), textOf(third)});
+        visit(node, second, third);
         node = third->rbnext;
     }
+}
+
+std::vector<Triple> readTriples(const resbuf* first)
+{
+    std::vector<Triple> triples;
+    forEachTriple(
+        first, [&triples](const resbuf* family, const resbuf* description, const resbuf* quantity) {
+            triples.push_back({textOf(family), textOf(description), textOf(quantity)});
+        });
     return triples;
 }
 
@@ -92,6 +102,21 @@ QList<Assignment> EquipmentAssignmentsMethods::GetAssignmentsFromEntity(AcDbEnti
         result.append(assignment);
     }
     return result;
+}
+
+void EquipmentAssignmentsMethods::VisitAssignmentTexts(
+    AcDbEntity* entity, const std::function<void(const ACHAR*, const ACHAR*, const ACHAR*)>& visit)
+{
+    if (!entity)
+        return;
+    ResbufChain chain(entity->xData(kApplication));
+    const resbuf* head = chain.get();
+    if (!head || head->restype != kApplicationNameCode)
+        return;
+    forEachTriple(head->rbnext, [&visit](const resbuf* family, const resbuf* description,
+                                         const resbuf* quantity) {
+        visit(family->resval.rstring, description->resval.rstring, quantity->resval.rstring);
+    });
 }
 
 QList<Assignment> EquipmentAssignmentsMethods::GetAssignmentsFromDrawing()

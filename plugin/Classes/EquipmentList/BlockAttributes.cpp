@@ -1,6 +1,5 @@
 #include "Classes/EquipmentList/BlockAttributes.h"
 
-#include <cwchar>
 #include <memory>
 
 #include "Classes/Attributes/HostGuards.h"
@@ -30,16 +29,17 @@ const std::wstring* BlockAttributes::find(const wchar_t* tag, bool exact) const
 {
     if (!tag)
         return nullptr;
-    const size_t length = std::wcslen(tag);
     for (size_t i = 0; i < m_count; ++i) {
+        // One pass over tag and candidate together: most candidates differ at once.
         const std::wstring& candidate = m_pairs[i].first;
-        const bool match =
-            exact ? candidate.size() == length && candidate.compare(0, length, tag, length) == 0
-                  : candidate.compare(0, length, tag, length) == 0;
-        if (!match)
+        const size_t size = candidate.size();
+        size_t at = 0;
+        while (tag[at] != L'\0' && at < size && candidate[at] == tag[at])
+            ++at;
+        if (tag[at] != L'\0' || (exact && at != size))
             continue;
         const std::wstring& text = m_pairs[i].second;
-        return text == L"not_found" ? nullptr : &text;
+        return text.size() == 9 && text == L"not_found" ? nullptr : &text;
     }
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -28,6 +30,10 @@
 #include "Classes/Records/Dimensions.h"
 #include "Classes/Records/OptionCache.h"
 #include "GUI/SqliteMethods.h"
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 using zenta::DocumentWriteLock;
 using zenta::ExplodedEntities;
@@ -51,6 +57,25 @@ const char* const kNotFound = "not_found";
 std::string libraryDatabasePath()
 {
     return SqliteMethods::GetLibraryDatabasePath();
+}
+
+// A large array about to be filled: on Linux it is faulted in 2 MB pages rather than 4 kB ones,
+// which for the rows of a long list costs a fraction of the time. Only advice.
+void adviseHugePages(const void* data, size_t bytes)
+{
+#ifdef __linux__
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    if (bytes < 2 * kHugePage)
+        return;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 // Printf's %g: six significant digits, no trailing zeros.
@@ -96,7 +121,7 @@ private:
 // A looked-up text as the row shows it; a missing attribute shows "not_found".
 QString textOf(const std::wstring* value)
 {
-    return value ? QString::fromStdWString(*value) : QString::fromLatin1(kNotFound);
+    return value ? QString::fromStdWString(*value) : QStringLiteral("not_found");
 }
 
 template <class Read>
@@ -332,24 +357,64 @@ QList<EquipmentItem> assignmentRows()
     return SummarizeAssignments(rows);
 }
 
+// value in decimal, zero-padded to at least `width` digits, written at out; the end.
+QChar* writeDecimal(QChar* out, unsigned value, int width)
+{
+    char16_t digits[16];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count < width)
+        digits[count++] = u'0';
+    while (count > 0)
+        *out++ = QChar(digits[--count]);
+    return out;
+}
+
+// "%05d.0" for each row of its own, "%05d.%d" for an option row under it. The texts are kept for
+// the next list, which mostly numbers its rows the same way.
 void numberRows(QList<EquipmentItem>& list)
 {
-    int main = 1;
-    int sub = 1;
-    char base[32] = "";
-    char number[48];
+    struct NumberText
+    {
+        unsigned main = 0;
+        unsigned sub = 0;
+        QString text;
+    };
+    static std::vector<NumberText> kept;
+    constexpr size_t kMaxKept = 1000000;
+    if (kept.size() < static_cast<size_t>(list.size()))
+        kept.resize(std::min(static_cast<size_t>(list.size()), kMaxKept));
+
+    unsigned main = 0;
+    unsigned sub = 0;
+    QChar number[32];
+    number[0] = QLatin1Char('.');
+    QChar* point = number;
+    size_t position = 0;
     for (EquipmentItem& row : list) {
-        if (row.Type != QLatin1String("Hard Option") && row.Type != QLatin1String("Soft Option")) {
-            std::snprintf(base, sizeof base, "%05d", main);
-            const int length = std::snprintf(number, sizeof number, "%s.0", base);
-            row.Number = QString::fromLatin1(number, length);
-            sub = 1;
-            ++main;
-        } else {
-            const int length = std::snprintf(number, sizeof number, "%s.%d", base, sub);
-            row.Number = QString::fromLatin1(number, length);
+        const bool option =
+            row.Type == QLatin1String("Hard Option") || row.Type == QLatin1String("Soft Option");
+        if (option) {
             ++sub;
+        } else {
+            ++main;
+            sub = 0;
+            point = writeDecimal(number, main, 5);
+            *point = QLatin1Char('.');
         }
+        NumberText* same = position < kept.size() ? &kept[position] : nullptr;
+        ++position;
+        if (same && same->main == main && same->sub == sub && !same->text.isNull()) {
+            row.Number = same->text;
+            continue;
+        }
+        const QChar* end = writeDecimal(point + 1, sub, 1);
+        row.Number = QString(number, static_cast<qsizetype>(end - number));
+        if (same)
+            *same = NumberText{main, sub, row.Number};
     }
 }
 
@@ -559,9 +624,49 @@ void setDimensions(EquipmentItem& row, const Dimensions& size)
     row.Depth = generalNumber(size.depth);
 }
 
-// What the list builds look up in the catalogues, each answer found once while the catalogue
-// files stay as they were: per device model its description and formatted dimensions, per
-// option its description.
+// The texts of one option row.
+struct OptionRowTexts
+{
+    QString model;
+    QString description;
+};
+
+// What one set of OPTION i / HARD OPTION i texts gives a device: its option lists and the texts
+// of its option rows, in the same order.
+struct OptionSet
+{
+    QList<HardOption> hard;
+    QList<SoftOption> soft;
+    std::vector<OptionRowTexts> hardRows;
+    std::vector<OptionRowTexts> softRows;
+};
+
+// The OPTION i and HARD OPTION i texts of a device for i = 1, 2, ... up to the first i with
+// neither (a missing one is null).
+using OptionTexts = std::vector<std::pair<const std::wstring*, const std::wstring*>>;
+
+// What a device row takes from its MODEL text and the catalogues.
+struct DeviceModel
+{
+    QString manufacturer;
+    QString model;
+    std::string manufacturerUtf8;
+    std::string modelUtf8;
+    // The Manufacturer of its option rows: the device's, unless UTF-8 does not read it back.
+    QString optionManufacturer;
+    QString description;
+    QString width;
+    QString height;
+    QString depth;
+    // By the device's option texts (BuildLookups::optionSet).
+    std::unordered_map<std::wstring, OptionSet> optionSets;
+    const std::pair<const std::wstring, OptionSet>* lastOptions = nullptr;
+};
+
+// What the list builds look up, each answer made once and shared by every row that asks again:
+// per MODEL text the device texts, per set of option texts the option lists and rows, and the
+// texts that many rows repeat. Kept while the catalogue files stay as they were; the addresses
+// given out stay valid until the next build starts.
 class BuildLookups
 {
 public:
@@ -572,93 +677,667 @@ public:
     {
         if (!m_catalogues.startBuild(devices, options)) {
             m_models.clear();
+            m_noModel.reset();
             m_options.clear();
+            m_common.clear();
         }
+        // Locations and power texts of drawings gone by.
+        if (m_texts.size() > kMaxSharedTexts)
+            m_texts.clear();
     }
 
-    // Description, Width, Height and Depth of a device row, by its Manufacturer and Model.
-    void describeDevice(EquipmentItem& row)
+    // The device texts for a MODEL text (null: no MODEL attribute).
+    DeviceModel& deviceModel(const std::wstring* text)
     {
-        const QPair<QString, QString> key(row.Manufacturer, row.Model);
-        auto known = m_models.constFind(key);
-        if (known == m_models.constEnd())
-            known = m_models.insert(key, lookUpModel(row));
-        row.Description = known->description;
-        row.Width = known->width;
-        row.Height = known->height;
-        row.Depth = known->depth;
+        if (!text) {
+            if (!m_noModel)
+                m_noModel = std::make_unique<DeviceModel>(makeModel(nullptr));
+            return *m_noModel;
+        }
+        auto found = m_models.find(*text);
+        if (found == m_models.end())
+            found = m_models.emplace(*text, makeModel(text)).first;
+        return found->second;
     }
 
-    // The description of an option row, by its Manufacturer and Model (the option name).
-    QString optionDescription(const EquipmentItem& row)
+    const OptionSet& optionSet(DeviceModel& model, const OptionTexts& texts)
     {
-        const QPair<QString, QString> key(row.Manufacturer, row.Model);
-        auto known = m_options.constFind(key);
-        if (known == m_options.constEnd()) {
-            const OptionCache* option =
-                m_catalogues.findOption(row.Manufacturer.toStdString(), row.Model.toStdString());
-            known = m_options.insert(key, option ? QString::fromStdString(option->Comment)
-                                                 : QStringLiteral("Description"));
+        // Attribute texts hold no NUL, so NUL ends each text unambiguously.
+        m_key.clear();
+        for (const auto& [soft, hard] : texts) {
+            appendKey(soft, L'S');
+            appendKey(hard, L'H');
         }
-        return *known;
+        // Devices of one model mostly carry the same options.
+        if (model.lastOptions && model.lastOptions->first == m_key)
+            return model.lastOptions->second;
+        auto found = model.optionSets.find(m_key);
+        if (found == model.optionSets.end())
+            found = model.optionSets.emplace(m_key, makeOptionSet(model, texts)).first;
+        model.lastOptions = &*found;
+        return found->second;
+    }
+
+    // A row text as textOf makes it, shared with the rows that have the same text.
+    QString sharedText(const std::wstring* text)
+    {
+        if (!text)
+            return textOf(text);
+        auto found = m_texts.find(*text);
+        if (found == m_texts.end())
+            found = m_texts.emplace(*text, QString::fromStdWString(*text)).first;
+        return found->second;
     }
 
 private:
-    struct ModelTexts
-    {
-        QString description;
-        QString width;
-        QString height;
-        QString depth;
-    };
+    static constexpr size_t kMaxSharedTexts = 100000;
 
-    ModelTexts lookUpModel(const EquipmentItem& row)
+    void appendKey(const std::wstring* text, wchar_t mark)
     {
-        const std::string manufacturer = row.Manufacturer.toStdString();
-        const std::string model = row.Model.toStdString();
-        ModelTexts texts;
-        const DeviceCache* device = m_catalogues.findDevice(manufacturer, model);
-        texts.description =
+        if (text) {
+            m_key += mark;
+            m_key += *text;
+        }
+        m_key += L'\0';
+    }
+
+    DeviceModel makeModel(const std::wstring* text)
+    {
+        const DeviceName name = splitModel(text);
+        DeviceModel entry;
+        entry.manufacturer = common(name.manufacturer);
+        entry.model = name.model;
+        entry.manufacturerUtf8 = entry.manufacturer.toStdString();
+        entry.modelUtf8 = entry.model.toStdString();
+        entry.optionManufacturer = QStringView(entry.manufacturer).isValidUtf16()
+                                       ? entry.manufacturer
+                                       : common(QString::fromStdString(entry.manufacturerUtf8));
+        const DeviceCache* device =
+            m_catalogues.findDevice(entry.manufacturerUtf8, entry.modelUtf8);
+        entry.description =
             device ? QString::fromStdString(device->Comment) : QStringLiteral("Description");
-        const Dimensions size = m_catalogues.dimensions(manufacturer, model);
-        texts.width = generalNumber(size.width);
-        texts.height = generalNumber(size.height);
-        texts.depth = generalNumber(size.depth);
+        const Dimensions size = m_catalogues.dimensions(entry.manufacturerUtf8, entry.modelUtf8);
+        entry.width = common(generalNumber(size.width));
+        entry.height = common(generalNumber(size.height));
+        entry.depth = common(generalNumber(size.depth));
+        return entry;
+    }
+
+    // One copy of texts that many models share (makers, sizes): every row refers to the same
+    // few strings, which stay in the cache while the rows are made.
+    QString common(const QString& text)
+    {
+        const auto found = m_common.constFind(text);
+        if (found != m_common.constEnd())
+            return *found;
+        m_common.insert(text);
+        return text;
+    }
+
+    OptionSet makeOptionSet(const DeviceModel& model, const OptionTexts& texts)
+    {
+        OptionSet set;
+        for (const auto& [soft, hard] : texts) {
+            if (soft) {
+                SoftOption option;
+                option.Manufacturer = model.manufacturerUtf8;
+                option.Model = model.modelUtf8;
+                option.OptName = QString::fromStdWString(*soft).toStdString();
+                set.soft.append(option);
+            }
+            if (hard) {
+                HardOption option;
+                option.Manufacturer = model.manufacturerUtf8;
+                option.Model = model.modelUtf8;
+                option.OptName = QString::fromStdWString(*hard).toStdString();
+                set.hard.append(option);
+            }
+        }
+        for (const HardOption& option : set.hard)
+            set.hardRows.push_back(optionRow(model.optionManufacturer, option.OptName));
+        for (const SoftOption& option : set.soft)
+            set.softRows.push_back(optionRow(model.optionManufacturer, option.OptName));
+        return set;
+    }
+
+    // Options are matched by manufacturer and option name; the device model plays no part.
+    OptionRowTexts optionRow(const QString& manufacturer, const std::string& name)
+    {
+        OptionRowTexts texts;
+        texts.model = QString::fromStdString(name);
+        const QPair<QString, QString> key(manufacturer, texts.model);
+        auto known = m_options.constFind(key);
+        if (known == m_options.constEnd()) {
+            const OptionCache* option = m_catalogues.findOption(manufacturer.toStdString(), name);
+            known = m_options.insert(key, option ? QString::fromStdString(option->Comment)
+                                                 : QStringLiteral("Description"));
+        }
+        texts.description = *known;
         return texts;
     }
 
     CatalogueLookups& m_catalogues;
-    QHash<QPair<QString, QString>, ModelTexts> m_models;
+    std::unordered_map<std::wstring, DeviceModel> m_models;
+    std::unique_ptr<DeviceModel> m_noModel;
     QHash<QPair<QString, QString>, QString> m_options;
+    QSet<QString> m_common;
+    std::unordered_map<std::wstring, QString> m_texts;
+    std::wstring m_key;
 };
 
 BuildLookups buildLookups(catalogueLookups);
 
-// HandleItem on a block already open, its attributes read once, the catalogue asked through
-// the build's look-ups.
-EquipmentItem readItem(AcDbBlockReference* block, const BlockAttributes& attributes,
-                       BuildLookups& lookups)
+// The drawing's assignments merged as they are read, as SummarizeAssignments merges the rows
+// assignmentRows makes: a description names the library row whose "Manufacturer Model
+// Description" text it equals (the first such row), the first row of a key is kept whole and
+// later integer quantities are added to it. What a description, a key or a text gives is kept
+// between builds while the library's rows stay the same.
+class AssignmentMerge
 {
-    CopiedAttributes read(attributes);
-    EquipmentItem row;
-    if (const std::wstring* sysname = read(L"SYSNAME", true)) {
-        row.Sysname = QString::fromStdWString(*sysname);
-        readDevice(read, row);
-        lookups.describeDevice(row);
-    } else if (const std::wstring* patchName = read(L"PATCHNAME", true)) {
-        row.Sysname = QString::fromStdWString(*patchName);
-        readPatchPanel(read, row);
-    } else if (const std::wstring* termName = read(L"TERMNAME", true)) {
-        row.Sysname = QString::fromStdWString(*termName);
-        readTerminationPanel(read, row);
-    } else if (const std::wstring* rackName = read(L"RACKNAME", true)) {
-        row.Sysname = QString::fromStdWString(*rackName);
-        readRack(read, block, row);
-    } else {
-        row.Type = QStringLiteral("not_zenta");
+public:
+    // Starts a build: reads the library rows again, and forgets what they gave if they changed.
+    void startBuild()
+    {
+        const std::string pathUtf8 = libraryDatabasePath();
+        SqliteMethods::CheckIfTableExistsAssignments(pathUtf8);
+        SqliteMethods::CheckIfTableExistsDeviceAssignments(pathUtf8);
+        std::vector<DeviceAssignment> library = SqliteMethods::LoadDeviceAssignments(pathUtf8, "");
+        const auto same = [](const DeviceAssignment& a, const DeviceAssignment& b) {
+            return a.Family == b.Family && a.Manufacturer == b.Manufacturer && a.Model == b.Model
+                   && a.Description == b.Description;
+        };
+        if (!m_filled || library.size() != m_library.size()
+            || !std::equal(library.begin(), library.end(), m_library.begin(), same)
+            || m_descriptions.size() > kMaxKept)
+            readLibrary(std::move(library));
+        if (m_texts.size() > kMaxKept)
+            m_texts.clear();
+        ++m_build;
+        m_merged.clear();
     }
-    return row;
-}
+
+    void add(const ACHAR* family, const ACHAR* description, const ACHAR* quantity)
+    {
+        m_text.assign(description ? description : L"");
+        auto known = m_descriptions.find(m_text);
+        if (known == m_descriptions.end())
+            known = m_descriptions.emplace(m_text, describe(description)).first;
+        const Description& named = known->second;
+        Key& key = *named.key;
+        if (key.build != m_build) {
+            key.build = m_build;
+            key.slot = m_merged.size();
+            Merged& merged = m_merged.emplace_back();
+            merged.key = &key;
+            if (named.match) {
+                merged.type = named.match->family;
+                merged.manufacturer = named.match->manufacturer;
+                merged.model = named.match->model;
+                merged.description = named.match->description;
+                merged.quantity = QStringLiteral("1");
+                merged.integer = true;
+                merged.sum = 1;
+            } else {
+                merged.type = sharedText(family);
+                merged.description = named.text;
+                merged.quantity = sharedText(quantity);
+                merged.integer = quantityValue(quantity, merged.sum);
+            }
+            return;
+        }
+        Merged& merged = m_merged[key.slot];
+        qlonglong added = 1;
+        if (!merged.integer || (!named.match && !quantityValue(quantity, added)))
+            return;
+        qlonglong sum = 0;
+        if (__builtin_add_overflow(merged.sum, added, &sum))
+            return;
+        merged.sum = sum;
+        merged.changed = true;
+    }
+
+    size_t size() const { return m_merged.size(); }
+
+    // This build's merged rows in ascending key order, appended to list.
+    void appendRows(QList<EquipmentItem>& list)
+    {
+        rankKeys();
+        m_order.resize(m_merged.size());
+        for (size_t i = 0; i < m_order.size(); ++i)
+            m_order[i] = i;
+        std::sort(m_order.begin(), m_order.end(), [this](size_t a, size_t b) {
+            return m_merged[a].key->rank < m_merged[b].key->rank;
+        });
+        for (size_t index : m_order) {
+            Merged& merged = m_merged[index];
+            if (merged.changed)
+                merged.quantity = QString::number(merged.sum);
+            list.append(EquipmentItem{QString(),
+                                      std::move(merged.type),
+                                      QString(),
+                                      QString(),
+                                      std::move(merged.manufacturer),
+                                      std::move(merged.model),
+                                      std::move(merged.description),
+                                      std::move(merged.quantity),
+                                      QString(),
+                                      QString(),
+                                      QString(),
+                                      QString(),
+                                      QString(),
+                                      QString(),
+                                      false,
+                                      {},
+                                      {},
+                                      {},
+                                      {}});
+        }
+        m_merged.clear();
+    }
+
+private:
+    // Descriptions, keys and texts kept at most; beyond, the next build starts afresh.
+    static constexpr size_t kMaxKept = 200000;
+
+    // The row texts of a library row.
+    struct LibraryRow
+    {
+        QString family;
+        QString manufacturer;
+        QString model;
+        QString description;
+    };
+    // A merge key: "Manufacturer|Model|Description" of a library row, or "||" + description.
+    struct Key
+    {
+        QString text;
+        size_t rank = 0;    // place among all keys known, in ascending text order
+        unsigned build = 0; // the last build that made its row
+        size_t slot = 0;    // its row in that build
+    };
+    struct Description
+    {
+        QString text;
+        const LibraryRow* match = nullptr;
+        Key* key = nullptr;
+    };
+    struct Merged
+    {
+        const Key* key = nullptr;
+        QString type;
+        QString manufacturer;
+        QString model;
+        QString description;
+        QString quantity;
+        // Quantity read as an integer, and whether later rows added to it.
+        bool integer = false;
+        qlonglong sum = 0;
+        bool changed = false;
+    };
+
+    void readLibrary(std::vector<DeviceAssignment> library)
+    {
+        m_library = std::move(library);
+        m_rows.clear();
+        m_rows.reserve(m_library.size());
+        m_byText.clear();
+        m_byText.reserve(static_cast<qsizetype>(m_library.size()));
+        for (const DeviceAssignment& candidate : m_library) {
+            LibraryRow& row = m_rows.emplace_back();
+            row.family = QString::fromStdString(candidate.Family);
+            row.manufacturer = QString::fromStdString(candidate.Manufacturer);
+            row.model = QString::fromStdString(candidate.Model);
+            row.description = QString::fromStdString(candidate.Description);
+            const QString text = row.manufacturer + " " + row.model + " " + row.description;
+            if (!m_byText.contains(text))
+                m_byText.insert(text, m_rows.size() - 1);
+        }
+        m_descriptions.clear();
+        m_keys.clear();
+        m_ranked = true;
+        m_filled = true;
+    }
+
+    Description describe(const ACHAR* description)
+    {
+        Description named;
+        named.text = description ? QString::fromWCharArray(description) : QString();
+        const auto found = m_byText.constFind(named.text);
+        QString key;
+        if (found != m_byText.constEnd()) {
+            named.match = &m_rows[*found];
+            key = named.match->manufacturer + "|" + named.match->model + "|"
+                  + named.match->description;
+        } else {
+            key = "||" + named.text;
+        }
+        auto stored = m_keys.find(key);
+        if (stored == m_keys.end()) {
+            stored = m_keys.emplace(key, Key()).first;
+            stored->second.text = key;
+            m_ranked = false;
+        }
+        named.key = &stored->second;
+        return named;
+    }
+
+    // Every known key numbered in ascending order, when keys came since the last numbering.
+    void rankKeys()
+    {
+        if (m_ranked)
+            return;
+        std::vector<Key*> keys;
+        keys.reserve(m_keys.size());
+        for (auto& entry : m_keys)
+            keys.push_back(&entry.second);
+        std::sort(keys.begin(), keys.end(),
+                  [](const Key* a, const Key* b) { return a->text < b->text; });
+        for (size_t i = 0; i < keys.size(); ++i)
+            keys[i]->rank = i;
+        m_ranked = true;
+    }
+
+    // The text as Assignment records hold it (null: a null string), shared by equal texts.
+    QString sharedText(const ACHAR* text)
+    {
+        if (!text)
+            return QString();
+        m_quantityText.assign(text);
+        auto found = m_texts.find(m_quantityText);
+        if (found == m_texts.end())
+            found = m_texts.emplace(m_quantityText, QString::fromWCharArray(text)).first;
+        return found->second;
+    }
+
+    bool quantityValue(const ACHAR* quantity, qlonglong& value)
+    {
+        m_quantityText.assign(quantity ? quantity : L"");
+        auto known = m_quantities.find(m_quantityText);
+        if (known == m_quantities.end()) {
+            qlonglong read = 0;
+            const bool ok =
+                readInteger(quantity ? QString::fromWCharArray(quantity) : QString(), read);
+            known = m_quantities.emplace(m_quantityText, std::make_pair(ok, read)).first;
+        }
+        value = known->second.second;
+        return known->second.first;
+    }
+
+    bool m_filled = false;
+    std::vector<DeviceAssignment> m_library;
+    std::vector<LibraryRow> m_rows;
+    QHash<QString, size_t> m_byText;
+    std::unordered_map<std::wstring, Description> m_descriptions;
+    std::unordered_map<QString, Key> m_keys;
+    bool m_ranked = true;
+    std::unordered_map<std::wstring, QString> m_texts;
+    std::unordered_map<std::wstring, std::pair<bool, qlonglong>> m_quantities;
+    unsigned m_build = 0;
+    std::vector<Merged> m_merged;
+    std::vector<size_t> m_order;
+    std::wstring m_text;
+    std::wstring m_quantityText;
+};
+
+AssignmentMerge assignmentMerge;
+
+// One list build: a walk of model space that keeps each listed block as a BlockRow and merges
+// every entity's assignments, then the rows in the order and with the contents that
+// GetAllBlockReferences with HandleItem, keepBlockRow and finishList give.
+class ListBuild
+{
+public:
+    // expectedBlocks: how many blocks to make room for (those of the last build, most likely).
+    ListBuild(BuildLookups& lookups, AssignmentMerge& assignments, size_t expectedBlocks)
+        : m_lookups(lookups)
+        , m_assignments(assignments)
+    {
+        m_blocks.reserve(expectedBlocks);
+        adviseHugePages(m_blocks.data(), expectedBlocks * sizeof(BlockRow));
+    }
+
+    size_t blocks() const { return m_blocks.size(); }
+
+    void walk()
+    {
+        AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+        if (!db)
+            return;
+        OpenedObject<AcDbBlockTableRecord> modelSpace;
+        if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
+            return;
+        AcDbBlockTableRecordIterator* rawIterator = nullptr;
+        if (modelSpace->newIterator(rawIterator, true, true) != Acad::eOk)
+            return;
+        std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
+
+        const std::function<void(const ACHAR*, const ACHAR*, const ACHAR*)> merge =
+            [this](const ACHAR* family, const ACHAR* description, const ACHAR* quantity) {
+                m_assignments.add(family, description, quantity);
+            };
+        BlockAttributes attributes;
+        for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
+            AcDbEntity* rawEntity = nullptr;
+            if (iterator->getEntity(rawEntity, AcDb::kForRead) != Acad::eOk || !rawEntity)
+                continue;
+            OpenedObject<AcDbEntity> entity(rawEntity);
+            if (entity->isKindOf(AcDbBlockReference::desc())) {
+                auto* block = static_cast<AcDbBlockReference*>(entity.get());
+                attributes.read(block);
+                readBlock(block, attributes);
+            }
+            EquipmentAssignmentsMethods::VisitAssignmentTexts(entity.get(), merge);
+        }
+    }
+
+    QList<EquipmentItem> finish()
+    {
+        const std::vector<size_t> kept = sortedDistinctRows();
+        const std::map<std::wstring, int> panelConnectors = CountPanelConnectors();
+        qsizetype total =
+            static_cast<qsizetype>(kept.size() + panelConnectors.size() + m_assignments.size());
+        for (size_t index : kept)
+            if (const OptionSet* options = m_blocks[index].options)
+                total += options->hard.size() + options->soft.size();
+
+        QList<EquipmentItem> list;
+        list.reserve(total);
+        adviseHugePages(list.constData(), static_cast<size_t>(total) * sizeof(EquipmentItem));
+        for (size_t index : kept) {
+            BlockRow& block = m_blocks[index];
+            if (!block.device) {
+                list.append(std::move(m_others[block.other]));
+                continue;
+            }
+            appendDevice(list, block);
+        }
+        for (const auto& [type, count] : panelConnectors) {
+            EquipmentItem& row = list.emplace_back();
+            row.Type = QStringLiteral("Panel Connector");
+            row.Model = QString::fromStdWString(type);
+            row.Quantity = QString::number(count);
+        }
+        m_assignments.appendRows(list);
+        numberRows(list);
+        return list;
+    }
+
+private:
+    // A listed block: a device told by its own texts and the shared model and option entries,
+    // or a block of another kind as its whole row.
+    struct BlockRow
+    {
+        QString sysname;
+        QString location;
+        QString ip;
+        QString power;
+        const DeviceModel* device = nullptr; // null: m_others[other] is the row
+        const OptionSet* options = nullptr;
+        size_t other = 0;
+        bool inRack = false;
+    };
+
+    void readBlock(AcDbBlockReference* block, const BlockAttributes& attributes)
+    {
+        CopiedAttributes read(attributes);
+        if (const std::wstring* sysname = read(L"SYSNAME", true)) {
+            BlockRow& row = m_blocks.emplace_back();
+            row.sysname = QString::fromStdWString(*sysname);
+            row.location = m_lookups.sharedText(read(L"LOCATION", true));
+            row.ip = textOf(read(L"IP", true));
+            row.power = m_lookups.sharedText(read(L"POWER", true));
+            DeviceModel& model = m_lookups.deviceModel(read(L"MODEL", true));
+            row.device = &model;
+            m_optionTexts.clear();
+            const auto& tags = optionTags();
+            for (size_t i = 1; i < tags.size(); ++i) {
+                const std::wstring* soft = read(tags[i].first.c_str(), false);
+                const std::wstring* hard = read(tags[i].second.c_str(), false);
+                if (!soft && !hard)
+                    break;
+                m_optionTexts.emplace_back(soft, hard);
+            }
+            row.options = &m_lookups.optionSet(model, m_optionTexts);
+            row.inRack = read(L"RACK", true) != nullptr;
+            return;
+        }
+
+        EquipmentItem row;
+        if (const std::wstring* patchName = read(L"PATCHNAME", true)) {
+            row.Sysname = QString::fromStdWString(*patchName);
+            readPatchPanel(read, row);
+        } else if (const std::wstring* termName = read(L"TERMNAME", true)) {
+            row.Sysname = QString::fromStdWString(*termName);
+            readTerminationPanel(read, row);
+        } else if (const std::wstring* rackName = read(L"RACKNAME", true)) {
+            row.Sysname = QString::fromStdWString(*rackName);
+            readRack(read, block, row);
+        } else {
+            return;
+        }
+        // Side views are drawn copies of a rack; panels inside a rack elevation copies of a
+        // listed panel.
+        if (row.Type == QLatin1String("Rack Side")
+            || (row.inRack && row.Type.contains(QLatin1String("Panel"))))
+            return;
+        BlockRow& kept = m_blocks.emplace_back();
+        kept.sysname = row.Sysname;
+        kept.other = m_others.size();
+        m_others.push_back(std::move(row));
+    }
+
+    const QString& manufacturerOf(const BlockRow& block) const
+    {
+        return block.device ? block.device->manufacturer : m_others[block.other].Manufacturer;
+    }
+    const QString& modelOf(const BlockRow& block) const
+    {
+        return block.device ? block.device->model : m_others[block.other].Model;
+    }
+
+    // The blocks stably sorted by system name, each but the first with the same Manufacturer,
+    // Model and system name left out (as the set of listed rows does in walk order).
+    std::vector<size_t> sortedDistinctRows() const
+    {
+        std::vector<size_t> order(m_blocks.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+            return m_blocks[a].sysname < m_blocks[b].sysname;
+        });
+        std::vector<size_t> kept;
+        kept.reserve(order.size());
+        QSet<QPair<QString, QString>> seen;
+        for (size_t start = 0; start < order.size();) {
+            const QString& sysname = m_blocks[order[start]].sysname;
+            size_t end = start + 1;
+            while (end < order.size() && m_blocks[order[end]].sysname == sysname)
+                ++end;
+            const size_t first = kept.size();
+            seen.clear();
+            for (size_t i = start; i < end; ++i) {
+                const BlockRow& block = m_blocks[order[i]];
+                bool repeated = false;
+                if (end - start <= kShortRun) {
+                    for (size_t k = first; k < kept.size() && !repeated; ++k)
+                        repeated = modelOf(m_blocks[kept[k]]) == modelOf(block)
+                                   && manufacturerOf(m_blocks[kept[k]]) == manufacturerOf(block);
+                } else {
+                    const QPair<QString, QString> key(manufacturerOf(block), modelOf(block));
+                    repeated = seen.contains(key);
+                    if (!repeated)
+                        seen.insert(key);
+                }
+                if (!repeated)
+                    kept.push_back(order[i]);
+            }
+            start = end;
+        }
+        return kept;
+    }
+
+    void appendDevice(QList<EquipmentItem>& list, BlockRow& block)
+    {
+        const DeviceModel& model = *block.device;
+        const OptionSet& options = *block.options;
+        list.append(EquipmentItem{QString(),
+                                  QStringLiteral("Device"),
+                                  QString(),
+                                  std::move(block.sysname),
+                                  model.manufacturer,
+                                  model.model,
+                                  model.description,
+                                  QStringLiteral("1"),
+                                  std::move(block.power),
+                                  std::move(block.location),
+                                  std::move(block.ip),
+                                  model.width,
+                                  model.depth,
+                                  model.height,
+                                  block.inRack,
+                                  options.hard,
+                                  options.soft,
+                                  {},
+                                  {}});
+        for (const OptionRowTexts& texts : options.hardRows)
+            appendOption(list, QStringLiteral("Hard Option"), model, texts);
+        for (const OptionRowTexts& texts : options.softRows)
+            appendOption(list, QStringLiteral("Soft Option"), model, texts);
+    }
+
+    static void appendOption(QList<EquipmentItem>& list, const QString& type,
+                             const DeviceModel& model, const OptionRowTexts& texts)
+    {
+        list.append(EquipmentItem{QString(),
+                                  type,
+                                  QString(),
+                                  QString(),
+                                  model.optionManufacturer,
+                                  texts.model,
+                                  texts.description,
+                                  QString(),
+                                  QString(),
+                                  QString(),
+                                  QString(),
+                                  QString(),
+                                  QString(),
+                                  QString(),
+                                  false,
+                                  {},
+                                  {},
+                                  {},
+                                  {}});
+    }
+
+    // Up to this many blocks of one system name are compared pairwise.
+    static constexpr size_t kShortRun = 16;
+
+    BuildLookups& m_lookups;
+    AssignmentMerge& m_assignments;
+    std::vector<BlockRow> m_blocks;
+    std::vector<EquipmentItem> m_others;
+    OptionTexts m_optionTexts;
+};
 
 // Keeps a block row unless it repeats a listed one or is of a kind the list leaves out.
 template <class Rows>
@@ -676,94 +1355,7 @@ void keepBlockRow(EquipmentItem&& row, Rows& rows, ListedRows& listed)
     rows.push_back(std::move(row));
 }
 
-// One walk of model space: the kept block rows and every entity's assignments, in model-space
-// order, as GetAllBlockReferences with HandleItem and GetAssignmentsFromDrawing give them.
-void walkModelSpace(BuildLookups& lookups, std::vector<EquipmentItem>& list,
-                    QList<Assignment>& assignments)
-{
-    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-    if (!db)
-        return;
-    OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
-        return;
-    AcDbBlockTableRecordIterator* rawIterator = nullptr;
-    if (modelSpace->newIterator(rawIterator, true, true) != Acad::eOk)
-        return;
-    std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
-
-    ListedRows listed;
-    BlockAttributes attributes;
-    for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
-        AcDbEntity* rawEntity = nullptr;
-        if (iterator->getEntity(rawEntity, AcDb::kForRead) != Acad::eOk || !rawEntity)
-            continue;
-        OpenedObject<AcDbEntity> entity(rawEntity);
-        if (entity->isKindOf(AcDbBlockReference::desc())) {
-            auto* block = static_cast<AcDbBlockReference*>(entity.get());
-            attributes.read(block);
-            keepBlockRow(readItem(block, attributes, lookups), list, listed);
-        }
-        assignments.append(EquipmentAssignmentsMethods::GetAssignmentsFromEntity(entity.get()));
-    }
-}
-
-// The library's device assignments with their "Manufacturer Model Description" texts hashed
-// once (the first row of a text answers, as the linear search does); each drawing assignment
-// merged as it comes (SummarizeAssignments), a row made only for the first of its key.
-QList<EquipmentItem> assignmentRowsHashed(const QList<Assignment>& assignments)
-{
-    const std::string pathUtf8 = libraryDatabasePath();
-    SqliteMethods::CheckIfTableExistsAssignments(pathUtf8);
-    SqliteMethods::CheckIfTableExistsDeviceAssignments(pathUtf8);
-    const std::vector<DeviceAssignment> library =
-        SqliteMethods::LoadDeviceAssignments(pathUtf8, "");
-
-    QHash<QString, size_t> byText;
-    std::vector<QString> libraryKeys(library.size());
-    byText.reserve(static_cast<qsizetype>(library.size()));
-    for (size_t i = 0; i < library.size(); ++i) {
-        const DeviceAssignment& candidate = library[i];
-        const QString manufacturer = QString::fromStdString(candidate.Manufacturer);
-        const QString model = QString::fromStdString(candidate.Model);
-        const QString description = QString::fromStdString(candidate.Description);
-        const QString text = manufacturer + " " + model + " " + description;
-        if (!byText.contains(text))
-            byText.insert(text, i);
-        libraryKeys[i] = manufacturer + "|" + model + "|" + description;
-    }
-
-    QHash<QString, qsizetype> byKey;
-    std::vector<std::pair<QString, EquipmentItem>> merged;
-    for (const Assignment& assignment : assignments) {
-        const auto found = byText.constFind(assignment.Description);
-        const DeviceAssignment* match = found == byText.constEnd() ? nullptr : &library[*found];
-        QString key = match ? libraryKeys[*found] : "||" + assignment.Description;
-        const auto stored = byKey.constFind(key);
-        if (stored == byKey.constEnd()) {
-            byKey.insert(key, static_cast<qsizetype>(merged.size()));
-            merged.emplace_back(std::move(key), assignmentRow(assignment, match));
-            continue;
-        }
-        EquipmentItem& row = merged[static_cast<size_t>(*stored)].second;
-        const QString quantity = match ? QStringLiteral("1") : assignment.Quantity;
-        qlonglong first = 0;
-        qlonglong added = 0;
-        qlonglong sum = 0;
-        if (readInteger(row.Quantity, first) && readInteger(quantity, added)
-            && !__builtin_add_overflow(first, added, &sum))
-            row.Quantity = QString::number(sum);
-    }
-    std::sort(merged.begin(), merged.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    QList<EquipmentItem> result;
-    result.reserve(static_cast<qsizetype>(merged.size()));
-    for (auto& entry : merged)
-        result.append(std::move(entry.second));
-    return result;
-}
-
-// Steps shared by both list builds once the block rows are read: sort, option rows, panel
+// Steps once the block rows are read: sort, option rows, panel
 // connector rows, assignment rows, numbers.
 template <class Rows>
 QList<EquipmentItem> finishList(Rows& rows, const OptionDescription& optionDescription,
@@ -890,18 +1482,14 @@ EquipmentItem EquipmentListMethods::HandleRack(const QString& name, const AcDbOb
 QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawing()
 {
     buildLookups.startBuild(deviceCache, optionsCache);
+    assignmentMerge.startBuild();
     connectors.clear();
-
-    // As many rows as last time, most likely: no regrowing of a long list.
-    static size_t lastRows = 0;
-    std::vector<EquipmentItem> rows;
-    rows.reserve(lastRows);
-    QList<Assignment> assignments;
-    walkModelSpace(buildLookups, rows, assignments);
-    lastRows = rows.size();
-    return finishList(
-        rows, [](const EquipmentItem& row) { return buildLookups.optionDescription(row); },
-        assignmentRowsHashed(assignments));
+    // Room for as many blocks as last time, most likely: no regrowing.
+    static size_t lastBlocks = 0;
+    ListBuild build(buildLookups, assignmentMerge, lastBlocks);
+    build.walk();
+    lastBlocks = build.blocks();
+    return build.finish();
 }
 
 QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawingPlain()
