@@ -311,22 +311,29 @@ QList<EquipmentItem> SummarizeAssignments(const QList<EquipmentItem>& rows)
     return result;
 }
 
+// A row that names something: these five texts, the others empty.
+EquipmentItem namingRow(QString type, QString manufacturer, QString model, QString description,
+                        QString quantity)
+{
+    EquipmentItem row;
+    row.Type = std::move(type);
+    row.Manufacturer = std::move(manufacturer);
+    row.Model = std::move(model);
+    row.Description = std::move(description);
+    row.Quantity = std::move(quantity);
+    return row;
+}
+
 // The row of a drawing assignment: the library row it names (one per object), or its own texts.
 EquipmentItem assignmentRow(const Assignment& assignment, const DeviceAssignment* match)
 {
-    EquipmentItem row;
-    if (match) {
-        row.Type = QString::fromStdString(match->Family);
-        row.Manufacturer = QString::fromStdString(match->Manufacturer);
-        row.Model = QString::fromStdString(match->Model);
-        row.Description = QString::fromStdString(match->Description);
-        row.Quantity = QStringLiteral("1");
-    } else {
-        row.Type = assignment.Family;
-        row.Description = assignment.Description;
-        row.Quantity = assignment.Quantity;
-    }
-    return row;
+    if (match)
+        return namingRow(QString::fromStdString(match->Family),
+                         QString::fromStdString(match->Manufacturer),
+                         QString::fromStdString(match->Model),
+                         QString::fromStdString(match->Description), QStringLiteral("1"));
+    return namingRow(assignment.Family, QString(), QString(), assignment.Description,
+                     assignment.Quantity);
 }
 
 QList<EquipmentItem> assignmentRows()
@@ -912,25 +919,9 @@ public:
             Merged& merged = m_merged[index];
             if (merged.changed)
                 merged.quantity = QString::number(merged.sum);
-            list.append(EquipmentItem{QString(),
-                                      std::move(merged.type),
-                                      QString(),
-                                      QString(),
-                                      std::move(merged.manufacturer),
-                                      std::move(merged.model),
-                                      std::move(merged.description),
-                                      std::move(merged.quantity),
-                                      QString(),
-                                      QString(),
-                                      QString(),
-                                      QString(),
-                                      QString(),
-                                      QString(),
-                                      false,
-                                      {},
-                                      {},
-                                      {},
-                                      {}});
+            list.append(namingRow(std::move(merged.type), std::move(merged.manufacturer),
+                                  std::move(merged.model), std::move(merged.description),
+                                  std::move(merged.quantity)));
         }
         m_merged.clear();
     }
@@ -1308,25 +1299,8 @@ private:
     static void appendOption(QList<EquipmentItem>& list, const QString& type,
                              const DeviceModel& model, const OptionRowTexts& texts)
     {
-        list.append(EquipmentItem{QString(),
-                                  type,
-                                  QString(),
-                                  QString(),
-                                  model.optionManufacturer,
-                                  texts.model,
-                                  texts.description,
-                                  QString(),
-                                  QString(),
-                                  QString(),
-                                  QString(),
-                                  QString(),
-                                  QString(),
-                                  QString(),
-                                  false,
-                                  {},
-                                  {},
-                                  {},
-                                  {}});
+        list.append(
+            namingRow(type, model.optionManufacturer, texts.model, texts.description, QString()));
     }
 
     // Up to this many blocks of one system name are compared pairwise.
