@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "GUI/SqliteMethods.h"
 #include "SampleCatalogue.h"
@@ -215,6 +216,30 @@ TEST_F(FastEquipmentList, RebuiltAfterTheDrawingAndLibraryChange)
                             "INSERT INTO Assignments VALUES ('Cabling','Cable','1','m')");
     const size_t after = expectSameRows().size();
     EXPECT_LT(after, before);
+}
+
+// Blocks that keep their place in model space but change their texts or assignments between
+// two builds are read again.
+TEST_F(FastEquipmentList, RebuiltAfterTextsChangeInPlace)
+{
+    generateDrawing(300);
+    expectSameRows();
+
+    std::vector<AcDbObjectId> blocks;
+    ASSERT_EQ(EquipmentListMethods::GetAllBlockReferences(blocks, nullptr), Acad::eOk);
+    const wchar_t* const tags[] = {L"SYSNAME", L"LOCATION", L"IP", L"POWER", L"MODEL", L"OPTION 1"};
+    const wchar_t* const texts[] = {L"D1", L"Room 9", L"10.0.0.99", L"", L"Acme M 100", L"SO-1"};
+    for (size_t i = 0; i < blocks.size(); i += 4) {
+        AcDbBlockReference* reference = nullptr;
+        ASSERT_EQ(acdbOpenObject(reference, blocks[i], AcDb::kForWrite), Acad::eOk);
+        const size_t which = (i / 4) % 6;
+        StaticGeometry::SetAttributeValue(reference, tags[which], texts[which]);
+        reference->close();
+        if (i % 8 == 0)
+            setAssignments(blocks[i], {assignment("Power", "Acme M 100 PSU", "2"),
+                                       assignment("Cabling", "Cable 2 m", "1")});
+    }
+    expectSameRows();
 }
 
 TEST_F(FastEquipmentList, ChangedCatalogueIsReadAgain)

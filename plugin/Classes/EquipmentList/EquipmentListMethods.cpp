@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <deque>
 #include <exception>
 #include <map>
@@ -655,6 +657,7 @@ using OptionTexts = std::vector<std::pair<const std::wstring*, const std::wstrin
 // What a device row takes from its MODEL text and the catalogues.
 struct DeviceModel
 {
+    const std::wstring* text = nullptr; // its MODEL text; null for no MODEL attribute
     QString manufacturer;
     QString model;
     std::string manufacturerUtf8;
@@ -670,6 +673,38 @@ struct DeviceModel
     const std::pair<const std::wstring, OptionSet>* lastOptions = nullptr;
 };
 
+// A device block as the last build read it: its own texts and its model and option entries.
+struct DeviceRecord
+{
+    const DeviceModel* model = nullptr; // null: no device was read there
+    const std::pair<const std::wstring, OptionSet>* options = nullptr;
+    QString sysname;
+    QString location;
+    QString ip;
+    QString power;
+};
+
+// text is what fromStdWString makes of `wide` (for the texts it reads one to one: no code
+// point above U+FFFF, no surrogate).
+bool sameText(QStringView text, const wchar_t* wide, size_t size)
+{
+    if (static_cast<size_t>(text.size()) != size)
+        return false;
+    for (size_t i = 0; i < size; ++i) {
+        const wchar_t c = wide[i];
+        if (c > 0xFFFF || (c >= 0xD800 && c < 0xE000)
+            || text[static_cast<qsizetype>(i)] != QChar(static_cast<char16_t>(c)))
+            return false;
+    }
+    return true;
+}
+
+// text is what textOf makes of value.
+bool sameText(QStringView text, const std::wstring* value)
+{
+    return value ? sameText(text, value->data(), value->size()) : text == QLatin1String(kNotFound);
+}
+
 // What the list builds look up, each answer made once and shared by every row that asks again:
 // per MODEL text the device texts, per set of option texts the option lists and rows, and the
 // texts that many rows repeat. Kept while the catalogue files stay as they were; the addresses
@@ -683,6 +718,7 @@ public:
     void startBuild(std::vector<DeviceCache>& devices, std::vector<OptionCache>& options)
     {
         if (!m_catalogues.startBuild(devices, options)) {
+            m_records.clear();
             m_models.clear();
             m_noModel.reset();
             m_options.clear();
@@ -702,12 +738,15 @@ public:
             return *m_noModel;
         }
         auto found = m_models.find(*text);
-        if (found == m_models.end())
+        if (found == m_models.end()) {
             found = m_models.emplace(*text, makeModel(text)).first;
+            found->second.text = &found->first;
+        }
         return found->second;
     }
 
-    const OptionSet& optionSet(DeviceModel& model, const OptionTexts& texts)
+    // The key of a device's option texts, valid until the next call.
+    const std::wstring& optionKey(const OptionTexts& texts)
     {
         // Attribute texts hold no NUL, so NUL ends each text unambiguously.
         m_key.clear();
@@ -715,14 +754,37 @@ public:
             appendKey(soft, L'S');
             appendKey(hard, L'H');
         }
+        return m_key;
+    }
+
+    // The option entry of a device of `model` whose option texts have the key optionKey just
+    // made.
+    const std::pair<const std::wstring, OptionSet>& optionSet(DeviceModel& model,
+                                                              const OptionTexts& texts)
+    {
         // Devices of one model mostly carry the same options.
         if (model.lastOptions && model.lastOptions->first == m_key)
-            return model.lastOptions->second;
+            return *model.lastOptions;
         auto found = model.optionSets.find(m_key);
         if (found == model.optionSets.end())
             found = model.optionSets.emplace(m_key, makeOptionSet(model, texts)).first;
         model.lastOptions = &*found;
-        return found->second;
+        return *found;
+    }
+
+    // What the last build made of the block reference at this place of the walk; the caller
+    // checks it against the block and rewrites it.
+    DeviceRecord& record(size_t position)
+    {
+        if (position >= m_records.size())
+            m_records.resize(position + 1);
+        return m_records[position];
+    }
+    // Drops the records of places the walk no longer reached.
+    void endWalk(size_t positions)
+    {
+        if (positions < m_records.size())
+            m_records.resize(positions);
     }
 
     // A row text as textOf makes it, shared with the rows that have the same text.
@@ -824,6 +886,7 @@ private:
     }
 
     CatalogueLookups& m_catalogues;
+    std::vector<DeviceRecord> m_records;
     std::unordered_map<std::wstring, DeviceModel> m_models;
     std::unique_ptr<DeviceModel> m_noModel;
     QHash<QPair<QString, QString>, QString> m_options;
@@ -861,15 +924,46 @@ public:
             m_texts.clear();
         ++m_build;
         m_merged.clear();
+        m_entity = static_cast<size_t>(-1);
+        m_nextStarts.clear();
+        m_nextRecorded.clear();
+    }
+
+    // The next entity of the walk: its assignments follow.
+    void nextEntity()
+    {
+        ++m_entity;
+        if (m_entity < m_starts.size()) {
+            m_recordAt = m_starts[m_entity];
+            m_recordEnd =
+                m_entity + 1 < m_starts.size() ? m_starts[m_entity + 1] : m_recorded.size();
+        } else {
+            m_recordAt = m_recordEnd = 0;
+        }
+        m_nextStarts.push_back(static_cast<uint32_t>(m_nextRecorded.size()));
+    }
+
+    // Ends the walk: what it named is what the next build checks first.
+    void endWalk()
+    {
+        m_starts.swap(m_nextStarts);
+        m_recorded.swap(m_nextRecorded);
+        m_nextStarts.clear();
+        m_nextRecorded.clear();
     }
 
     void add(const ACHAR* family, const ACHAR* description, const ACHAR* quantity)
     {
-        m_text.assign(description ? description : L"");
-        auto known = m_descriptions.find(m_text);
-        if (known == m_descriptions.end())
-            known = m_descriptions.emplace(m_text, describe(description)).first;
-        const Description& named = known->second;
+        // The entity most likely names what it named in the last build at this place.
+        const Description* recorded = m_recordAt < m_recordEnd ? m_recorded[m_recordAt++] : nullptr;
+        const Description* found =
+            recorded
+                    && sameText(recorded->text, description ? description : L"",
+                                description ? std::wcslen(description) : 0)
+                ? recorded
+                : &lookUp(description);
+        m_nextRecorded.push_back(found);
+        const Description& named = *found;
         Key& key = *named.key;
         if (key.build != m_build) {
             key.build = m_build;
@@ -983,6 +1077,8 @@ private:
             if (!m_byText.contains(text))
                 m_byText.insert(text, m_rows.size() - 1);
         }
+        m_starts.clear();
+        m_recorded.clear();
         m_descriptions.clear();
         m_keys.clear();
         m_ranked = true;
@@ -1010,6 +1106,15 @@ private:
         }
         named.key = &stored->second;
         return named;
+    }
+
+    const Description& lookUp(const ACHAR* description)
+    {
+        m_text.assign(description ? description : L"");
+        auto known = m_descriptions.find(m_text);
+        if (known == m_descriptions.end())
+            known = m_descriptions.emplace(m_text, describe(description)).first;
+        return known->second;
     }
 
     // Every known key numbered in ascending order, when keys came since the last numbering.
@@ -1068,6 +1173,15 @@ private:
     std::vector<size_t> m_order;
     std::wstring m_text;
     std::wstring m_quantityText;
+    // Per entity of the last walk, where its descriptions start in m_recorded; the same for
+    // this walk being made.
+    std::vector<uint32_t> m_starts;
+    std::vector<const Description*> m_recorded;
+    std::vector<uint32_t> m_nextStarts;
+    std::vector<const Description*> m_nextRecorded;
+    size_t m_entity = 0;
+    size_t m_recordAt = 0;
+    size_t m_recordEnd = 0;
 };
 
 AssignmentMerge assignmentMerge;
@@ -1088,6 +1202,8 @@ public:
     }
 
     size_t blocks() const { return m_blocks.size(); }
+    // Block references the walk read.
+    size_t positions() const { return m_positions; }
 
     void walk()
     {
@@ -1117,6 +1233,7 @@ public:
                 attributes.read(block);
                 readBlock(block, attributes);
             }
+            m_assignments.nextEntity();
             EquipmentAssignmentsMethods::VisitAssignmentTexts(entity.get(), merge);
         }
     }
@@ -1171,14 +1288,12 @@ private:
     void readBlock(AcDbBlockReference* block, const BlockAttributes& attributes)
     {
         CopiedAttributes read(attributes);
+        const size_t position = m_positions++;
         if (const std::wstring* sysname = read(L"SYSNAME", true)) {
-            BlockRow& row = m_blocks.emplace_back();
-            row.sysname = QString::fromStdWString(*sysname);
-            row.location = m_lookups.sharedText(read(L"LOCATION", true));
-            row.ip = textOf(read(L"IP", true));
-            row.power = m_lookups.sharedText(read(L"POWER", true));
-            DeviceModel& model = m_lookups.deviceModel(read(L"MODEL", true));
-            row.device = &model;
+            const std::wstring* location = read(L"LOCATION", true);
+            const std::wstring* ip = read(L"IP", true);
+            const std::wstring* power = read(L"POWER", true);
+            const std::wstring* modelText = read(L"MODEL", true);
             m_optionTexts.clear();
             const auto& tags = optionTags();
             for (size_t i = 1; i < tags.size(); ++i) {
@@ -1188,10 +1303,38 @@ private:
                     break;
                 m_optionTexts.emplace_back(soft, hard);
             }
-            row.options = &m_lookups.optionSet(model, m_optionTexts);
+            const std::wstring& optionKey = m_lookups.optionKey(m_optionTexts);
+
+            BlockRow& row = m_blocks.emplace_back();
             row.inRack = read(L"RACK", true) != nullptr;
+            // The block as the last build read it at this place: taken again when it is.
+            DeviceRecord& record = m_lookups.record(position);
+            if (record.model
+                && (record.model->text ? modelText && *record.model->text == *modelText
+                                       : !modelText)
+                && record.options->first == optionKey && sameText(record.sysname, sysname)
+                && sameText(record.location, location) && sameText(record.ip, ip)
+                && sameText(record.power, power)) {
+                row.sysname = record.sysname;
+                row.location = record.location;
+                row.ip = record.ip;
+                row.power = record.power;
+                row.device = record.model;
+                row.options = &record.options->second;
+                return;
+            }
+            row.sysname = QString::fromStdWString(*sysname);
+            row.location = m_lookups.sharedText(location);
+            row.ip = textOf(ip);
+            row.power = m_lookups.sharedText(power);
+            DeviceModel& model = m_lookups.deviceModel(modelText);
+            row.device = &model;
+            const auto& options = m_lookups.optionSet(model, m_optionTexts);
+            row.options = &options.second;
+            record = DeviceRecord{&model, &options, row.sysname, row.location, row.ip, row.power};
             return;
         }
+        m_lookups.record(position).model = nullptr;
 
         EquipmentItem row;
         if (const std::wstring* patchName = read(L"PATCHNAME", true)) {
@@ -1311,6 +1454,7 @@ private:
     std::vector<BlockRow> m_blocks;
     std::vector<EquipmentItem> m_others;
     OptionTexts m_optionTexts;
+    size_t m_positions = 0;
 };
 
 // Keeps a block row unless it repeats a listed one or is of a kind the list leaves out.
@@ -1462,6 +1606,8 @@ QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawing()
     static size_t lastBlocks = 0;
     ListBuild build(buildLookups, assignmentMerge, lastBlocks);
     build.walk();
+    buildLookups.endWalk(build.positions());
+    assignmentMerge.endWalk();
     lastBlocks = build.blocks();
     return build.finish();
 }
