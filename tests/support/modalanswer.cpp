@@ -1,15 +1,14 @@
 #include "modalanswer.h"
 
+#include "windowwatch.h"
 #include "zhost.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
-#include <deque>
 #include <gtest/gtest.h>
 
 namespace zentatest {
@@ -22,20 +21,9 @@ struct PendingAnswer
     std::shared_ptr<ModalAnswerState> state;
 };
 
-struct Watch
+WindowWatch<PendingAnswer>& watch()
 {
-    std::deque<PendingAnswer> pending;
-    QPointer<QWidget> lastHandled;
-    QPointer<QWidget> waitingSince; // unexpected window being timed
-    QElapsedTimer waitClock;
-    int graceMs = 2000;
-    int unexpected = 0;
-    QTimer* timer = nullptr;
-};
-
-Watch& watch()
-{
-    static Watch w;
+    static WindowWatch<PendingAnswer> w;
     return w;
 }
 
@@ -47,60 +35,42 @@ void closeModal(QWidget* modal)
         modal->close();
 }
 
-void poll()
+void giveAnswer(QWidget* modal, PendingAnswer answer)
 {
-    Watch& w = watch();
-    if (w.lastHandled && !w.lastHandled->isVisible())
-        w.lastHandled = nullptr;
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible())
-        return;
-    // The window just answered may take a moment to close; do not answer it twice.
-    if (modal == w.lastHandled)
-        return;
-    if (!w.pending.empty()) {
-        PendingAnswer answer = std::move(w.pending.front());
-        w.pending.pop_front();
-        answer.state->answered = true;
-        answer.state->title = modal->windowTitle();
-        answer.state->className = QString::fromLatin1(modal->metaObject()->className());
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
-            answer.state->text = box->text();
-        w.lastHandled = modal;
-        w.waitingSince = nullptr;
-        // Acting outside this timer's slot lets the timer fire again in the event loop of a
-        // window that act opens (a box after a click), so that one is answered too.
-        QPointer<QWidget> target(modal);
-        auto act = std::move(answer.act);
-        QTimer::singleShot(0, QCoreApplication::instance(), [target, act]() {
-            if (target)
-                act(target.data());
-        });
-        return;
-    }
-    if (w.waitingSince != modal) {
-        w.waitingSince = modal;
-        w.waitClock.start();
-        return;
-    }
-    if (w.waitClock.elapsed() < w.graceMs)
-        return;
-    ++w.unexpected;
+    answer.state->answered = true;
+    answer.state->title = modal->windowTitle();
+    answer.state->className = QString::fromLatin1(modal->metaObject()->className());
+    if (auto* box = qobject_cast<QMessageBox*>(modal))
+        answer.state->text = box->text();
+    // Acting outside this timer's slot lets the timer fire again in the event loop of a window
+    // that act opens (a box after a click), so that one is answered too.
+    QPointer<QWidget> target(modal);
+    auto act = std::move(answer.act);
+    QTimer::singleShot(0, QCoreApplication::instance(), [target, act]() {
+        if (target)
+            act(target.data());
+    });
+}
+
+void reportUnexpected(QWidget* modal)
+{
     QString text;
     if (auto* box = qobject_cast<QMessageBox*>(modal))
         text = box->text();
     ADD_FAILURE() << "Unexpected modal window \"" << modal->windowTitle().toStdString() << "\" "
                   << text.toStdString() << " (closed by the test support)";
-    w.lastHandled = modal;
-    w.waitingSince = nullptr;
-    closeModal(modal);
+}
+
+void poll()
+{
+    watch().serve(QApplication::activeModalWidget(), &giveAnswer, &reportUnexpected, &closeModal);
 }
 
 std::shared_ptr<const ModalAnswerState> queue(std::function<void(QWidget*)> act)
 {
-    installModalGuard(watch().graceMs);
+    installModalGuard(watch().graceMs());
     auto state = std::make_shared<ModalAnswerState>();
-    watch().pending.push_back({std::move(act), state});
+    watch().queue({std::move(act), state});
     return state;
 }
 
@@ -182,33 +152,22 @@ std::shared_ptr<const ModalAnswerState> rejectNextModal()
 
 int pendingModalAnswers()
 {
-    return static_cast<int>(watch().pending.size());
+    return watch().pending();
 }
 
 int clearModalAnswers()
 {
-    const int n = static_cast<int>(watch().pending.size());
-    watch().pending.clear();
-    return n;
+    return watch().clear();
 }
 
 void installModalGuard(int graceMs)
 {
-    Watch& w = watch();
-    w.graceMs = graceMs;
-    if (w.timer)
-        return;
-    w.timer = new QTimer(QCoreApplication::instance());
-    w.timer->setInterval(10);
-    QObject::connect(w.timer, &QTimer::timeout, &poll);
-    w.timer->start();
+    watch().install(graceMs, &poll);
 }
 
 int takeUnexpectedModalCount()
 {
-    const int n = watch().unexpected;
-    watch().unexpected = 0;
-    return n;
+    return watch().takeUnexpected();
 }
 
 } // namespace zentatest

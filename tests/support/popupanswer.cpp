@@ -1,15 +1,14 @@
 #include "popupanswer.h"
 
 #include "modalanswer.h"
+#include "windowwatch.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
 
-#include <deque>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -23,20 +22,9 @@ struct PendingPopup
     std::shared_ptr<PopupAnswerState> state;
 };
 
-struct PopupWatch
+WindowWatch<PendingPopup>& watch()
 {
-    std::deque<PendingPopup> pending;
-    QPointer<QWidget> lastHandled;
-    QPointer<QWidget> waitingSince;
-    QElapsedTimer waitClock;
-    int graceMs = 2000;
-    int unexpected = 0;
-    QTimer* timer = nullptr;
-};
-
-PopupWatch& watch()
-{
-    static PopupWatch w;
+    static WindowWatch<PendingPopup> w;
     return w;
 }
 
@@ -76,51 +64,34 @@ void answer(QMenu* menu, const PendingPopup& popup)
         target->trigger();
 }
 
+void givePopupAnswer(QMenu* menu, PendingPopup popup)
+{
+    popup.state->answered = true;
+    for (QAction* action : entriesOf(menu)) {
+        popup.state->entries.append(plainText(action->text()));
+        popup.state->enabled.append(action->isEnabled());
+    }
+    // Outside the timer's slot, so that a dialog the action opens is served by the timers.
+    QPointer<QMenu> target(menu);
+    QTimer::singleShot(0, QCoreApplication::instance(), [target, popup]() {
+        if (target)
+            answer(target.data(), popup);
+    });
+}
+
 void poll()
 {
-    PopupWatch& w = watch();
-    if (w.lastHandled && !w.lastHandled->isVisible())
-        w.lastHandled = nullptr;
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu || !menu->isVisible() || menu == w.lastHandled)
-        return;
-    if (!w.pending.empty()) {
-        PendingPopup popup = std::move(w.pending.front());
-        w.pending.pop_front();
-        popup.state->answered = true;
-        for (QAction* action : entriesOf(menu)) {
-            popup.state->entries.append(plainText(action->text()));
-            popup.state->enabled.append(action->isEnabled());
-        }
-        w.lastHandled = menu;
-        w.waitingSince = nullptr;
-        // Outside the timer's slot, so that a dialog the action opens is served by the timers.
-        QPointer<QMenu> target(menu);
-        QTimer::singleShot(0, QCoreApplication::instance(), [target, popup]() {
-            if (target)
-                answer(target.data(), popup);
-        });
-        return;
-    }
-    if (w.waitingSince != menu) {
-        w.waitingSince = menu;
-        w.waitClock.start();
-        return;
-    }
-    if (w.waitClock.elapsed() < w.graceMs)
-        return;
-    ++w.unexpected;
-    ADD_FAILURE() << "Unexpected popup menu (closed by the test support)";
-    w.lastHandled = menu;
-    w.waitingSince = nullptr;
-    menu->close();
+    watch().serve(
+        qobject_cast<QMenu*>(QApplication::activePopupWidget()), &givePopupAnswer,
+        [](QMenu*) { ADD_FAILURE() << "Unexpected popup menu (closed by the test support)"; },
+        [](QMenu* menu) { menu->close(); });
 }
 
 std::shared_ptr<const PopupAnswerState> queue(const QString& entry)
 {
-    installPopupGuard(watch().graceMs);
+    installPopupGuard(watch().graceMs());
     auto state = std::make_shared<PopupAnswerState>();
-    watch().pending.push_back({entry, state});
+    watch().queue({entry, state});
     return state;
 }
 
@@ -140,33 +111,22 @@ std::shared_ptr<const PopupAnswerState> closeNextPopup()
 
 int pendingPopupAnswers()
 {
-    return static_cast<int>(watch().pending.size());
+    return watch().pending();
 }
 
 int clearPopupAnswers()
 {
-    const int n = static_cast<int>(watch().pending.size());
-    watch().pending.clear();
-    return n;
+    return watch().clear();
 }
 
 void installPopupGuard(int graceMs)
 {
-    PopupWatch& w = watch();
-    w.graceMs = graceMs;
-    if (w.timer)
-        return;
-    w.timer = new QTimer(QCoreApplication::instance());
-    w.timer->setInterval(10);
-    QObject::connect(w.timer, &QTimer::timeout, &poll);
-    w.timer->start();
+    watch().install(graceMs, &poll);
 }
 
 int takeUnexpectedPopupCount()
 {
-    const int n = watch().unexpected;
-    watch().unexpected = 0;
-    return n;
+    return watch().takeUnexpected();
 }
 
 } // namespace zentatest
