@@ -538,6 +538,18 @@ DeviceName splitModel(const std::wstring* text)
     return name;
 }
 
+// An option of a device as its OPTION i or HARD OPTION i attribute names it.
+template <class Option>
+Option deviceOption(const std::string& manufacturer, const std::string& model,
+                    const std::wstring& name)
+{
+    Option option;
+    option.Manufacturer = manufacturer;
+    option.Model = model;
+    option.OptName = QString::fromStdWString(name).toStdString();
+    return option;
+}
+
 // HandleDevice without the catalogue description.
 template <class Read>
 void readDevice(Read& read, EquipmentItem& row)
@@ -558,20 +570,10 @@ void readDevice(Read& read, EquipmentItem& row)
     for (int i = 1; i < 500; ++i) {
         const std::wstring* soft = read(tags[static_cast<size_t>(i)].first.c_str(), false);
         const std::wstring* hard = read(tags[static_cast<size_t>(i)].second.c_str(), false);
-        if (soft) {
-            SoftOption option;
-            option.Manufacturer = manufacturer;
-            option.Model = model;
-            option.OptName = QString::fromStdWString(*soft).toStdString();
-            row.softOptions.append(option);
-        }
-        if (hard) {
-            HardOption option;
-            option.Manufacturer = manufacturer;
-            option.Model = model;
-            option.OptName = QString::fromStdWString(*hard).toStdString();
-            row.hardOptions.append(option);
-        }
+        if (soft)
+            row.softOptions.append(deviceOption<SoftOption>(manufacturer, model, *soft));
+        if (hard)
+            row.hardOptions.append(deviceOption<HardOption>(manufacturer, model, *hard));
         if (!soft && !hard)
             break;
     }
@@ -847,20 +849,12 @@ private:
     {
         OptionSet set;
         for (const auto& [soft, hard] : texts) {
-            if (soft) {
-                SoftOption option;
-                option.Manufacturer = model.manufacturerUtf8;
-                option.Model = model.modelUtf8;
-                option.OptName = QString::fromStdWString(*soft).toStdString();
-                set.soft.append(option);
-            }
-            if (hard) {
-                HardOption option;
-                option.Manufacturer = model.manufacturerUtf8;
-                option.Model = model.modelUtf8;
-                option.OptName = QString::fromStdWString(*hard).toStdString();
-                set.hard.append(option);
-            }
+            if (soft)
+                set.soft.append(
+                    deviceOption<SoftOption>(model.manufacturerUtf8, model.modelUtf8, *soft));
+            if (hard)
+                set.hard.append(
+                    deviceOption<HardOption>(model.manufacturerUtf8, model.modelUtf8, *hard));
         }
         for (const HardOption& option : set.hard)
             set.hardRows.push_back(optionRow(model.optionManufacturer, option.OptName));
