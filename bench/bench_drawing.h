@@ -76,18 +76,19 @@ placeReferences(AcDbDatabase* db, AcDbObjectId block, int count,
 }
 
 // The walk every list reader does: iterate model space, open each entity, keep block
-// references, read each attribute's tag and text. The characters read.
-inline size_t scanModelSpace(AcDbDatabase* db)
+// references, open each of their attributes. onReference(ref) comes before the reference's
+// attributes, onAttribute(att) with each attribute while it is open.
+template <class OnReference, class OnAttribute>
+void walkAttributes(AcDbDatabase* db, OnReference onReference, OnAttribute onAttribute)
 {
-    size_t characters = 0;
     AcDbBlockTable* table = nullptr;
     if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk)
-        return 0;
+        return;
     AcDbBlockTableRecord* space = nullptr;
     const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForRead);
     table->close();
     if (es != Acad::eOk)
-        return 0;
+        return;
     AcDbBlockTableRecordIterator* it = nullptr;
     space->newIterator(it);
     space->close();
@@ -96,12 +97,13 @@ inline size_t scanModelSpace(AcDbDatabase* db)
         if (it->getEntity(ent, AcDb::kForRead) != Acad::eOk)
             continue;
         if (AcDbBlockReference* ref = AcDbBlockReference::cast(ent)) {
+            onReference(ref);
             AcDbObjectIterator* atts = ref->attributeIterator();
             for (atts->start(); !atts->done(); atts->step()) {
                 AcDbAttribute* att = nullptr;
                 if (acdbOpenObject(att, atts->objectId(), AcDb::kForRead) != Acad::eOk)
                     continue;
-                characters += std::wcslen(att->tagConst()) + std::wcslen(att->textStringConst());
+                onAttribute(att);
                 att->close();
             }
             delete atts;
@@ -109,6 +111,17 @@ inline size_t scanModelSpace(AcDbDatabase* db)
         ent->close();
     }
     delete it;
+}
+
+// The bare walk, reading each attribute's tag and text. The characters read.
+inline size_t scanModelSpace(AcDbDatabase* db)
+{
+    size_t characters = 0;
+    walkAttributes(
+        db, [](AcDbBlockReference*) {},
+        [&characters](AcDbAttribute* att) {
+            characters += std::wcslen(att->tagConst()) + std::wcslen(att->textStringConst());
+        });
     return characters;
 }
 
@@ -117,39 +130,17 @@ inline size_t scanModelSpace(AcDbDatabase* db)
 inline size_t copyAttributesWalk(AcDbDatabase* db)
 {
     size_t pairs = 0;
-    AcDbBlockTable* table = nullptr;
-    if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk)
-        return 0;
-    AcDbBlockTableRecord* space = nullptr;
-    const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForRead);
-    table->close();
-    if (es != Acad::eOk)
-        return 0;
-    AcDbBlockTableRecordIterator* it = nullptr;
-    space->newIterator(it);
-    space->close();
     std::vector<Attribute> attributes;
-    for (it->start(); !it->done(); it->step()) {
-        AcDbEntity* ent = nullptr;
-        if (it->getEntity(ent, AcDb::kForRead) != Acad::eOk)
-            continue;
-        if (AcDbBlockReference* ref = AcDbBlockReference::cast(ent)) {
-            attributes.clear();
-            AcDbObjectIterator* atts = ref->attributeIterator();
-            for (atts->start(); !atts->done(); atts->step()) {
-                AcDbAttribute* att = nullptr;
-                if (acdbOpenObject(att, atts->objectId(), AcDb::kForRead) != Acad::eOk)
-                    continue;
-                attributes.emplace_back(att->tagConst(), att->textStringConst());
-                att->close();
-            }
-            delete atts;
-            pairs += attributes.size();
+    walkAttributes(
+        db,
+        [&attributes](AcDbBlockReference*) {
             benchmark::DoNotOptimize(attributes.data());
-        }
-        ent->close();
-    }
-    delete it;
+            attributes.clear();
+        },
+        [&](AcDbAttribute* att) {
+            attributes.emplace_back(att->tagConst(), att->textStringConst());
+            ++pairs;
+        });
     return pairs;
 }
 

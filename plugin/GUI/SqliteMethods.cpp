@@ -171,16 +171,6 @@ private:
     std::vector<int> m_indexes;
 };
 
-// ASCII letters only, byte by byte, like SQLite's upper(); other bytes (UTF-8) stay as they are.
-std::string upperAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 // A table name as an SQL identifier.
 std::string quoteIdentifier(const std::string& name)
 {
@@ -444,7 +434,7 @@ Device SqliteMethods::GetDeviceInfo(const std::string& first, const std::string&
     const std::string sql = "SELECT Manuf, Mod, Sysname, INs, OUTs, Power, Options, Type, "
                             "Options_Hard, User, Comment FROM "
                             + quoteIdentifier(table) + " WHERE upper(Model) = ?1";
-    if (!statement.prepare(connection.db(), sql, {upperAscii(model)}))
+    if (!statement.prepare(connection.db(), sql, {SqliteMethods::UpperAscii(model)}))
         return device;
     if (statement.step() != SQLITE_ROW)
         return device;
@@ -474,7 +464,7 @@ Dimensions SqliteMethods::GetDeviceDimensions(const std::string& first, const st
     Statement statement;
     const std::string sql =
         "SELECT Width, Height, Depth FROM " + quoteIdentifier(table) + " WHERE upper(Model) = ?1";
-    if (!statement.prepare(connection.db(), sql, {upperAscii(model)}))
+    if (!statement.prepare(connection.db(), sql, {SqliteMethods::UpperAscii(model)}))
         return dimensions;
     if (statement.step() != SQLITE_ROW)
         return dimensions;
@@ -548,7 +538,7 @@ void SqliteMethods::GetModelsFromFull(const std::string& text, QComboBox* manufa
     if (!list)
         return;
     try {
-        const std::string upper = upperAscii(text);
+        const std::string upper = SqliteMethods::UpperAscii(text);
         const std::string name =
             manufacturers ? manufacturers->currentText().toStdString() : std::string();
         std::vector<std::string> found;
@@ -573,7 +563,7 @@ void SqliteMethods::GetModelsFromAllDatabases(const std::string& text, QComboBox
     _searchEverywhere.clear();
     QStringList models;
     QStringList catalogues; // of each hit
-    const std::string upper = upperAscii(text);
+    const std::string upper = SqliteMethods::UpperAscii(text);
     const int count = manufacturers ? manufacturers->count() : 0;
     std::vector<size_t> positions;
     for (int i = 0; i < count; ++i) {
@@ -609,22 +599,40 @@ void SqliteMethods::GetModelsFromAllDatabases(const std::string& text, QComboBox
     list->setModel(new ModelSearchHits(std::move(models), std::move(catalogues), list));
 }
 
-void SqliteMethods::GetDatabaseCache(std::vector<DeviceCache>& devices,
-                                     std::vector<OptionCache>& options)
+std::string SqliteMethods::UpperAscii(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+std::vector<std::string> SqliteMethods::CatalogueFiles(bool* complete)
 {
     const QString folder = QDir(GetDatabasesFolder()).absolutePath();
-    devices.clear();
-    options.clear();
-
-    // A missing or unreadable folder is an empty catalogue, not an error.
+    std::vector<std::string> files;
     std::error_code ec;
     fs::directory_iterator it(fs::path(folder.toStdString()), ec);
     const fs::directory_iterator end;
     for (; !ec && it != end; it.increment(ec)) {
         const fs::path file = it->path();
-        if (file.extension().string() != ".xml")
-            continue;
-        const std::string path = file.string();
+        if (file.extension().string() == ".xml")
+            files.push_back(file.string());
+    }
+    if (complete)
+        *complete = !ec;
+    return files;
+}
+
+void SqliteMethods::GetDatabaseCache(std::vector<DeviceCache>& devices,
+                                     std::vector<OptionCache>& options)
+{
+    devices.clear();
+    options.clear();
+
+    // A missing or unreadable folder is an empty catalogue, not an error.
+    for (const std::string& path : CatalogueFiles()) {
         // One connection per file; the columns found by name once per statement.
         Connection connection;
         if (!connection.open(path, true))
@@ -676,7 +684,8 @@ bool SqliteMethods::GetAllDeviceDimensions(const std::string& table, const std::
         // upper(NULL) equals nothing.
         if (sqlite3_column_type(row, 0) == SQLITE_NULL)
             continue;
-        const auto [entry, added] = byModel.try_emplace(upperAscii(columnText(row, 0)));
+        const auto [entry, added] =
+            byModel.try_emplace(SqliteMethods::UpperAscii(columnText(row, 0)));
         if (!added)
             continue; // the first row of a model answers, as the single look-up does
         entry->second.width = GetDouble(columnText(row, 1), 0);

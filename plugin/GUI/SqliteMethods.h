@@ -69,6 +69,12 @@ public:
     // write-ahead log: what tells the caches that keep what they read from a database file that
     // it changed. "missing" for a file that cannot be examined.
     static std::string FileSignature(const std::string& path);
+    // The catalogue files (*.xml) of the catalogue folder, in the order the folder lists them;
+    // complete, when given, tells whether the folder could be read to its end (a missing folder
+    // cannot).
+    static std::vector<std::string> CatalogueFiles(bool* complete = nullptr);
+    // ASCII letters upper-cased byte by byte, as SQLite's upper(); other bytes (UTF-8) stay.
+    static std::string UpperAscii(std::string text);
     // Path of a catalogue file; the empty string for a name that is not a catalogue name.
     static std::string GetDatabasePath(const std::string& name);
     static std::string GetColumnText(sqlite3_stmt* statement, const std::string& name);

@@ -72,9 +72,7 @@ protected:
     template <typename T>
     T* child(const char* name) const
     {
-        T* found = window->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return zentatest::namedChild<T>(window.get(), name);
     }
 
     void chooseModel(const QString& manufacturer, const QString& group, const QString& model)

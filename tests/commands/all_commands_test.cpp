@@ -18,9 +18,9 @@
 
 extern "C" AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId);
 
-namespace {
+using zentatest::occurrences;
 
-using commandstest::count;
+namespace {
 
 const std::vector<std::wstring> kCommands{
     L"QORM",        L"SchemesManager",  L"DrawRack",
@@ -157,18 +157,21 @@ TEST_F(AllCommands, EachCommandRunsFromAHostScript)
     ASSERT_NE(db, nullptr) << error;
     const std::string dump = zhost::dumpDatabase(db.get());
     // DrawRack, and ZENTABlocksAlign hung R2 under R1 (12 units = 52.8, 2 apart).
-    EXPECT_EQ(count(dump, "INSERT block=\"R1_1\" layer=\"0\" at (0.0000,-200.0000,0.0000)"), 1u)
+    EXPECT_EQ(occurrences(dump, "INSERT block=\"R1_1\" layer=\"0\" at (0.0000,-200.0000,0.0000)"),
+              1u)
         << dump;
-    EXPECT_EQ(count(dump, "INSERT block=\"R2_1\" layer=\"0\" at (0.0000,-254.8000,0.0000)"), 1u)
+    EXPECT_EQ(occurrences(dump, "INSERT block=\"R2_1\" layer=\"0\" at (0.0000,-254.8000,0.0000)"),
+              1u)
         << dump;
     // CreatePanel.
-    EXPECT_EQ(count(dump, "INSERT block=\"PP1_"), 2u) << dump;
+    EXPECT_EQ(occurrences(dump, "INSERT block=\"PP1_"), 2u) << dump;
     // MarkCables: the cable's numbers at both ends with its report.
-    EXPECT_EQ(count(dump, "contents=\"C5\""), 2u) << dump;
-    EXPECT_EQ(count(dump, "xdata \"QORMMarkCablesReport\": 1000=\"C5\" 1000=\"CAM1|"), 2u) << dump;
+    EXPECT_EQ(occurrences(dump, "contents=\"C5\""), 2u) << dump;
+    EXPECT_EQ(occurrences(dump, "xdata \"QORMMarkCablesReport\": 1000=\"C5\" 1000=\"CAM1|"), 2u)
+        << dump;
     // FillRack put DEC1 at unit 2, DrawFree DEC2 at unit 6 (device and its rack copy).
-    EXPECT_EQ(count(dump, "ATTRIB \"LOCATION\"=\"R1, Unit 2, FRONT\""), 2u) << dump;
-    EXPECT_EQ(count(dump, "ATTRIB \"LOCATION\"=\"R1, Unit 6, FRONT\""), 2u) << dump;
+    EXPECT_EQ(occurrences(dump, "ATTRIB \"LOCATION\"=\"R1, Unit 2, FRONT\""), 2u) << dump;
+    EXPECT_EQ(occurrences(dump, "ATTRIB \"LOCATION\"=\"R1, Unit 6, FRONT\""), 2u) << dump;
     // ABOC: one cable along the route between the two picked pairs.
     EXPECT_NE(dump.find("LWPOLYLINE layer=\"0\" open [(22.0000,-6.0000); (100.0000,-6.0000); "
                         "(100.0000,-6.0000); (178.0000,-6.0000);]"),

@@ -14,14 +14,6 @@
 
 namespace commandstest {
 
-inline size_t count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 inline QString writeScript(const QString& folder, const std::string& text)
 {
     const QString path = folder + QStringLiteral("/script.scr");

@@ -14,9 +14,9 @@
 #include "workbookreader.h"
 #include "zhost_dxf.h"
 
-namespace {
+using zentatest::occurrences;
 
-using commandstest::count;
+namespace {
 
 // Every value of every sheet, one line each.
 QStringList workbookValues(const workbooks::ReadWorkbook& book)
@@ -78,18 +78,18 @@ TEST_F(UserStory, ScriptWritesTheDrawingAndBothWorkbooks)
     std::unique_ptr<AcDbDatabase> db(zhost::loadDxf(dxf.toStdString(), &error));
     ASSERT_NE(db, nullptr) << error;
     const std::string dump = zhost::dumpDatabase(db.get());
-    EXPECT_EQ(count(dump, "ATTRIB \"SYSNAME\"=\"MIC7\""), 1u) << dump;
+    EXPECT_EQ(occurrences(dump, "ATTRIB \"SYSNAME\"=\"MIC7\""), 1u) << dump;
     EXPECT_EQ(dump.find("ATTRIB \"SYSNAME\"=\"IC2\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("ATTRIB \"SYSNAME\"=\"AMP1\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("ATTRIB \"SYSNAME\"=\"IC1\""), std::string::npos) << dump;
     // The marked cable, the rack filled with the amplifier, the patch panel.
-    EXPECT_EQ(count(dump, "MTEXT layer=\"0\" contents=\"C1\""), 2u) << dump;
+    EXPECT_EQ(occurrences(dump, "MTEXT layer=\"0\" contents=\"C1\""), 2u) << dump;
     EXPECT_NE(dump.find("xdata \"QORMMarkCablesReport\": 1000=\"C1\" 1000=\"AMP1|"),
               std::string::npos)
         << dump;
     EXPECT_NE(dump.find("INSERT block=\"R1_1\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("ATTRIB \"LOCATION\"=\"R1, Unit 2, FRONT\""), std::string::npos) << dump;
-    EXPECT_EQ(count(dump, "INSERT block=\"PP1_"), 4u) << dump;
+    EXPECT_EQ(occurrences(dump, "INSERT block=\"PP1_"), 4u) << dump;
 
     // The equipment workbook lists the renamed station, not its old name.
     const workbooks::ReadWorkbook equipmentBook = workbooks::readWorkbook(equipment);

@@ -13,15 +13,9 @@
 
 using namespace racks;
 
-namespace {
+using zentatest::occurrences;
 
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
+namespace {
 
 class FillRackEndToEnd : public ZentaTest
 {
@@ -84,7 +78,7 @@ TEST_F(FillRackEndToEnd, RacksWindowStartsFillAndFreePlacementInTheHost)
 
     // AMP: filled at unit 3 (DSP took unit 2) in front and side view, and so are its own
     // block and copies. DSP: moved by free placement to unit 6, with its side copy.
-    EXPECT_EQ(count(run.out, "ATTRIB \"LOCATION\"=\"R1, Unit 3, FRONT\""), 3u) << run.out;
-    EXPECT_EQ(count(run.out, "ATTRIB \"LOCATION\"=\"R1, Unit 6, FRONT\""), 3u) << run.out;
+    EXPECT_EQ(occurrences(run.out, "ATTRIB \"LOCATION\"=\"R1, Unit 3, FRONT\""), 3u) << run.out;
+    EXPECT_EQ(occurrences(run.out, "ATTRIB \"LOCATION\"=\"R1, Unit 6, FRONT\""), 3u) << run.out;
     EXPECT_EQ(run.out.find("Unit 2, FRONT"), std::string::npos) << run.out;
 }

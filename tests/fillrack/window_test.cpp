@@ -18,18 +18,10 @@ using namespace racks;
 
 namespace {
 
-template <class T>
-T* child(QWidget* window, const char* name)
-{
-    T* widget = window->findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
 QStringList listed(FillRack* window)
 {
     QStringList names;
-    QAbstractItemModel* model = child<QListView>(window, "RacksListView")->model();
+    QAbstractItemModel* model = zentatest::namedChild<QListView>(window, "RacksListView")->model();
     for (int row = 0; row < model->rowCount(); ++row)
         names.append(model->index(row, 0).data().toString());
     return names;
@@ -38,7 +30,7 @@ QStringList listed(FillRack* window)
 QStringList unitsOffered(FillRack* window)
 {
     QStringList units;
-    auto* box = child<QComboBox>(window, "StartUnitComboBox");
+    auto* box = zentatest::namedChild<QComboBox>(window, "StartUnitComboBox");
     for (int i = 0; i < box->count(); ++i)
         units.append(box->itemText(i));
     return units;
@@ -47,7 +39,7 @@ QStringList unitsOffered(FillRack* window)
 // Clicks the row of the rack list that shows `name`.
 void clickRack(FillRack* window, const QString& name)
 {
-    auto* view = child<QListView>(window, "RacksListView");
+    auto* view = zentatest::namedChild<QListView>(window, "RacksListView");
     const QModelIndexList hits = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole,
                                                       name, 1, Qt::MatchExactly);
     ASSERT_EQ(hits.size(), 1);
@@ -95,9 +87,9 @@ TEST_F(FillRackWindowTest, FormAndRackListEachNameOnceInCodeUnitOrder)
     EXPECT_EQ(window->windowTitle(), "ZENTA. FillRack");
     EXPECT_EQ(window->size(), QSize(363, 499));
     EXPECT_EQ(listed(window), (QStringList{"A", "B", "a"}));
-    EXPECT_EQ(child<QComboBox>(window, "StartUnitComboBox")->count(), 0);
+    EXPECT_EQ(zentatest::namedChild<QComboBox>(window, "StartUnitComboBox")->count(), 0);
     for (const char* box : {"FrontViewCheckBox", "SideViewCheckBox", "RearViewCheckBox"})
-        EXPECT_FALSE(child<QCheckBox>(window, box)->isChecked()) << box;
+        EXPECT_FALSE(zentatest::namedChild<QCheckBox>(window, box)->isChecked()) << box;
 }
 
 TEST_F(FillRackWindowTest, ChoosingARackOffersItsUnits)
@@ -112,7 +104,7 @@ TEST_F(FillRackWindowTest, ChoosingARackOffersItsUnits)
     ASSERT_EQ(units.size(), 42);
     EXPECT_EQ(units.first(), "1");
     EXPECT_EQ(units.last(), "42");
-    auto* box = child<QComboBox>(window, "StartUnitComboBox");
+    auto* box = zentatest::namedChild<QComboBox>(window, "StartUnitComboBox");
     EXPECT_EQ(box->currentText(), "1");
     EXPECT_EQ(box->itemData(41).toInt(), 42);
 
@@ -121,7 +113,7 @@ TEST_F(FillRackWindowTest, ChoosingARackOffersItsUnits)
     EXPECT_EQ(unitsOffered(window).size(), 42);
 
     // By keyboard: the current row changes without a click.
-    auto* view = child<QListView>(window, "RacksListView");
+    auto* view = zentatest::namedChild<QListView>(window, "RacksListView");
     view->setCurrentIndex(view->model()->index(1, 0)); // "R3"
     EXPECT_EQ(unitsOffered(window), (QStringList{"1", "2", "3"}));
 }
@@ -132,11 +124,11 @@ TEST_F(FillRackWindowTest, AddToRackNeedsARackAUnitAndAView)
     placeDeviceBlock(L"AMP", L"Orbilon OB-AMP2", 450, 0);
     FillRack* window = open();
     QPointer<FillRack> guard(window);
-    auto* add = child<QPushButton>(window, "AddToRackBtn");
-    child<QCheckBox>(window, "FrontViewCheckBox")->setChecked(true);
+    auto* add = zentatest::namedChild<QPushButton>(window, "AddToRackBtn");
+    zentatest::namedChild<QCheckBox>(window, "FrontViewCheckBox")->setChecked(true);
 
     add->click(); // no rack chosen
-    auto* view = child<QListView>(window, "RacksListView");
+    auto* view = zentatest::namedChild<QListView>(window, "RacksListView");
     view->selectionModel()->blockSignals(true);
     view->setCurrentIndex(view->model()->index(0, 0));
     view->selectionModel()->blockSignals(false);
@@ -144,7 +136,7 @@ TEST_F(FillRackWindowTest, AddToRackNeedsARackAUnitAndAView)
     EXPECT_TRUE(window->isVisible());
 
     clickRack(window, "R1");
-    child<QCheckBox>(window, "FrontViewCheckBox")->setChecked(false);
+    zentatest::namedChild<QCheckBox>(window, "FrontViewCheckBox")->setChecked(false);
     add->click(); // no view
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(zhost::remainingInput().empty());
@@ -179,12 +171,12 @@ TEST_F(FillRackWindowTest, EachCombinationOfViewsFillsItsViews)
         FillRack* window = open();
         QPointer<FillRack> guard(window);
         clickRack(window, "R1");
-        child<QComboBox>(window, "StartUnitComboBox")->setCurrentIndex(2);
-        child<QCheckBox>(window, "FrontViewCheckBox")->setChecked(c.front);
-        child<QCheckBox>(window, "SideViewCheckBox")->setChecked(c.side);
-        child<QCheckBox>(window, "RearViewCheckBox")->setChecked(c.rear);
+        zentatest::namedChild<QComboBox>(window, "StartUnitComboBox")->setCurrentIndex(2);
+        zentatest::namedChild<QCheckBox>(window, "FrontViewCheckBox")->setChecked(c.front);
+        zentatest::namedChild<QCheckBox>(window, "SideViewCheckBox")->setChecked(c.side);
+        zentatest::namedChild<QCheckBox>(window, "RearViewCheckBox")->setChecked(c.rear);
         zhost::pushInput({"pick 450,0", "enter"});
-        child<QPushButton>(window, "AddToRackBtn")->click();
+        zentatest::namedChild<QPushButton>(window, "AddToRackBtn")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(guard.isNull());
 

@@ -13,6 +13,8 @@
 #include "SampleCatalogue.h"
 #include "zhost_dxf.h"
 
+using zentatest::occurrences;
+
 namespace {
 
 using zentatest::HostRun;
@@ -55,14 +57,6 @@ protected:
     QString home;
 };
 
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 } // namespace
 
 TEST_F(ExampleScript, PlacesDevicesThroughTheCatalogueWindowAndSavesDxf)
@@ -103,7 +97,7 @@ TEST_F(ExampleScript, PlacesDevicesThroughTheCatalogueWindowAndSavesDxf)
         EXPECT_NE(ampText.find(expected), std::string::npos) << expected << "\n" << ampText;
     EXPECT_NE(dump.find("ATTRIB \"SYSNAME\"=\"IC1\"", ic1), std::string::npos);
     EXPECT_NE(dump.find("ATTRIB \"SYSNAME\"=\"IC2\"", ic2), std::string::npos);
-    EXPECT_EQ(count(dump, "INSERT "), 3u) << dump;
+    EXPECT_EQ(occurrences(dump, "INSERT "), 3u) << dump;
 
     // The filters set in the picker: audio and control stubs on the amplifier, intercom and
     // audio on the stations, nothing of the families left unticked.
@@ -112,8 +106,8 @@ TEST_F(ExampleScript, PlacesDevicesThroughTheCatalogueWindowAndSavesDxf)
     ASSERT_NE(ampBlock, std::string::npos);
     ASSERT_NE(icBlock, std::string::npos);
     const std::string ampDefinition = dump.substr(ampBlock, icBlock - ampBlock);
-    EXPECT_EQ(count(ampDefinition, "LINE layer=\"AudioA_Conn\""), 4u) << ampDefinition;
-    EXPECT_EQ(count(ampDefinition, "LINE layer=\"CTRL_Conn\""), 2u) << ampDefinition;
+    EXPECT_EQ(occurrences(ampDefinition, "LINE layer=\"AudioA_Conn\""), 4u) << ampDefinition;
+    EXPECT_EQ(occurrences(ampDefinition, "LINE layer=\"CTRL_Conn\""), 2u) << ampDefinition;
 
     // The script's own dump after the save shows the same drawing.
     EXPECT_EQ(run.out.substr(savedAt + saved.size()), dump);

@@ -13,15 +13,9 @@
 
 using namespace labels;
 
-namespace {
+using zentatest::occurrences;
 
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
+namespace {
 
 class HostScript : public ZentaTest
 {
@@ -89,7 +83,7 @@ TEST_F(HostScript, MarkCablesWindowAndAbocRunFromAScript)
         EXPECT_EQ(report[3].rfind("1000:DEC1|", 0), 0u) << report[3];
     }
     const std::string dump = zhost::dumpDatabase(db.get());
-    EXPECT_EQ(count(dump, "CIRCLE"), 0u) << dump;
+    EXPECT_EQ(occurrences(dump, "CIRCLE"), 0u) << dump;
 
     // The route as drawn, arrows with a 30 leg, one cable along the route.
     std::vector<std::vector<std::string>> lines;

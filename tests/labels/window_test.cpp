@@ -40,9 +40,7 @@ protected:
     template <class T>
     T* child(const char* name)
     {
-        T* widget = m_window->findChild<T*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return zentatest::namedChild<T>(m_window.get(), name);
     }
 
     void finishEditing(const char* name, const QString& text)

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
+using zentatest::occurrences;
+
 namespace {
 
 class PanelsHostScript : public ZentaTest
@@ -22,14 +24,6 @@ protected:
                                           "panels.scr");
     }
 };
-
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 
 } // namespace
 
@@ -58,15 +52,15 @@ TEST_F(PanelsHostScript, ScriptDrawsAPatchPanelAndATerminationPanel)
     EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
 
-    EXPECT_EQ(count(run.out, "INSERT block=\"PP1_"), 12u) << run.out;
-    EXPECT_EQ(count(run.out, "ATTRIB \"PATCHNAME\"=\"PP1\""), 12u) << run.out;
-    EXPECT_EQ(count(run.out, "ATTRIB \"PATCHDEPTH\"=\"3\\\"\""), 12u) << run.out;
+    EXPECT_EQ(occurrences(run.out, "INSERT block=\"PP1_"), 12u) << run.out;
+    EXPECT_EQ(occurrences(run.out, "ATTRIB \"PATCHNAME\"=\"PP1\""), 12u) << run.out;
+    EXPECT_EQ(occurrences(run.out, "ATTRIB \"PATCHDEPTH\"=\"3\\\"\""), 12u) << run.out;
     EXPECT_NE(run.out.find("INSERT block=\"PP1_12\""), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(" at (10.0000,20.0000,0.0000)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(" at (10.0000,-24.0000,0.0000)"), std::string::npos) << run.out;
 
-    EXPECT_EQ(count(run.out, "INSERT block=\"TP1_"), 2u) << run.out;
-    EXPECT_EQ(count(run.out, "ATTRIB \"FULL DESCRIPTION\"=\"HDMI,BNC,\""), 2u) << run.out;
+    EXPECT_EQ(occurrences(run.out, "INSERT block=\"TP1_"), 2u) << run.out;
+    EXPECT_EQ(occurrences(run.out, "ATTRIB \"FULL DESCRIPTION\"=\"HDMI,BNC,\""), 2u) << run.out;
     EXPECT_NE(run.out.find("ATTRIB \"TYPE\"=\"BNC\""), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(" at (60.0000,16.0000,0.0000)"), std::string::npos) << run.out;
 }
@@ -83,6 +77,6 @@ TEST_F(PanelsHostScript, EscapeDuringTheDragCancelsAndTheWindowStays)
                                            "dump\n");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("Operation has been cancelled."), std::string::npos) << run.out;
-    EXPECT_EQ(count(run.out, "INSERT block="), 1u) << run.out;
+    EXPECT_EQ(occurrences(run.out, "INSERT block="), 1u) << run.out;
     EXPECT_NE(run.out.find("INSERT block=\"PP2_1\""), std::string::npos) << run.out;
 }

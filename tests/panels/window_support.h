@@ -40,9 +40,7 @@ protected:
     template <typename T>
     T* child(const char* name) const
     {
-        T* widget = m_window->findChild<T*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return zentatest::namedChild<T>(m_window.data(), name);
     }
 
     // The texts a list view shows, in order.

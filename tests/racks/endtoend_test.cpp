@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
+using zentatest::occurrences;
+
 namespace {
 
 class RacksEndToEnd : public ZentaTest
@@ -30,14 +32,6 @@ protected:
     QString m_work;
     QString m_home;
 };
-
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 
 } // namespace
 
@@ -69,8 +63,8 @@ TEST_F(RacksEndToEnd, RackViewsDrawnAndAlignedFromAScript)
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(run.out.find("Unknown command"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
-    EXPECT_EQ(count(run.out, "INSERT block=\"R1_"), 2u) << run.out;
-    EXPECT_EQ(count(run.out, "INSERT block=\"R2_1\""), 1u) << run.out;
+    EXPECT_EQ(occurrences(run.out, "INSERT block=\"R1_"), 2u) << run.out;
+    EXPECT_EQ(occurrences(run.out, "INSERT block=\"R2_1\""), 1u) << run.out;
 
     // R2 hangs below R1: its leftmost line end under R1's, its insertion point 2 below R1's
     // frame bottom (12 units = 52.8).

@@ -27,14 +27,6 @@ using namespace racks;
 
 namespace {
 
-template <class T>
-T* child(QWidget* window, const char* name)
-{
-    T* widget = window->findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
 class RacksWindowTest : public ZentaTest
 {
 protected:
@@ -65,81 +57,85 @@ TEST_F(RacksWindowTest, FormAsDrawnWithItsStartValues)
     Racks* window = open();
     EXPECT_EQ(window->windowTitle(), "ZENTA. Racks");
     EXPECT_EQ(window->objectName(), "Racks");
-    auto* tabs = child<QTabWidget>(window, "tabWidget");
+    auto* tabs = zentatest::namedChild<QTabWidget>(window, "tabWidget");
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_EQ(tabs->geometry(), QRect(9, 9, 491, 401));
     EXPECT_EQ(tabs->tabText(0), "Draw Rack");
     EXPECT_EQ(tabs->tabText(1), "Rack Elevations");
     EXPECT_EQ(tabs->tabText(2), "Draw Modular Chassis");
-    EXPECT_TRUE(child<QCheckBox>(window, "RackCheckDuplicatesCheckBox")->isChecked());
-    auto* units = child<QSpinBox>(window, "RackUnitsTextBox");
+    EXPECT_TRUE(
+        zentatest::namedChild<QCheckBox>(window, "RackCheckDuplicatesCheckBox")->isChecked());
+    auto* units = zentatest::namedChild<QSpinBox>(window, "RackUnitsTextBox");
     EXPECT_EQ(units->minimum(), 1);
     EXPECT_EQ(units->maximum(), 99);
     EXPECT_EQ(units->value(), 1);
-    auto* depth = child<QSpinBox>(window, "RackDepthTextBox");
+    auto* depth = zentatest::namedChild<QSpinBox>(window, "RackDepthTextBox");
     EXPECT_EQ(depth->maximum(), 2000);
     EXPECT_EQ(depth->value(), 0);
-    EXPECT_TRUE(child<QRadioButton>(window, "RackMmRbtn")->isChecked());
-    EXPECT_TRUE(child<QRadioButton>(window, "RackFullWidthRbtn")->isChecked());
-    EXPECT_EQ(child<QRadioButton>(window, "RackFullWidthRbtn")->text(), "19\"");
-    EXPECT_EQ(child<QRadioButton>(window, "RackHalfWidthRbtn")->text(), "10\"");
-    EXPECT_TRUE(child<QRadioButton>(window, "ChassisVerticalSlotsRbtn")->isChecked());
-    auto* rows = child<QComboBox>(window, "ChassisRowsComboBox");
-    auto* slotsBox = child<QComboBox>(window, "ChassisSlotsComboBox");
+    EXPECT_TRUE(zentatest::namedChild<QRadioButton>(window, "RackMmRbtn")->isChecked());
+    EXPECT_TRUE(zentatest::namedChild<QRadioButton>(window, "RackFullWidthRbtn")->isChecked());
+    EXPECT_EQ(zentatest::namedChild<QRadioButton>(window, "RackFullWidthRbtn")->text(), "19\"");
+    EXPECT_EQ(zentatest::namedChild<QRadioButton>(window, "RackHalfWidthRbtn")->text(), "10\"");
+    EXPECT_TRUE(
+        zentatest::namedChild<QRadioButton>(window, "ChassisVerticalSlotsRbtn")->isChecked());
+    auto* rows = zentatest::namedChild<QComboBox>(window, "ChassisRowsComboBox");
+    auto* slotsBox = zentatest::namedChild<QComboBox>(window, "ChassisSlotsComboBox");
     ASSERT_EQ(rows->count(), 10);
     ASSERT_EQ(slotsBox->count(), 32);
     EXPECT_EQ(rows->itemText(0), "1");
     EXPECT_EQ(rows->itemText(9), "10");
     EXPECT_EQ(slotsBox->itemText(31), "32");
     EXPECT_FALSE(rows->itemData(0).isValid());
-    EXPECT_TRUE(child<QTextEdit>(window, "RackNameTextBox")->tabChangesFocus());
+    EXPECT_TRUE(zentatest::namedChild<QTextEdit>(window, "RackNameTextBox")->tabChangesFocus());
 }
 
 TEST_F(RacksWindowTest, EachRowOfRadioButtonsIsExclusiveOnItsOwn)
 {
     Racks* window = open();
-    child<QRadioButton>(window, "RackHalfWidthRbtn")->click();
-    child<QRadioButton>(window, "RackInchesRbtn")->click();
-    child<QRadioButton>(window, "ChassisHorizontalSlotsRbtn")->click();
-    EXPECT_TRUE(child<QRadioButton>(window, "RackHalfWidthRbtn")->isChecked());
-    EXPECT_FALSE(child<QRadioButton>(window, "RackFullWidthRbtn")->isChecked());
-    EXPECT_TRUE(child<QRadioButton>(window, "RackInchesRbtn")->isChecked());
-    EXPECT_FALSE(child<QRadioButton>(window, "RackMmRbtn")->isChecked());
-    EXPECT_TRUE(child<QRadioButton>(window, "ChassisHorizontalSlotsRbtn")->isChecked());
-    EXPECT_FALSE(child<QRadioButton>(window, "ChassisVerticalSlotsRbtn")->isChecked());
+    zentatest::namedChild<QRadioButton>(window, "RackHalfWidthRbtn")->click();
+    zentatest::namedChild<QRadioButton>(window, "RackInchesRbtn")->click();
+    zentatest::namedChild<QRadioButton>(window, "ChassisHorizontalSlotsRbtn")->click();
+    EXPECT_TRUE(zentatest::namedChild<QRadioButton>(window, "RackHalfWidthRbtn")->isChecked());
+    EXPECT_FALSE(zentatest::namedChild<QRadioButton>(window, "RackFullWidthRbtn")->isChecked());
+    EXPECT_TRUE(zentatest::namedChild<QRadioButton>(window, "RackInchesRbtn")->isChecked());
+    EXPECT_FALSE(zentatest::namedChild<QRadioButton>(window, "RackMmRbtn")->isChecked());
+    EXPECT_TRUE(
+        zentatest::namedChild<QRadioButton>(window, "ChassisHorizontalSlotsRbtn")->isChecked());
+    EXPECT_FALSE(
+        zentatest::namedChild<QRadioButton>(window, "ChassisVerticalSlotsRbtn")->isChecked());
 }
 
 TEST_F(RacksWindowTest, UnitChoicePersistsForTheNextWindow)
 {
     Racks* window = open();
-    child<QRadioButton>(window, "RackInchesRbtn")->click();
+    zentatest::namedChild<QRadioButton>(window, "RackInchesRbtn")->click();
     EXPECT_FALSE(AppSettings().useMillimeters());
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     Racks* second = open();
-    EXPECT_TRUE(child<QRadioButton>(second, "RackInchesRbtn")->isChecked());
-    child<QRadioButton>(second, "RackMmRbtn")->click();
+    EXPECT_TRUE(zentatest::namedChild<QRadioButton>(second, "RackInchesRbtn")->isChecked());
+    zentatest::namedChild<QRadioButton>(second, "RackMmRbtn")->click();
     EXPECT_TRUE(AppSettings().useMillimeters());
-    EXPECT_TRUE(child<QRadioButton>(second, "RackMmRbtn")->isChecked());
-    EXPECT_FALSE(child<QRadioButton>(second, "RackInchesRbtn")->isChecked());
+    EXPECT_TRUE(zentatest::namedChild<QRadioButton>(second, "RackMmRbtn")->isChecked());
+    EXPECT_FALSE(zentatest::namedChild<QRadioButton>(second, "RackInchesRbtn")->isChecked());
 }
 
 TEST_F(RacksWindowTest, DrawButtonsPassTheFormToTheBuilder)
 {
     Racks* window = open();
-    child<QTextEdit>(window, "RackNameTextBox")->setPlainText("R7");
-    child<QSpinBox>(window, "RackUnitsTextBox")->setValue(12);
-    child<QSpinBox>(window, "RackDepthTextBox")->setValue(24);
-    child<QRadioButton>(window, "RackInchesRbtn")->click();
-    child<QRadioButton>(window, "RackHalfWidthRbtn")->click();
+    zentatest::namedChild<QTextEdit>(window, "RackNameTextBox")->setPlainText("R7");
+    zentatest::namedChild<QSpinBox>(window, "RackUnitsTextBox")->setValue(12);
+    zentatest::namedChild<QSpinBox>(window, "RackDepthTextBox")->setValue(24);
+    zentatest::namedChild<QRadioButton>(window, "RackInchesRbtn")->click();
+    zentatest::namedChild<QRadioButton>(window, "RackHalfWidthRbtn")->click();
     bool hiddenDuringDrag = false;
     zhost::setInputProvider([&](const zhost::InputRequest&) {
         hiddenDuringDrag = !window->isVisible();
         zhost::pushInput("5,5");
     });
-    child<QPushButton>(window, "RackDrawSideBtn")->click();
-    child<QPushButton>(window, "RackDrawFrontBtn")->click();
+    zentatest::namedChild<QPushButton>(window, "RackDrawSideBtn")->click();
+    zentatest::namedChild<QPushButton>(window, "RackDrawFrontBtn")->click();
     zhost::setInputProvider(nullptr);
     EXPECT_TRUE(hiddenDuringDrag);
     EXPECT_TRUE(window->isVisible());
@@ -160,8 +156,8 @@ TEST_F(RacksWindowTest, DrawButtonsPassTheFormToTheBuilder)
 TEST_F(RacksWindowTest, NameOverTwoLinesReachesTheBuilderWithItsBreak)
 {
     Racks* window = open();
-    child<QTextEdit>(window, "RackNameTextBox")->setPlainText("R1\nR2");
-    child<QPushButton>(window, "RackDrawRearBtn")->click();
+    zentatest::namedChild<QTextEdit>(window, "RackNameTextBox")->setPlainText("R1\nR2");
+    zentatest::namedChild<QPushButton>(window, "RackDrawRearBtn")->click();
     EXPECT_NE(printed().find("\nCannot create the block definition. Operation stopped.\n"),
               std::string::npos)
         << printed();
@@ -173,9 +169,9 @@ TEST_F(RacksWindowTest, ErrorInTheBuilderGivesTheBoxAndTheWindowComesBack)
 {
     CreateRack::SetBuildProbeForTesting([] { throw std::runtime_error("probe failure"); });
     Racks* window = open();
-    child<QTextEdit>(window, "RackNameTextBox")->setPlainText("R1");
+    zentatest::namedChild<QTextEdit>(window, "RackNameTextBox")->setPlainText("R1");
     const auto box = zentatest::clickInNextModal("OK", "DrawRack Error", "probe failure");
-    child<QPushButton>(window, "RackDrawFrontBtn")->click();
+    zentatest::namedChild<QPushButton>(window, "RackDrawFrontBtn")->click();
     EXPECT_TRUE(box->answered);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(zhost::totalLockDepth(), 0);
@@ -186,7 +182,7 @@ TEST_F(RacksWindowTest, FillRackClosesTheWindowAndQueuesTheCommand)
 {
     Racks* window = open();
     QPointer<Racks> guard(window);
-    child<QPushButton>(window, "FillRackBtn")->click();
+    zentatest::namedChild<QPushButton>(window, "FillRackBtn")->click();
     // Queued, not run: it runs once the slot has returned to the host's loop.
     EXPECT_EQ(zhost::sentStrings(), (std::vector<std::wstring>{L"FILLRACK\n"}));
     EXPECT_EQ(zhost::queuedStrings(), (std::vector<std::wstring>{L"FILLRACK\n"}));
@@ -199,7 +195,7 @@ TEST_F(RacksWindowTest, FillRackClosesTheWindowAndQueuesTheCommand)
 TEST_F(RacksWindowTest, DrawFreeHidesAndShowsTheWindowAroundTheQueue)
 {
     Racks* window = open();
-    child<QPushButton>(window, "DrawFreeBtn")->click();
+    zentatest::namedChild<QPushButton>(window, "DrawFreeBtn")->click();
     EXPECT_EQ(zhost::queuedStrings(), (std::vector<std::wstring>{L"DRAWFREE\n"}));
     EXPECT_TRUE(window->isVisible());
     zhost::runQueuedCommands();
@@ -210,9 +206,9 @@ TEST_F(RacksWindowTest, WithoutDocumentNothingIsQueued)
     zhost::setCurrentDocument(nullptr);
     Racks* window = open();
     QPointer<Racks> guard(window);
-    child<QPushButton>(window, "DrawFreeBtn")->click();
+    zentatest::namedChild<QPushButton>(window, "DrawFreeBtn")->click();
     EXPECT_TRUE(window->isVisible());
-    child<QPushButton>(window, "FillRackBtn")->click();
+    zentatest::namedChild<QPushButton>(window, "FillRackBtn")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
     EXPECT_TRUE(zhost::sentStrings().empty());
@@ -226,7 +222,7 @@ TEST_F(RacksWindowTest, ButtonsWithoutOperationChangeNothing)
     for (const char* name :
          {"InsertDeviceBTN", "ChangeDeviceViewBtn", "MoveAttributesBtn", "DrawModularChassisBtn",
           "FillChassisBtn", "HuhRowsSlotsBtn", "ChassisChangeTextPropertiesBtn"})
-        child<QPushButton>(window, name)->click();
+        zentatest::namedChild<QPushButton>(window, name)->click();
     EXPECT_EQ(zhost::dumpDocument(), before);
     EXPECT_TRUE(zhost::sentStrings().empty());
     EXPECT_TRUE(window->isVisible());
@@ -257,11 +253,11 @@ TEST_F(BlocksAlignDialogTest, FirstUseShowsHorizontalAndTwenty)
     EXPECT_EQ(dialog->windowTitle(), "ZENTA Blocks Alignment");
     EXPECT_EQ(dialog->size(), QSize(514, 164));
     EXPECT_FALSE(dialog->isModal());
-    EXPECT_TRUE(child<QRadioButton>(dialog, "HorizontalRbtn")->isChecked());
-    EXPECT_FALSE(child<QRadioButton>(dialog, "VerticalRbtn")->isChecked());
-    EXPECT_EQ(child<QLineEdit>(dialog, "DistanceLineEdit")->text(), "20");
-    EXPECT_EQ(child<QLineEdit>(dialog, "DistanceLineEdit")->size(), QSize(200, 30));
-    EXPECT_EQ(child<QPushButton>(dialog, "SubmitBtn")->text(), "OK");
+    EXPECT_TRUE(zentatest::namedChild<QRadioButton>(dialog, "HorizontalRbtn")->isChecked());
+    EXPECT_FALSE(zentatest::namedChild<QRadioButton>(dialog, "VerticalRbtn")->isChecked());
+    EXPECT_EQ(zentatest::namedChild<QLineEdit>(dialog, "DistanceLineEdit")->text(), "20");
+    EXPECT_EQ(zentatest::namedChild<QLineEdit>(dialog, "DistanceLineEdit")->size(), QSize(200, 30));
+    EXPECT_EQ(zentatest::namedChild<QPushButton>(dialog, "SubmitBtn")->text(), "OK");
 }
 
 TEST_F(BlocksAlignDialogTest, OkStoresTheChoicesClosesAndAligns)
@@ -270,10 +266,10 @@ TEST_F(BlocksAlignDialogTest, OkStoresTheChoicesClosesAndAligns)
     const AcDbObjectId next = placeDevice(L"N", 50, 0);
     BlocksAlign* dialog = openDialog();
     QPointer<BlocksAlign> guard(dialog);
-    child<QRadioButton>(dialog, "VerticalRbtn")->click();
-    child<QLineEdit>(dialog, "DistanceLineEdit")->setText("12.5");
+    zentatest::namedChild<QRadioButton>(dialog, "VerticalRbtn")->click();
+    zentatest::namedChild<QLineEdit>(dialog, "DistanceLineEdit")->setText("12.5");
     zhost::pushInput({"pick 0,100", "pick 50,0", "enter"});
-    child<QPushButton>(dialog, "SubmitBtn")->click();
+    zentatest::namedChild<QPushButton>(dialog, "SubmitBtn")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(AppSettings().alignType(), "Vertical");
@@ -282,8 +278,8 @@ TEST_F(BlocksAlignDialogTest, OkStoresTheChoicesClosesAndAligns)
     EXPECT_EQ(positionOf(next), AcGePoint3d(0, 80 - 14.5, 0));
 
     BlocksAlign* again = openDialog();
-    EXPECT_TRUE(child<QRadioButton>(again, "VerticalRbtn")->isChecked());
-    EXPECT_EQ(child<QLineEdit>(again, "DistanceLineEdit")->text(), "12.5");
+    EXPECT_TRUE(zentatest::namedChild<QRadioButton>(again, "VerticalRbtn")->isChecked());
+    EXPECT_EQ(zentatest::namedChild<QLineEdit>(again, "DistanceLineEdit")->text(), "12.5");
 }
 
 TEST_F(BlocksAlignDialogTest, DistanceThatIsNoFiniteNumberIsStoredAsZero)
@@ -292,12 +288,12 @@ TEST_F(BlocksAlignDialogTest, DistanceThatIsNoFiniteNumberIsStoredAsZero)
         SCOPED_TRACE(text);
         AppSettings().setAlignDistance(7);
         BlocksAlign* dialog = openDialog();
-        child<QLineEdit>(dialog, "DistanceLineEdit")->setText(text);
-        child<QPushButton>(dialog, "SubmitBtn")->click();
+        zentatest::namedChild<QLineEdit>(dialog, "DistanceLineEdit")->setText(text);
+        zentatest::namedChild<QPushButton>(dialog, "SubmitBtn")->click();
         EXPECT_EQ(AppSettings().alignDistance(), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         BlocksAlign* shown = openDialog();
-        EXPECT_EQ(child<QLineEdit>(shown, "DistanceLineEdit")->text(), "0");
+        EXPECT_EQ(zentatest::namedChild<QLineEdit>(shown, "DistanceLineEdit")->text(), "0");
         shown->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -307,14 +303,14 @@ TEST_F(BlocksAlignDialogTest, StoredTypeOtherThanHorizontalPresetsVertical)
 {
     AppSettings().setAlignType("horizontal");
     BlocksAlign* dialog = openDialog();
-    EXPECT_TRUE(child<QRadioButton>(dialog, "VerticalRbtn")->isChecked());
+    EXPECT_TRUE(zentatest::namedChild<QRadioButton>(dialog, "VerticalRbtn")->isChecked());
 }
 
 TEST_F(BlocksAlignDialogTest, ClosingWithoutOkStoresNothing)
 {
     BlocksAlign* dialog = openDialog();
-    child<QRadioButton>(dialog, "VerticalRbtn")->click();
-    child<QLineEdit>(dialog, "DistanceLineEdit")->setText("5");
+    zentatest::namedChild<QRadioButton>(dialog, "VerticalRbtn")->click();
+    zentatest::namedChild<QLineEdit>(dialog, "DistanceLineEdit")->setText("5");
     dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(AppSettings().alignType(), "Horizontal");

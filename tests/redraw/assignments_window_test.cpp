@@ -117,9 +117,7 @@ protected:
     template <typename T>
     T* child(const char* name) const
     {
-        T* found = window->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return zentatest::namedChild<T>(window.get(), name);
     }
 
     QTableView* library() const { return child<QTableView>("tableView"); }

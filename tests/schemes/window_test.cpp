@@ -50,9 +50,7 @@ protected:
     template <typename T>
     T* child(const char* name)
     {
-        T* widget = m_window->findChild<T*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return zentatest::namedChild<T>(m_window.get(), name);
     }
     QString databasePath() const { return m_folder + "/ZentaParameters.sqlite3"; }
 

@@ -30,4 +30,14 @@ HostRun runPluginScript(const QString& pluginPath, const QString& work, const QS
                         const std::string& script, const QStringList& extra = QStringList(),
                         const QString& scriptName = QStringLiteral("script.scr"));
 
+// How often part occurs in text (overlapping occurrences count), for the dumps and output of
+// the host program.
+inline size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 } // namespace zentatest

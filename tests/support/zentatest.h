@@ -8,6 +8,7 @@
 // unexpected modal window.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -18,6 +19,15 @@
 #include "zhost.h"
 
 namespace zentatest {
+
+// The child of parent with this object name; a missing one is a test failure (and null).
+template <class T>
+T* namedChild(const QObject* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
 
 // The test's own temporary folder: $ZENTA_TEST_TMP/work when the test runs under
 // tests/isolate.sh, else a temporary folder that lives until the process ends.

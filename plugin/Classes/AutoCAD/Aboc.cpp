@@ -91,28 +91,6 @@ Acad::ErrorStatus AddLightweightPolyline(const AcDbObjectId& route, Circles& fir
     return Acad::eOk;
 }
 
-// Erases the marker circles still listed, last picked first, on every way out.
-class PickedCircles
-{
-public:
-    PickedCircles() = default;
-    PickedCircles(const PickedCircles&) = delete;
-    PickedCircles& operator=(const PickedCircles&) = delete;
-    ~PickedCircles()
-    {
-        while (!m_circles.empty()) {
-            const std::size_t before = m_circles.size();
-            CreateFeather::RemoveCircle(m_circles, m_circles.back());
-            if (m_circles.size() == before)
-                m_circles.pop_back();
-        }
-    }
-    Circles& list() { return m_circles; }
-
-private:
-    Circles m_circles;
-};
-
 } // namespace
 
 void Aboc::DrawAbocPolylines()

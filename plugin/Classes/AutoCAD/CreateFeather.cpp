@@ -204,28 +204,6 @@ bool GetConnectedPoints(std::vector<LineGeom> const& outline, AcDbLine* line, Li
 
 namespace {
 
-// Erases the marker circles still listed, last picked first, on every way out.
-class PickedCircles
-{
-public:
-    PickedCircles() = default;
-    PickedCircles(PickedCircles const&) = delete;
-    PickedCircles& operator=(PickedCircles const&) = delete;
-    ~PickedCircles()
-    {
-        while (!m_circles.empty()) {
-            const std::size_t before = m_circles.size();
-            CreateFeather::RemoveCircle(m_circles, m_circles.back());
-            if (m_circles.size() == before)
-                m_circles.pop_back();
-        }
-    }
-    std::vector<CreateFeather::ConnectorCircle>& list() { return m_circles; }
-
-private:
-    std::vector<CreateFeather::ConnectorCircle> m_circles;
-};
-
 using MarkerBuilder = int (*)(AcString const&, QString, AcGePoint3d const&,
                               CreateFeather::ConnectorCircleSide, bool, ConnectorInfo,
                               ConnectorInfo);
@@ -363,5 +341,15 @@ void CreateFeather::DrawFeather(QString shape, QString prefix, QString start, QS
         if (!inText.isNull())
             xdata.AttachXDataToObject(inText, cableNumber, outEnd, inEnd,
                                       AcString(L"QORMMarkCablesReport"));
+    }
+}
+
+PickedCircles::~PickedCircles()
+{
+    while (!m_circles.empty()) {
+        const std::size_t before = m_circles.size();
+        CreateFeather::RemoveCircle(m_circles, m_circles.back());
+        if (m_circles.size() == before)
+            m_circles.pop_back();
     }
 }

@@ -56,6 +56,21 @@ public:
                                           ConnectorCircle const& which);
 };
 
+// The marker circles of a picking pass: every circle still listed is erased, last picked first,
+// on every way out.
+class PickedCircles
+{
+public:
+    PickedCircles() = default;
+    PickedCircles(PickedCircles const&) = delete;
+    PickedCircles& operator=(PickedCircles const&) = delete;
+    ~PickedCircles();
+    std::vector<CreateFeather::ConnectorCircle>& list() { return m_circles; }
+
+private:
+    std::vector<CreateFeather::ConnectorCircle> m_circles;
+};
+
 // One connector stub found in a block, in world coordinates.
 struct LineEndpoints
 {

@@ -1,6 +1,5 @@
 #include "Classes/EquipmentList/CatalogueLookups.h"
 
-#include <filesystem>
 #include <functional>
 
 #include <QDir>
@@ -9,32 +8,16 @@
 
 namespace {
 
-std::string upperAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 // The catalogue files GetDatabaseCache reads, in the order it reads them, each with its
 // signature.
 std::string folderSignature()
 {
-    namespace fs = std::filesystem;
-    const QString folder = QDir(SqliteMethods::GetDatabasesFolder()).absolutePath();
-    std::string signature = folder.toStdString() + "\n";
-    std::error_code ec;
-    fs::directory_iterator it(fs::path(folder.toStdString()), ec);
-    const fs::directory_iterator end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const fs::path file = it->path();
-        if (file.extension().string() != ".xml")
-            continue;
-        signature += file.string() + "|" + SqliteMethods::FileSignature(file.string()) + "\n";
-    }
-    if (ec)
+    std::string signature =
+        QDir(SqliteMethods::GetDatabasesFolder()).absolutePath().toStdString() + "\n";
+    bool complete = false;
+    for (const std::string& file : SqliteMethods::CatalogueFiles(&complete))
+        signature += file + "|" + SqliteMethods::FileSignature(file) + "\n";
+    if (!complete)
         signature += "unreadable\n";
     return signature;
 }
@@ -101,6 +84,6 @@ Dimensions CatalogueLookups::dimensions(const std::string& catalogue, const std:
         entry = m_dimensions.try_emplace(catalogue).first;
         SqliteMethods::GetAllDeviceDimensions("Full_Table", catalogue, entry->second);
     }
-    const auto found = entry->second.find(upperAscii(model));
+    const auto found = entry->second.find(SqliteMethods::UpperAscii(model));
     return found == entry->second.end() ? Dimensions() : found->second;
 }

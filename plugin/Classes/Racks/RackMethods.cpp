@@ -1,6 +1,7 @@
 #include "Classes/Racks/RackMethods.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -385,20 +386,22 @@ double unitUnder(const AcGePoint2d& point, const AcGePoint3d& base)
     return 1 + std::round((point.y - base.y) / unitSize);
 }
 
-// The first rack view (in model-space order) whose extents hold the point at one of its units.
-AcDbObjectId CheckIfDeviceIsInsideRack(AcGePoint2d& point)
+// Calls visit with each block reference of model space that names a rack (RACKNAME), in
+// model-space order, until visit returns false.
+void forEachRackView(
+    const std::function<bool(const AcDbObjectId&, AcDbBlockReference*, const QString& name)>& visit)
 {
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     if (db == nullptr)
-        return AcDbObjectId();
+        return;
     std::unique_ptr<AcDbBlockTableRecordIterator> iterator;
     {
         OpenedObject<AcDbBlockTableRecord> modelSpace;
         if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
-            return AcDbObjectId();
+            return;
         AcDbBlockTableRecordIterator* raw = nullptr;
         if (modelSpace->newIterator(raw, true, true) != Acad::eOk || raw == nullptr)
-            return AcDbObjectId();
+            return;
         iterator.reset(raw);
     }
     for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
@@ -406,23 +409,37 @@ AcDbObjectId CheckIfDeviceIsInsideRack(AcGePoint2d& point)
         if (iterator->getEntityId(id) != Acad::eOk)
             continue;
         OpenedObject<AcDbBlockReference> reference;
-        if (acdbOpenObject(reference.slot(), id, AcDb::kForRead) != Acad::eOk)
+        if (acdbOpenObject(reference.slot(), id, AcDb::kForRead) != Acad::eOk || !reference)
+            continue; // not a block reference, or it does not open
+        const QString name = attributeText(reference.get(), L"RACKNAME");
+        if (name == QLatin1String("not_found"))
             continue;
-        if (attributeText(reference.get(), L"RACKNAME") == QLatin1String("not_found"))
-            continue;
+        if (!visit(id, reference.get(), name))
+            return;
+    }
+}
+
+// The first rack view (in model-space order) whose extents hold the point at one of its units.
+AcDbObjectId CheckIfDeviceIsInsideRack(AcGePoint2d& point)
+{
+    AcDbObjectId found;
+    forEachRackView([&](const AcDbObjectId& id, AcDbBlockReference* reference, const QString&) {
         AcDbExtents extents;
         if (reference->getGeomExtents(extents) != Acad::eOk)
-            continue;
+            return true;
         const AcDbExtents2d box(StaticGeometry::Point3dTo2d(extents.minPoint()),
                                 StaticGeometry::Point3dTo2d(extents.maxPoint()));
         if (!StaticGeometry::IsPointInsideExtents2d(point, box))
-            continue;
+            return true;
         // The name above the frame and the caption below it belong to no unit.
-        const double unit = unitUnder(point, GetLowerXCoordinate(reference.get()));
-        if (unit >= 1 && unit <= number(attributeText(reference.get(), L"SIZE")))
-            return id;
-    }
-    return AcDbObjectId();
+        const double unit = unitUnder(point, GetLowerXCoordinate(reference));
+        if (unit >= 1 && unit <= number(attributeText(reference, L"SIZE"))) {
+            found = id;
+            return false;
+        }
+        return true;
+    });
+    return found;
 }
 
 // Carries the item's location to all its blocks and to the cable ends that name it.
@@ -445,41 +462,15 @@ void writeBack(const EquipmentItem& item)
 QList<Rack> RackMethods::GetRacksFromDrawing()
 {
     QList<Rack> racks;
-    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-    if (db == nullptr)
-        return racks;
-
-    std::unique_ptr<AcDbBlockTableRecordIterator> iterator;
-    {
-        OpenedObject<AcDbBlockTable> table;
-        if (db->getBlockTable(table.slot(), AcDb::kForRead) != Acad::eOk)
-            return racks;
-        OpenedObject<AcDbBlockTableRecord> modelSpace;
-        if (table->getAt(ACDB_MODEL_SPACE, modelSpace.slot(), AcDb::kForRead) != Acad::eOk)
-            return racks;
-        table.close();
-        AcDbBlockTableRecordIterator* raw = nullptr;
-        if (modelSpace->newIterator(raw, true, true) != Acad::eOk || raw == nullptr)
-            return racks;
-        iterator.reset(raw);
-    }
-
-    for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
-        AcDbObjectId id;
-        if (iterator->getEntityId(id) != Acad::eOk)
-            continue;
-        OpenedObject<AcDbBlockReference> reference;
-        if (acdbOpenObject(reference.slot(), id, AcDb::kForRead) != Acad::eOk || !reference)
-            continue; // not a block reference, or it does not open
-        const QString name = attributeText(reference.get(), L"RACKNAME");
-        if (name == QLatin1String("not_found"))
-            continue;
-        Rack rack;
-        rack.name = name;
-        rack.size = attributeText(reference.get(), L"SIZE");
-        rack.view = attributeText(reference.get(), L"RACKVIEW");
-        racks.append(rack);
-    }
+    forEachRackView(
+        [&racks](const AcDbObjectId&, AcDbBlockReference* reference, const QString& name) {
+            Rack rack;
+            rack.name = name;
+            rack.size = attributeText(reference, L"SIZE");
+            rack.view = attributeText(reference, L"RACKVIEW");
+            racks.append(rack);
+            return true;
+        });
     return racks;
 }
 
