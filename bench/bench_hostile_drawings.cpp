@@ -207,6 +207,19 @@ BENCHMARK(BM_OpenExtendedDataOfManyApplications)
     ->Complexity()
     ->Unit(benchmark::kMillisecond);
 
+// Opens the drawing text once per iteration; a drawing that does not open ends the benchmark.
+void timeOpening(benchmark::State& state, const std::string& text)
+{
+    for (auto _ : state) {
+        std::string error;
+        std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
+        if (!db) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+}
+
 // A large drawing: state.range(0) references of one block with an attribute, as DXF text.
 std::string manyReferencesText(int count)
 {
@@ -231,14 +244,7 @@ std::string manyReferencesText(int count)
 void BM_OpenManyReferences(benchmark::State& state)
 {
     const std::string text = manyReferencesText(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        std::string error;
-        std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
-        if (!db) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-    }
+    timeOpening(state, text);
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
@@ -272,14 +278,7 @@ std::string blockChainText(int count)
 void BM_OpenBlockChain(benchmark::State& state)
 {
     const std::string text = blockChainText(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        std::string error;
-        std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
-        if (!db) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-    }
+    timeOpening(state, text);
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_OpenBlockChain)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "arxhost.h"
 #include "zhost.h"
 
 namespace fuzzsupport {
@@ -29,6 +30,22 @@ inline void startHost()
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
     zhost::newDocument();
+}
+
+// Appends entity to model space of the current drawing and closes it; its id.
+inline AcDbObjectId appendToModelSpace(AcDbEntity* entity)
+{
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    AcDbBlockTable* table = nullptr;
+    db->getBlockTable(table, AcDb::kForRead);
+    AcDbBlockTableRecord* space = nullptr;
+    table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForWrite);
+    table->close();
+    AcDbObjectId id;
+    space->appendAcDbEntity(id, entity);
+    entity->close();
+    space->close();
+    return id;
 }
 
 inline std::string text(const uint8_t* data, size_t size)

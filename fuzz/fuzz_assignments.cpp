@@ -9,18 +9,8 @@ AcDbObjectId g_entity;
 
 AcDbObjectId appendLine()
 {
-    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-    AcDbBlockTable* table = nullptr;
-    db->getBlockTable(table, AcDb::kForRead);
-    AcDbBlockTableRecord* space = nullptr;
-    table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForWrite);
-    table->close();
-    AcDbObjectId id;
-    AcDbLine* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0));
-    space->appendAcDbEntity(id, line);
-    line->close();
-    space->close();
-    return id;
+    return fuzzsupport::appendToModelSpace(
+        new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)));
 }
 } // namespace
 

@@ -13,19 +13,9 @@ AcDbObjectId g_texts[2];
 
 AcDbObjectId appendText(const ACHAR* contents)
 {
-    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-    AcDbBlockTable* table = nullptr;
-    db->getBlockTable(table, AcDb::kForRead);
-    AcDbBlockTableRecord* space = nullptr;
-    table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForWrite);
-    table->close();
-    AcDbObjectId id;
-    AcDbMText* text = new AcDbMText;
+    auto* text = new AcDbMText;
     text->setContents(contents);
-    space->appendAcDbEntity(id, text);
-    text->close();
-    space->close();
-    return id;
+    return fuzzsupport::appendToModelSpace(text);
 }
 
 void setChain(const AcDbObjectId& id, const uint8_t* data, size_t size)

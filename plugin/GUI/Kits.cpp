@@ -5,6 +5,7 @@
 #include "GUI/AppSettings.h"
 #include "GUI/CommandNames.h"
 #include "GUI/DeviceListTable.h"
+#include "GUI/ItemViews.h"
 #include "GUI/ModuleWindows.h"
 #include "GUI/OperationGuard.h"
 #include "GUI/SafeExecute.h"
@@ -44,19 +45,6 @@ const int kItemQuantityColumn = 4;
 QStandardItem* textItem(const std::string& text)
 {
     return new QStandardItem(QString::fromStdString(text));
-}
-
-// Gives the view its new model and drops the one it had, with its selection model, when
-// the view owned it (each kit change builds a new one).
-void replaceModel(QTableView* view, QStandardItemModel* model)
-{
-    QAbstractItemModel* old = view->model();
-    QItemSelectionModel* oldSelection = view->selectionModel();
-    view->setModel(model);
-    if (oldSelection != nullptr && oldSelection != view->selectionModel())
-        delete oldSelection;
-    if (old != nullptr && old != model && old->parent() == view)
-        delete old;
 }
 
 void markDone(QTableView* view, int row, int stateColumn)
@@ -129,7 +117,7 @@ void Kits::on_KitsComboBox_currentIndexChanged(int)
             deviceModel->setItem(row, kDeviceStateColumn, textItem(device.state));
             deviceModel->setItem(row, kDeviceQuantityColumn, textItem(device.quantity));
         }
-        replaceModel(ui->devicesTableView, deviceModel);
+        ReplaceViewModel(ui->devicesTableView, deviceModel);
         ui->devicesTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
         ui->devicesTableView->hideColumn(0);
         ui->devicesTableView->hideColumn(1);
@@ -153,7 +141,7 @@ void Kits::on_KitsComboBox_currentIndexChanged(int)
             itemModel->setItem(row, kItemStateColumn, textItem(item.state));
             itemModel->setItem(row, kItemQuantityColumn, textItem(item.quantity));
         }
-        replaceModel(ui->assignmentsTableView, itemModel);
+        ReplaceViewModel(ui->assignmentsTableView, itemModel);
         ui->assignmentsTableView->hideColumn(0);
         ui->assignmentsTableView->hideColumn(1);
         QHeaderView* itemHeader = ui->assignmentsTableView->horizontalHeader();

@@ -9,6 +9,7 @@
 
 #include "GUI/AppSettings.h"
 #include "GUI/SafeExecute.h"
+#include "GUI/TextNumbers.h"
 #include "GUI/ZentaThemes.h"
 #include "GUI/autocad_create.h"
 #include "GUI/autocad_get.h"
@@ -20,16 +21,6 @@ AppSettings appSettingsMarkCables;
 const QString kWindowName = QStringLiteral("MarkCables");
 constexpr double kMinFeatherHeight = 3.2;
 constexpr double kMinFeatherLegWidth = 25;
-
-// The typed number, or the bound when the text is no finite number or lies below it.
-double boundedValue(const QString& text, double bound)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value < bound)
-        return bound;
-    return value;
-}
 
 QString shown(double value)
 {
@@ -125,14 +116,15 @@ void MarkCables::on_GetFirstAvailbaleButton_2_clicked()
 
 void MarkCables::on_FeatherHeightTextBox_editingFinished()
 {
-    const double value = boundedValue(ui->FeatherHeightTextBox->text(), kMinFeatherHeight);
+    const double value = TextNumbers::AtLeast(ui->FeatherHeightTextBox->text(), kMinFeatherHeight);
     ui->FeatherHeightTextBox->setText(shown(value));
     appSettingsMarkCables.setFeatherHeight(value);
 }
 
 void MarkCables::on_FeatherLegWidthTextBox_editingFinished()
 {
-    const double value = boundedValue(ui->FeatherLegWidthTextBox->text(), kMinFeatherLegWidth);
+    const double value =
+        TextNumbers::AtLeast(ui->FeatherLegWidthTextBox->text(), kMinFeatherLegWidth);
     ui->FeatherLegWidthTextBox->setText(shown(value));
     appSettingsMarkCables.setFeatherLegWidth(value);
 }

@@ -38,16 +38,6 @@ const char* const kWindowName = CommandNames::kCatalogue;
 const double kMinBlockWidth = 32;
 const double kMinSpaceHeight = 4;
 
-// The typed number, or the bound when the text is no finite number or lies below it.
-double boundedValue(const QString& text, double bound)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value < bound)
-        return bound;
-    return value;
-}
-
 } // namespace
 
 QORM::QORM(QWidget* parent) : QMainWindow(parent), ui(new Ui_QORM)
@@ -80,14 +70,14 @@ QORM::~QORM()
 
 void QORM::on_BlockWidthEditingFinished()
 {
-    const double width = boundedValue(ui->BlockWidthTextBox->text(), kMinBlockWidth);
+    const double width = TextNumbers::AtLeast(ui->BlockWidthTextBox->text(), kMinBlockWidth);
     appSettings.setBlockWidth(width / 2);
     ui->BlockWidthTextBox->setText(QString::number(width, 'g', 6));
 }
 
 void QORM::on_SpaceHeightEditingFinished()
 {
-    const double height = boundedValue(ui->SpaceHeightTextBox->text(), kMinSpaceHeight);
+    const double height = TextNumbers::AtLeast(ui->SpaceHeightTextBox->text(), kMinSpaceHeight);
     appSettings.setSpaceHeight(height);
     ui->SpaceHeightTextBox->setText(QString::number(height, 'g', 6));
 }

@@ -1,5 +1,6 @@
 #include "GUI/TextNumbers.h"
 
+#include <cmath>
 #include <limits>
 
 int TextNumbers::LeadingInt(const QString& text, bool* ok)
@@ -61,4 +62,13 @@ int TextNumbers::NumberFromText(const QString& text)
     bool ok = false;
     const int value = LeadingInt(text, &ok);
     return ok ? value : 0;
+}
+
+double TextNumbers::AtLeast(const QString& text, double bound)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < bound)
+        return bound;
+    return value;
 }

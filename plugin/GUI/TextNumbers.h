@@ -23,6 +23,10 @@ public:
     // Whether the quantity the text gives is above kMaxQuantity.
     static bool QuantityTooLarge(const QString& text);
 
+    // A size typed into a window: the number, or bound when the text is no finite number or
+    // lies below it.
+    static double AtLeast(const QString& text, double bound);
+
     // A number appended to a system name: 0 when the text holds no whole number in int range.
     static int NumberFromText(const QString& text);
 };
