@@ -128,6 +128,33 @@ TEST_F(RackBuilderTest, EachViewIsDrawnAndReadBack)
     }
 }
 
+TEST_F(RackBuilderTest, TicksRunFromTheTruncatedUnitsDownToZero)
+{
+    struct Case
+    {
+        const char* units;
+        int ticks;
+    };
+    const Case cases[] = {
+        {"1", 2}, {"0.9", 1}, {"0", 1}, {"-0.5", 1}, {"-1", 0}, {"-3.7", 0},
+    };
+    double x = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        x += 100;
+        drawRack("Front", QString("T_%1").arg(x), c.units, QString("%1,0").arg(x));
+        const Definition d = readDefinition(blockReferences(database()).back().blockId);
+        int ticks = 0;
+        for (const Line& line : d.lines)
+            ticks += line.layer == "RackLines" ? 1 : 0;
+        EXPECT_EQ(ticks, c.ticks);
+        // No unit numbers below one unit; only the four attribute definitions.
+        if (c.ticks < 2) {
+            EXPECT_EQ(d.attributes.size(), 4u);
+        }
+    }
+}
+
 TEST_F(RackBuilderTest, RackLayersAreMadeInAnEmptyDrawing)
 {
     const std::vector<std::string> before = zentatest::layerNames(database());

@@ -189,10 +189,13 @@ void CreateRack::DrawRack(QString side, QString rackName, QString rackUnits, QSt
     }
 
     // 6. Ticks and unit numbers.
+    // Ticks run from n down to 0: a size that truncates below 0 draws none.
     const double wholeUnits = std::trunc(rackUnits.toDouble());
-    const int n = std::isfinite(wholeUnits) && wholeUnits > 0 && wholeUnits < 1e6
-                      ? static_cast<int>(wholeUnits)
-                      : 0;
+    int n = 0;
+    if (wholeUnits < 0)
+        n = -1;
+    else if (std::isfinite(wholeUnits) && wholeUnits < 1e6)
+        n = static_cast<int>(wholeUnits);
     LinesSquare(entities, n, W);
     Numbers(entities, n, W);
 
