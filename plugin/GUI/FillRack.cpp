@@ -28,23 +28,36 @@ const Rack* findRack(const QString& name)
     return nullptr;
 }
 
-// The rack's height in whole units; 0 when its SIZE is no positive whole number.
+// The most units the Racks window draws a rack with.
+const int kMostRackUnits = 99;
+
+// The rack's height in whole units; 0 when its SIZE is no whole number from 1 to 99, which no
+// rack drawn here can have.
 int rackUnits(const Rack& rack)
 {
     bool ok = false;
     const int size = rack.size.toInt(&ok, 10);
-    return ok && size > 0 ? size : 0;
+    return ok && size >= 1 && size <= kMostRackUnits ? size : 0;
 }
 
+// The start units of the chosen rack; a rack without a size offers none, and the box says so.
 void fillStartUnits(QComboBox* box, const QModelIndex& index)
 {
     if (!index.isValid())
         return;
-    const Rack* rack = findRack(index.data(Qt::DisplayRole).toString());
+    const QString name = index.data(Qt::DisplayRole).toString();
+    const Rack* rack = findRack(name);
     const int size = rack ? rackUnits(*rack) : 0;
-    if (size <= 0)
-        return;
     box->clear();
+    if (size <= 0) {
+        box->setPlaceholderText(QStringLiteral("No size"));
+        box->setToolTip(QStringLiteral("The rack %1 has no size from 1 to %2 units.")
+                            .arg(name)
+                            .arg(kMostRackUnits));
+        return;
+    }
+    box->setPlaceholderText(QString());
+    box->setToolTip(QString());
     for (int unit = 1; unit <= size; ++unit)
         box->addItem(QString::number(unit), unit);
     box->setCurrentIndex(0);

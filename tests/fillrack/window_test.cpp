@@ -108,14 +108,55 @@ TEST_F(FillRackWindowTest, ChoosingARackOffersItsUnits)
     EXPECT_EQ(box->currentText(), "1");
     EXPECT_EQ(box->itemData(41).toInt(), 42);
 
-    // A rack whose size is no whole number leaves the box as it was.
+    // A rack whose size is no whole number offers none.
     clickRack(window, "Odd");
-    EXPECT_EQ(unitsOffered(window).size(), 42);
+    EXPECT_TRUE(unitsOffered(window).isEmpty());
 
     // By keyboard: the current row changes without a click.
     auto* view = zentatest::namedChild<QListView>(window, "RacksListView");
     view->setCurrentIndex(view->model()->index(1, 0)); // "R3"
     EXPECT_EQ(unitsOffered(window), (QStringList{"1", "2", "3"}));
+}
+
+TEST_F(FillRackWindowTest, ASizeNoRackCanHaveOffersNoUnitsAndSaysSo)
+{
+    struct Case
+    {
+        const char* size;
+        int units; // 0: no size
+    };
+    const Case cases[] = {
+        {"1", 1}, {"99", 99}, {"100", 0},         {"2000000000", 0}, {"2e9", 0},
+        {"0", 0}, {"-5", 0},  {"NaN", 0},         {"x", 0},          {"12.5", 0},
+        {"", 0},  {"42", 42}, {"99999999999", 0},
+    };
+    drawRack("Front", "A", "3", "0,0");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        placeBlock(L"Plain", {{0, 0, 1, 0}}, AcGePoint3d(500, 10.0 * i, 0),
+                   {{L"RACKNAME", L"S" + std::to_wstring(i)}, {L"SIZE", wide(cases[i].size)}});
+    FillRack* window = open();
+    zentatest::namedChild<QCheckBox>(window, "FrontViewCheckBox")->setChecked(true);
+    auto* box = zentatest::namedChild<QComboBox>(window, "StartUnitComboBox");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.size);
+        // A good rack first, so a bad size must also clear what the box offered before.
+        clickRack(window, "A");
+        clickRack(window, QString("S%1").arg(i));
+        EXPECT_EQ(box->count(), c.units);
+        if (c.units == 0) {
+            EXPECT_EQ(box->placeholderText(), "No size");
+            EXPECT_EQ(box->toolTip(),
+                      QString("The rack S%1 has no size from 1 to 99 units.").arg(i));
+            // Nothing to start from: the window stays and nothing is asked.
+            zentatest::namedChild<QPushButton>(window, "AddToRackBtn")->click();
+            EXPECT_TRUE(window->isVisible());
+        } else {
+            EXPECT_EQ(box->itemText(c.units - 1).toInt(), c.units);
+            EXPECT_TRUE(box->placeholderText().isEmpty());
+            EXPECT_TRUE(box->toolTip().isEmpty());
+        }
+    }
 }
 
 TEST_F(FillRackWindowTest, AddToRackNeedsARackAUnitAndAView)
