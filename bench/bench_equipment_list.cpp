@@ -250,3 +250,112 @@ int main(int argc, char** argv)
     registerAll();
     return bench::runBenchmarks(argc, argv);
 }
+
+// ---- Rack filling ----------------------------------------------------------------------------
+// Forty devices filled into the front and side views of one 42-unit rack, beside the devices of
+// the drawings above (the "others"), each filled device with a cable to one of them. Every
+// iteration fills a fresh drawing, made untimed: a fill changes what it fills. `floor_ratio` is
+// the fill's time over the floor walk of the same drawing: the figure to keep at most 10.
+
+#include "Classes/AutoCAD/StaticGeometry.h"
+#include "GUI/autocad_create.h"
+
+namespace {
+
+constexpr int kFilled = 40;
+
+// y of the row that holds the filled devices: placeReferences puts 100 to a row, 30 apart.
+double filledRowY(int others)
+{
+    return 30.0 * (others / 100);
+}
+
+// A fresh current document: `others` devices, then the kFilled to fill in a row of their own,
+// rack R1 in front and side view, one cable text per filled device.
+AcApDocument* fillDrawing(int others)
+{
+    AcApDocument* document = zhost::newDocument(L"Fill.dwg", true);
+    populate(document->database(), others + kFilled);
+    for (const char* side : {"Front", "Side"}) {
+        zhost::pushInput(std::string(side) == "Front" ? "-600,0" : "-400,0");
+        AutoCAD_Create::CreateRack(side, "R1", "42", "19", "600", "Metric", false);
+    }
+    XDataClass xdata;
+    for (int k = 0; k < kFilled; ++k) {
+        const int filled = others + k;
+        const int other = (k * 7919) % others;
+        const std::wstring number = L"W" + std::to_wstring(k + 1);
+        const AcDbObjectId text =
+            StaticGeometry::AddMText(AcGePoint2d(-1000, 10.0 * k), AcString(number.c_str()));
+        const DeviceModel out = modelOf(filled);
+        const DeviceModel in = modelOf(other);
+        const std::wstring outEnd = L"DEV" + std::to_wstring(filled) + L"|XLR|1||Schematic|"
+                                    + wide(out.maker + " " + out.model);
+        const std::wstring inEnd = L"DEV" + std::to_wstring(other) + L"|XLR|2||Schematic|"
+                                   + wide(in.maker + " " + in.model);
+        xdata.AttachXDataToObject(text, AcString(number.c_str()), AcString(outEnd.c_str()),
+                                  AcString(inEnd.c_str()), AcString(L"QORMMarkCablesReport"));
+    }
+    return document;
+}
+
+// Rack copies of the filled devices in the drawing.
+int copiesDrawn(AcDbDatabase* db)
+{
+    int copies = 0;
+    bool copy = false;
+    bench::walkAttributes(
+        db,
+        [&](AcDbBlockReference*) {
+            copies += copy ? 1 : 0;
+            copy = false;
+        },
+        [&](AcDbAttribute* att) { copy = copy || std::wcscmp(att->tagConst(), L"RACK") == 0; });
+    return copies + (copy ? 1 : 0);
+}
+
+void BM_FillRack(benchmark::State& state)
+{
+    AcApDocument* previous = zhost::currentDocument();
+    const int others = static_cast<int>(state.range(0));
+    Rack rack;
+    rack.name = "R1";
+    const double y = filledRowY(others);
+    const std::string window =
+        "window -5," + std::to_string(y - 15) + " 1995," + std::to_string(y + 25);
+    double fillMilliseconds = 0;
+    double floorMilliseconds = 0;
+    int copies = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        AcApDocument* document = fillDrawing(others);
+        AcDbDatabase* db = document->database();
+        floorMilliseconds +=
+            meanMilliseconds(1, [db] { benchmark::DoNotOptimize(bench::copyAttributesWalk(db)); });
+        zhost::pushInput({window, "enter"});
+        const auto start = std::chrono::steady_clock::now();
+        state.ResumeTiming();
+        AutoCAD_Create::DrawFillRack(rack, "1", "FS");
+        state.PauseTiming();
+        const std::chrono::duration<double, std::milli> spent =
+            std::chrono::steady_clock::now() - start;
+        fillMilliseconds += spent.count();
+        copies = copiesDrawn(db);
+        zhost::closeDocument(document);
+        zhost::setCurrentDocument(previous);
+        state.ResumeTiming();
+    }
+    state.counters["copies"] = copies;
+    state.counters["floor_ratio"] =
+        floorMilliseconds > 0 ? fillMilliseconds / floorMilliseconds : 0;
+}
+
+const bool fillRegistered = [] {
+    benchmark::RegisterBenchmark("BM_FillRack", BM_FillRack)
+        ->Arg(bench::smokeRun() ? 1000 : 10000)
+        ->Iterations(bench::smokeRun() ? 1 : 5)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+} // namespace

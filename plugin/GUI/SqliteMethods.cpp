@@ -474,6 +474,52 @@ Dimensions SqliteMethods::GetDeviceDimensions(const std::string& first, const st
     return dimensions;
 }
 
+// One catalogue's connection with its prepared look-up; not ready when either failed.
+struct SqliteMethods::DimensionsLookup::Catalogue
+{
+    Connection connection;
+    Statement statement;
+    bool ready = false;
+};
+
+SqliteMethods::DimensionsLookup::DimensionsLookup() = default;
+SqliteMethods::DimensionsLookup::~DimensionsLookup() = default;
+
+Dimensions SqliteMethods::DimensionsLookup::get(const std::string& table, const std::string& name,
+                                                const std::string& model)
+{
+    const std::string upper = SqliteMethods::UpperAscii(model);
+    auto answer = m_answers.find({table, name, upper});
+    if (answer != m_answers.end())
+        return answer->second;
+
+    std::unique_ptr<Catalogue>& catalogue = m_catalogues[{table, name}];
+    if (!catalogue) {
+        catalogue = std::make_unique<Catalogue>();
+        catalogue->ready = catalogue->connection.open(catalogueFile(name), true)
+                           && catalogue->statement.prepare(catalogue->connection.db(),
+                                                           "SELECT Width, Height, Depth FROM "
+                                                               + quoteIdentifier(table)
+                                                               + " WHERE upper(Model) = ?1");
+    }
+    Dimensions dimensions;
+    if (catalogue->ready) {
+        sqlite3_stmt* statement = catalogue->statement.get();
+        if (sqlite3_bind_text(statement, 1, upper.c_str(), static_cast<int>(upper.size()),
+                              SQLITE_TRANSIENT)
+                == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW) {
+            dimensions.width = GetDouble(columnText(statement, 0), 0);
+            dimensions.height = GetDouble(columnText(statement, 1), 0);
+            dimensions.depth = GetDouble(columnText(statement, 2), 0);
+        }
+        // Ready for the next model; no read stays open on the file meanwhile.
+        sqlite3_reset(statement);
+    }
+    m_answers.emplace(std::make_tuple(table, name, upper), dimensions);
+    return dimensions;
+}
+
 std::vector<HardOption> SqliteMethods::GetHardOptions(const std::string& manufacturer,
                                                       const std::string& model)
 {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -29,7 +32,7 @@ class ModelSearchIndex;
 
 // The only code that opens SQLite files: the manufacturer catalogues, the library database
 // and the per-drawing project database. Every call opens its own connection and closes it
-// before it returns.
+// before it returns; only a DimensionsLookup keeps its connections, for one action.
 //
 // Values never go into SQL text: statements carry "?" or "?N" placeholders and the values
 // travel in a list bound as text, ?1 being the first. Operations that only read open their file
@@ -84,6 +87,26 @@ public:
                                 const std::string& name, const std::string& model);
     static Dimensions GetDeviceDimensions(const std::string& first, const std::string& table,
                                           const std::string& name, const std::string& model);
+    // GetDeviceDimensions for the look-ups of one action: per catalogue one read-only connection
+    // and one prepared statement, kept while the object lives, and each model answered once.
+    class DimensionsLookup
+    {
+    public:
+        DimensionsLookup();
+        ~DimensionsLookup();
+        DimensionsLookup(const DimensionsLookup&) = delete;
+        DimensionsLookup& operator=(const DimensionsLookup&) = delete;
+
+        // What GetDeviceDimensions(_, table, name, model) gives.
+        Dimensions get(const std::string& table, const std::string& name, const std::string& model);
+
+    private:
+        struct Catalogue;
+        // By (table, catalogue name).
+        std::map<std::pair<std::string, std::string>, std::unique_ptr<Catalogue>> m_catalogues;
+        // By (table, catalogue name, model upper-cased).
+        std::map<std::tuple<std::string, std::string, std::string>, Dimensions> m_answers;
+    };
     // The dimensions GetDeviceDimensions gives for every model of a catalogue, read in one pass:
     // keyed by the model upper-cased (ASCII letters), the first row of a model kept. False, and
     // nothing, when the catalogue or its table cannot be read (every look-up then gives zero).

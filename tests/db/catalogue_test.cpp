@@ -246,15 +246,25 @@ TEST_F(DbCatalogue, GetDeviceDimensionsCases)
         {"missing catalogue", "Ghost", "dm-100", 0, 0, 0},
         {"no catalogue name", "", "dm-100", 0, 0, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        // The first argument is not read: the equipment list passes the library path there.
-        const Dimensions d =
-            SqliteMethods::GetDeviceDimensions(library(), "Full_Table", c.catalogue, c.model);
-        EXPECT_DOUBLE_EQ(d.width, c.width);
-        EXPECT_DOUBLE_EQ(d.height, c.height);
-        EXPECT_DOUBLE_EQ(d.depth, c.depth);
+    // The look-up of one action answers the same, the first time and from what it kept.
+    SqliteMethods::DimensionsLookup lookup;
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            // The first argument is not read: the equipment list passes the library path there.
+            const Dimensions plain =
+                SqliteMethods::GetDeviceDimensions(library(), "Full_Table", c.catalogue, c.model);
+            const Dimensions kept = lookup.get("Full_Table", c.catalogue, c.model);
+            for (const Dimensions& d : {plain, kept}) {
+                EXPECT_DOUBLE_EQ(d.width, c.width);
+                EXPECT_DOUBLE_EQ(d.height, c.height);
+                EXPECT_DOUBLE_EQ(d.depth, c.depth);
+            }
+        }
     }
+    for (const char* table : {"Full_Table WHERE 1=1; --", "No_Table"})
+        EXPECT_DOUBLE_EQ(lookup.get(table, "Testco", "dm-100").width, 0) << table;
+    EXPECT_DOUBLE_EQ(lookup.get("Full_Table", "../Testco", "dm-100").width, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

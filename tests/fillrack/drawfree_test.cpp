@@ -8,6 +8,7 @@
 
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "Classes/Racks/RackMethods.h"
 #include "GUI/autocad_get.h"
 #include "fillrack_support.h"
@@ -188,6 +189,42 @@ TEST_F(DrawFreeTest, PickThatIsNoDeviceEndsSilently)
     zhost::pushInput({"pick 900,900"});
     RackMethods::DrawFree();
     EXPECT_EQ(zhost::dumpDocument(), before);
+}
+
+TEST_F(DrawFreeTest, RefusedNameStopsWithOneMessageAndChangesNothing)
+{
+    // A device placed before, then renamed to a name no block can take; a cable names it.
+    drawFree("450,0", point(kFrontX, kBaseY + 4.4));
+    EquipmentListMethods::UpdateEquipmentItem(
+        EquipmentListMethods::HandleItem(referencesWith("SYSNAME", "AMP")[0].id), "AMP/1");
+    const AcDbObjectId text = StaticGeometry::AddMText(AcGePoint2d(800, 0), AcString(L"W1"));
+    XDataClass xdata;
+    ASSERT_EQ(xdata.AttachXDataToObject(text, AcString(L"W1"), AcString(L"CAM|SDI|1||Hall|Cam"),
+                                        AcString(L"AMP/1|XLR|1||R1, Unit 2, FRONT|Orbilon"),
+                                        AcString(L"QORMMarkCablesReport")),
+              Acad::eOk);
+    const std::vector<BlockReference> before = referencesWith("SYSNAME", "AMP/1");
+    ASSERT_EQ(before.size(), 3u);
+    const std::string reportBefore = zentatest::xdataItems(text, L"QORMMarkCablesReport").at(2);
+
+    for (const std::string& drop : {point(kFrontX, kBaseY + 22), point(300, 300)}) {
+        SCOPED_TRACE(drop);
+        zhost::clearTranscript();
+        drawFree("450,0", drop);
+        const std::string out = printed();
+        const std::string message = "\nCannot create the block definition. Operation stopped.\n";
+        const size_t first = out.find(message);
+        EXPECT_NE(first, std::string::npos);
+        EXPECT_EQ(out.find(message, first + 1), std::string::npos) << out;
+
+        const std::vector<BlockReference> after = referencesWith("SYSNAME", "AMP/1");
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(after[i].id, before[i].id);
+            EXPECT_EQ(after[i].attribute("LOCATION"), "R1, Unit 2, FRONT");
+        }
+        EXPECT_EQ(zentatest::xdataItems(text, L"QORMMarkCablesReport").at(2), reportBefore);
+    }
 }
 
 TEST_F(DrawFreeTest, CableEndsFollowTheDevice)

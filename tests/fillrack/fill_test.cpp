@@ -8,6 +8,7 @@
 
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "Classes/Racks/RackMethods.h"
 #include "GUI/autocad_get.h"
 #include "fillrack_support.h"
@@ -48,6 +49,18 @@ void selectBlocks(const std::vector<std::string>& points)
            << "(" << actual.x << ", " << actual.y << ") is not (" << x << ", " << y << ")";
 }
 
+// Rack R1, 12 units: front, side (600 mm deep) and rear views; devices DSP (one unit) and AMP
+// (two units) and the patch panel PP1 (one unit).
+void drawRackAndDevices()
+{
+    drawRack("Front", "R1", "12", "0,0");
+    drawRack("Side", "R1", "12", "100,0");
+    drawRack("Rear", "R1", "12", "200,0");
+    placeDeviceBlock(L"DSP", L"Orbilon OB-DSP16", 400, 0, {L"OPT-AES67", L"OPT-X"}, {L"OPT-AEC"});
+    placeDeviceBlock(L"AMP", L"Orbilon OB-AMP2", 450, 0);
+    placePatchPanel(L"PP1", L"19", L"1", L"3\"", 500, 0);
+}
+
 class FillRackTest : public ZentaTest
 {
 protected:
@@ -55,14 +68,7 @@ protected:
     {
         ZentaTest::SetUp();
         zentatest::buildSampleCatalogue();
-        // Rack R1, 12 units: front, side (600 mm deep) and rear views.
-        drawRack("Front", "R1", "12", "0,0");
-        drawRack("Side", "R1", "12", "100,0");
-        drawRack("Rear", "R1", "12", "200,0");
-        placeDeviceBlock(L"DSP", L"Orbilon OB-DSP16", 400, 0, {L"OPT-AES67", L"OPT-X"},
-                         {L"OPT-AEC"});
-        placeDeviceBlock(L"AMP", L"Orbilon OB-AMP2", 450, 0);
-        placePatchPanel(L"PP1", L"19", L"1", L"3\"", 500, 0);
+        drawRackAndDevices();
     }
 };
 
@@ -260,6 +266,71 @@ TEST_F(FillRackTest, NameTheHostRefusesLeavesTheDrawingUnchanged)
     EXPECT_EQ(zhost::dumpDocument(), before);
 }
 
+namespace {
+
+// How often the refusal of a block name was printed.
+int refusals(const std::string& printed)
+{
+    const std::string message = "\nCannot create the block definition. Operation stopped.\n";
+    int count = 0;
+    for (size_t at = printed.find(message); at != std::string::npos;
+         at = printed.find(message, at + 1))
+        ++count;
+    return count;
+}
+
+// Renames every block of a device and its cable ends, as the Schemes Manager's rename does.
+void rename(const std::string& tag, const std::string& name, const std::string& newName)
+{
+    const BlockReference block = original(tag, name);
+    EquipmentListMethods::UpdateEquipmentItem(EquipmentListMethods::HandleItem(block.id), newName);
+}
+
+} // namespace
+
+TEST_F(FillRackTest, RefusedNameOverExistingCopiesKeepsThemAndTheLocation)
+{
+    // Filled from unit 2, renamed to a name no block can take, filled again from unit 5.
+    selectBlocks({"450,0"});
+    AutoCAD_Create::DrawFillRack(rackNamed("R1"), "2", "F");
+    rename("SYSNAME", "AMP", "AMP/1");
+    const std::string before = zhost::dumpDocument();
+    selectBlocks({"450,0"});
+    AutoCAD_Create::DrawFillRack(rackNamed("R1"), "5", "F");
+
+    EXPECT_EQ(refusals(printed()), 1);
+    EXPECT_EQ(zhost::dumpDocument(), before);
+    const std::vector<BlockReference> copies = copiesOf("SYSNAME", "AMP/1");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(near(copies[0].position, kFrontX, kBaseY + 4.4));
+    EXPECT_EQ(copies[0].attribute("LOCATION"), "R1, Unit 2, FRONT");
+    EXPECT_EQ(original("SYSNAME", "AMP/1").attribute("LOCATION"), "R1, Unit 2, FRONT");
+}
+
+TEST_F(FillRackTest, RefusedNameBesideOthersTakesNoUnitAndKeepsItsCopies)
+{
+    selectBlocks({"450,0", "400,0"});
+    AutoCAD_Create::DrawFillRack(rackNamed("R1"), "1", "FS");
+    rename("SYSNAME", "AMP", "AMP/1");
+    // The refused device first: the next one starts where it would have stood.
+    selectBlocks({"450,0", "400,0"});
+    AutoCAD_Create::DrawFillRack(rackNamed("R1"), "6", "FS");
+
+    EXPECT_EQ(refusals(printed()), 2); // once per view
+    const std::vector<BlockReference> amp = copiesOf("SYSNAME", "AMP/1");
+    ASSERT_EQ(amp.size(), 2u);
+    for (const BlockReference& copy : amp)
+        EXPECT_EQ(copy.attribute("LOCATION"), "R1, Unit 1, FRONT");
+    EXPECT_TRUE(near(amp[0].position, kFrontX, kBaseY));
+    EXPECT_EQ(original("SYSNAME", "AMP/1").attribute("LOCATION"), "R1, Unit 1, FRONT");
+
+    const std::vector<BlockReference> dsp = copiesOf("SYSNAME", "DSP");
+    ASSERT_EQ(dsp.size(), 2u);
+    EXPECT_TRUE(near(dsp[0].position, kFrontX, kBaseY + 5 * 4.4));
+    for (const BlockReference& copy : dsp)
+        EXPECT_EQ(copy.attribute("LOCATION"), "R1, Unit 6, FRONT");
+}
+
 TEST_F(FillRackTest, EmptySelectionDrawsNothing)
 {
     const std::string before = zhost::dumpDocument();
@@ -328,4 +399,117 @@ TEST_F(FillRackTest, CableEndsOfFilledDevicesTakeTheNewLocations)
     EXPECT_EQ(cables[0].LocationOut, "R1, Unit 1, FRONT");
     EXPECT_EQ(cables[0].LocationIn, "R1, Unit 2, FRONT");
     EXPECT_EQ(cables[2].LocationIn, "Stage");
+}
+
+// ---- One fill of many devices against one fill per device ------------------------------------
+
+namespace {
+
+std::wstring modelOfD(int k)
+{
+    return k % 2 == 0 ? L"Orbilon OB-DSP16" : L"Orbilon OB-AMP2";
+}
+
+std::wstring endOf(int k, const wchar_t* port)
+{
+    return L"D" + std::to_wstring(k) + L"|XLR|" + port + L"||Schematic|" + modelOfD(k);
+}
+
+// Beside the fixture's drawing: devices D0 to D7 (DSP, one unit, and AMP, two units, in turn) at
+// x = 600, 650, ..., each with a second schematic block 100 below; D1, D2 and D4 filled into
+// the front view of rack R2 before, D4 then renamed to a name no block can take; cables chained
+// from D0 to D7 and back to D0, from each device to EXT, and from D2 to itself.
+void drawScene()
+{
+    drawRack("Front", "R2", "12", "0,-200");
+    for (int k = 0; k < 8; ++k) {
+        const std::wstring name = L"D" + std::to_wstring(k);
+        placeDeviceBlock(name, modelOfD(k), 600 + 50 * k, 0);
+        placeDeviceBlock(name, modelOfD(k), 600 + 50 * k, -100);
+    }
+    selectBlocks({"650,0", "700,0", "800,0"});
+    AutoCAD_Create::DrawFillRack(rackNamed("R2"), "1", "F");
+    EquipmentListMethods::UpdateEquipmentItem(
+        EquipmentListMethods::HandleItem(original("SYSNAME", "D4").id), "D4/x");
+    for (int k = 0; k < 8; ++k) {
+        const std::wstring number = std::to_wstring(k);
+        addCableText(L"W" + number, 10.0 * k, endOf(k, L"1"), endOf((k + 1) % 8, L"2"));
+        addCableText(L"X" + number, 100 + 10.0 * k, endOf(k, L"3"), L"EXT|XLR|1||Hall|Ext");
+    }
+    addCableText(L"L2", 200, endOf(2, L"4"), endOf(2, L"5"));
+    // A rack view the builder could not have drawn: its name holds the report data's separator.
+    placeBlock(L"PipeRack",
+               {{-24.13, 0, 24.13, 0},
+                {24.13, 0, 24.13, -52.8},
+                {24.13, -52.8, -24.13, -52.8},
+                {-24.13, -52.8, -24.13, 0}},
+               AcGePoint3d(0, -400, 0),
+               {{L"RACKNAME", L"R|9"}, {L"RACKVIEW", L"FRONT"}, {L"SIZE", L"12"}});
+}
+
+} // namespace
+
+TEST_F(FillRackTest, OneFillOfManyDevicesEqualsOneFillPerDevice)
+{
+    struct Pick
+    {
+        std::string at;
+        int units; // the units the device takes; 0 for a name the host refuses
+    };
+    const Pick picks[] = {
+        {"750,0", 2},                                                       // D3
+        {"600,-100", 1},                                                    // D0, its second block
+        {"850,0", 2},                                                       // D5
+        {"800,0", 0},                                                       // D4/x
+        {std::to_string(kFrontX) + "," + std::to_string(-200 + kBaseY), 2}, // D1's copy in R2
+        {"900,0", 1},                                                       // D6
+        {"700,0", 1},                                                       // D2
+        {"950,0", 2},                                                       // D7
+        {"500,0", 1},                                                       // PP1
+        {"400,0", 1},                                                       // DSP
+    };
+    struct Case
+    {
+        const char* rack;
+        const char* code;
+    };
+    for (const Case& c : {Case{"R1", "FS"}, Case{"R|9", "F"}}) {
+        SCOPED_TRACE(c.rack);
+        AcApDocument* oneByOne = zhost::newDocument(L"OneByOne.dwg", true);
+        drawRackAndDevices();
+        drawScene();
+        int start = 1;
+        for (const Pick& pick : picks) {
+            selectBlocks({pick.at});
+            AutoCAD_Create::DrawFillRack(rackNamed(c.rack), QString::number(start), c.code);
+            start += pick.units;
+        }
+        const std::string expected = zhost::dumpDocument(oneByOne);
+
+        zhost::newDocument(L"Together.dwg", true);
+        drawRackAndDevices();
+        drawScene();
+        std::vector<std::string> all;
+        for (const Pick& pick : picks)
+            all.push_back(pick.at);
+        selectBlocks(all);
+        AutoCAD_Create::DrawFillRack(rackNamed(c.rack), "1", c.code);
+        EXPECT_EQ(zhost::dumpDocument(), expected);
+    }
+
+    // And what that is: a cable between two filled devices shows both new places.
+    zhost::setCurrentDocument(document());
+    drawScene();
+    std::vector<std::string> all;
+    for (const Pick& pick : picks)
+        all.push_back(pick.at);
+    selectBlocks(all);
+    AutoCAD_Create::DrawFillRack(rackNamed("R1"), "1", "FS");
+    const QList<CableItem> cables = AutoCAD_Get::GetCableList();
+    ASSERT_GE(cables.size(), 1);
+    EXPECT_EQ(cables[0].CableNumber, "W0");
+    EXPECT_EQ(cables[0].LocationOut, "R1, Unit 3, FRONT");
+    EXPECT_EQ(cables[0].LocationIn, "R1, Unit 6, FRONT");
+    EXPECT_EQ(copiesOf("SYSNAME", "D1").size(), 2u);
+    EXPECT_EQ(copiesOf("SYSNAME", "D4/x").size(), 1u);
 }

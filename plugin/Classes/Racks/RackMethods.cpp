@@ -17,6 +17,8 @@
 #include "Classes/CableList/CableListMethods.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "Classes/Jigs/Jigs.h"
+#include "Classes/Racks/RackFillBlocks.h"
+#include "GUI/SqliteMethods.h"
 
 using zenta::OpenedObject;
 
@@ -123,37 +125,15 @@ ViewPlan planFor(const QString& code, const QString& rackView)
     return plan;
 }
 
+// A view of the rack that receives a device, with its base point and frame width.
 struct ReceivingView
 {
     AcDbObjectId id;
     QString rackView;
     ViewPlan plan;
+    AcGePoint3d base;
+    double frameWidth = 0;
 };
-
-// The views of the rack that receive a device under the code, in model-space order.
-std::vector<ReceivingView> receivingViews(const QString& rackName, const QString& code)
-{
-    std::vector<ReceivingView> views;
-    std::vector<AcDbObjectId> ids;
-    if (EquipmentListMethods::GetAllBlockReferences(ids, nullptr) != Acad::eOk)
-        return views;
-    for (const AcDbObjectId& id : ids) {
-        const EquipmentItem rack = EquipmentListMethods::HandleItem(id);
-        if ((rack.Type != "Rack" && rack.Type != "Rack Side") || rack.Sysname != rackName)
-            continue;
-        QString rackView;
-        {
-            OpenedObject<AcDbBlockReference> reference;
-            if (acdbOpenObject(reference.slot(), id, AcDb::kForRead) != Acad::eOk)
-                continue;
-            rackView = attributeText(reference.get(), L"RACKVIEW");
-        }
-        const ViewPlan plan = planFor(code, rackView);
-        if (plan.receives)
-            views.push_back({id, rackView, plan});
-    }
-    return views;
-}
 
 // The lower end of the left side of a rack frame: where unit 1 starts.
 AcGePoint3d GetLowerXCoordinate(AcDbBlockReference* rackReference)
@@ -187,6 +167,25 @@ AcGePoint3d baseAndWidthOf(const AcDbObjectId& rackId, double* frameWidth)
     if (frameWidth)
         *frameWidth = AutoCADBlocksAlign::GetDistanceBetweenLeftAndRightVerticalLines(rack.get());
     return GetLowerXCoordinate(rack.get());
+}
+
+// The views of the rack that receive a device under the code, in model-space order, measured
+// once for the whole fill: a fill draws into them and never moves them.
+std::vector<ReceivingView> receivingViews(const RackFillBlocks& blocks, const QString& rackName,
+                                          const QString& code)
+{
+    std::vector<ReceivingView> views;
+    for (const RackFillBlocks::Block& view : blocks.viewsOf(rackName)) {
+        ReceivingView receiving;
+        receiving.plan = planFor(code, view.rackView);
+        if (!receiving.plan.receives)
+            continue;
+        receiving.id = view.id;
+        receiving.rackView = view.rackView;
+        receiving.base = baseAndWidthOf(view.id, &receiving.frameWidth);
+        views.push_back(receiving);
+    }
+    return views;
 }
 
 // The border of a device in one view: W wide in front and rear views, D wide otherwise.
@@ -280,41 +279,40 @@ AcDbObjectId buildDeviceBlock(AcDbDatabase* db, AcDbBlockTable* table, const Equ
 }
 
 // A reference of the definition at the point in model space (open for write), with its
-// attributes.
-void insertDeviceBlock(AcDbBlockTableRecord* modelSpace, const AcDbObjectId& blockId,
-                       const AcGePoint3d& at, const std::vector<std::wstring>& tags)
+// attributes; the null id when model space does not take it.
+AcDbObjectId insertDeviceBlock(AcDbBlockTableRecord* modelSpace, const AcDbObjectId& blockId,
+                               const AcGePoint3d& at, const std::vector<std::wstring>& tags)
 {
     auto* reference = new AcDbBlockReference(at, blockId);
     reference->setDatabaseDefaults(modelSpace->database());
     if (modelSpace->appendAcDbEntity(reference) != Acad::eOk) {
         delete reference;
-        return;
+        return AcDbObjectId();
     }
     OpenedObject<AcDbBlockReference> referenceGuard(reference);
     CommonMethods::UpdateAttributes(tags, reference, modelSpace, blockId);
+    return reference->objectId();
 }
 
-// Draws the device into every view of the rack that the code names, at the current unit
-// offset; sets the item's Location and advances the offset once.
-void BlockItself(const Rack& rack, const QString& startUnit, const QString& viewCode,
-                 EquipmentItem& item)
+// Draws the device into the receiving views at the current unit offset and returns the new
+// references. Only a copy that stands gives the item its location (the last one drawn); the
+// offset advances once when any was drawn.
+std::vector<AcDbObjectId> BlockItself(const Rack& rack, const QString& startUnit,
+                                      const std::vector<ReceivingView>& views, EquipmentItem& item)
 {
+    std::vector<AcDbObjectId> drawn;
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-    const std::vector<ReceivingView> views = receivingViews(rack.name, viewCode);
     OpenedObject<AcDbBlockTableRecord> modelSpace;
     if (db == nullptr || CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
-        return;
+        return drawn;
 
     const DeviceSizes sizes = sizesOf(item);
     const double start = number(startUnit);
     const int unitNumber = units + startUnit.toInt();
-    bool drawn = false;
     for (const ReceivingView& view : views) {
-        double frameWidth = 0;
-        const AcGePoint3d base = baseAndWidthOf(view.id, &frameWidth);
-        AcGePoint3d at(base.x, base.y + (start - 1 + units) * unitSize, 0);
+        AcGePoint3d at(view.base.x, view.base.y + (start - 1 + units) * unitSize, 0);
         if (view.plan.side && view.plan.againstRear)
-            at.x = base.x + frameWidth - sizes.D;
+            at.x = view.base.x + view.frameWidth - sizes.D;
         EquipmentItem placed = item;
         placed.Location =
             rack.name + ", Unit " + QString::number(unitNumber) + ", " + view.plan.word;
@@ -328,32 +326,40 @@ void BlockItself(const Rack& rack, const QString& startUnit, const QString& view
             !view.plan.side, tags);
         if (blockId.isNull())
             continue; // this view stays without the device; the others go on
-        insertDeviceBlock(modelSpace.get(), blockId, at, tags);
-        // Only a copy that stands in the drawing gives the device its new location.
+        const AcDbObjectId reference = insertDeviceBlock(modelSpace.get(), blockId, at, tags);
+        if (reference.isNull())
+            continue;
         item.Location = placed.Location;
-        drawn = true;
+        drawn.push_back(reference);
     }
-    if (drawn)
+    if (!drawn.empty())
         units += unitsTaken(sizes);
+    return drawn;
 }
 
-// One rack-device block at a point, the name always visible.
-void BlockItselfDrawFree(EquipmentItem& item, AcGePoint2d point, const std::string& viewWord,
-                         const std::string& location)
+// One rack-device block at a point, the name always visible; the new reference, or the null id
+// when none was drawn. The item takes the location only with a copy that stands.
+AcDbObjectId BlockItselfDrawFree(EquipmentItem& item, AcGePoint2d point,
+                                 const std::string& viewWord, const std::string& location)
 {
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     OpenedObject<AcDbBlockTableRecord> modelSpace;
     if (db == nullptr || CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
-        return;
+        return AcDbObjectId();
     AcDbBlockTable* table = nullptr;
     if (db->getBlockTable(table, AcDb::kForWrite) != Acad::eOk)
-        return;
-    item.Location = QString::fromStdString(location);
+        return AcDbObjectId();
+    EquipmentItem placed = item;
+    placed.Location = QString::fromStdString(location);
     std::vector<std::wstring> tags;
-    const AcDbObjectId blockId = buildDeviceBlock(db, table, item, viewWord, true, tags);
+    const AcDbObjectId blockId = buildDeviceBlock(db, table, placed, viewWord, true, tags);
     if (blockId.isNull())
-        return;
-    insertDeviceBlock(modelSpace.get(), blockId, AcGePoint3d(point.x, point.y, 0), tags);
+        return AcDbObjectId();
+    const AcDbObjectId reference =
+        insertDeviceBlock(modelSpace.get(), blockId, AcGePoint3d(point.x, point.y, 0), tags);
+    if (!reference.isNull())
+        item.Location = placed.Location;
+    return reference;
 }
 
 // The block the user drags to place a device freely: its outline, origin at the lower left.
@@ -442,20 +448,109 @@ AcDbObjectId CheckIfDeviceIsInsideRack(AcGePoint2d& point)
     return found;
 }
 
-// Carries the item's location to all its blocks and to the cable ends that name it.
-void writeBack(const EquipmentItem& item)
+bool isFillable(const EquipmentItem& item)
 {
-    EquipmentListMethods::UpdateEquipmentItem(item, kKeepName);
-    // An unnamed device names no cable end.
-    if (item.Sysname.isEmpty())
-        return;
-    QMap<QString, CableListMethods::CablePlacement> placements;
-    const QList<CableItem> cables = CableListMethods::GetCableList(placements);
-    for (const CableItem& cable : cables) {
-        if (cable.SysnameIn == item.Sysname || cable.SysnameOut == item.Sysname)
-            CableListMethods::UpdateCableItem(placements, cable, item, kKeepName, kKeepName);
-    }
+    return item.Type == "Device" || item.Type == "Patch Panel" || item.Type == "Termination Panel";
 }
+
+// The item of a selected block as EquipmentListMethods::HandleItem reads it, its catalogue
+// dimensions taken from the action's look-up.
+EquipmentItem itemOf(const AcDbObjectId& id, const RackFillBlocks& blocks,
+                     SqliteMethods::DimensionsLookup& dimensions)
+{
+    const RackFillBlocks::Block* block = blocks.find(id);
+    if (block == nullptr)
+        return EquipmentListMethods::HandleItem(id);
+    if (block->type == "Device") {
+        EquipmentItem item = EquipmentListMethods::HandleDevice(block->sysname, id);
+        const Dimensions size =
+            dimensions.get("Full_Table", item.Manufacturer.toStdString(), item.Model.toStdString());
+        item.Width = QString::asprintf("%g", size.width);
+        item.Height = QString::asprintf("%g", size.height);
+        item.Depth = QString::asprintf("%g", size.depth);
+        return item;
+    }
+    if (block->type == "Patch Panel")
+        return EquipmentListMethods::HandlePatchPanel(block->sysname, id);
+    if (block->type == "Termination Panel")
+        return EquipmentListMethods::HandleTerminationPanel(block->sysname, id);
+    // Racks and foreign blocks are never drawn; their kind is all the caller asks.
+    EquipmentItem other;
+    other.Type = block->type;
+    other.Sysname = block->sysname;
+    return other;
+}
+
+// The new copies of a device stand: its older copies in racks leave the drawing.
+void replaceCopies(RackFillBlocks& blocks, const EquipmentItem& item,
+                   const std::vector<AcDbObjectId>& drawn, const std::vector<AcDbObjectId>& older)
+{
+    for (const AcDbObjectId& id : drawn) {
+        RackFillBlocks::Block copy;
+        copy.id = id;
+        copy.type = item.Type;
+        copy.sysname = item.Sysname;
+        copy.inRack = true;
+        blocks.added(copy);
+    }
+    for (const AcDbObjectId& id : older) {
+        OpenedObject<AcDbBlockReference> reference;
+        if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk || !reference)
+            continue;
+        if (reference->erase() == Acad::eOk)
+            reference->recordGraphicsModified();
+    }
+    blocks.erased(older);
+}
+
+// Carries a placed device's location to all its blocks and to the cable ends that name it, as
+// UpdateEquipmentItem and UpdateCableItem do, over the blocks walked once and a cable list read
+// once per action.
+class LocationWriteBack
+{
+public:
+    explicit LocationWriteBack(const RackFillBlocks& blocks) : m_blocks(blocks) {}
+
+    void write(const EquipmentItem& item)
+    {
+        const std::vector<wchar_t> location = CommonMethods::QStringToWCharBuffer(item.Location);
+        const std::vector<wchar_t> ip = CommonMethods::QStringToWCharBuffer(item.IP);
+        for (const AcDbObjectId& id : m_blocks.blocksOf(item.Type, item.Sysname, false)) {
+            OpenedObject<AcDbBlockReference> reference;
+            if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk || !reference)
+                continue;
+            StaticGeometry::SetAttributeValue(reference.get(), L"LOCATION", location.data());
+            StaticGeometry::SetAttributeValue(reference.get(), L"IP", ip.data());
+        }
+        // An unnamed device names no cable end.
+        if (item.Sysname.isEmpty())
+            return;
+        if (!m_cablesRead) {
+            m_placements.clear();
+            m_cables = CableListMethods::GetCableList(m_placements);
+            m_cablesRead = true;
+        }
+        for (CableItem& cable : m_cables) {
+            if (cable.SysnameIn != item.Sysname && cable.SysnameOut != item.Sysname)
+                continue;
+            CableListMethods::UpdateCableItem(m_placements, cable, item, kKeepName, kKeepName);
+            // The list as a new read would give it.
+            if (cable.SysnameIn == item.Sysname)
+                cable.LocationIn = item.Location;
+            if (cable.SysnameOut == item.Sysname)
+                cable.LocationOut = item.Location;
+        }
+        // A location holding the report data's separator reads back otherwise.
+        if (item.Location.contains('|'))
+            m_cablesRead = false;
+    }
+
+private:
+    const RackFillBlocks& m_blocks;
+    bool m_cablesRead = false;
+    QMap<QString, CableListMethods::CablePlacement> m_placements;
+    QList<CableItem> m_cables;
+};
 
 } // namespace
 
@@ -484,19 +579,31 @@ void RackMethods::FillRack(Rack rack, QString startUnit, QString viewCode)
 
     const std::vector<AcDbObjectId> selected = CommonMethods::SelectMultipleBlockReferences();
     units = 0;
+    if (selected.empty())
+        return;
+    // One walk for the whole fill; what the fill changes is noted as it goes.
+    RackFillBlocks blocks;
+    blocks.read();
+    const std::vector<ReceivingView> views = receivingViews(blocks, rack.name, viewCode);
+    SqliteMethods::DimensionsLookup dimensions;
+    LocationWriteBack writeBack(blocks);
     std::set<QString> handled;
     for (const AcDbObjectId& id : selected) {
-        EquipmentItem item = EquipmentListMethods::HandleItem(id);
-        if (item.Type != "Device" && item.Type != "Patch Panel" && item.Type != "Termination Panel")
+        EquipmentItem item = itemOf(id, blocks, dimensions);
+        if (!isFillable(item))
             continue;
         if (!handled.insert(item.Sysname).second)
             continue;
         // A device no view receives keeps its copies and its location.
-        if (receivingViews(rack.name, viewCode).empty())
+        if (views.empty())
             continue;
-        EquipmentListMethods::RemoveEquipmentItem(item, true, nullptr);
-        BlockItself(rack, startUnit, viewCode, item);
-        writeBack(item);
+        const std::vector<AcDbObjectId> older = blocks.blocksOf(item.Type, item.Sysname, true);
+        const std::vector<AcDbObjectId> drawn = BlockItself(rack, startUnit, views, item);
+        // Nothing drawn (the host refused the block name): copies and location stay as they are.
+        if (drawn.empty())
+            continue;
+        replaceCopies(blocks, item, drawn, older);
+        writeBack.write(item);
     }
 }
 
@@ -530,7 +637,10 @@ void RackMethods::DrawFree()
     rectangle->close();
     AcGePoint2d point(dropped.x, dropped.y);
 
-    EquipmentListMethods::RemoveEquipmentItem(item, true, nullptr);
+    RackFillBlocks blocks;
+    blocks.read();
+    const std::vector<AcDbObjectId> older = blocks.blocksOf(item.Type, item.Sysname, true);
+    std::vector<AcDbObjectId> drawn;
 
     const AcDbObjectId rackId = CheckIfDeviceIsInsideRack(point);
     if (!rackId.isNull()) {
@@ -553,18 +663,30 @@ void RackMethods::DrawFree()
         else if (rackView.contains("SIDE"))
             viewWord = "SIDE";
         const QString location = rackItem.Sysname + ", Unit " + unit + ", " + viewWord;
-        BlockItselfDrawFree(item, point, viewWord.toStdString(), location.toStdString());
+        const AcDbObjectId copy =
+            BlockItselfDrawFree(item, point, viewWord.toStdString(), location.toStdString());
+        // Without the copy the command stops: no side copy, nothing erased, nothing written.
+        if (copy.isNull())
+            return;
+        drawn.push_back(copy);
 
         // The same unit in the rack's side view, against the front or the rear line.
         units = 0;
         if (viewWord == "FRONT" || viewWord == "REAR") {
             Rack rack;
             rack.name = rackItem.Sysname;
-            EquipmentItem copy = item;
-            BlockItself(rack, unit, viewWord == "FRONT" ? "S" : "SDF", copy);
+            EquipmentItem sideItem = item;
+            const std::vector<AcDbObjectId> side = BlockItself(
+                rack, unit, receivingViews(blocks, rack.name, viewWord == "FRONT" ? "S" : "SDF"),
+                sideItem);
+            drawn.insert(drawn.end(), side.begin(), side.end());
         }
     } else {
-        BlockItselfDrawFree(item, point, "FRONT", "");
+        const AcDbObjectId copy = BlockItselfDrawFree(item, point, "FRONT", "");
+        if (copy.isNull())
+            return;
+        drawn.push_back(copy);
     }
-    writeBack(item);
+    replaceCopies(blocks, item, drawn, older);
+    LocationWriteBack(blocks).write(item);
 }
