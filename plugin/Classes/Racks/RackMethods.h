@@ -18,10 +18,12 @@ public:
 
     // Draws the devices and panels the user selects into the views of the rack that the view
     // code names ("F", "R", "S", "FS", "RS", "SDF", "FR", "FRS"), stacked upward from
-    // startUnit, and carries their new locations to all their blocks and cable ends.
+    // startUnit, and carries their new locations to all their blocks and cable ends. A device
+    // keeps its older copies and its location unless at least one new copy was drawn.
     static void FillRack(Rack rack, QString startUnit, QString viewCode);
 
     // Places one picked device or panel by hand: inside a rack view at the unit under the drop
-    // point (with a copy in the rack's side view), or anywhere else without a location.
+    // point (with a copy in the rack's side view), or anywhere else without a location. When
+    // the host refuses the copy's block name the command stops and changes nothing.
     static void DrawFree();
 };
