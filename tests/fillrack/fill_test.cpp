@@ -468,6 +468,9 @@ TEST_F(FillRackTest, OneFillOfManyDevicesEqualsOneFillPerDevice)
         {"500,0", 1},                                                       // PP1
         {"400,0", 1},                                                       // DSP
     };
+    std::vector<std::string> all;
+    for (const Pick& pick : picks)
+        all.push_back(pick.at);
     struct Case
     {
         const char* rack;
@@ -489,9 +492,6 @@ TEST_F(FillRackTest, OneFillOfManyDevicesEqualsOneFillPerDevice)
         zhost::newDocument(L"Together.dwg", true);
         drawRackAndDevices();
         drawScene();
-        std::vector<std::string> all;
-        for (const Pick& pick : picks)
-            all.push_back(pick.at);
         selectBlocks(all);
         AutoCAD_Create::DrawFillRack(rackNamed(c.rack), "1", c.code);
         EXPECT_EQ(zhost::dumpDocument(), expected);
@@ -500,9 +500,6 @@ TEST_F(FillRackTest, OneFillOfManyDevicesEqualsOneFillPerDevice)
     // And what that is: a cable between two filled devices shows both new places.
     zhost::setCurrentDocument(document());
     drawScene();
-    std::vector<std::string> all;
-    for (const Pick& pick : picks)
-        all.push_back(pick.at);
     selectBlocks(all);
     AutoCAD_Create::DrawFillRack(rackNamed("R1"), "1", "FS");
     const QList<CableItem> cables = AutoCAD_Get::GetCableList();
