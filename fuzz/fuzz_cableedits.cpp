@@ -60,9 +60,9 @@ QString number(FuzzedDataProvider& in)
 
 void drawCables(FuzzedDataProvider& in)
 {
-    append(text(L"1"), acutBuildList(1001, kReportApp, 1000, L"1", 1000,
-                                     L"CAM1|SDI|1||R1, Unit 5, FRONT|AX", 1000,
-                                     L"DEC1|RJ45|1||Hall|dm", RTNONE));
+    append(text(L"1"),
+           acutBuildList(1001, kReportApp, 1000, L"1", 1000, L"CAM1|SDI|1||R1, Unit 5, FRONT|AX",
+                         1000, L"DEC1|RJ45|1||Hall|dm", RTNONE));
     append(text(L"CAM1 IN1"), acutBuildList(1001, kMarkerApp, 1000, L"1", RTNONE));
     const int texts = in.ConsumeIntegralInRange(0, 4);
     for (int i = 0; i < texts; ++i)
@@ -106,8 +106,7 @@ std::vector<std::wstring> drawingState()
             zenta::ResbufChain chain(entity->xData(app));
             for (const resbuf* node = chain.get(); node; node = node->rbnext) {
                 row += L"\x1f" + std::to_wstring(node->restype) + L":";
-                if (zhost::rbKind(node->restype) == zhost::RbKind::kString
-                    && node->resval.rstring)
+                if (zhost::rbKind(node->restype) == zhost::RbKind::kString && node->resval.rstring)
                     row += node->resval.rstring;
             }
         }
@@ -149,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Numbers of the list and numbers of the input alike.
         const auto pick = [&]() -> QString {
             if (!cables.isEmpty() && in.ConsumeBool())
-                return cables.at(in.ConsumeIntegralInRange<int>(0, static_cast<int>(cables.size()) - 1))
+                return cables
+                    .at(in.ConsumeIntegralInRange<int>(0, static_cast<int>(cables.size()) - 1))
                     .CableNumber;
             return number(in);
         };
@@ -165,8 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         case 2:
-            CableListMethods::ReplaceCableNumbers(
-                {{AcString(pick().toStdWString().c_str()), AcString(number(in).toStdWString().c_str())}});
+            CableListMethods::ReplaceCableNumbers({{AcString(pick().toStdWString().c_str()),
+                                                    AcString(number(in).toStdWString().c_str())}});
             break;
         case 3: {
             zenta::DocumentWriteLock lock(document);
@@ -179,11 +179,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             EquipmentItem device;
             device.Sysname = in.ConsumeBool() ? cables.first().SysnameIn : number(in);
             device.Location = number(in);
+            const std::string newNumber = number(in).toStdString();
+            const std::string newName =
+                in.ConsumeBool() ? number(in).toStdString() : "zenta_sysname_not_changed";
             zenta::DocumentWriteLock lock(document);
-            CableListMethods::UpdateCableItem(placements, cables.first(), device,
-                                              number(in).toStdString(),
-                                              in.ConsumeBool() ? number(in).toStdString()
-                                                               : "zenta_sysname_not_changed");
+            // A write the check refuses must leave the drawing as it was.
+            const std::vector<std::wstring> before = drawingState();
+            const bool accepted = CableListMethods::UpdateCableItemAccepted(
+                placements, cables.first(), device, newNumber, newName);
+            CableListMethods::UpdateCableItem(placements, cables.first(), device, newNumber,
+                                              newName);
+            if (!accepted && drawingState() != before)
+                std::abort();
             break;
         }
         case 5: {
@@ -200,8 +207,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         default:
-            CableListMethods::ReplaceMTextPrefixByVariable(AcString(pick().toStdWString().c_str()),
-                                                           AcString(number(in).toStdWString().c_str()));
+            CableListMethods::ReplaceMTextPrefixByVariable(
+                AcString(pick().toStdWString().c_str()),
+                AcString(number(in).toStdWString().c_str()));
             break;
         }
         checkNothingLeftOpen();

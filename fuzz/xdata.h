@@ -67,11 +67,10 @@ inline double anyDouble(FuzzedDataProvider& in)
 // An extended-data chain of the application whose values the provider chooses, numbers
 // included with any bit pattern (infinities, NaNs, huge and tiny values): text, control
 // string, layer and handle texts, points, reals, 16- and 32-bit integers.
-inline resbuf* chainWithAnyNumbers(const ACHAR* application, FuzzedDataProvider& in,
-                                   int maxNodes)
+inline resbuf* chainWithAnyNumbers(const ACHAR* application, FuzzedDataProvider& in, int maxNodes)
 {
-    static const short codes[] = {1000, 1000, 1000, 1002, 1003, 1005, 1010, 1011,
-                                  1040, 1041, 1042, 1070, 1071};
+    static const short codes[] = {1000, 1000, 1000, 1002, 1003, 1005, 1010,
+                                  1011, 1040, 1041, 1042, 1070, 1071};
     resbuf* head = acutNewRb(1001);
     acutNewString(application, head->resval.rstring);
     resbuf* tail = head;

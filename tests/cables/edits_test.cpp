@@ -182,6 +182,42 @@ TEST_F(CableEdits, UpdateCableItemKeepsValuesAndSkipsUnknownNumbers)
         "5|CAM1|SDI|1||Stage|Altrivox AX-CAM20|DEC1|RJ45|1||R1, Unit 5, FRONT|Altrivox dm-100");
 }
 
+TEST_F(CableEdits, UpdateCableItemAcceptedTellsWhatTheHostWouldRefuse)
+{
+    const AcDbObjectId text = addCableText(L"5", 0);
+    addCableText(L"5", 10);
+    QMap<QString, CableListMethods::CablePlacement> placements;
+    const QList<CableItem> cables = CableListMethods::GetCableList(placements);
+    const std::string before = reportOf(text);
+    const std::string huge(17000, 'X');
+    const std::string keep = CommonMethods::SysnameNotChanged;
+    const struct
+    {
+        const char* name;
+        std::string sysname, number, newSysname;
+        bool known; // the cable's number is in the map
+        bool accepted;
+    } cases[] = {
+        {"plain rename", "CAM1", keep, "CAM2", true, true},
+        {"huge name at an end", "CAM1", keep, huge, true, false},
+        {"huge name, no end of the device", "CAM9", keep, huge, true, true},
+        {"huge number", "CAM1", huge, keep, true, false},
+        {"number not in the map", "CAM1", huge, huge, false, true},
+    };
+    for (const auto& c : cases) {
+        CableItem cable = cables[0];
+        if (!c.known)
+            cable.CableNumber = "99";
+        EXPECT_EQ(CableListMethods::UpdateCableItemAccepted(placements, cable,
+                                                            device(c.sysname.c_str(), "Stage"),
+                                                            c.number, c.newSysname),
+                  c.accepted)
+            << c.name;
+    }
+    // Asking writes nothing.
+    EXPECT_EQ(reportOf(text), before);
+}
+
 TEST_F(CableEdits, UnnamedEndIsUntouchedByEditsOfAnotherDevice)
 {
     // The input end has no system name (a cable to a foreign block).
@@ -313,8 +349,8 @@ void generateCables(int count)
                             acutBuildList(1001, L"QORMMarkCablesReport", 1000, L"4", RTNONE));
     const AcDbObjectId two = addMarker(L"2", -20);
     zentatest::replaceXData(two, L"QORMAdvancedCabling",
-                            acutBuildList(1001, L"QORMAdvancedCabling", 1000, L"2", 1070, 3,
-                                          1000, L"7", 1000, L"x", RTNONE));
+                            acutBuildList(1001, L"QORMAdvancedCabling", 1000, L"2", 1070, 3, 1000,
+                                          L"7", 1000, L"x", RTNONE));
     addCableText(L"6", 0, -30, L"8", L"A|B|1||L|M", L"C|D|2||L|M");
 }
 
@@ -341,8 +377,8 @@ TEST_F(CableEdits, DeletingInOneWalkMatchesDeletingCableByCable)
 TEST_F(CableEdits, RenumberingInOneWalkMatchesRenumberingCableByCable)
 {
     const std::vector<std::pair<std::wstring, std::wstring>> renames = {
-        {L"2", L"A2"}, {L"4", L"A4"}, {L"5", L"A5"}, {L"15", L"A15"}, {L"8", L"A8"},
-        {L"99", L"A99"}};
+        {L"2", L"A2"},   {L"4", L"A4"}, {L"5", L"A5"},
+        {L"15", L"A15"}, {L"8", L"A8"}, {L"99", L"A99"}};
     generateCables(40);
     QMap<QString, CableListMethods::CablePlacement> placements;
     CableListMethods::GetCableList(placements);

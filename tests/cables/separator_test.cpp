@@ -76,10 +76,11 @@ const std::vector<Place>& places()
 TEST_F(SeparatorInTypedTexts, RefusedWithABoxAtEveryPlace)
 {
     for (const Place& place : places()) {
-        for (const QString& text : {QStringLiteral("X|Y1"), QStringLiteral("C|"),
-                                    QStringLiteral("|")}) {
+        for (const QString& text :
+             {QStringLiteral("X|Y1"), QStringLiteral("C|"), QStringLiteral("|")}) {
             auto box = zentatest::clickInNextModal("OK", place.title, "cannot contain \"|\"");
-            EXPECT_FALSE(place.submit(place.field, text)) << place.name << " " << text.toStdString();
+            EXPECT_FALSE(place.submit(place.field, text))
+                << place.name << " " << text.toStdString();
             EXPECT_TRUE(box->answered) << place.name;
             EXPECT_EQ(zentatest::clearModalAnswers(), 0) << place.name;
         }

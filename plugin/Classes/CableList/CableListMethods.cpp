@@ -510,9 +510,14 @@ void CableListMethods::UpdateCableLocations(std::string oldLocation, std::string
     }
 }
 
-void CableListMethods::UpdateCableItem(QMap<QString, CablePlacement>& placements, CableItem cable,
-                                       EquipmentItem device, std::string newNumber,
-                                       std::string newSysname)
+namespace {
+
+// The cable as UpdateCableItem writes it: ends at the device moved and renamed, the number
+// changed; null when the placements hold no texts of its number.
+const CableListMethods::CablePlacement*
+updatedCable(const QMap<QString, CableListMethods::CablePlacement>& placements, CableItem& cable,
+             const EquipmentItem& device, const std::string& newNumber,
+             const std::string& newSysname)
 {
     const bool keepName = newSysname == CommonMethods::SysnameNotChanged;
     const QString name = QString::fromUtf8(newSysname.c_str());
@@ -531,14 +536,47 @@ void CableListMethods::UpdateCableItem(QMap<QString, CablePlacement>& placements
     }
     const auto found = placements.constFind(cable.CableNumber);
     if (found == placements.constEnd())
-        return;
+        return nullptr;
     if (newNumber != CommonMethods::SysnameNotChanged)
         cable.CableNumber = QString::fromUtf8(newNumber.c_str());
-    for (const AcDbObjectId& id : found->objects) {
+    return &found.value();
+}
+
+} // namespace
+
+void CableListMethods::UpdateCableItem(QMap<QString, CablePlacement>& placements, CableItem cable,
+                                       EquipmentItem device, std::string newNumber,
+                                       std::string newSysname)
+{
+    const CablePlacement* placement =
+        updatedCable(placements, cable, device, newNumber, newSysname);
+    if (!placement)
+        return;
+    for (const AcDbObjectId& id : placement->objects) {
         if (id.isNull())
             continue;
         writeReportData(id, cable);
     }
+}
+
+bool CableListMethods::UpdateCableItemAccepted(const QMap<QString, CablePlacement>& placements,
+                                               CableItem cable, const EquipmentItem& device,
+                                               const std::string& newNumber,
+                                               const std::string& newSysname)
+{
+    const CablePlacement* placement =
+        updatedCable(placements, cable, device, newNumber, newSysname);
+    if (!placement)
+        return true;
+    const std::vector<AcString> values = reportValues(cable);
+    for (const AcDbObjectId& id : placement->objects) {
+        OpenedObject<AcDbEntity> entity;
+        if (id.isNull() || acdbOpenObject(entity.slot(), id, AcDb::kForRead) != Acad::eOk)
+            continue;
+        if (!XDataClass::AcceptsTexts(entity.get(), AcString(kReportApp), values))
+            return false;
+    }
+    return true;
 }
 
 void CableListMethods::RemoveObjectsByCableNumber(const AcString& cableNumber)

@@ -49,6 +49,13 @@ public:
                                 EquipmentItem device, std::string newNumber,
                                 std::string newSysname);
 
+    // Whether the host takes the report data UpdateCableItem would write with these arguments,
+    // on every text; asked before the first change of an edit so a refusal changes nothing.
+    static bool UpdateCableItemAccepted(const QMap<QString, CablePlacement>& placements,
+                                        CableItem cable, const EquipmentItem& device,
+                                        const std::string& newNumber,
+                                        const std::string& newSysname);
+
     // Erases the markers of the cable number (the cable-number texts stay).
     static void RemoveObjectsByCableNumber(const AcString& cableNumber);
     // Gives the markers of oldNumber the marker data newNumber.
