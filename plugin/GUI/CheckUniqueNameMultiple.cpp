@@ -3,6 +3,7 @@
 
 #include "GUI/AppSettings.h"
 #include "GUI/CommandNames.h"
+#include "GUI/ReportDataText.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/TextNumbers.h"
 #include "GUI/ZentaThemes.h"
@@ -77,6 +78,12 @@ void CheckUniqueNameMultiple::on_pushButton_2_clicked()
         ui->QuantityTextBox->selectAll();
         return;
     }
+    // Name and location go into the cable ends' data.
+    if (!ReportDataText::Accept(this, QStringLiteral("System Name"), ui->SysnameTextBox,
+                                QStringLiteral("The system name"))
+        || !ReportDataText::Accept(this, QStringLiteral("System Name"), ui->LocationTextBox,
+                                   QStringLiteral("The location")))
+        return;
 
     m_sysname = ui->SysnameTextBox->text();
     m_quantity = ui->QuantityTextBox->text();

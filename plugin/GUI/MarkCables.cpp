@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "GUI/AppSettings.h"
+#include "GUI/ReportDataText.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/TextNumbers.h"
 #include "GUI/ZentaThemes.h"
@@ -28,6 +29,15 @@ QString shown(double value)
 }
 
 } // namespace
+
+bool MarkCables::numberPartsAccepted()
+{
+    // Prefix and suffix become part of the cable number in the cable data.
+    return ReportDataText::Accept(this, kWindowName, ui->FirstPart_TextBox_2,
+                                  QStringLiteral("The prefix"))
+           && ReportDataText::Accept(this, kWindowName, ui->Suffix_TextBox_2,
+                                     QStringLiteral("The suffix"));
+}
 
 MarkCables::MarkCables(QWidget* parent) : QMainWindow(parent), ui(new Ui_MarkCables)
 {
@@ -53,6 +63,8 @@ MarkCables::~MarkCables()
 
 void MarkCables::markerRun(const QString& shape)
 {
+    if (!numberPartsAccepted())
+        return;
     // The user picks in the drawing meanwhile; the window comes back whatever happens there.
     hide();
     SafeExecute(kWindowName, [this, &shape]() {
@@ -86,6 +98,8 @@ void MarkCables::on_ChamferedRectanglesButton_2_clicked()
 
 void MarkCables::on_OK_2_clicked()
 {
+    if (!numberPartsAccepted())
+        return;
     hide();
     SafeExecute(kWindowName, [this]() {
         const QString side =

@@ -30,6 +30,8 @@ private slots:
 
 private:
     void markerRun(const QString& shape);
+    // False, after saying why, when prefix or suffix cannot go into the cable data.
+    bool numberPartsAccepted();
 
     Ui_MarkCables* ui;
 };

@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "GUI/AppSettings.h"
+#include "GUI/ReportDataText.h"
 #include "GUI/ZentaThemes.h"
 
 namespace {
@@ -29,6 +30,11 @@ RenameItem::~RenameItem()
 
 void RenameItem::on_SubmitBtn_clicked()
 {
+    // Prefix and suffix become part of the cable number in the cable data.
+    const QString title = QStringLiteral("Rename");
+    if (!ReportDataText::Accept(this, title, ui->PrefixTextBox, QStringLiteral("The prefix"))
+        || !ReportDataText::Accept(this, title, ui->SuffixTextBox, QStringLiteral("The suffix")))
+        return;
     m_prefix = ui->PrefixTextBox->text();
     m_startNumber = ui->StartNumberTextBox->text();
     m_suffix = ui->SuffixTextBox->text();

@@ -304,6 +304,28 @@ TEST_F(SchemesEditTest, RenumberingOntoLaterOldNumbersKeepsTextsMarkersAndDataAg
     EXPECT_EQ(texts(cables, "SysnameOut"), QStringList({"CAM1", "CAM2", "SW1", "CAM1"}));
 }
 
+TEST_F(SchemesEditTest, RenumberingTheDrawingCannotStoreSaysSoAndChangesNothing)
+{
+    select(cables, "CableNumber", {"1", "2"});
+    const std::string before1 = report(plantCables()["1"].outText);
+    const std::string before2 = report(plantCables()["2"].inText);
+    auto dialog = answerRenumber(QString(17000, QLatin1Char('C')), 1, "");
+    auto box = zentatest::clickInNextModal("OK", "Rename", "too long");
+    choose(cables, "Rename");
+    ASSERT_TRUE(dialog->answered);
+    EXPECT_TRUE(box->answered);
+    for (const char* number : {"1", "2"}) {
+        const smdraw::Cable& c = plantCables()[number];
+        EXPECT_EQ(contents(c.outText), zentatest::wide(number));
+        EXPECT_EQ(contents(c.inText), zentatest::wide(number));
+        EXPECT_EQ(markerNumber(c.outMarker), number);
+        EXPECT_EQ(markerNumber(c.inMarker), number);
+    }
+    EXPECT_EQ(report(plantCables()["1"].outText), before1);
+    EXPECT_EQ(report(plantCables()["2"].inText), before2);
+    EXPECT_EQ(texts(cables, "CableNumber"), QStringList({"1", "2", "3", "4"}));
+}
+
 TEST_F(SchemesEditTest, RenumberingKeepsEndDataChangedSinceTheLastScanAndUnnamedEnds)
 {
     // Cable 4's texts learn a new location at their output end behind the window's back.

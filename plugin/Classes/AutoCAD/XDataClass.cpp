@@ -1,6 +1,7 @@
 #include "Classes/AutoCAD/XDataClass.h"
 
 #include <functional>
+#include <memory>
 
 #include <QDebug>
 
@@ -14,6 +15,19 @@ namespace {
 
 const wchar_t* const kAssignmentApp = L"ZENTAEquipmentAssignment";
 const wchar_t* const kAdvancedCablingApp = L"QORMAdvancedCabling";
+
+// The application name followed by the values as text groups.
+resbuf* textRecord(AcString const& applicationName, std::vector<AcString> const& values)
+{
+    resbuf* chain = acutBuildList(AcDb::kDxfRegAppName, applicationName.kwszPtr(), RTNONE);
+    resbuf* tail = chain;
+    for (AcString const& value : values) {
+        resbuf* node = acutBuildList(AcDb::kDxfXdAsciiString, value.kwszPtr(), RTNONE);
+        tail->rbnext = node;
+        tail = node;
+    }
+    return chain;
+}
 
 // Opens the owner as an entity for write, registers the application and replaces its record
 // with the name followed by the values as text groups.
@@ -30,15 +44,7 @@ Acad::ErrorStatus writeRecord(AcDbObjectId const& objectId, AcString const& appl
     // The host refuses data of an application it does not know.
     acdbRegApp(applicationName.kwszPtr());
 
-    zenta::ResbufChain chain(
-        acutBuildList(AcDb::kDxfRegAppName, applicationName.kwszPtr(), RTNONE));
-    resbuf* tail = chain.get();
-    for (AcString const& value : makeValues()) {
-        resbuf* node = acutBuildList(AcDb::kDxfXdAsciiString, value.kwszPtr(), RTNONE);
-        tail->rbnext = node;
-        tail = node;
-    }
-
+    zenta::ResbufChain chain(textRecord(applicationName, makeValues()));
     return entity->setXData(chain.get());
 }
 
@@ -77,4 +83,26 @@ Acad::ErrorStatus XDataClass::AttachXDataToObjectAdvancedCabling(AcDbObjectId co
 {
     return writeRecord(objectId, AcString(kAdvancedCablingApp),
                        [&] { return std::vector<AcString>{cableNumber}; });
+}
+
+bool XDataClass::Accepts(const AcDbObject* object, const resbuf* chain)
+{
+    if (!object || !chain)
+        return false;
+    // A copy outside the drawing takes the object's present data, then the new record: the
+    // host's own rules decide, and the drawing is not touched.
+    std::unique_ptr<AcDbMText> scratch(new AcDbMText);
+    zenta::ResbufChain present(object->xData(nullptr));
+    if (present.get() && scratch->setXData(present.get()) != Acad::eOk)
+        return false;
+    return scratch->setXData(chain) == Acad::eOk;
+}
+
+bool XDataClass::AcceptsTexts(const AcDbObject* object, AcString const& applicationName,
+                              std::vector<AcString> const& values)
+{
+    // The writers register the application first; so does the question.
+    acdbRegApp(applicationName.kwszPtr());
+    zenta::ResbufChain chain(textRecord(applicationName, values));
+    return Accepts(object, chain.get());
 }

@@ -26,4 +26,11 @@ public:
     // "QORMAdvancedCabling": the cable number.
     Acad::ErrorStatus AttachXDataToObjectAdvancedCabling(AcDbObjectId const& objectId,
                                                          AcString const& cableNumber);
+
+    // Whether the host would take this chain (one application's record) on the object beside
+    // the data of its other applications; asked before a change so a refusal changes nothing.
+    static bool Accepts(const AcDbObject* object, const resbuf* chain);
+    // The same for a record of text values, as the writers above make it.
+    static bool AcceptsTexts(const AcDbObject* object, AcString const& applicationName,
+                             std::vector<AcString> const& values);
 };

@@ -5,6 +5,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "Classes/Attributes/CommonMethods.h"
 #include "Classes/Attributes/HostGuards.h"
@@ -188,21 +191,217 @@ AcString endString(const QString& sysname, const QString& connector, const QStri
     return CommonMethods::MakeXDataString(info);
 }
 
+std::vector<AcString> reportValues(const CableItem& cable)
+{
+    return {CommonMethods::formatQStringToAcString(cable.CableNumber),
+            endString(cable.SysnameOut, cable.ConnectorOut, cable.PortOut, cable.LocationOut,
+                      cable.ModelOut),
+            endString(cable.SysnameIn, cable.ConnectorIn, cable.PortIn, cable.LocationIn,
+                      cable.ModelIn)};
+}
+
 Acad::ErrorStatus writeReportData(const AcDbObjectId& text, const CableItem& cable)
 {
+    const std::vector<AcString> values = reportValues(cable);
     XDataClass xdata;
-    return xdata.AttachXDataToObject(text,
-                                     CommonMethods::formatQStringToAcString(cable.CableNumber),
-                                     endString(cable.SysnameOut, cable.ConnectorOut, cable.PortOut,
-                                               cable.LocationOut, cable.ModelOut),
-                                     endString(cable.SysnameIn, cable.ConnectorIn, cable.PortIn,
-                                               cable.LocationIn, cable.ModelIn),
-                                     AcString(kReportApp));
+    return xdata.AttachXDataToObject(text, values[0], values[1], values[2], AcString(kReportApp));
 }
 
 bool startsWith(const std::wstring& text, const std::wstring& prefix)
 {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The cable numbers of one edit, each with its place in the edit's list (a number given twice
+// keeps its first place), looked up without copying the values read from the drawing.
+class NumberIndex
+{
+public:
+    explicit NumberIndex(std::vector<std::wstring> numbers) : m_numbers(std::move(numbers))
+    {
+        m_places.reserve(m_numbers.size());
+        for (std::size_t i = 0; i < m_numbers.size(); ++i)
+            m_places.emplace(std::wstring_view(m_numbers[i]), i);
+    }
+    // The views point into m_numbers: the index stays where it was made.
+    NumberIndex(const NumberIndex&) = delete;
+    NumberIndex& operator=(const NumberIndex&) = delete;
+
+    std::size_t size() const { return m_numbers.size(); }
+    std::optional<std::size_t> find(std::wstring_view number) const
+    {
+        const auto found = m_places.find(number);
+        if (found == m_places.end())
+            return std::nullopt;
+        return found->second;
+    }
+
+private:
+    std::vector<std::wstring> m_numbers;
+    std::unordered_map<std::wstring_view, std::size_t> m_places;
+};
+
+// The place of the first text value of a marker chain that is one of the numbers.
+std::optional<std::size_t> markerNumber(const resbuf* chain, const NumberIndex& numbers)
+{
+    for (const resbuf* node = chain ? chain->rbnext : nullptr; node; node = node->rbnext)
+        if (node->restype == kTextCode && node->resval.rstring)
+            if (const auto place = numbers.find(node->resval.rstring))
+                return place;
+    return std::nullopt;
+}
+
+// The number a report chain stores at its first value (empty when that is not a text); false
+// when the chain has no value after the application name.
+bool storedNumberOf(const resbuf* chain, std::wstring_view& number)
+{
+    const resbuf* first = chain ? chain->rbnext : nullptr;
+    if (!first)
+        return false;
+    number = first->restype == kTextCode && first->resval.rstring
+                 ? std::wstring_view(first->resval.rstring)
+                 : std::wstring_view();
+    return true;
+}
+
+// The cable number of the chain's report row (its first slot) without building the row:
+// false when the chain gives no row.
+bool rowNumberOf(const resbuf* chain, std::wstring_view& number)
+{
+    const resbuf* values[4] = {};
+    int position = 0;
+    for (const resbuf* node = chain; node && position < 4; node = node->rbnext, ++position)
+        values[position] = node;
+    const auto text = [](const resbuf* node) {
+        return node && node->restype == kTextCode && node->resval.rstring;
+    };
+    if (!text(values[3]))
+        return false;
+    // The row is the texts of positions 1, 2 and 3 joined by "|"; a value missing adds nothing.
+    const resbuf* lead = text(values[1]) ? values[1] : text(values[2]) ? values[2] : values[3];
+    const std::wstring_view value(lead->resval.rstring);
+    number = value.substr(0, value.find(L'|'));
+    return true;
+}
+
+// What one walk finds for the numbers of an edit: markers, and per number the texts that
+// show it, the texts whose report row holds it and the cable of the first such text.
+struct CableObjects
+{
+    explicit CableObjects(std::size_t count) : shown(count), reports(count), cables(count) {}
+
+    std::vector<AcDbObjectId> markers;
+    std::vector<std::vector<AcDbObjectId>> shown;
+    std::vector<std::vector<AcDbObjectId>> reports;
+    std::vector<std::optional<CableItem>> cables;
+};
+
+void collectCableObjects(AcDbEntity* entity, const NumberIndex& numbers, CableObjects& found)
+{
+    {
+        ResbufChain marker(entity->xData(kMarkerApp));
+        if (marker.get() && markerNumber(marker.get(), numbers))
+            found.markers.push_back(entity->objectId());
+    }
+    if (!AcDbMText::cast(entity))
+        return;
+    ResbufChain report(entity->xData(kReportApp));
+    std::wstring_view number;
+    if (!report.get() || !storedNumberOf(report.get(), number))
+        return;
+    if (const auto place = numbers.find(number))
+        found.shown[*place].push_back(entity->objectId());
+    if (!rowNumberOf(report.get(), number))
+        return;
+    const auto place = numbers.find(number);
+    if (!place)
+        return;
+    found.reports[*place].push_back(entity->objectId());
+    if (!found.cables[*place]) {
+        const QList<QString> rows = CollectQORMMarkCablesReportXData(report.get());
+        if (!rows.isEmpty())
+            found.cables[*place] = ParseCableItemFromString(rows.first());
+    }
+}
+
+// A copy of the entity's marker data whose text values that are old numbers read as the new
+// ones; null when the entity has none.
+resbuf* renumberedMarkerData(const AcDbEntity* entity, const NumberIndex& numbers,
+                             const std::vector<std::wstring>& newNumbers)
+{
+    resbuf* chain = entity->xData(kMarkerApp);
+    for (resbuf* node = chain ? chain->rbnext : nullptr; node; node = node->rbnext) {
+        if (node->restype != kTextCode || !node->resval.rstring)
+            continue;
+        const auto place = numbers.find(node->resval.rstring);
+        if (!place)
+            continue;
+        delete[] node->resval.rstring;
+        node->resval.rstring = nullptr;
+        acutNewString(newNumbers[*place].c_str(), node->resval.rstring);
+    }
+    return chain;
+}
+
+// Applies a renumbering found by collectCableObjects: markers and the texts' contents; with
+// rewriteReports also each text's report data, built from its cable's first text.
+void applyRenumbering(const CableObjects& found, const NumberIndex& numbers,
+                      const std::vector<std::wstring>& newNumbers, bool rewriteReports)
+{
+    for (const AcDbObjectId& id : found.markers) {
+        OpenedObject<AcDbEntity> entity;
+        if (acdbOpenObject(entity.slot(), id, AcDb::kForWrite) != Acad::eOk || !entity)
+            continue;
+        ResbufChain chain(renumberedMarkerData(entity.get(), numbers, newNumbers));
+        if (chain.get())
+            entity->setXData(chain.get());
+    }
+    for (std::size_t i = 0; i < found.shown.size(); ++i) {
+        for (const AcDbObjectId& id : found.shown[i]) {
+            OpenedObject<AcDbMText> text;
+            if (acdbOpenObject(text.slot(), id, AcDb::kForWrite) == Acad::eOk && text)
+                text->setContents(newNumbers[i].c_str());
+        }
+    }
+    if (!rewriteReports)
+        return;
+    for (std::size_t i = 0; i < found.reports.size(); ++i) {
+        if (!found.cables[i])
+            continue;
+        CableItem cable = *found.cables[i];
+        cable.CableNumber = QString::fromStdWString(newNumbers[i]);
+        for (const AcDbObjectId& id : found.reports[i])
+            writeReportData(id, cable);
+    }
+}
+
+// Whether the host takes the new marker and report data of every object of the renumbering.
+bool renumberingAccepted(const CableObjects& found, const NumberIndex& numbers,
+                         const std::vector<std::wstring>& newNumbers)
+{
+    for (const AcDbObjectId& id : found.markers) {
+        OpenedObject<AcDbEntity> entity;
+        if (acdbOpenObject(entity.slot(), id, AcDb::kForRead) != Acad::eOk || !entity)
+            continue;
+        ResbufChain chain(renumberedMarkerData(entity.get(), numbers, newNumbers));
+        if (chain.get() && !XDataClass::Accepts(entity.get(), chain.get()))
+            return false;
+    }
+    for (std::size_t i = 0; i < found.reports.size(); ++i) {
+        if (!found.cables[i])
+            continue;
+        CableItem cable = *found.cables[i];
+        cable.CableNumber = QString::fromStdWString(newNumbers[i]);
+        const std::vector<AcString> values = reportValues(cable);
+        for (const AcDbObjectId& id : found.reports[i]) {
+            OpenedObject<AcDbEntity> entity;
+            if (acdbOpenObject(entity.slot(), id, AcDb::kForRead) != Acad::eOk || !entity)
+                continue;
+            if (!XDataClass::AcceptsTexts(entity.get(), AcString(kReportApp), values))
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -311,9 +510,14 @@ void CableListMethods::UpdateCableLocations(std::string oldLocation, std::string
     }
 }
 
-void CableListMethods::UpdateCableItem(QMap<QString, CablePlacement>& placements, CableItem cable,
-                                       EquipmentItem device, std::string newNumber,
-                                       std::string newSysname)
+namespace {
+
+// The cable as UpdateCableItem writes it: ends at the device moved and renamed, the number
+// changed; null when the placements hold no texts of its number.
+const CableListMethods::CablePlacement*
+updatedCable(const QMap<QString, CableListMethods::CablePlacement>& placements, CableItem& cable,
+             const EquipmentItem& device, const std::string& newNumber,
+             const std::string& newSysname)
 {
     const bool keepName = newSysname == CommonMethods::SysnameNotChanged;
     const QString name = QString::fromUtf8(newSysname.c_str());
@@ -332,14 +536,47 @@ void CableListMethods::UpdateCableItem(QMap<QString, CablePlacement>& placements
     }
     const auto found = placements.constFind(cable.CableNumber);
     if (found == placements.constEnd())
-        return;
+        return nullptr;
     if (newNumber != CommonMethods::SysnameNotChanged)
         cable.CableNumber = QString::fromUtf8(newNumber.c_str());
-    for (const AcDbObjectId& id : found->objects) {
+    return &found.value();
+}
+
+} // namespace
+
+void CableListMethods::UpdateCableItem(QMap<QString, CablePlacement>& placements, CableItem cable,
+                                       EquipmentItem device, std::string newNumber,
+                                       std::string newSysname)
+{
+    const CablePlacement* placement =
+        updatedCable(placements, cable, device, newNumber, newSysname);
+    if (!placement)
+        return;
+    for (const AcDbObjectId& id : placement->objects) {
         if (id.isNull())
             continue;
         writeReportData(id, cable);
     }
+}
+
+bool CableListMethods::UpdateCableItemAccepted(const QMap<QString, CablePlacement>& placements,
+                                               CableItem cable, const EquipmentItem& device,
+                                               const std::string& newNumber,
+                                               const std::string& newSysname)
+{
+    const CablePlacement* placement =
+        updatedCable(placements, cable, device, newNumber, newSysname);
+    if (!placement)
+        return true;
+    const std::vector<AcString> values = reportValues(cable);
+    for (const AcDbObjectId& id : placement->objects) {
+        OpenedObject<AcDbEntity> entity;
+        if (id.isNull() || acdbOpenObject(entity.slot(), id, AcDb::kForRead) != Acad::eOk)
+            continue;
+        if (!XDataClass::AcceptsTexts(entity.get(), AcString(kReportApp), values))
+            return false;
+    }
+    return true;
 }
 
 void CableListMethods::RemoveObjectsByCableNumber(const AcString& cableNumber)
@@ -390,31 +627,59 @@ void CableListMethods::ReplaceCableNumbers(
     DocumentWriteLock lock(document);
 
     // First find everything, then change: a new number must not be taken for an old one.
-    std::vector<std::vector<AcDbObjectId>> markers(oldToNew.size());
-    std::vector<std::vector<AcDbObjectId>> texts(oldToNew.size());
-    walkModelSpace([&](AcDbEntity* entity) {
-        for (std::size_t i = 0; i < oldToNew.size(); ++i) {
-            const std::wstring number(oldToNew[i].first.kwszPtr());
-            if (isMarkerOf(entity, number))
-                markers[i].push_back(entity->objectId());
-            if (isCableNumberText(entity, number))
-                texts[i].push_back(entity->objectId());
-        }
-    });
-
-    for (std::size_t i = 0; i < oldToNew.size(); ++i) {
-        const std::wstring number(oldToNew[i].first.kwszPtr());
-        for (const AcDbObjectId& id : markers[i]) {
-            OpenedObject<AcDbEntity> entity;
-            if (acdbOpenObject(entity.slot(), id, AcDb::kForWrite) == Acad::eOk && entity)
-                renumberMarker(entity.get(), number, oldToNew[i].second);
-        }
-        for (const AcDbObjectId& id : texts[i]) {
-            OpenedObject<AcDbMText> text;
-            if (acdbOpenObject(text.slot(), id, AcDb::kForWrite) == Acad::eOk && text)
-                text->setContents(oldToNew[i].second.kwszPtr());
-        }
+    std::vector<std::wstring> oldNumbers;
+    std::vector<std::wstring> newNumbers;
+    for (const auto& [from, to] : oldToNew) {
+        oldNumbers.emplace_back(from.kwszPtr());
+        newNumbers.emplace_back(to.kwszPtr());
     }
+    const NumberIndex numbers(std::move(oldNumbers));
+    CableObjects found(numbers.size());
+    walkModelSpace([&](AcDbEntity* entity) { collectCableObjects(entity, numbers, found); });
+    applyRenumbering(found, numbers, newNumbers, false);
+}
+
+void CableListMethods::RemoveCables(const QList<QString>& numbers)
+{
+    std::vector<std::wstring> list;
+    for (const QString& number : numbers)
+        list.push_back(number.toStdWString());
+    const NumberIndex index(std::move(list));
+    walkModelSpace([&](AcDbEntity* entity) {
+        ResbufChain marker(entity->xData(kMarkerApp));
+        if (marker.get() && markerNumber(marker.get(), index)) {
+            eraseEntity(entity);
+            return;
+        }
+        if (!AcDbMText::cast(entity))
+            return;
+        ResbufChain report(entity->xData(kReportApp));
+        std::wstring_view number;
+        if (report.get() && storedNumberOf(report.get(), number) && index.find(number))
+            eraseEntity(entity);
+    });
+}
+
+bool CableListMethods::RenumberCables(const QList<QPair<QString, QString>>& oldToNew)
+{
+    AcApDocument* document = acDocManager->curDocument();
+    if (!document)
+        return true;
+    DocumentWriteLock lock(document);
+
+    std::vector<std::wstring> oldNumbers;
+    std::vector<std::wstring> newNumbers;
+    for (const auto& [from, to] : oldToNew) {
+        oldNumbers.push_back(from.toStdWString());
+        newNumbers.push_back(to.toStdWString());
+    }
+    const NumberIndex numbers(std::move(oldNumbers));
+    CableObjects found(numbers.size());
+    walkModelSpace([&](AcDbEntity* entity) { collectCableObjects(entity, numbers, found); });
+    if (!renumberingAccepted(found, numbers, newNumbers))
+        return false;
+    applyRenumbering(found, numbers, newNumbers, true);
+    return true;
 }
 
 void CableListMethods::ReplaceMTextPrefixByVariable(const AcString& oldName,

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 
 #include <string>
@@ -48,6 +49,13 @@ public:
                                 EquipmentItem device, std::string newNumber,
                                 std::string newSysname);
 
+    // Whether the host takes the report data UpdateCableItem would write with these arguments,
+    // on every text; asked before the first change of an edit so a refusal changes nothing.
+    static bool UpdateCableItemAccepted(const QMap<QString, CablePlacement>& placements,
+                                        CableItem cable, const EquipmentItem& device,
+                                        const std::string& newNumber,
+                                        const std::string& newSysname);
+
     // Erases the markers of the cable number (the cable-number texts stay).
     static void RemoveObjectsByCableNumber(const AcString& cableNumber);
     // Gives the markers of oldNumber the marker data newNumber.
@@ -57,6 +65,15 @@ public:
     // The cable-number texts whose report data holds oldNumber show newNumber; their report
     // data is left for UpdateCableItem.
     static void ReplaceMTextIfHasReportXData(const AcString& oldNumber, const AcString& newNumber);
+
+    // Erases the markers and cable-number texts of every number given, in one walk.
+    static void RemoveCables(const QList<QString>& numbers);
+
+    // Gives each cable (old number, new number) its new number: its markers, the contents of
+    // its cable-number texts and their report data, rebuilt from the cable's first text with
+    // only the number changed. One walk finds everything before anything changes; when the
+    // host would refuse the new data of any object, nothing changes and the result is false.
+    static bool RenumberCables(const QList<QPair<QString, QString>>& oldToNew);
 
     // Renumbers several cables at once: the markers and cable-number texts of every old number
     // are found before anything changes, so a new number that equals a later old number is

@@ -14,6 +14,8 @@
 
 #include <QDialog>
 #include <QMap>
+#include <QMessageBox>
+#include <QPair>
 #include <QSet>
 
 #include <string>
@@ -160,11 +162,20 @@ void SchemesListEdits::RenameEquipmentItems(const QList<EquipmentItem>& items)
 
 void SchemesListEdits::DeleteCableItems(const QList<CableItem>& cables)
 {
-    for (const CableItem& cable : cables) {
-        const AcString number = CommonMethods::formatQStringToAcString(cable.CableNumber);
-        CableListMethods::RemoveObjectsByCableNumber(number);
-        CableListMethods::RemoveMTextIfCableNumberAndReportXData(number);
-    }
+    QList<QString> numbers;
+    for (const CableItem& cable : cables)
+        numbers.append(cable.CableNumber);
+    CableListMethods::RemoveCables(numbers);
+}
+
+bool SchemesListEdits::RenumberCableItems(const QList<CableItem>& cables,
+                                          const QList<QString>& numbers)
+{
+    // Each cable's data is built from the drawing as it is now; only the number changes.
+    QList<QPair<QString, QString>> oldToNew;
+    for (int k = 0; k < cables.size() && k < numbers.size(); ++k)
+        oldToNew.append({cables.at(k).CableNumber, numbers.at(k)});
+    return CableListMethods::RenumberCables(oldToNew);
 }
 
 void SchemesListEdits::RenameCableItems(const QList<CableItem>& cables)
@@ -178,22 +189,11 @@ void SchemesListEdits::RenameCableItems(const QList<CableItem>& cables)
         const QList<QString> numbers =
             NewCableNumbers(dialog.ReturnPrefix(), dialog.ReturnStartNumber(),
                             dialog.ReturnSuffix(), cables.size());
-        // The texts of every number are found before any changes, and each cable's data is
-        // built from the drawing as it is now; only the number changes.
-        Placements placements;
-        CableListMethods::GetCableList(placements);
-        std::vector<std::pair<AcString, AcString>> oldToNew;
-        for (int k = 0; k < cables.size(); ++k)
-            oldToNew.emplace_back(CommonMethods::formatQStringToAcString(cables.at(k).CableNumber),
-                                  CommonMethods::formatQStringToAcString(numbers.at(k)));
-        CableListMethods::ReplaceCableNumbers(oldToNew);
-        for (int k = 0; k < cables.size(); ++k) {
-            const auto it = placements.constFind(cables.at(k).CableNumber);
-            if (it == placements.constEnd())
-                continue;
-            CableListMethods::UpdateCableItem(placements, it->item, EquipmentItem(),
-                                              numbers.at(k).toStdString(), kKeep);
-        }
+        if (!RenumberCableItems(cables, numbers))
+            QMessageBox::warning(nullptr, QStringLiteral("Rename"),
+                                 QStringLiteral("The new cable numbers are too long to be stored "
+                                                "in the drawing. Nothing was changed."),
+                                 QMessageBox::Ok);
     }
     RequestRegeneration(document);
 }

@@ -22,8 +22,12 @@ public:
     static void RenameEquipmentItems(const QList<EquipmentItem>& items);
     // Erases the markers and cable-number texts of the cables.
     static void DeleteCableItems(const QList<CableItem>& cables);
-    // Asks for prefix, start number and suffix and renumbers the cables in list order.
+    // Asks for prefix, start number and suffix and renumbers the cables in list order; says so
+    // when the drawing cannot store the new numbers.
     static void RenameCableItems(const QList<CableItem>& cables);
+    // Gives the cables the numbers, in list order; false, with nothing changed, when the
+    // drawing cannot store them.
+    static bool RenumberCableItems(const QList<CableItem>& cables, const QList<QString>& numbers);
     // Removes each assignment from the object its Id names.
     static void DeleteAssignments(const QList<Assignment>& assignments);
 
