@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "GUI/AppSettings.h"
+#include "GUI/OperationGuard.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/TextNumbers.h"
 #include "GUI/ZentaThemes.h"
@@ -32,11 +33,7 @@ QString shown(double value)
 MarkCables::MarkCables(QWidget* parent) : QMainWindow(parent), ui(new Ui_MarkCables)
 {
     ui->setupUi(this);
-    QApplication::setStyle("fusion");
-    if (appSettingsMarkCables.theme() != 0)
-        QApplication::setPalette(ZentaThemes::createDarkPalette());
-    else
-        QApplication::setPalette(ZentaThemes::createLightPalette());
+    ZentaThemes::ApplyTheme(appSettingsMarkCables.theme());
 
     setTabOrder(ui->FirstPart_TextBox_2, ui->StartNumber_TextBox_2);
     setTabOrder(ui->StartNumber_TextBox_2, ui->Suffix_TextBox_2);
@@ -54,14 +51,12 @@ MarkCables::~MarkCables()
 void MarkCables::markerRun(const QString& shape)
 {
     // The user picks in the drawing meanwhile; the window comes back whatever happens there.
-    hide();
-    SafeExecute(kWindowName, [this, &shape]() {
+    OperationGuard::RunHidden(this, kWindowName, [this, &shape]() {
         AutoCAD_Create::CreateFeather(
             shape, ui->FirstPart_TextBox_2->text(), ui->StartNumber_TextBox_2->text(),
             ui->Suffix_TextBox_2->text(), ui->TextInTwoLinesCheckBox->checkState() != Qt::Unchecked,
             ui->CheckForDuplicatesCheckbox_2->checkState() != Qt::Unchecked);
     });
-    show();
 }
 
 void MarkCables::on_ARR_OK_2_clicked()
@@ -86,8 +81,7 @@ void MarkCables::on_ChamferedRectanglesButton_2_clicked()
 
 void MarkCables::on_OK_2_clicked()
 {
-    hide();
-    SafeExecute(kWindowName, [this]() {
+    OperationGuard::RunHidden(this, kWindowName, [this]() {
         const QString side =
             ui->IN_RBTN_2->isChecked() ? QStringLiteral("IN") : QStringLiteral("OUT");
         AutoCAD_Create::CreateLabel(
@@ -95,7 +89,6 @@ void MarkCables::on_OK_2_clicked()
             ui->Suffix_TextBox_2->text(), side,
             ui->CheckForDuplicatesCheckbox_2->checkState() != Qt::Unchecked);
     });
-    show();
 }
 
 void MarkCables::on_GetFirstAvailbaleButton_2_clicked()

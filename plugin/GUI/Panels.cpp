@@ -3,6 +3,7 @@
 
 #include "GUI/AppSettings.h"
 #include "GUI/ConnectorCatalogueFile.h"
+#include "GUI/OperationGuard.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/ZentaThemes.h"
 #include "GUI/autocad_create.h"
@@ -45,9 +46,7 @@ Panels::Panels(QWidget* parent) : QMainWindow(parent), m_ui(new Ui_Panels)
 {
     m_ui->setupUi(this);
 
-    QApplication::setStyle("Fusion");
-    QApplication::setPalette(appSettingsPanels.theme() != 0 ? ZentaThemes::createDarkPalette()
-                                                            : ZentaThemes::createLightPalette());
+    ZentaThemes::ApplyTheme(appSettingsPanels.theme());
 
     setTabOrder(m_ui->PatchNameTextBox, m_ui->PatchStartNumberTextBox);
     setTabOrder(m_ui->PatchStartNumberTextBox, m_ui->PatchConnectorTypeTextBox);
@@ -167,8 +166,7 @@ void Panels::on_TermPanelWidthTextBox_editingFinished()
 
 void Panels::on_CreatePatchBtn_clicked()
 {
-    hide();
-    SafeExecute(kCommandName, [this]() {
+    OperationGuard::RunHidden(this, kCommandName, [this]() {
         const QString name = m_ui->PatchNameTextBox->toPlainText();
         const QString startNumber = m_ui->PatchStartNumberTextBox->text();
         const QString connectorType = m_ui->PatchConnectorTypeTextBox->toPlainText();
@@ -184,13 +182,11 @@ void Panels::on_CreatePatchBtn_clicked()
                                          unitSystem, depth, width, rackUnits, quantity,
                                          checkDuplicates);
     });
-    show();
 }
 
 void Panels::createTermPanel(const QString& kind)
 {
-    hide();
-    SafeExecute(kCommandName, [this, &kind]() {
+    OperationGuard::RunHidden(this, kCommandName, [this, &kind]() {
         const QString name = m_ui->TermNameTextBox->toPlainText();
         const QString startNumber = m_ui->TermStartNumberTextBox->text();
         const QString directionA = m_ui->TermDirectionATextBox->toPlainText();
@@ -204,7 +200,6 @@ void Panels::createTermPanel(const QString& kind)
         AutoCAD_Create::CreateTermPanel(kind, name, startNumber, types, directionA, directionB,
                                         unitSystem, depth, width, rackUnits, checkDuplicates);
     });
-    show();
 }
 
 void Panels::on_CreateTermBtn_clicked()
@@ -340,6 +335,7 @@ void Panels::on_TermSelectedConnectorsClearBtn_clicked()
 
 void Panels::on_ImportTxtBTN_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     const QString path = QFileDialog::getOpenFileName(this, "Import connectors", QDir::homePath(),
                                                       "Text Files (*.txt)");
     if (path.isEmpty())
@@ -364,6 +360,7 @@ void Panels::on_ImportTxtBTN_clicked()
 
 void Panels::on_ExportTxtBTN_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     const QString path = QFileDialog::getSaveFileName(this, "Export connectors", QDir::homePath(),
                                                       "Text Files (*.txt)");
     if (path.isEmpty())
