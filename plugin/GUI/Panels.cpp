@@ -11,12 +11,10 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QSortFilterProxyModel>
 #include <QStringListModel>
-#include <QTextStream>
 
 #include <cmath>
 
@@ -340,22 +338,14 @@ void Panels::on_ImportTxtBTN_clicked()
                                                       "Text Files (*.txt)");
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    const std::optional<QStringList> names = ConnectorCatalogueFile::Read(path);
+    if (!names) {
         QMessageBox::warning(this, "Error", "Cannot read file", QMessageBox::Ok);
         return;
     }
-    const QByteArray contents = file.readAll();
-    const bool readFailed = file.error() != QFileDevice::NoError;
-    file.close();
-    if (readFailed) {
-        QMessageBox::warning(this, "Error", "Cannot read file", QMessageBox::Ok);
-        return;
-    }
-    const QStringList names = ConnectorCatalogueFile::Names(contents);
-    m_catalogue->setStringList(names);
+    m_catalogue->setStringList(*names);
     AppSettings settings;
-    settings.setConnectors(names);
+    settings.setConnectors(*names);
 }
 
 void Panels::on_ExportTxtBTN_clicked()
@@ -365,18 +355,7 @@ void Panels::on_ExportTxtBTN_clicked()
                                                       "Text Files (*.txt)");
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        QMessageBox::warning(this, "Error", "Cannot write file", QMessageBox::Ok);
-        return;
-    }
-    QTextStream out(&file);
-    for (const QString& name : m_catalogue->stringList())
-        out << name << "\n";
-    out.flush();
-    const bool written = out.status() == QTextStream::Ok && file.flush();
-    file.close();
-    // A short write (a full disk) must not pass for a saved file.
-    if (!written)
+    // Written beside the file and moved over it: a failed write leaves the old file whole.
+    if (!ConnectorCatalogueFile::Write(path, m_catalogue->stringList()))
         QMessageBox::warning(this, "Error", "Cannot write file", QMessageBox::Ok);
 }
