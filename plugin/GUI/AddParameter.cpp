@@ -2,6 +2,7 @@
 #include "ui_AddParameter.h"
 
 #include "GUI/AppSettings.h"
+#include "GUI/OperationGuard.h"
 #include "GUI/ProjectDatabase.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/ZentaThemes.h"
@@ -31,7 +32,7 @@ AddParameter::AddParameter(QString databasePath, QWidget* parent)
     , m_adding(true)
 {
     ui->setupUi(this);
-    applyTheme();
+    ZentaThemes::ApplyTheme(addParameterSettings.theme());
 }
 
 AddParameter::AddParameter(QString oldName, QString databasePath, QWidget* parent)
@@ -42,7 +43,7 @@ AddParameter::AddParameter(QString oldName, QString databasePath, QWidget* paren
     , m_adding(false)
 {
     ui->setupUi(this);
-    applyTheme();
+    ZentaThemes::ApplyTheme(addParameterSettings.theme());
     ui->lineEdit->setText(m_oldName);
 }
 
@@ -51,17 +52,9 @@ AddParameter::~AddParameter()
     delete ui;
 }
 
-void AddParameter::applyTheme()
-{
-    QApplication::setStyle("Fusion");
-    if (addParameterSettings.theme() != 0)
-        QApplication::setPalette(ZentaThemes::createDarkPalette());
-    else
-        QApplication::setPalette(ZentaThemes::createLightPalette());
-}
-
 void AddParameter::on_AddBtn_clicked()
 {
+    OperationGuard busy(this); // no close deletes the dialog under this slot
     SafeExecute(kCommandName, [this] {
         m_newName = ui->lineEdit->text();
         if (m_adding)

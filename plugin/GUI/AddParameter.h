@@ -29,8 +29,6 @@ private slots:
     void on_CloseBtn_clicked();
 
 private:
-    void applyTheme();
-
     Ui_AddParameter* ui;
     QString m_oldName;
     QString m_newName;

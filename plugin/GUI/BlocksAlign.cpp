@@ -18,9 +18,7 @@ BlocksAlign::BlocksAlign(QWidget* parent) : QDialog(parent), ui(new Ui_BlocksAli
 {
     ui->setupUi(this);
 
-    QApplication::setStyle("fusion");
-    QApplication::setPalette(baSettings.theme() != 0 ? ZentaThemes::createDarkPalette()
-                                                     : ZentaThemes::createLightPalette());
+    ZentaThemes::ApplyTheme(baSettings.theme());
 
     if (baSettings.alignType() == "Horizontal")
         ui->HorizontalRbtn->setChecked(true);

@@ -1,5 +1,8 @@
 #include "GUI/ConnectorCatalogueFile.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -29,4 +32,36 @@ QStringList ConnectorCatalogueFile::Names(const QByteArray& contents)
             names.append(name);
     }
     return names;
+}
+
+std::optional<QStringList> ConnectorCatalogueFile::Read(const QString& path)
+{
+    // A device (a link to /dev/zero) or a pipe would be read without end.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kMaxFileBytes)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The file may have grown since it was looked at.
+    const QByteArray contents = file.read(kMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError || contents.size() > kMaxFileBytes)
+        return std::nullopt;
+    return Names(contents);
+}
+
+bool ConnectorCatalogueFile::Write(const QString& path, const QStringList& names)
+{
+    QByteArray contents;
+    for (const QString& name : names)
+        contents += name.toUtf8() + '\n';
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // commit() does not see buffered bytes the disk refused, so the flush is checked first.
+    if (file.write(contents) != contents.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }

@@ -153,7 +153,6 @@ void EquipmentAssignment::on_lineEdit_2_textChanged(QString const& text)
 
 void EquipmentAssignment::on_assignBtn_clicked()
 {
-    OperationGuard busy(this); // no close deletes the window under this slot
     const QAbstractItemModel* model = ui->tableView->model();
     if (model == nullptr)
         return;
@@ -173,14 +172,12 @@ void EquipmentAssignment::on_assignBtn_clicked()
 
     // The user picks the objects in the drawing meanwhile; the window comes back whatever
     // happens there.
-    hide();
-    SafeExecute(kWindowName, [&assignments]() { AutoCAD_Create::CreateAssignments(assignments); });
-    show();
+    OperationGuard::RunHidden(this, kWindowName,
+                              [&assignments]() { AutoCAD_Create::CreateAssignments(assignments); });
 }
 
 void EquipmentAssignment::on_assignDevBtn_clicked()
 {
-    OperationGuard busy(this); // no close deletes the window under this slot
     const QAbstractItemModel* model = ui->tableView_2->model();
     if (model == nullptr)
         return;
@@ -198,9 +195,7 @@ void EquipmentAssignment::on_assignDevBtn_clicked()
     if (deviceAssignments.empty())
         return;
 
-    hide();
-    SafeExecute(kWindowName, [&deviceAssignments]() {
+    OperationGuard::RunHidden(this, kWindowName, [&deviceAssignments]() {
         AutoCAD_Create::CreateDeviceAssignments(deviceAssignments);
     });
-    show();
 }

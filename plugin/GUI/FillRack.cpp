@@ -69,9 +69,7 @@ FillRack::FillRack(QWidget* parent) : QMainWindow(parent), ui(new Ui_FillRack)
 {
     ui->setupUi(this);
 
-    QApplication::setStyle("fusion");
-    QApplication::setPalette(frSettings.theme() != 0 ? ZentaThemes::createDarkPalette()
-                                                     : ZentaThemes::createLightPalette());
+    ZentaThemes::ApplyTheme(frSettings.theme());
 
     racks = AutoCAD_Get::GetRackList();
     QStringList names;

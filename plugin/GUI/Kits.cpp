@@ -154,7 +154,6 @@ void Kits::on_KitsComboBox_currentIndexChanged(int)
 
 void Kits::on_AddDeviceBtn_clicked()
 {
-    OperationGuard busy(this); // no close deletes the window under this slot
     const std::optional<KitDevice> row = GetSelectedDevice(ui->devicesTableView);
     if (!row || row->state == DeviceListTable::kNotInDatabase || row->state == DeviceListTable::kOk)
         return;
@@ -162,24 +161,20 @@ void Kits::on_AddDeviceBtn_clicked()
 
     // The user works in the drawing meanwhile (dialogs, the drag); the dialog comes back
     // whatever happens there.
-    hide();
-    SafeExecute(kDialogName, [this, &row, tableRow]() {
+    OperationGuard::RunHidden(this, kDialogName, [this, &row, tableRow]() {
         if (PlaceDeviceRow(*row, ui->FiltersWidget->GetSelectedTypes()))
             markDone(ui->devicesTableView, tableRow, kDeviceStateColumn);
     });
-    show();
 }
 
 void Kits::on_AddAssignmentBtn_clicked()
 {
-    OperationGuard busy(this); // no close deletes the window under this slot
     const std::optional<KitAdditional> item = GetSelectedAssignments(ui->assignmentsTableView);
     if (!item || item->state == DeviceListTable::kOk)
         return;
     const int tableRow = ui->assignmentsTableView->currentIndex().row();
 
-    hide();
-    SafeExecute(kDialogName, [this, &item, tableRow]() {
+    OperationGuard::RunHidden(this, kDialogName, [this, &item, tableRow]() {
         Assignment assignment;
         assignment.Description = QString::fromStdString(item->description);
         assignment.Quantity = QString::fromStdString(item->quantity);
@@ -187,7 +182,6 @@ void Kits::on_AddAssignmentBtn_clicked()
         if (AutoCAD_Create::CreateAssignments({assignment}))
             markDone(ui->assignmentsTableView, tableRow, kItemStateColumn);
     });
-    show();
 }
 
 std::optional<KitDevice> GetSelectedDevice(QTableView* view)

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "GUI/AppSettings.h"
+#include "GUI/OperationGuard.h"
 #include "GUI/ReportDataText.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/TextNumbers.h"
@@ -42,11 +43,7 @@ bool MarkCables::numberPartsAccepted()
 MarkCables::MarkCables(QWidget* parent) : QMainWindow(parent), ui(new Ui_MarkCables)
 {
     ui->setupUi(this);
-    QApplication::setStyle("fusion");
-    if (appSettingsMarkCables.theme() != 0)
-        QApplication::setPalette(ZentaThemes::createDarkPalette());
-    else
-        QApplication::setPalette(ZentaThemes::createLightPalette());
+    ZentaThemes::ApplyTheme(appSettingsMarkCables.theme());
 
     setTabOrder(ui->FirstPart_TextBox_2, ui->StartNumber_TextBox_2);
     setTabOrder(ui->StartNumber_TextBox_2, ui->Suffix_TextBox_2);
@@ -66,14 +63,12 @@ void MarkCables::markerRun(const QString& shape)
     if (!numberPartsAccepted())
         return;
     // The user picks in the drawing meanwhile; the window comes back whatever happens there.
-    hide();
-    SafeExecute(kWindowName, [this, &shape]() {
+    OperationGuard::RunHidden(this, kWindowName, [this, &shape]() {
         AutoCAD_Create::CreateFeather(
             shape, ui->FirstPart_TextBox_2->text(), ui->StartNumber_TextBox_2->text(),
             ui->Suffix_TextBox_2->text(), ui->TextInTwoLinesCheckBox->checkState() != Qt::Unchecked,
             ui->CheckForDuplicatesCheckbox_2->checkState() != Qt::Unchecked);
     });
-    show();
 }
 
 void MarkCables::on_ARR_OK_2_clicked()
@@ -100,8 +95,7 @@ void MarkCables::on_OK_2_clicked()
 {
     if (!numberPartsAccepted())
         return;
-    hide();
-    SafeExecute(kWindowName, [this]() {
+    OperationGuard::RunHidden(this, kWindowName, [this]() {
         const QString side =
             ui->IN_RBTN_2->isChecked() ? QStringLiteral("IN") : QStringLiteral("OUT");
         AutoCAD_Create::CreateLabel(
@@ -109,7 +103,6 @@ void MarkCables::on_OK_2_clicked()
             ui->Suffix_TextBox_2->text(), side,
             ui->CheckForDuplicatesCheckbox_2->checkState() != Qt::Unchecked);
     });
-    show();
 }
 
 void MarkCables::on_GetFirstAvailbaleButton_2_clicked()

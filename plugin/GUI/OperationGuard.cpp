@@ -62,6 +62,15 @@ OperationGuard::~OperationGuard()
         window, [window]() { window->close(); }, Qt::QueuedConnection);
 }
 
+void OperationGuard::showAgain() const
+{
+    QWidget* window = m_window.data();
+    // A close asked for meanwhile is carried out once the slot returns; showing the window
+    // first would only flash it.
+    if (window != nullptr && !window->property(kClosePendingProperty).toBool())
+        window->show();
+}
+
 bool OperationGuard::IsBusy(const QWidget* window)
 {
     return window != nullptr && runningOperations(window) > 0;

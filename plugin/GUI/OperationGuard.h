@@ -1,6 +1,9 @@
 #pragma once
 
+#include "GUI/SafeExecute.h"
+
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 // Marks a window busy while one of its own operations runs: a slot that waits in a message
@@ -18,6 +21,21 @@ public:
     // Whether an operation of the window is running.
     static bool IsBusy(const QWidget* window);
 
+    // The frame of every slot that hides its window while the user works in the drawing (a
+    // pick, a drag, a message box): the window is held, hidden, body runs with its errors
+    // boxed under errorTitle, and the window comes back unless it is gone or a close of it
+    // waits.
+    template <typename F>
+    static void RunHidden(QWidget* window, const QString& errorTitle, F body)
+    {
+        OperationGuard busy(window);
+        window->hide();
+        SafeExecute(errorTitle, body);
+        busy.showAgain();
+    }
+
 private:
+    void showAgain() const;
+
     QPointer<QWidget> m_window;
 };

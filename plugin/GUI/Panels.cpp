@@ -3,6 +3,7 @@
 
 #include "GUI/AppSettings.h"
 #include "GUI/ConnectorCatalogueFile.h"
+#include "GUI/OperationGuard.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/ZentaThemes.h"
 #include "GUI/autocad_create.h"
@@ -10,12 +11,10 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QSortFilterProxyModel>
 #include <QStringListModel>
-#include <QTextStream>
 
 #include <cmath>
 
@@ -45,9 +44,7 @@ Panels::Panels(QWidget* parent) : QMainWindow(parent), m_ui(new Ui_Panels)
 {
     m_ui->setupUi(this);
 
-    QApplication::setStyle("Fusion");
-    QApplication::setPalette(appSettingsPanels.theme() != 0 ? ZentaThemes::createDarkPalette()
-                                                            : ZentaThemes::createLightPalette());
+    ZentaThemes::ApplyTheme(appSettingsPanels.theme());
 
     setTabOrder(m_ui->PatchNameTextBox, m_ui->PatchStartNumberTextBox);
     setTabOrder(m_ui->PatchStartNumberTextBox, m_ui->PatchConnectorTypeTextBox);
@@ -167,8 +164,7 @@ void Panels::on_TermPanelWidthTextBox_editingFinished()
 
 void Panels::on_CreatePatchBtn_clicked()
 {
-    hide();
-    SafeExecute(kCommandName, [this]() {
+    OperationGuard::RunHidden(this, kCommandName, [this]() {
         const QString name = m_ui->PatchNameTextBox->toPlainText();
         const QString startNumber = m_ui->PatchStartNumberTextBox->text();
         const QString connectorType = m_ui->PatchConnectorTypeTextBox->toPlainText();
@@ -184,13 +180,11 @@ void Panels::on_CreatePatchBtn_clicked()
                                          unitSystem, depth, width, rackUnits, quantity,
                                          checkDuplicates);
     });
-    show();
 }
 
 void Panels::createTermPanel(const QString& kind)
 {
-    hide();
-    SafeExecute(kCommandName, [this, &kind]() {
+    OperationGuard::RunHidden(this, kCommandName, [this, &kind]() {
         const QString name = m_ui->TermNameTextBox->toPlainText();
         const QString startNumber = m_ui->TermStartNumberTextBox->text();
         const QString directionA = m_ui->TermDirectionATextBox->toPlainText();
@@ -204,7 +198,6 @@ void Panels::createTermPanel(const QString& kind)
         AutoCAD_Create::CreateTermPanel(kind, name, startNumber, types, directionA, directionB,
                                         unitSystem, depth, width, rackUnits, checkDuplicates);
     });
-    show();
 }
 
 void Panels::on_CreateTermBtn_clicked()
@@ -340,46 +333,29 @@ void Panels::on_TermSelectedConnectorsClearBtn_clicked()
 
 void Panels::on_ImportTxtBTN_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     const QString path = QFileDialog::getOpenFileName(this, "Import connectors", QDir::homePath(),
                                                       "Text Files (*.txt)");
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    const std::optional<QStringList> names = ConnectorCatalogueFile::Read(path);
+    if (!names) {
         QMessageBox::warning(this, "Error", "Cannot read file", QMessageBox::Ok);
         return;
     }
-    const QByteArray contents = file.readAll();
-    const bool readFailed = file.error() != QFileDevice::NoError;
-    file.close();
-    if (readFailed) {
-        QMessageBox::warning(this, "Error", "Cannot read file", QMessageBox::Ok);
-        return;
-    }
-    const QStringList names = ConnectorCatalogueFile::Names(contents);
-    m_catalogue->setStringList(names);
+    m_catalogue->setStringList(*names);
     AppSettings settings;
-    settings.setConnectors(names);
+    settings.setConnectors(*names);
 }
 
 void Panels::on_ExportTxtBTN_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     const QString path = QFileDialog::getSaveFileName(this, "Export connectors", QDir::homePath(),
                                                       "Text Files (*.txt)");
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        QMessageBox::warning(this, "Error", "Cannot write file", QMessageBox::Ok);
-        return;
-    }
-    QTextStream out(&file);
-    for (const QString& name : m_catalogue->stringList())
-        out << name << "\n";
-    out.flush();
-    const bool written = out.status() == QTextStream::Ok && file.flush();
-    file.close();
-    // A short write (a full disk) must not pass for a saved file.
-    if (!written)
+    // Written beside the file and moved over it: a failed write leaves the old file whole.
+    if (!ConnectorCatalogueFile::Write(path, m_catalogue->stringList()))
         QMessageBox::warning(this, "Error", "Cannot write file", QMessageBox::Ok);
 }

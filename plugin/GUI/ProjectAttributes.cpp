@@ -4,6 +4,7 @@
 #include "GUI/AddParameter.h"
 #include "GUI/AppSettings.h"
 #include "GUI/ItemViews.h"
+#include "GUI/OperationGuard.h"
 #include "GUI/ProjectDatabase.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/ZentaThemes.h"
@@ -37,11 +38,7 @@ ProjectAttributes::ProjectAttributes(QString databasePath, QWidget* parent)
     , m_databasePath(std::move(databasePath))
 {
     ui->setupUi(this);
-    QApplication::setStyle("Fusion");
-    if (paSettings.theme() != 0)
-        QApplication::setPalette(ZentaThemes::createDarkPalette());
-    else
-        QApplication::setPalette(ZentaThemes::createLightPalette());
+    ZentaThemes::ApplyTheme(paSettings.theme());
     SafeExecute(kCommandName, [this] { UpdateDataList(); });
 }
 
@@ -68,6 +65,9 @@ void ProjectAttributes::UpdateDataList()
 
 void ProjectAttributes::on_AddPaBtn_clicked()
 {
+    // No close deletes the dialog, or the window that deletes it with itself, under the slot.
+    OperationGuard busy(this);
+    OperationGuard owner(parentWidget());
     SafeExecute(kCommandName, [this] {
         AddParameter dialog(m_databasePath, this);
         if (dialog.exec() == QDialog::Accepted)
@@ -77,6 +77,9 @@ void ProjectAttributes::on_AddPaBtn_clicked()
 
 void ProjectAttributes::on_tableView_doubleClicked(const QModelIndex& index)
 {
+    // No close deletes the dialog, or the window that deletes it with itself, under the slot.
+    OperationGuard busy(this);
+    OperationGuard owner(parentWidget());
     SafeExecute(kCommandName, [this, &index] {
         AddParameter dialog(index.data().toString(), m_databasePath, this);
         if (dialog.exec() == QDialog::Accepted)
@@ -86,6 +89,9 @@ void ProjectAttributes::on_tableView_doubleClicked(const QModelIndex& index)
 
 void ProjectAttributes::on_DeleteBtn_clicked()
 {
+    // No close deletes the dialog, or the window that deletes it with itself, under the slot.
+    OperationGuard busy(this);
+    OperationGuard owner(parentWidget());
     SafeExecute(kCommandName, [this] {
         const QModelIndex current = ui->tableView->currentIndex();
         if (!current.isValid())

@@ -89,33 +89,24 @@ void QORM::on_AddFirstLastSpaceClicked(bool checked)
 
 void QORM::on_addToDrawingButton_clicked()
 {
-    OperationGuard busy(this); // no close deletes the window under this slot
     // The user works in the drawing meanwhile (dialogs, the drag); the window comes back
     // whatever happens there.
-    hide();
-    SafeExecute(kWindowName, [this]() {
+    OperationGuard::RunHidden(this, kWindowName, [this]() {
         Device device = ui->ZentaDevicesWidget->ReturnDevice();
         const QList<QString> filters = ui->ZentaDevicesWidget->GetFilters();
         const bool checkSysname = ui->checkSysnameCheckbox->isChecked();
         AutoCAD_Create::CreateZentaDevice(device, filters, checkSysname, "");
     });
-    show();
 }
 
 void QORM::on_ChangeFiltersBtn_clicked()
 {
-    OperationGuard busy(this); // no close deletes the window under this slot
-    hide();
-    SafeExecute(kWindowName, []() { AutoCAD_Create::ChangeFilters(); });
-    show();
+    OperationGuard::RunHidden(this, kWindowName, []() { AutoCAD_Create::ChangeFilters(); });
 }
 
 void QORM::on_ChangeConnectorsBtn_clicked()
 {
-    OperationGuard busy(this); // no close deletes the window under this slot
-    hide();
-    SafeExecute(kWindowName, []() { AutoCAD_Create::ChangeConnectors(); });
-    show();
+    OperationGuard::RunHidden(this, kWindowName, []() { AutoCAD_Create::ChangeConnectors(); });
 }
 
 void QORM::on_addKitToDrawingButton_clicked()
@@ -146,19 +137,16 @@ void QORM::on_LoadExcelBtn_clicked()
 
 void QORM::on_AddDeviceBtn_clicked()
 {
-    OperationGuard busy(this); // no close deletes the window under this slot
     const std::optional<KitDevice> row = GetSelectedDeviceDm(ui->devicesTableView);
     if (!row || DeviceListTable::IsBlockedState(row->state))
         return;
 
-    hide();
-    SafeExecute(kWindowName, [this, &row]() {
+    OperationGuard::RunHidden(this, kWindowName, [this, &row]() {
         if (!PlaceDeviceRow(*row, ui->FiltersWidget->GetSelectedTypes()))
             return;
         DeviceListTable::MarkDone(qobject_cast<QStandardItemModel*>(ui->devicesTableView->model()),
                                   ui->devicesTableView->currentIndex().row(), 2);
     });
-    show();
 }
 
 void QORM::on_CheckUpdatesBtn_clicked()

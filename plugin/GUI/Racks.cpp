@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 
 #include "GUI/AppSettings.h"
+#include "GUI/OperationGuard.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/ZentaThemes.h"
 #include "GUI/autocad_create.h"
@@ -21,9 +22,7 @@ Racks::Racks(QWidget* parent) : QMainWindow(parent), ui(new Ui_Racks)
     ui->setupUi(this);
     applyUnits(appSettingsRacks.useMillimeters());
 
-    QApplication::setStyle("Fusion");
-    QApplication::setPalette(appSettingsRacks.theme() != 0 ? ZentaThemes::createDarkPalette()
-                                                           : ZentaThemes::createLightPalette());
+    ZentaThemes::ApplyTheme(appSettingsRacks.theme());
 
     setTabOrder(ui->RackNameTextBox, ui->RackUnitsTextBox);
     setTabOrder(ui->RackUnitsTextBox, ui->RackDepthTextBox);
@@ -52,17 +51,15 @@ void Racks::applyUnits(bool millimetres)
 
 void Racks::drawView(const QString& side)
 {
-    hide();
     const QString name = ui->RackNameTextBox->toPlainText();
     const QString units = ui->RackUnitsTextBox->text();
     const QString width = ui->RackFullWidthRbtn->isChecked() ? "19" : "10";
     const QString depth = ui->RackDepthTextBox->text();
     const QString unitSystem = ui->RackMmRbtn->isChecked() ? "Metric" : "Imperial";
     const bool checkDuplicates = ui->RackCheckDuplicatesCheckBox->isChecked();
-    SafeExecute(kCommand, [&] {
+    OperationGuard::RunHidden(this, kCommand, [&] {
         AutoCAD_Create::CreateRack(side, name, units, width, depth, unitSystem, checkDuplicates);
     });
-    show();
 }
 
 void Racks::on_RackDrawFrontBtn_clicked()
@@ -98,9 +95,7 @@ void Racks::on_FillRackBtn_clicked()
 
 void Racks::on_DrawFreeBtn_clicked()
 {
-    hide();
-    SafeExecute(kCommand, [] { AutoCAD_Create::DrawFree(); });
-    show();
+    OperationGuard::RunHidden(this, kCommand, [] { AutoCAD_Create::DrawFree(); });
 }
 
 void Racks::on_InsertDeviceBTN_clicked()

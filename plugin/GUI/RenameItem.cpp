@@ -16,11 +16,7 @@ AppSettings riSettings;
 RenameItem::RenameItem(QWidget* parent) : QDialog(parent), ui(new Ui_RenameItem)
 {
     ui->setupUi(this);
-    QApplication::setStyle("Fusion");
-    if (riSettings.theme() != 0)
-        QApplication::setPalette(ZentaThemes::createDarkPalette());
-    else
-        QApplication::setPalette(ZentaThemes::createLightPalette());
+    ZentaThemes::ApplyTheme(riSettings.theme());
 }
 
 RenameItem::~RenameItem()

@@ -7,6 +7,7 @@
 #include "GUI/DeviceValueTables.h"
 #include "GUI/FilterProxy.h"
 #include "GUI/ItemToMapConversion.h"
+#include "GUI/OperationGuard.h"
 #include "GUI/ProjectAttributes.h"
 #include "GUI/ProjectDatabase.h"
 #include "GUI/SafeExecute.h"
@@ -192,11 +193,7 @@ SchemesManager::SchemesManager(const QString& drawingFolder, QWidget* parent)
 {
     ui->setupUi(this);
 
-    QApplication::setStyle("Fusion");
-    if (appSettingsSm.theme() != 0)
-        QApplication::setPalette(ZentaThemes::createDarkPalette());
-    else
-        QApplication::setPalette(ZentaThemes::createLightPalette());
+    ZentaThemes::ApplyTheme(appSettingsSm.theme());
 
     m_projectDatabasePath += "ZentaParameters.sqlite3";
     CreateProjectTables();
@@ -300,6 +297,7 @@ void SchemesManager::on_ScanAgainEquipmentAssignmentsBtn_clicked()
 
 void SchemesManager::on_ExportEquip_BTN_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     SafeExecute(kCommand, [this]() {
         // Every data row, hidden ones included, with its library parameters and its project
         // attributes; the look-ups run before the file is asked for.
@@ -312,6 +310,7 @@ void SchemesManager::on_ExportEquip_BTN_clicked()
 
 void SchemesManager::on_ExportCable_BTN_clicked()
 {
+    OperationGuard busy(this); // no close deletes the window under this slot
     SafeExecute(kCommand, [this]() {
         AutoCAD_Create::ExportCableListToExcel(GetCableItemsFromIndexes(ui->CableListTable, {}));
     });

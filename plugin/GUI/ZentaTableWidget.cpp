@@ -1,6 +1,7 @@
 #include "GUI/ZentaTableWidget.h"
 
 #include "GUI/FilterProxy.h"
+#include "GUI/OperationGuard.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -159,6 +160,9 @@ void ZentaTableWidget::ShowContextMenu(const QPoint& pos)
     QList<QModelIndex> indexes = selection->selectedRows(0);
     indexes.removeIf([](const QModelIndex& index) { return index.row() == 0; });
 
+    // The menu's entries wait in dialogs; no close deletes the window (and this menu) under
+    // them.
+    OperationGuard busy(window());
     QMenu menu(this);
     if (m_menuGenerator) {
         m_menuGenerator(&menu, indexes);

@@ -12,6 +12,7 @@
 
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "block_builder_support.h"
+#include "drawingbuilder.h"
 #include "zentatest.h"
 
 using btest::OpenReference;
@@ -276,6 +277,11 @@ TEST_F(StaticGeometryTest, QuantityOfEntitiesIsZeroWhenTheReferenceCannotExplode
 {
     AcDbObjectId def = btest::deviceBlock(L"DEV");
     AcDbObjectId id = btest::insertDevice(def, 0, 0, L"CAM1", L"Hall", L"Sony X");
+    // A circle cannot be stretched unequally, so the stretched reference cannot explode.
+    ASSERT_FALSE(
+        zentatest::appendEntity(
+            database(), new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 1.0), L"DEV")
+            .isNull());
     OpenReference ref(id, AcDb::kForWrite);
     ASSERT_EQ(ref.status(), Acad::eOk);
     ASSERT_EQ(ref.get()->setScaleFactors(AcGeScale3d(1.0, 2.0, 1.0)), Acad::eOk);
@@ -485,6 +491,11 @@ TEST_F(StaticGeometryTest, DeviceThatCannotExplodeStillReadsItsAttributes)
 {
     AcDbObjectId def = btest::deviceBlock(L"DEV");
     AcDbObjectId id = btest::insertDevice(def, 0, 0, L"CAM1", L"Hall", L"Sony X");
+    // A circle cannot be stretched unequally, so the stretched reference cannot explode.
+    ASSERT_FALSE(
+        zentatest::appendEntity(
+            database(), new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 1.0), L"DEV")
+            .isNull());
     OpenReference ref(id, AcDb::kForWrite);
     ASSERT_EQ(ref.status(), Acad::eOk);
     ASSERT_EQ(ref.get()->setScaleFactors(AcGeScale3d(1.0, 2.0, 1.0)), Acad::eOk);

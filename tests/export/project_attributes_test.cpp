@@ -1,9 +1,13 @@
 // Project attribute names and values in the drawing's project database, and the two dialogs
 // that manage the names.
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -321,6 +325,37 @@ TEST_F(AttributeDialogs, DeleteAsksAndRemovesTheNameWithItsValues)
     EXPECT_EQ(shownNames(), QStringList{"Owner"});
     EXPECT_EQ(deviceRows(), 1);
     EXPECT_EQ(valueOf(cam, "Owner"), "IT");
+}
+
+TEST_F(ProjectValues, ClosingTheOwnerWhileTheDialogAsksWaitsForTheSlot)
+{
+    ProjectDatabase::AddName(m_path, "Room");
+    // As the schemes manager holds the dialog: the owner deletes itself, and the dialog with
+    // it, when closed.
+    QPointer<QMainWindow> owner(new QMainWindow);
+    owner->setAttribute(Qt::WA_DeleteOnClose);
+    owner->show();
+    QPointer<ProjectAttributes> dialog(new ProjectAttributes(m_path, owner));
+    dialog->show();
+    auto* table = dialog->findChild<QTableView*>("tableView");
+    table->setCurrentIndex(table->model()->index(0, 0));
+
+    auto answer = zentatest::answerNextModal([owner](QWidget* box) {
+        // A script closes the schemes manager while the question waits.
+        EXPECT_FALSE(owner->close()) << "the close waits for the running slot";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(owner) << "not deleted under the dialog's slot";
+        qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+    });
+    dialog->findChild<QPushButton*>("DeleteBtn")->click();
+    EXPECT_TRUE(answer->answered);
+    EXPECT_TRUE(ProjectDatabase::Names(m_path).isEmpty());
+    ASSERT_TRUE(dialog) << "the slot ends on a whole dialog";
+
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(owner) << "the close asked for is carried out";
+    EXPECT_FALSE(dialog);
 }
 
 TEST_F(AttributeDialogs, CloseHidesTheDialog)

@@ -1,6 +1,9 @@
 // The text metric, justified positions, extents, explode, transforms, box crossings,
 // polylines, outlines and the dump.
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "db_support.h"
 #include "zhost.h"
@@ -354,6 +357,219 @@ TEST_F(DbBlockTest, NestedReferenceExplodesOneLevel)
     ref->close();
     for (void* p : pieces)
         delete static_cast<AcDbEntity*>(p);
+}
+
+// Explodes a reference of `definition` at (100, 200) with scale and rotation; the pieces come
+// back in owned, the status as explode gave it.
+struct StretchedExplode
+{
+    Acad::ErrorStatus status = Acad::eOk;
+    std::vector<std::unique_ptr<AcDbEntity>> pieces;
+
+    template <class T>
+    T* piece(size_t i) const
+    {
+        return i < pieces.size() ? T::cast(pieces[i].get()) : nullptr;
+    }
+};
+
+class DbStretchedBlockTest : public HostDatabaseTest
+{
+protected:
+    StretchedExplode explodeUnder(const ACHAR* name, const std::vector<AcDbEntity*>& entities,
+                                  const AcGeScale3d& scale, double rotation = 0.0)
+    {
+        const AcDbObjectId definition = addBlock(name, entities);
+        auto* placed = new AcDbBlockReference(AcGePoint3d(100, 200, 0), definition);
+        placed->setScaleFactors(scale);
+        placed->setRotation(rotation);
+        const AcDbObjectId id = addToModelSpace(placed);
+        AcDbBlockReference* ref = nullptr;
+        StretchedExplode result;
+        EXPECT_EQ(acdbOpenObject(ref, id, AcDb::kForRead), Acad::eOk);
+        if (ref == nullptr)
+            return result;
+        const int before = zhost::liveNonResidentCount();
+        AcDbVoidPtrArray pieces;
+        result.status = ref->explode(pieces);
+        ref->close();
+        for (int i = 0; i < pieces.length(); ++i)
+            result.pieces.emplace_back(static_cast<AcDbEntity*>(pieces[i]));
+        // A refusal gives nothing and leaves nothing behind.
+        if (result.status != Acad::eOk) {
+            EXPECT_EQ(zhost::liveNonResidentCount(), before);
+        }
+        return result;
+    }
+
+    static AcDbPolyline* straightPolyline()
+    {
+        auto* pl = new AcDbPolyline;
+        pl->addVertexAt(0, AcGePoint2d(0, 0), 0.0, 1.0, 1.0);
+        pl->addVertexAt(1, AcGePoint2d(10, 0), 0.0, 0.5, 0.5);
+        pl->addVertexAt(2, AcGePoint2d(10, 5));
+        return pl;
+    }
+};
+
+TEST_F(DbStretchedBlockTest, LinesPolylinesAndTextsFollowUnequalScales)
+{
+    auto* mtext = new AcDbMText;
+    mtext->setLocation(AcGePoint3d(1, 1, 0));
+    mtext->setContents(L"Rack");
+    mtext->setTextHeight(1.0);
+    mtext->setWidth(4.0);
+    const StretchedExplode e =
+        explodeUnder(L"Stretch",
+                     {new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)), straightPolyline(),
+                      makeDefinition(L"SIZE", L"12", AcGePoint3d(2, 3, 0), 1.0), mtext},
+                     AcGeScale3d(2, 3, 1));
+    ASSERT_EQ(e.status, Acad::eOk);
+    ASSERT_EQ(e.pieces.size(), 4u);
+
+    const AcDbLine* line = e.piece<AcDbLine>(0);
+    ASSERT_NE(line, nullptr);
+    EXPECT_POINT(line->startPoint(), 100.0, 200.0, 0.0);
+    EXPECT_POINT(line->endPoint(), 120.0, 200.0, 0.0);
+
+    const AcDbPolyline* pl = e.piece<AcDbPolyline>(1);
+    ASSERT_NE(pl, nullptr);
+    ASSERT_EQ(pl->numVerts(), 3u);
+    const double corners[3][2] = {{100, 200}, {120, 200}, {120, 215}};
+    for (unsigned i = 0; i < 3; ++i) {
+        AcGePoint3d p;
+        pl->getPointAt(i, p);
+        EXPECT_POINT(p, corners[i][0], corners[i][1], 0.0);
+    }
+    // Widths lie across their segments: a run along x gets y's scale, a run along y x's.
+    double start = 0, end = 0;
+    pl->getWidthsAt(0, start, end);
+    EXPECT_NEAR(start, 3.0, kEps);
+    pl->getWidthsAt(1, start, end);
+    EXPECT_NEAR(start, 1.0, kEps);
+
+    const AcDbAttributeDefinition* size = e.piece<AcDbAttributeDefinition>(2);
+    ASSERT_NE(size, nullptr);
+    EXPECT_POINT(size->position(), 104.0, 209.0, 0.0);
+    EXPECT_NEAR(size->height(), 3.0, kEps);
+    EXPECT_NEAR(size->widthFactor(), 2.0 / 3.0, kEps);
+    EXPECT_NEAR(size->rotation(), 0.0, kEps);
+
+    const AcDbMText* caption = e.piece<AcDbMText>(3);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_POINT(caption->location(), 102.0, 203.0, 0.0);
+    EXPECT_NEAR(caption->textHeight(), 3.0, kEps);
+    EXPECT_NEAR(caption->width(), 8.0, kEps);
+}
+
+TEST_F(DbStretchedBlockTest, TurnedReferenceTurnsTheStretchWithIt)
+{
+    // A quarter turn after a stretch along x: the line runs up, twice as long; a text along
+    // it keeps its height and is twice as wide.
+    const StretchedExplode e =
+        explodeUnder(L"Turned",
+                     {new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)),
+                      makeDefinition(L"TAG", L"A", AcGePoint3d(1, 0, 0), 1.0)},
+                     AcGeScale3d(2, 1, 1), M_PI / 2);
+    ASSERT_EQ(e.status, Acad::eOk);
+    ASSERT_EQ(e.pieces.size(), 2u);
+    EXPECT_POINT(e.piece<AcDbLine>(0)->endPoint(), 100.0, 220.0, 0.0);
+    const AcDbAttributeDefinition* tag = e.piece<AcDbAttributeDefinition>(1);
+    ASSERT_NE(tag, nullptr);
+    EXPECT_POINT(tag->position(), 100.0, 202.0, 0.0);
+    EXPECT_NEAR(tag->rotation(), M_PI / 2, kEps);
+    EXPECT_NEAR(tag->height(), 1.0, kEps);
+    EXPECT_NEAR(tag->widthFactor(), 2.0, kEps);
+}
+
+TEST_F(DbStretchedBlockTest, NestedReferenceCombinesTheScales)
+{
+    const AcDbObjectId inner =
+        addBlock(L"Inner", {new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0))});
+    auto* nested = new AcDbBlockReference(AcGePoint3d(5, 5, 0), inner);
+    nested->setScaleFactors(AcGeScale3d(-1, 1, 1));
+    const StretchedExplode e = explodeUnder(L"Holder", {nested}, AcGeScale3d(2, 3, 1));
+    ASSERT_EQ(e.status, Acad::eOk);
+    const AcDbBlockReference* copy = e.piece<AcDbBlockReference>(0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_POINT(copy->position(), 110.0, 215.0, 0.0);
+    // Whatever the combined rotation and scales, the nested line lands where both transforms
+    // put it.
+    EXPECT_POINT(copy->blockTransform() * AcGePoint3d(1, 1, 0), 108.0, 218.0, 0.0);
+}
+
+struct RefusedCase
+{
+    const char* what;
+    std::function<AcDbEntity*(AcDbObjectId inner)> make;
+    double rotation;
+};
+
+inline void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class DbStretchRefusedTest : public DbStretchedBlockTest,
+                             public ::testing::WithParamInterface<RefusedCase>
+{
+};
+
+TEST_P(DbStretchRefusedTest, WhatWouldChangeItsKindRefusesTheWholeExplode)
+{
+    const RefusedCase& c = GetParam();
+    const AcDbObjectId inner =
+        addBlock(L"Inner", {new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0))});
+    const StretchedExplode e = explodeUnder(
+        L"Refused", {new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)), c.make(inner)},
+        AcGeScale3d(2, 1, 1), c.rotation);
+    EXPECT_EQ(e.status, Acad::eCannotScaleNonUniformly);
+    EXPECT_TRUE(e.pieces.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stretch, DbStretchRefusedTest,
+    ::testing::Values(RefusedCase{"Circle",
+                                  [](AcDbObjectId) {
+                                      return new AcDbCircle(AcGePoint3d(5, 5, 0),
+                                                            AcGeVector3d::kZAxis, 2.0);
+                                  },
+                                  0.0},
+                      RefusedCase{"CircleUnderATurnedReference",
+                                  [](AcDbObjectId) {
+                                      return new AcDbCircle(AcGePoint3d(5, 5, 0),
+                                                            AcGeVector3d::kZAxis, 2.0);
+                                  },
+                                  0.7},
+                      RefusedCase{"ArcSegment",
+                                  [](AcDbObjectId) {
+                                      auto* pl = new AcDbPolyline;
+                                      pl->addVertexAt(0, AcGePoint2d(0, 0), 1.0);
+                                      pl->addVertexAt(1, AcGePoint2d(10, 0));
+                                      return pl;
+                                  },
+                                  0.0},
+                      RefusedCase{"TurnedNestedReference",
+                                  [](AcDbObjectId inner) {
+                                      auto* ref =
+                                          new AcDbBlockReference(AcGePoint3d(0, 0, 0), inner);
+                                      ref->setRotation(M_PI / 6);
+                                      return ref;
+                                  },
+                                  0.0}),
+    [](const ::testing::TestParamInfo<RefusedCase>& paramInfo) { return paramInfo.param.what; });
+
+TEST_F(DbStretchedBlockTest, CircleUnderEqualPlaneScalesStaysACircle)
+{
+    // Only the depth scale differs: in the plane the circle is still a circle.
+    const StretchedExplode e =
+        explodeUnder(L"Flat", {new AcDbCircle(AcGePoint3d(5, 5, 0), AcGeVector3d::kZAxis, 2.0)},
+                     AcGeScale3d(3, 3, 1));
+    ASSERT_EQ(e.status, Acad::eOk);
+    const AcDbCircle* circle = e.piece<AcDbCircle>(0);
+    ASSERT_NE(circle, nullptr);
+    EXPECT_POINT(circle->center(), 115.0, 215.0, 0.0);
+    EXPECT_NEAR(circle->radius(), 6.0, kEps);
 }
 
 TEST_F(DbBlockTest, TransformByMovesTheAttributes)

@@ -9,7 +9,10 @@
 #include <QSpinBox>
 
 #include <memory>
+#include <ostream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/AutoCAD/XDataClass.h"
@@ -196,6 +199,83 @@ TEST_F(MarkCablesRuns, ShapeButtonMarksWithTheWindowsNumbering)
     EXPECT_EQ(zentatest::polylines(database()).size(), 2u);
     EXPECT_TRUE(m_window->isVisible());
 }
+
+struct ShapeButtonCase
+{
+    const char* button;
+    // The outline at CAM1's output (leg to the right) and at DEC1's input (leg to the left):
+    // the connector end, then the body. Leg 25, half height 3.2, notch 1.6; the body is as
+    // long as the far end's text ("DEC1 Stream": 19.5, "CAM1 Main": 16.5).
+    std::vector<std::string> atCam1;
+    std::vector<std::string> atDec1;
+};
+
+void PrintTo(const ShapeButtonCase& c, std::ostream* os)
+{
+    *os << c.button;
+}
+
+class MarkCablesShapeButtons : public MarkCablesRuns,
+                               public ::testing::WithParamInterface<ShapeButtonCase>
+{
+};
+
+TEST_P(MarkCablesShapeButtons, ButtonDrawsItsShapeAtBothEnds)
+{
+    const ShapeButtonCase& c = GetParam();
+    AppSettings settings;
+    settings.setFeatherLegWidth(25);
+    settings.setFeatherHeight(6.4);
+    settings.setTwoLinesInText(false);
+    open();
+    zhost::pushInput(windowAround(22, -6));
+    pushInput("enter");
+    zhost::pushInput(windowAround(178, -6));
+    pushInput("enter");
+    child<QPushButton>(c.button)->click();
+
+    const auto lines = zentatest::polylines(database());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].points(), c.atCam1);
+    EXPECT_EQ(lines[1].points(), c.atDec1);
+    for (const auto& line : lines) {
+        EXPECT_FALSE(line.closed);
+        for (const auto& vertex : line.vertices)
+            EXPECT_EQ(vertex.bulge, 0.0);
+    }
+    // Each body carries the far end's name, inside it past the leg.
+    std::vector<std::string> texts;
+    for (const auto& text : zentatest::mtexts(database()))
+        if (text.contents.find(' ') != std::string::npos)
+            texts.push_back(text.contents + "@"
+                            + zentatest::pointText(text.location.x, text.location.y));
+    EXPECT_EQ(texts, (std::vector<std::string>{"DEC1 Stream@50,-5", "CAM1 Main@141.1,-5"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, MarkCablesShapeButtons,
+    ::testing::Values(
+        // Notched at the leg, pointed at the far end, both pointing along the cable.
+        ShapeButtonCase{"OK_BTN_2",
+                        {"22,-6", "47,-6", "45.4,-9.2", "64.9,-9.2", "66.5,-6", "64.9,-2.8",
+                         "45.4,-2.8", "47,-6"},
+                        {"178,-6", "154.6,-6", "153,-9.2", "136.5,-9.2", "138.1,-6", "136.5,-2.8",
+                         "153,-2.8", "154.6,-6"}},
+        // Square corners at both ends.
+        ShapeButtonCase{
+            "RectanglesButton_2",
+            {"22,-6", "47,-6", "47,-9.2", "66.5,-9.2", "66.5,-6", "66.5,-2.8", "47,-2.8", "47,-6"},
+            {"178,-6", "153,-6", "153,-9.2", "136.5,-9.2", "136.5,-6", "136.5,-2.8", "153,-2.8",
+             "153,-6"}},
+        // Corners cut at both ends.
+        ShapeButtonCase{"ChamferedRectanglesButton_2",
+                        {"22,-6", "47,-6", "48.6,-9.2", "64.9,-9.2", "66.5,-6", "64.9,-2.8",
+                         "48.6,-2.8", "47,-6"},
+                        {"178,-6", "153,-6", "151.4,-9.2", "138.1,-9.2", "136.5,-6", "138.1,-2.8",
+                         "151.4,-2.8", "153,-6"}}),
+    [](const ::testing::TestParamInfo<ShapeButtonCase>& paramInfo) {
+        return std::string(paramInfo.param.button);
+    });
 
 TEST_F(MarkCablesRuns, LabelRunPassesTheChosenSide)
 {

@@ -3,13 +3,22 @@
 #include "window_support.h"
 
 #include "GUI/AppSettings.h"
+#include "GUI/ConnectorCatalogueFile.h"
+#include "filesizelimit.h"
+
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextEdit>
+
+#include <functional>
+#include <optional>
+#include <ostream>
 
 using namespace panels;
 
@@ -334,4 +343,117 @@ TEST_F(ConnectorCatalogue, UnwritablePathIsReportedAndNothingIsWritten)
     EXPECT_EQ(readFile(blocker), QByteArray("HDMI\n"));
     EXPECT_FALSE(QFileInfo::exists(blocker + "/out.txt"));
     EXPECT_EQ(catalogue(), kDefaults);
+}
+
+TEST_F(ConnectorCatalogue, ExportThatFailsPartWayKeepsTheOldFileWhole)
+{
+    QStringList names;
+    QByteArray old;
+    for (int i = 0; i < 2000; ++i) {
+        names.append(QString("Connector-%1").arg(i, 4, 10, QChar('0')));
+        old += QString("Old-%1\n").arg(i, 4, 10, QChar('0')).toUtf8();
+    }
+    AppSettings().setConnectors(names);
+    const QString path = writeFile("connectors.txt", old);
+    open();
+    {
+        // The disk fills after 4 KB of the new file.
+        zentatest::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.active());
+        // Accepted as chosen: the dialog's own question before a replace is not the point.
+        answerFileDialog("Export connectors", path, true);
+        expectBox("Cannot write file");
+        click("ExportTxtBTN");
+    }
+    ASSERT_TRUE(m_box);
+    EXPECT_TRUE(m_box->answered);
+    EXPECT_EQ(readFile(path), old);
+    // Nothing is left beside it.
+    EXPECT_EQ(QDir::home().entryList(QDir::Files | QDir::Hidden), QStringList{"connectors.txt"});
+}
+
+namespace {
+
+struct UnreadableCatalogue
+{
+    const char* what;
+    // Makes the file to import in home and gives its path.
+    std::function<QString(const QString& home)> make;
+};
+
+void PrintTo(const UnreadableCatalogue& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class UnreadableCatalogueImport : public ConnectorCatalogue,
+                                  public ::testing::WithParamInterface<UnreadableCatalogue>
+{
+};
+
+} // namespace
+
+TEST_P(UnreadableCatalogueImport, IsReportedAndChangesNothing)
+{
+    const QString path = GetParam().make(QDir::homePath());
+    ASSERT_FALSE(path.isEmpty());
+    open();
+    importFile(path, true, "Cannot read file");
+    ASSERT_TRUE(m_box);
+    EXPECT_TRUE(m_box->answered);
+    EXPECT_EQ(catalogue(), kDefaults);
+    EXPECT_EQ(stored(), kDefaults);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NotARegularFileOrTooLarge, UnreadableCatalogueImport,
+    ::testing::Values(
+        // Read until memory ran out before.
+        UnreadableCatalogue{"LinkToDevZero",
+                            [](const QString& home) {
+                                const QString link = home + "/zero.txt";
+                                return QFile::link("/dev/zero", link) ? link : QString();
+                            }},
+        // Would wait for a writer for ever.
+        UnreadableCatalogue{"NamedPipe",
+                            [](const QString& home) {
+                                const QString pipe = home + "/pipe.txt";
+                                return mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0
+                                           ? pipe
+                                           : QString();
+                            }},
+        UnreadableCatalogue{"OneByteOverTheBound",
+                            [](const QString& home) {
+                                const QString big = home + "/big.txt";
+                                QFile file(big);
+                                if (!file.open(QIODevice::WriteOnly))
+                                    return QString();
+                                QByteArray line("HDMI\n");
+                                QByteArray bytes;
+                                while (bytes.size() < ConnectorCatalogueFile::kMaxFileBytes + 1)
+                                    bytes += line;
+                                bytes.truncate(ConnectorCatalogueFile::kMaxFileBytes + 1);
+                                return file.write(bytes) == bytes.size() ? big : QString();
+                            }}),
+    [](const ::testing::TestParamInfo<UnreadableCatalogue>& paramInfo) {
+        return paramInfo.param.what;
+    });
+
+TEST(ConnectorCatalogueFileBound, AFileOfTheBoundIsRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.path() + "/full.txt";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray bytes(ConnectorCatalogueFile::kMaxFileBytes - 5, ' ');
+    bytes += "BNC\nX";
+    ASSERT_EQ(file.write(bytes), ConnectorCatalogueFile::kMaxFileBytes);
+    file.close();
+    const std::optional<QStringList> names = ConnectorCatalogueFile::Read(path);
+    ASSERT_TRUE(names.has_value());
+    EXPECT_EQ(*names, (QStringList{"BNC", "X"}));
+    // A link to a regular file is read like the file.
+    ASSERT_TRUE(QFile::link(path, dir.path() + "/link.txt"));
+    EXPECT_EQ(ConnectorCatalogueFile::Read(dir.path() + "/link.txt"), names);
 }

@@ -80,3 +80,22 @@ TEST_F(PanelsHostScript, EscapeDuringTheDragCancelsAndTheWindowStays)
     EXPECT_EQ(occurrences(run.out, "INSERT block="), 1u) << run.out;
     EXPECT_NE(run.out.find("INSERT block=\"PP2_1\""), std::string::npos) << run.out;
 }
+
+TEST_F(PanelsHostScript, ClosingTheWindowWhileItsDuplicateBoxWaitsEndsCleanly)
+{
+    const zentatest::HostRun run = runHost("CreatePanel\n"
+                                           "type PatchNameTextBox PP1\n"
+                                           "check CheckPatchDuplicatesCheckBox on\n"
+                                           "click CreatePatchBtn\n"
+                                           "0,-100\n"
+                                           "; the duplicate box waits while the window is closed\n"
+                                           "click CreatePatchBtn\n"
+                                           "close Panels\n"
+                                           "answer OK\n"
+                                           "dump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+    EXPECT_EQ(occurrences(run.out, "INSERT block=\"PP1_"), 1u) << run.out;
+    EXPECT_NE(run.out.find(" at (0.0000,-100.0000,0.0000)"), std::string::npos) << run.out;
+}

@@ -43,6 +43,23 @@ TEST_F(BlockAlignTest, VerticalChainInNameOrder)
     EXPECT_EQ(positionOf(pj3), AcGePoint3d(0, -26, 0));
 }
 
+TEST_F(BlockAlignTest, ReferenceStretchedUnequallyIsMeasuredByItsStretchedLines)
+{
+    const AcDbObjectId ref = placeDevice(L"REF", 0, 100);
+    {
+        AcDbBlockReference* stretched = nullptr;
+        ASSERT_EQ(acdbOpenObject(stretched, ref, AcDb::kForWrite), Acad::eOk);
+        stretched->setScaleFactors(AcGeScale3d(1, 2, 1));
+        stretched->close();
+    }
+    const AcDbObjectId next = placeDevice(L"N", 50, 0);
+    selectFor({0, 100, 0}, {{50, 0, 0}});
+    AutoCAD_Create::BlockAlign("Vertical", 20);
+    // Twice as tall, the reference's lowest vertical line ends at y = 60.
+    EXPECT_EQ(positionOf(ref), AcGePoint3d(0, 100, 0));
+    EXPECT_EQ(positionOf(next), AcGePoint3d(0, 38, 0));
+}
+
 TEST_F(BlockAlignTest, HorizontalRowWithTopsInLine)
 {
     const AcDbObjectId ref = placeDevice(L"REF", 40, 100);

@@ -74,3 +74,23 @@ TEST_F(RacksEndToEnd, RackViewsDrawnAndAlignedFromAScript)
     EXPECT_NE(line.find("at (0.0000,-54.8000,0.0000)"), std::string::npos) << line;
     EXPECT_NE(run.out.find("ATTRIB \"RACKVIEW\"=\"SIDE\""), std::string::npos) << run.out;
 }
+
+TEST_F(RacksEndToEnd, ClosingTheWindowWhileItsDuplicateBoxWaitsEndsCleanly)
+{
+    const zentatest::HostRun run =
+        runScript("DrawRack\n"
+                  "type RackNameTextBox R1\n"
+                  "check RackCheckDuplicatesCheckBox on\n"
+                  "click RackDrawFrontBtn\n"
+                  "0,-100\n"
+                  "; the duplicate box waits while the window is closed\n"
+                  "click RackDrawFrontBtn\n"
+                  "close Racks\n"
+                  "answer OK\n"
+                  "dump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+    EXPECT_EQ(occurrences(run.out, "INSERT block=\"R1_"), 1u) << run.out;
+    EXPECT_NE(run.out.find("at (0.0000,-100.0000,0.0000)"), std::string::npos) << run.out;
+}

@@ -90,3 +90,29 @@ TEST_F(SchemesHostProgram, RenamesADeviceThroughTheTablesContextMenu)
     }
     EXPECT_EQ(cableTexts, 2);
 }
+
+TEST_F(SchemesHostProgram, ClosingTheWindowWhileTheRenameDialogWaitsEndsCleanly)
+{
+    const zentatest::HostRun result = run("SchemesManager\n"
+                                          "type EquipmentListTableFilterSysname CAM2\n"
+                                          "menu EquipmentListTableView CAM2 Rename\n"
+                                          "; the rename dialog waits while the window is closed\n"
+                                          "close SchemesManager\n"
+                                          "type SysnameTextBox MON\n"
+                                          "click pushButton_2\n"
+                                          "save renamed.dxf\n");
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("Error"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("*Modal window closed"), std::string::npos) << result.out;
+
+    std::string error;
+    ASSERT_NE(zhost::openDocument((m_work + "/renamed.dxf").toStdWString(), &error), nullptr)
+        << error;
+    std::vector<std::string> names;
+    for (const zentatest::BlockReference& b :
+         zentatest::blockReferences(zentatest::workingDatabase()))
+        if (b.attribute("SYSNAME") != "not_found")
+            names.push_back(b.attribute("SYSNAME"));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, std::vector<std::string>({"CAM1", "DISP1", "MON", "SW1"}));
+}

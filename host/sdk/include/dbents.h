@@ -490,8 +490,12 @@ class AcDbObjectIterator;
 // explode(): new copies, in no database, of the definition's entities that are not erased, in
 // definition order, transformed by blockTransform(): every attribute definition (constant or
 // not) included, the reference's own attributes never; a nested reference comes back as one
-// reference (one level). The caller deletes them. eCannotScaleNonUniformly for unequal scales;
-// eKeyNotFound when the definition cannot be found.
+// reference (one level). The caller deletes them. Under unequal scales lines and straight
+// polylines follow the transform exactly, texts keep their letters' shape (insertion and
+// alignment points moved, height and width factor following the transform across and along
+// the base line), nested references combine their scales; eCannotScaleNonUniformly when an
+// entity would have to become another kind (a circle, an arc segment, a turned nested
+// reference); eKeyNotFound when the definition cannot be found.
 //
 // getGeomExtents(): the definition's entities (nested references included, attribute
 // definitions only when constant, invisible entities never) transformed by blockTransform(),

@@ -264,9 +264,8 @@ Acad::ErrorStatus AcDbBlockReference::explode(AcDbVoidPtrArray& entitySet) const
     auto* rec = AcDbBlockTableRecord::cast(ZDb::lookup(m_block));
     if (!rec)
         return Acad::eKeyNotFound;
-    if (std::fabs(m_scale.sx - m_scale.sy) > 1e-12 || std::fabs(m_scale.sx - m_scale.sz) > 1e-12)
-        return Acad::eCannotScaleNonUniformly;
-    AcGeMatrix3d transform = blockTransform();
+    // Unequal scales carry what stays the same kind of entity; the rest refuses them.
+    const AcGeMatrix3d transform = blockTransform();
     std::vector<AcDbEntity*> pieces;
     for (AcDbObjectId id : ZDb::entities(rec)) {
         auto* ent = AcDbEntity::cast(ZDb::lookup(id));
@@ -275,7 +274,7 @@ Acad::ErrorStatus AcDbBlockReference::explode(AcDbVoidPtrArray& entitySet) const
         auto* copy = AcDbEntity::cast(ent->clone());
         if (!copy)
             continue;
-        Acad::ErrorStatus es = copy->transformBy(transform);
+        Acad::ErrorStatus es = ZDb::transformAffine(copy, transform);
         if (es != Acad::eOk) {
             delete copy;
             for (AcDbEntity* p : pieces)

@@ -111,6 +111,11 @@ struct ZDb
     // Text math without the write check (a reference moves its attributes).
     static Acad::ErrorStatus transformText(AcDbText* text, const AcGeMatrix3d& m);
     static void copyTextFrom(AcDbText* to, const AcDbText* from, const AcGeMatrix3d& m);
+    // An entity (a text) in no database carried through any transform that keeps the XY plane
+    // level: by transformBy for a similarity, else as far as the kind of entity allows;
+    // eCannotScaleNonUniformly where it would have to become another kind (db_affine.cpp).
+    static Acad::ErrorStatus transformAffine(AcDbEntity* ent, const AcGeMatrix3d& m);
+    static Acad::ErrorStatus transformTextAffine(AcDbText* text, const AcGeMatrix3d& m);
     static void applyDatabaseDefaults(AcDbEntity* ent, AcDbDatabase* db);
 
     // ---- geometry helpers ----
