@@ -234,9 +234,11 @@ std::vector<Record> readRows(const std::string& path, const std::string& sql,
 const char* const kModelSearchSql =
     "SELECT Model FROM Full_Table WHERE Model LIKE '%' || ?1 || '%' ORDER BY Model";
 
-// Creates a missing assignment table and reports whether the examined columns are TEXT.
+// Creates a missing assignment table and reports whether the examined columns are TEXT; quiet
+// leaves out the lines of the normal outcome (table there or made, columns right).
 void checkAssignmentTable(const std::string& path, const std::string& table,
-                          const std::string& createSql, const std::vector<std::string>& columns)
+                          const std::string& createSql, const std::vector<std::string>& columns,
+                          bool quiet)
 {
     Connection connection;
     if (!connection.open(path, false)) {
@@ -254,12 +256,13 @@ void checkAssignmentTable(const std::string& path, const std::string& table,
     }
 
     if (exists) {
-        std::cout << "Table '" << table << "' already exists.\n";
+        if (!quiet)
+            std::cout << "Table '" << table << "' already exists.\n";
     } else {
         char* error = nullptr;
         if (sqlite3_exec(db, createSql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
             std::cerr << "Failed to create table.\n";
-        else
+        else if (!quiet)
             std::cout << "Table '" << table << "' has been created.\n";
         sqlite3_free(error);
     }
@@ -282,10 +285,12 @@ void checkAssignmentTable(const std::string& path, const std::string& table,
     bool all = true;
     for (bool p : present)
         all = all && p;
-    if (all)
-        std::cout << "All required columns are present.\n";
-    else
+    if (all) {
+        if (!quiet)
+            std::cout << "All required columns are present.\n";
+    } else {
         std::cout << "Some required columns are missing or have wrong types.\n";
+    }
     std::cout.flush();
 }
 
@@ -875,20 +880,40 @@ std::vector<KitAdditional> SqliteMethods::ReturnKitAdditional(const std::string&
     });
 }
 
-void SqliteMethods::CheckIfTableExistsDeviceAssignments(const std::string& path)
+namespace {
+
+void checkDeviceAssignments(const std::string& path, bool quiet)
 {
     checkAssignmentTable(
         path, "Assignments",
         "CREATE TABLE Assignments (Family TEXT,Manufacturer TEXT,Model TEXT,Description TEXT);",
-        {"Manufacturer", "Model", "Description"});
+        {"Manufacturer", "Model", "Description"}, quiet);
 }
 
-void SqliteMethods::CheckIfTableExistsAssignments(const std::string& path)
+void checkAssignments(const std::string& path, bool quiet)
 {
     checkAssignmentTable(path, "EquipmentAssignments",
                          "CREATE TABLE EquipmentAssignments (Family TEXT,Description "
                          "TEXT,Quantity TEXT);",
-                         {"Quantity", "Description"});
+                         {"Quantity", "Description"}, quiet);
+}
+
+} // namespace
+
+void SqliteMethods::CheckIfTableExistsDeviceAssignments(const std::string& path)
+{
+    checkDeviceAssignments(path, false);
+}
+
+void SqliteMethods::CheckIfTableExistsAssignments(const std::string& path)
+{
+    checkAssignments(path, false);
+}
+
+void SqliteMethods::EnsureAssignmentTables(const std::string& path)
+{
+    checkAssignments(path, true);
+    checkDeviceAssignments(path, true);
 }
 
 std::vector<DeviceAssignment> SqliteMethods::LoadDeviceAssignments(const std::string& path,

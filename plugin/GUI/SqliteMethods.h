@@ -136,6 +136,9 @@ public:
     ReturnKitAdditional(const std::string& path, const std::string& sql, const Params& params = {});
     static void CheckIfTableExistsDeviceAssignments(const std::string& path);
     static void CheckIfTableExistsAssignments(const std::string& path);
+    // Both checks above, in the order EquipmentAssignments, Assignments, printing only what is
+    // wrong: what every equipment list build asks, without a report of the normal outcome.
+    static void EnsureAssignmentTables(const std::string& path);
     static std::vector<DeviceAssignment> LoadDeviceAssignments(const std::string& path,
                                                                const std::string& filter);
     static std::vector<Assignment> LoadAssignments(const std::string& path,
