@@ -1,8 +1,7 @@
 #include "Classes/AutoCAD/XDataClass.h"
 
 #include <functional>
-
-#include <QDebug>
+#include <memory>
 
 #include "adsrb.h"
 #include "dbents.h"
@@ -14,6 +13,19 @@ namespace {
 
 const wchar_t* const kAssignmentApp = L"ZENTAEquipmentAssignment";
 const wchar_t* const kAdvancedCablingApp = L"QORMAdvancedCabling";
+
+// The application name followed by the values as text groups; the caller frees it.
+resbuf* makeRecord(AcString const& applicationName, std::vector<AcString> const& values)
+{
+    resbuf* chain = acutBuildList(AcDb::kDxfRegAppName, applicationName.kwszPtr(), RTNONE);
+    resbuf* tail = chain;
+    for (AcString const& value : values) {
+        resbuf* node = acutBuildList(AcDb::kDxfXdAsciiString, value.kwszPtr(), RTNONE);
+        tail->rbnext = node;
+        tail = node;
+    }
+    return chain;
+}
 
 // Opens the owner as an entity for write, registers the application and replaces its record
 // with the name followed by the values as text groups.
@@ -30,15 +42,7 @@ Acad::ErrorStatus writeRecord(AcDbObjectId const& objectId, AcString const& appl
     // The host refuses data of an application it does not know.
     acdbRegApp(applicationName.kwszPtr());
 
-    zenta::ResbufChain chain(
-        acutBuildList(AcDb::kDxfRegAppName, applicationName.kwszPtr(), RTNONE));
-    resbuf* tail = chain.get();
-    for (AcString const& value : makeValues()) {
-        resbuf* node = acutBuildList(AcDb::kDxfXdAsciiString, value.kwszPtr(), RTNONE);
-        tail->rbnext = node;
-        tail = node;
-    }
-
+    const zenta::ResbufChain chain(makeRecord(applicationName, makeValues()));
     return entity->setXData(chain.get());
 }
 
@@ -51,9 +55,6 @@ Acad::ErrorStatus XDataClass::SetAssignments(std::vector<Assignment> const& assi
         std::vector<AcString> values;
         values.reserve(assignments.size() * 3);
         for (Assignment const& assignment : assignments) {
-            qDebug() << "Family:" << assignment.Family;
-            qDebug() << "Description:" << assignment.Description;
-            qDebug() << "Quantity:" << assignment.Quantity;
             values.push_back(CommonMethods::formatQStringToAcString(assignment.Family));
             values.push_back(CommonMethods::formatQStringToAcString(assignment.Description));
             values.push_back(CommonMethods::formatQStringToAcString(assignment.Quantity));
@@ -70,6 +71,31 @@ Acad::ErrorStatus XDataClass::AttachXDataToObject(AcDbObjectId const& objectId,
     return writeRecord(objectId, applicationName, [&] {
         return std::vector<AcString>{first, second, third};
     });
+}
+
+Acad::ErrorStatus XDataClass::TryXDataOnObject(AcDbObjectId const& objectId, AcString const& first,
+                                               AcString const& second, AcString const& third,
+                                               AcString const& applicationName)
+{
+    zenta::ResbufChain present;
+    {
+        zenta::OpenedObject<AcDbEntity> entity;
+        const Acad::ErrorStatus es = acdbOpenObject(entity.slot(), objectId, AcDb::kForRead);
+        if (es != Acad::eOk) {
+            entity.slot() = nullptr;
+            return es;
+        }
+        present.reset(entity->xData(nullptr));
+    }
+    // A text of no database takes the object's data, then the record, under the host's rules.
+    std::unique_ptr<AcDbMText> scratch(new AcDbMText);
+    if (present.get()) {
+        const Acad::ErrorStatus es = scratch->setXData(present.get());
+        if (es != Acad::eOk)
+            return es;
+    }
+    const zenta::ResbufChain chain(makeRecord(applicationName, {first, second, third}));
+    return scratch->setXData(chain.get());
 }
 
 Acad::ErrorStatus XDataClass::AttachXDataToObjectAdvancedCabling(AcDbObjectId const& objectId,

@@ -343,8 +343,7 @@ QList<EquipmentItem> assignmentRows()
     const std::string pathUtf8 = libraryDatabasePath();
     const QList<Assignment> assignments = EquipmentAssignmentsMethods::GetAssignmentsFromDrawing();
 
-    SqliteMethods::CheckIfTableExistsAssignments(pathUtf8);
-    SqliteMethods::CheckIfTableExistsDeviceAssignments(pathUtf8);
+    SqliteMethods::EnsureAssignmentTables(pathUtf8);
     const std::vector<DeviceAssignment> library =
         SqliteMethods::LoadDeviceAssignments(pathUtf8, "");
 
@@ -441,21 +440,12 @@ const wchar_t* nameTagFor(const QString& type)
     return nullptr;
 }
 
-bool isListedKind(const EquipmentItem& row)
+// Calls visit with every block reference of space (null: model space of the working database),
+// open for read, in the record's order; entities that do not open are passed over. 124 without
+// a working database.
+template <class Visit>
+Acad::ErrorStatus forEachBlockReference(AcDbBlockTableRecord* space, Visit visit)
 {
-    return !row.Type.isEmpty() && row.Type != QLatin1String("not_zenta");
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Reading
-
-Acad::ErrorStatus EquipmentListMethods::GetAllBlockReferences(std::vector<AcDbObjectId>& ids,
-                                                              AcDbBlockTableRecord* space)
-{
-    ids.clear();
-
     OpenedObject<AcDbBlockTableRecord> ownSpace;
     AcDbBlockTableRecord* record = space;
     if (!record) {
@@ -474,17 +464,32 @@ Acad::ErrorStatus EquipmentListMethods::GetAllBlockReferences(std::vector<AcDbOb
         return es;
     std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
 
-    std::vector<AcDbObjectId> found;
     for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
         AcDbEntity* rawEntity = nullptr;
         if (iterator->getEntity(rawEntity, AcDb::kForRead) != Acad::eOk || !rawEntity)
             continue;
         OpenedObject<AcDbEntity> entity(rawEntity);
         if (entity->isKindOf(AcDbBlockReference::desc()))
-            found.push_back(entity->objectId());
+            visit(static_cast<AcDbBlockReference*>(entity.get()));
     }
-    ids = std::move(found);
     return Acad::eOk;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+Acad::ErrorStatus EquipmentListMethods::GetAllBlockReferences(std::vector<AcDbObjectId>& ids,
+                                                              AcDbBlockTableRecord* space)
+{
+    ids.clear();
+    std::vector<AcDbObjectId> found;
+    const Acad::ErrorStatus es = forEachBlockReference(
+        space, [&found](AcDbBlockReference* block) { found.push_back(block->objectId()); });
+    if (es == Acad::eOk)
+        ids = std::move(found);
+    return es;
 }
 
 namespace {
@@ -903,8 +908,7 @@ public:
     void startBuild()
     {
         const std::string pathUtf8 = libraryDatabasePath();
-        SqliteMethods::CheckIfTableExistsAssignments(pathUtf8);
-        SqliteMethods::CheckIfTableExistsDeviceAssignments(pathUtf8);
+        SqliteMethods::EnsureAssignmentTables(pathUtf8);
         std::vector<DeviceAssignment> library = SqliteMethods::LoadDeviceAssignments(pathUtf8, "");
         const auto same = [](const DeviceAssignment& a, const DeviceAssignment& b) {
             return a.Family == b.Family && a.Manufacturer == b.Manufacturer && a.Model == b.Model
@@ -1628,24 +1632,111 @@ QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawingPlain()
 // ---------------------------------------------------------------------------------------------
 // Writing back
 
-void EquipmentListMethods::SetUpdateProbeForTesting(std::function<void(const EquipmentItem&)> probe)
+namespace {
+
+// What the write-back asks of a block, as HandleItem reads it: kind, name, location, IP and the
+// rack flag. Neither the catalogues nor the rack's measure play a part.
+struct BlockIdentity
 {
-    updateProbe = std::move(probe);
+    QString type;
+    QString sysname;
+    QString location;
+    QString ip;
+    bool inRack = false;
+};
+
+BlockIdentity identify(const BlockAttributes& attributes)
+{
+    CopiedAttributes read(attributes);
+    BlockIdentity row;
+    const auto name = [&row](const std::wstring* text, const char* type) {
+        row.type = QString::fromLatin1(type);
+        row.sysname = QString::fromStdWString(*text);
+    };
+    if (const std::wstring* sysname = read(L"SYSNAME", true)) {
+        name(sysname, "Device");
+        row.location = attributeText(read, L"LOCATION");
+        row.ip = attributeText(read, L"IP");
+        row.inRack = read(L"RACK", true) != nullptr;
+    } else if (const std::wstring* patchName = read(L"PATCHNAME", true)) {
+        name(patchName, "Patch Panel");
+        row.location = attributeText(read, L"LOCATION");
+        row.inRack = read(L"RACK", true) != nullptr;
+    } else if (const std::wstring* termName = read(L"TERMNAME", true)) {
+        name(termName, "Termination Panel");
+        row.location = attributeText(read, L"LOCATION");
+        row.inRack = read(L"RACK", true) != nullptr;
+    } else if (const std::wstring* rackName = read(L"RACKNAME", true)) {
+        const std::wstring* view = read(L"RACKVIEW", true);
+        name(rackName, view && *view == L"SIDE" ? "Rack Side" : "Rack");
+    } else {
+        row.type = QStringLiteral("not_zenta");
+    }
+    return row;
 }
 
-void EquipmentListMethods::UpdateEquipmentItem(EquipmentItem item, std::string newSysname)
+// Whether the equipment list shows a row for the block (keepBlockRow, duplicates aside).
+bool isListedBlock(const BlockIdentity& row)
+{
+    return row.type != QLatin1String("not_zenta") && row.type != QLatin1String("Rack Side")
+           && !(row.inRack && row.type.contains(QLatin1String("Panel")));
+}
+
+// Calls visit(id, identity) for every block reference of space (null: model space of the
+// working database), in the record's order: one walk, each block's attributes read once.
+template <class Visit>
+Acad::ErrorStatus visitBlockIdentities(AcDbBlockTableRecord* space, Visit visit)
+{
+    BlockAttributes attributes;
+    return forEachBlockReference(space, [&](AcDbBlockReference* block) {
+        attributes.read(block);
+        visit(block->objectId(), identify(attributes));
+    });
+}
+
+EquipmentItem asRow(const BlockIdentity& identity)
+{
+    EquipmentItem row;
+    row.Type = identity.type;
+    row.Sysname = identity.sysname;
+    row.Location = identity.location;
+    row.IP = identity.ip;
+    row.inRack = identity.inRack;
+    return row;
+}
+
+// UpdateEquipmentItem; with `current`, Location and IP come from the first listed block of the
+// item's Sysname and Type. The item as written.
+EquipmentItem updateBlocks(EquipmentItem item, const std::string& newSysname, bool current)
 {
     AcApDocument* document = acDocManager->curDocument();
     if (!document)
-        return;
+        return item;
     DocumentWriteLock lock(document);
 
     try {
         AutoCADLayers::AddDefaultLayers();
 
-        std::vector<AcDbObjectId> ids;
-        if (GetAllBlockReferences(ids, nullptr) != Acad::eOk)
-            return;
+        // The item's blocks, found in one walk before anything changes.
+        std::vector<std::pair<AcDbObjectId, BlockIdentity>> matches;
+        bool listedSeen = false;
+        const Acad::ErrorStatus walked =
+            visitBlockIdentities(nullptr, [&](const AcDbObjectId& id, BlockIdentity&& row) {
+                if (row.sysname != item.Sysname || row.type == QLatin1String("not_zenta"))
+                    return;
+                if (current && !listedSeen && row.type == item.Type && isListedBlock(row)) {
+                    listedSeen = true;
+                    item.Location = row.location;
+                    item.IP = row.ip;
+                }
+                const bool sameType = row.type == item.Type
+                                      || (row.type == QLatin1String("Rack Side")
+                                          && item.Type == QLatin1String("Rack"));
+                if (sameType)
+                    matches.emplace_back(id, std::move(row));
+            });
+        if (walked != Acad::eOk)
+            return item;
 
         const bool rename = newSysname != CommonMethods::SysnameNotChanged;
         const std::vector<wchar_t> location = CommonMethods::QStringToWCharBuffer(item.Location);
@@ -1653,16 +1744,7 @@ void EquipmentListMethods::UpdateEquipmentItem(EquipmentItem item, std::string n
         const std::wstring newName = CommonMethods::Utf8ToWstring(newSysname);
         bool textsRenamed = false;
 
-        for (const AcDbObjectId& id : ids) {
-            const EquipmentItem row = HandleItem(id);
-            if (!isListedKind(row))
-                continue;
-            const bool sameType =
-                row.Type == item.Type
-                || (row.Type == QLatin1String("Rack Side") && item.Type == QLatin1String("Rack"));
-            if (row.Sysname != item.Sysname || !sameType)
-                continue;
-
+        for (const auto& [id, row] : matches) {
             // One pass over the texts per rename: a new name that starts with the old one
             // must not be applied twice.
             if (rename && !textsRenamed) {
@@ -1676,12 +1758,12 @@ void EquipmentListMethods::UpdateEquipmentItem(EquipmentItem item, std::string n
             if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk || !reference)
                 continue;
             if (updateProbe)
-                updateProbe(row);
+                updateProbe(asRow(row));
             StaticGeometry::SetAttributeValue(reference.get(), L"LOCATION", location.data());
             StaticGeometry::SetAttributeValue(reference.get(), L"IP", ip.data());
             if (!rename)
                 continue;
-            if (const wchar_t* tag = nameTagFor(row.Type))
+            if (const wchar_t* tag = nameTagFor(row.type))
                 StaticGeometry::SetAttributeValue(reference.get(), tag, newName.c_str());
         }
     } catch (const std::exception& e) {
@@ -1690,6 +1772,44 @@ void EquipmentListMethods::UpdateEquipmentItem(EquipmentItem item, std::string n
     } catch (...) {
         acutPrintf(L"\nUnknown non-std exception in UpdateEquipmentItem.");
     }
+    return item;
+}
+
+} // namespace
+
+void EquipmentListMethods::SetUpdateProbeForTesting(std::function<void(const EquipmentItem&)> probe)
+{
+    updateProbe = std::move(probe);
+}
+
+void EquipmentListMethods::UpdateEquipmentItem(EquipmentItem item, std::string newSysname)
+{
+    updateBlocks(std::move(item), newSysname, false);
+}
+
+EquipmentItem EquipmentListMethods::UpdateEquipmentItemFromDrawing(EquipmentItem item,
+                                                                   const std::string& newSysname)
+{
+    return updateBlocks(std::move(item), newSysname, true);
+}
+
+void EquipmentListMethods::ReadCurrentLocations(QList<EquipmentItem>& items)
+{
+    QHash<QPair<QString, QString>, QList<qsizetype>> wanted;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        wanted[qMakePair(items.at(i).Sysname, items.at(i).Type)].append(i);
+    visitBlockIdentities(nullptr, [&](const AcDbObjectId&, BlockIdentity&& row) {
+        if (wanted.isEmpty() || !isListedBlock(row))
+            return;
+        const auto found = wanted.constFind(qMakePair(row.sysname, row.type));
+        if (found == wanted.constEnd())
+            return;
+        for (qsizetype i : *found) {
+            items[i].Location = row.location;
+            items[i].IP = row.ip;
+        }
+        wanted.erase(found);
+    });
 }
 
 void EquipmentListMethods::UpdateLocationInItems(EquipmentItem /*item*/, QString newLocation,
@@ -1704,21 +1824,21 @@ void EquipmentListMethods::UpdateLocationInItems(EquipmentItem /*item*/, QString
     if (oldLocation.isEmpty())
         return;
 
-    std::vector<AcDbObjectId> ids;
-    if (GetAllBlockReferences(ids, nullptr) != Acad::eOk)
+    std::vector<std::pair<AcDbObjectId, QString>> moves;
+    const Acad::ErrorStatus walked =
+        visitBlockIdentities(nullptr, [&](const AcDbObjectId& id, BlockIdentity&& row) {
+            if (row.type != QLatin1String("not_zenta")
+                && CommonMethods::LocationInRack(row.location, oldLocation))
+                moves.emplace_back(id, CommonMethods::MoveLocationToRack(row.location, oldLocation,
+                                                                         newLocation));
+        });
+    if (walked != Acad::eOk)
         return;
 
-    for (const AcDbObjectId& id : ids) {
-        const EquipmentItem row = HandleItem(id);
-        if (!isListedKind(row))
-            continue;
-        if (!CommonMethods::LocationInRack(row.Location, oldLocation))
-            continue;
+    for (const auto& [id, moved] : moves) {
         OpenedObject<AcDbBlockReference> reference;
         if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk || !reference)
             continue;
-        const QString moved =
-            CommonMethods::MoveLocationToRack(row.Location, oldLocation, newLocation);
         const std::vector<wchar_t> text = CommonMethods::QStringToWCharBuffer(moved);
         StaticGeometry::SetAttributeValue(reference.get(), L"LOCATION", text.data());
     }
@@ -1732,18 +1852,18 @@ void EquipmentListMethods::RemoveEquipmentItem(EquipmentItem item, bool onlyInRa
         return;
     DocumentWriteLock lock(document);
 
-    std::vector<AcDbObjectId> ids;
-    if (GetAllBlockReferences(ids, space) != Acad::eOk)
+    std::vector<AcDbObjectId> erased;
+    const Acad::ErrorStatus walked =
+        visitBlockIdentities(space, [&](const AcDbObjectId& id, BlockIdentity&& row) {
+            if (row.type == QLatin1String("not_zenta") || row.sysname != item.Sysname
+                || row.type != item.Type || (onlyInRack && !row.inRack))
+                return;
+            erased.push_back(id);
+        });
+    if (walked != Acad::eOk)
         return;
 
-    for (const AcDbObjectId& id : ids) {
-        const EquipmentItem row = HandleItem(id);
-        if (!isListedKind(row))
-            continue;
-        if (row.Sysname != item.Sysname || row.Type != item.Type)
-            continue;
-        if (onlyInRack && !row.inRack)
-            continue;
+    for (const AcDbObjectId& id : erased) {
         OpenedObject<AcDbBlockReference> reference;
         if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk || !reference)
             continue;
