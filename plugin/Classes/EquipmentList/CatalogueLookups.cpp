@@ -59,6 +59,11 @@ bool CatalogueLookups::startBuild(std::vector<DeviceCache>& devices,
     return false;
 }
 
+void CatalogueLookups::forget()
+{
+    *this = CatalogueLookups();
+}
+
 const DeviceCache* CatalogueLookups::findDevice(const std::string& manufacturer,
                                                 const std::string& model) const
 {

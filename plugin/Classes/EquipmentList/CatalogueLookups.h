@@ -21,6 +21,8 @@ public:
     // are. Both must stay untouched by others until the next call.
     // True when they were left as they are (what was looked up before still holds).
     bool startBuild(std::vector<DeviceCache>& devices, std::vector<OptionCache>& options);
+    // Forgets everything read: the next build reads every catalogue again.
+    void forget();
 
     // The first device entry with this manufacturer and model (exact); null when none.
     const DeviceCache* findDevice(const std::string& manufacturer, const std::string& model) const;

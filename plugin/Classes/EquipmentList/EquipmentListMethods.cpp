@@ -736,6 +736,18 @@ public:
             m_texts.clear();
     }
 
+    // Forgets every answer, the catalogues' included.
+    void forget()
+    {
+        m_catalogues.forget();
+        m_records.clear();
+        m_models.clear();
+        m_noModel.reset();
+        m_options.clear();
+        m_common.clear();
+        m_texts.clear();
+    }
+
     // The device texts for a MODEL text (null: no MODEL attribute).
     DeviceModel& deviceModel(const std::wstring* text)
     {
@@ -925,6 +937,15 @@ public:
         m_entity = static_cast<size_t>(-1);
         m_nextStarts.clear();
         m_nextRecorded.clear();
+    }
+
+    // Forgets what the library's rows and the texts gave.
+    void forget()
+    {
+        m_filled = false;
+        m_library.clear();
+        m_texts.clear();
+        m_quantities.clear();
     }
 
     // The next entity of the walk: its assignments follow.
@@ -1608,6 +1629,14 @@ QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawing()
     assignmentMerge.endWalk();
     lastBlocks = build.blocks();
     return build.finish();
+}
+
+void EquipmentListMethods::ClearCaches()
+{
+    buildLookups.forget();
+    assignmentMerge.forget();
+    std::vector<DeviceCache>().swap(deviceCache);
+    std::vector<OptionCache>().swap(optionsCache);
 }
 
 QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawingPlain()

@@ -29,6 +29,9 @@ public:
     // per block, the catalogue asked per device and the caches searched row by row. The
     // reference the list above is checked against.
     static QList<EquipmentItem> GetEquipmentListFromDrawingPlain();
+    // Forgets what list builds keep for the next one (catalogue answers, texts, assignment
+    // merges): the next build starts as the first of a session does.
+    static void ClearCaches();
 
     // One row for one block reference; "not_zenta" for a block of no known kind, an empty
     // Type when the block cannot be opened.
