@@ -8,7 +8,9 @@
 #include <iomanip>
 #include <iostream>
 #include <locale.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -668,6 +670,175 @@ void SqliteMethods::GetDatabaseCache(std::vector<DeviceCache>& devices,
                 row.OptName = column.text(2);
                 row.Comment = column.text(3);
                 options.push_back(std::move(row));
+            }
+        }
+    }
+}
+
+namespace {
+
+// A read-only connection to a copy of the file in memory, read with as few reads as the system
+// allows; a file with a write-ahead log, or too large to copy, is opened as a file instead.
+bool openCatalogueCopy(Connection& connection, const std::string& path)
+{
+    constexpr off_t kMaxCopy = off_t(256) << 20;
+    struct stat wal
+    {
+    };
+    const bool walInUse = ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
+    const int fd = walInUse ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return connection.open(path, true);
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0
+        || info.st_size > kMaxCopy) {
+        ::close(fd);
+        return connection.open(path, true);
+    }
+    const auto size = static_cast<size_t>(info.st_size);
+    auto* data = static_cast<unsigned char*>(sqlite3_malloc64(size));
+    size_t done = 0;
+    while (data && done < size) {
+        const ssize_t got = ::read(fd, data + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    if (!data || done != size || !connection.open(":memory:", false)) {
+        sqlite3_free(data);
+        return connection.open(path, true);
+    }
+    // The connection owns the copy from here on, whatever the outcome.
+    if (sqlite3_deserialize(connection.db(), "main", data, static_cast<sqlite3_int64>(size),
+                            static_cast<sqlite3_int64>(size),
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY)
+        != SQLITE_OK)
+        return false;
+    return true;
+}
+
+std::string_view columnView(sqlite3_stmt* stmt, int column)
+{
+    if (column < 0)
+        return {};
+    const unsigned char* text = sqlite3_column_text(stmt, column);
+    if (!text)
+        return {};
+    return std::string_view(reinterpret_cast<const char*>(text),
+                            static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+// The table's columns as SELECT * gives them, in order; empty when it cannot be read.
+std::vector<std::string> columnNames(sqlite3* db, const char* table)
+{
+    std::vector<std::string> names;
+    Statement statement;
+    if (!statement.prepare(db, std::string("SELECT * FROM ") + table + " LIMIT 0"))
+        return names;
+    for (int i = 0; i < sqlite3_column_count(statement.get()); ++i) {
+        const char* name = sqlite3_column_name(statement.get(), i);
+        names.push_back(name ? name : "");
+    }
+    return names;
+}
+
+// The position in `names` of each wanted column (the first of that name, exact or, as SQL names
+// them, ASCII case-insensitive); -1 when missing.
+std::vector<int> positionsOf(const std::vector<std::string>& names,
+                             std::initializer_list<const char*> wanted, bool anyCase)
+{
+    std::vector<int> positions;
+    for (const char* name : wanted) {
+        int found = -1;
+        for (size_t i = 0; i < names.size() && found < 0; ++i)
+            if ((anyCase ? sqlite3_stricmp(names[i].c_str(), name)
+                         : std::strcmp(names[i].c_str(), name))
+                == 0)
+                found = static_cast<int>(i);
+        positions.push_back(found);
+    }
+    return positions;
+}
+
+// Selects only the given columns of the table (positions into names; -1 gives NULL), so a row
+// costs what these columns cost, not what all of them do.
+bool prepareColumns(Statement& statement, sqlite3* db, const char* table,
+                    const std::vector<std::string>& names, const std::vector<int>& positions)
+{
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (i > 0)
+            sql += ", ";
+        sql += positions[i] < 0 ? std::string("NULL")
+                                : quoteIdentifier(names[static_cast<size_t>(positions[i])]);
+    }
+    sql += std::string(" FROM ") + table;
+    return statement.prepare(db, sql);
+}
+
+} // namespace
+
+std::string SqliteMethods::CatalogueRow::size(int which) const
+{
+    return std::string(columnView(statement, which == 0 ? widthAt : which == 1 ? heightAt : depthAt));
+}
+
+void SqliteMethods::ScanCatalogues(CatalogueVisitor& visitor)
+{
+    for (const std::string& path : CatalogueFiles()) {
+        Connection connection;
+        if (!openCatalogueCopy(connection, path))
+            continue;
+        {
+            // Descriptions take their columns by exact name (GetDatabaseCache), sizes by SQL's
+            // case-insensitive name (GetAllDeviceDimensions).
+            const std::vector<std::string> names = columnNames(connection.db(), "Full_Table");
+            const std::vector<int> text =
+                positionsOf(names, {"Manufacturer", "Model", "Comment"}, false);
+            const std::vector<int> sizes =
+                positionsOf(names, {"Model", "Width", "Height", "Depth"}, true);
+            const bool hasSizes = sizes[0] >= 0 && sizes[1] >= 0 && sizes[2] >= 0 && sizes[3] >= 0;
+            visitor.file(path, hasSizes);
+            std::vector<int> all = text;
+            all.insert(all.end(), sizes.begin(), sizes.end());
+            Statement statement;
+            const bool prepared =
+                !names.empty()
+                && prepareColumns(statement, connection.db(), "Full_Table", names, all);
+            sqlite3_stmt* row = statement.get();
+            while (prepared && statement.step() == SQLITE_ROW) {
+                CatalogueRow values;
+                values.manufacturer = columnView(row, 0);
+                values.model = columnView(row, 1);
+                values.comment = columnView(row, 2);
+                values.sizeModel = columnView(row, 3);
+                values.sizeModelIsNull = sqlite3_column_type(row, 3) == SQLITE_NULL;
+                values.statement = row;
+                values.widthAt = 4;
+                values.heightAt = 5;
+                values.depthAt = 6;
+                visitor.device(values);
+            }
+        }
+        for (const char* table : {"Options", "Options_Hard"}) {
+            const std::vector<std::string> names = columnNames(connection.db(), table);
+            Statement statement;
+            if (names.empty()
+                || !prepareColumns(
+                    statement, connection.db(), table, names,
+                    positionsOf(names, {"Manufacturer", "OptName", "Comment"}, false)))
+                continue;
+            while (statement.step() == SQLITE_ROW) {
+                CatalogueRow values;
+                values.manufacturer = columnView(statement.get(), 0);
+                values.model = columnView(statement.get(), 1);
+                values.comment = columnView(statement.get(), 2);
+                visitor.option(values);
             }
         }
     }

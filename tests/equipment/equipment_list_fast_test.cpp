@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -395,6 +396,37 @@ TEST_F(FastEquipmentList, CurrentLocationsAreThoseOfTheFirstListedRow)
     ASSERT_GT(items.size(), 50);
     EquipmentListMethods::ReadCurrentLocations(items);
     EXPECT_EQ(rowTexts(items), rowTexts(expected));
+}
+
+// Catalogues the list reads as files and not as copies in memory (changes still in the write-ahead
+// log), and columns named in another letter case: the same rows as the plain reader.
+TEST_F(FastEquipmentList, CataloguesWithALogOrOtherColumnNamesReadAsThePlainReaderDoes)
+{
+    const std::string lower = SqliteMethods::GetDatabasePath("Lower");
+    SqliteMethods::RunQuery(lower, "CREATE TABLE Full_Table (Manufacturer TEXT, model TEXT, "
+                                   "Comment TEXT, WIDTH NUMERIC, height NUMERIC, Depth NUMERIC);"
+                                   "INSERT INTO Full_Table VALUES ('Lower','L 1','Low',1,2,3);");
+    sqlite3* logged = nullptr;
+    ASSERT_EQ(sqlite3_open(SqliteMethods::GetDatabasePath("Logged").c_str(), &logged), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(logged,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                           "CREATE TABLE Full_Table (Manufacturer TEXT, Model TEXT, Comment TEXT, "
+                           "Width NUMERIC, Height NUMERIC, Depth NUMERIC);"
+                           "CREATE TABLE Options (Manufacturer TEXT, Model TEXT, Comment TEXT, "
+                           "OptName TEXT);"
+                           "INSERT INTO Full_Table VALUES ('Logged','W 1','In the log',4,5,6);"
+                           "INSERT INTO Options VALUES ('Logged','W 1','Logged option','LO-1');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    device(L"L1", L"Lower L 1");
+    device(L"W1", L"Logged W 1", {{L"OPTION 1", L"LO-1"}});
+    const std::vector<std::string> rows = expectSameRows();
+    sqlite3_close(logged);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_NE(rows[0].find("|Description|1|"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find("|1|2|3|"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[1].find("|In the log|"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[2].find("|Logged option|"), std::string::npos) << rows[2];
 }
 
 } // namespace

@@ -645,6 +645,7 @@ struct OptionRowTexts
 {
     QString model;
     QString description;
+    bool pending = false; // the description comes once the catalogues answered
 };
 
 // What one set of OPTION i / HARD OPTION i texts gives a device: its option lists and the texts
@@ -722,15 +723,18 @@ public:
     explicit BuildLookups(CatalogueLookups& catalogues) : m_catalogues(catalogues) {}
 
     // Starts a build; forgets every answer when the catalogues were read again.
-    void startBuild(std::vector<DeviceCache>& devices, std::vector<OptionCache>& options)
+    void startBuild()
     {
-        if (!m_catalogues.startBuild(devices, options)) {
+        if (!m_catalogues.startBuild()) {
             m_records.clear();
             m_models.clear();
             m_noModel.reset();
             m_options.clear();
             m_common.clear();
         }
+        m_pendingModels.clear();
+        m_pendingOptions.clear();
+        m_pendingOptionKeys.clear();
         // Locations and power texts of drawings gone by.
         if (m_texts.size() > kMaxSharedTexts)
             m_texts.clear();
@@ -752,14 +756,17 @@ public:
     DeviceModel& deviceModel(const std::wstring* text)
     {
         if (!text) {
-            if (!m_noModel)
+            if (!m_noModel) {
                 m_noModel = std::make_unique<DeviceModel>(makeModel(nullptr));
+                m_pendingModels.push_back(m_noModel.get());
+            }
             return *m_noModel;
         }
         auto found = m_models.find(*text);
         if (found == m_models.end()) {
             found = m_models.emplace(*text, makeModel(text)).first;
             found->second.text = &found->first;
+            m_pendingModels.push_back(&found->second);
         }
         return found->second;
     }
@@ -785,10 +792,48 @@ public:
         if (model.lastOptions && model.lastOptions->first == m_key)
             return *model.lastOptions;
         auto found = model.optionSets.find(m_key);
-        if (found == model.optionSets.end())
+        if (found == model.optionSets.end()) {
             found = model.optionSets.emplace(m_key, makeOptionSet(model, texts)).first;
+            m_pendingOptions.emplace_back(&found->second, &model);
+        }
         model.lastOptions = &*found;
         return *found;
+    }
+
+    // Gives the models and option rows made in this walk their catalogue texts: every answer
+    // not known yet is found in one pass over the catalogues.
+    void resolve()
+    {
+        m_catalogues.resolve();
+        for (DeviceModel* model : m_pendingModels) {
+            const std::string* comment =
+                m_catalogues.deviceComment(model->manufacturerUtf8, model->modelUtf8);
+            model->description =
+                comment ? QString::fromStdString(*comment) : QStringLiteral("Description");
+            const Dimensions size =
+                m_catalogues.dimensions(model->manufacturerUtf8, model->modelUtf8);
+            model->width = common(generalNumber(size.width));
+            model->height = common(generalNumber(size.height));
+            model->depth = common(generalNumber(size.depth));
+        }
+        for (auto it = m_pendingOptionKeys.cbegin(); it != m_pendingOptionKeys.cend(); ++it) {
+            const std::string* comment =
+                m_catalogues.optionComment(it.value().first, it.value().second);
+            m_options.insert(it.key(), comment ? QString::fromStdString(*comment)
+                                               : QStringLiteral("Description"));
+        }
+        for (const auto& [set, model] : m_pendingOptions) {
+            for (auto* rows : {&set->hardRows, &set->softRows})
+                for (OptionRowTexts& row : *rows)
+                    if (row.pending) {
+                        row.description =
+                            m_options.value(qMakePair(model->optionManufacturer, row.model));
+                        row.pending = false;
+                    }
+        }
+        m_pendingModels.clear();
+        m_pendingOptions.clear();
+        m_pendingOptionKeys.clear();
     }
 
     // What the last build made of the block reference at this place of the walk; the caller
@@ -840,14 +885,9 @@ private:
         entry.optionManufacturer = QStringView(entry.manufacturer).isValidUtf16()
                                        ? entry.manufacturer
                                        : common(QString::fromStdString(entry.manufacturerUtf8));
-        const DeviceCache* device =
-            m_catalogues.findDevice(entry.manufacturerUtf8, entry.modelUtf8);
-        entry.description =
-            device ? QString::fromStdString(device->Comment) : QStringLiteral("Description");
-        const Dimensions size = m_catalogues.dimensions(entry.manufacturerUtf8, entry.modelUtf8);
-        entry.width = common(generalNumber(size.width));
-        entry.height = common(generalNumber(size.height));
-        entry.depth = common(generalNumber(size.depth));
+        // Description and sizes come with resolve().
+        m_catalogues.wantDevice(entry.manufacturerUtf8, entry.modelUtf8);
+        m_catalogues.wantDimensions(entry.manufacturerUtf8, entry.modelUtf8);
         return entry;
     }
 
@@ -886,17 +926,26 @@ private:
         OptionRowTexts texts;
         texts.model = QString::fromStdString(name);
         const QPair<QString, QString> key(manufacturer, texts.model);
-        auto known = m_options.constFind(key);
-        if (known == m_options.constEnd()) {
-            const OptionCache* option = m_catalogues.findOption(manufacturer.toStdString(), name);
-            known = m_options.insert(key, option ? QString::fromStdString(option->Comment)
-                                                 : QStringLiteral("Description"));
+        const auto known = m_options.constFind(key);
+        if (known != m_options.constEnd()) {
+            texts.description = *known;
+            return texts;
         }
-        texts.description = *known;
+        // The description comes with resolve().
+        texts.pending = true;
+        if (!m_pendingOptionKeys.contains(key)) {
+            const std::string manufacturerUtf8 = manufacturer.toStdString();
+            m_catalogues.wantOption(manufacturerUtf8, name);
+            m_pendingOptionKeys.insert(key, std::make_pair(manufacturerUtf8, name));
+        }
         return texts;
     }
 
     CatalogueLookups& m_catalogues;
+    // Made in this walk, waiting for resolve().
+    std::vector<DeviceModel*> m_pendingModels;
+    std::vector<std::pair<OptionSet*, const DeviceModel*>> m_pendingOptions;
+    QHash<QPair<QString, QString>, std::pair<std::string, std::string>> m_pendingOptionKeys;
     std::vector<DeviceRecord> m_records;
     std::unordered_map<std::wstring, DeviceModel> m_models;
     std::unique_ptr<DeviceModel> m_noModel;
@@ -1575,7 +1624,11 @@ EquipmentItem EquipmentListMethods::HandleDevice(const QString& sysname, const A
         return row;
     LiveAttributes read(reference.get());
     readDevice(read, row);
-    row.Description = GetDescriptionFromDeviceCache(row, deviceCache);
+    // What the last list build found for the model, else the device cache.
+    const std::string* comment =
+        catalogueLookups.deviceComment(row.Manufacturer.toStdString(), row.Model.toStdString());
+    row.Description = comment ? QString::fromStdString(*comment)
+                              : GetDescriptionFromDeviceCache(row, deviceCache);
     return row;
 }
 
@@ -1618,13 +1671,14 @@ EquipmentItem EquipmentListMethods::HandleRack(const QString& name, const AcDbOb
 
 QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawing()
 {
-    buildLookups.startBuild(deviceCache, optionsCache);
+    buildLookups.startBuild();
     assignmentMerge.startBuild();
     connectors.clear();
     // Room for as many blocks as last time, most likely: no regrowing.
     static size_t lastBlocks = 0;
     ListBuild build(buildLookups, assignmentMerge, lastBlocks);
     build.walk();
+    buildLookups.resolve();
     buildLookups.endWalk(build.positions());
     assignmentMerge.endWalk();
     lastBlocks = build.blocks();
@@ -1641,6 +1695,8 @@ void EquipmentListMethods::ClearCaches()
 
 QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawingPlain()
 {
+    // Its descriptions come from the device cache alone, not from what fast builds found.
+    buildLookups.forget();
     SqliteMethods::GetDatabaseCache(deviceCache, optionsCache);
     connectors.clear();
 
