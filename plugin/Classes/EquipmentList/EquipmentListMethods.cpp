@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <deque>
 #include <exception>
@@ -731,6 +732,7 @@ public:
             m_noModel.reset();
             m_options.clear();
             m_common.clear();
+            m_numbers.clear();
         }
         m_pendingModels.clear();
         m_pendingOptions.clear();
@@ -749,6 +751,7 @@ public:
         m_noModel.reset();
         m_options.clear();
         m_common.clear();
+        m_numbers.clear();
         m_texts.clear();
     }
 
@@ -812,9 +815,9 @@ public:
                 comment ? QString::fromStdString(*comment) : QStringLiteral("Description");
             const Dimensions size =
                 m_catalogues.dimensions(model->manufacturerUtf8, model->modelUtf8);
-            model->width = common(generalNumber(size.width));
-            model->height = common(generalNumber(size.height));
-            model->depth = common(generalNumber(size.depth));
+            model->width = numberText(size.width);
+            model->height = numberText(size.height);
+            model->depth = numberText(size.depth);
         }
         for (auto it = m_pendingOptionKeys.cbegin(); it != m_pendingOptionKeys.cend(); ++it) {
             const std::string* comment =
@@ -891,6 +894,17 @@ private:
         return entry;
     }
 
+    // A size as generalNumber writes it, one shared text per value: models repeat a few sizes.
+    QString numberText(double value)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        auto found = m_numbers.find(bits);
+        if (found == m_numbers.end())
+            found = m_numbers.emplace(bits, common(generalNumber(value))).first;
+        return found->second;
+    }
+
     // One copy of texts that many models share (makers, sizes): every row refers to the same
     // few strings, which stay in the cache while the rows are made.
     QString common(const QString& text)
@@ -951,6 +965,7 @@ private:
     std::unique_ptr<DeviceModel> m_noModel;
     QHash<QPair<QString, QString>, QString> m_options;
     QSet<QString> m_common;
+    std::unordered_map<uint64_t, QString> m_numbers;
     std::unordered_map<std::wstring, QString> m_texts;
     std::wstring m_key;
 };
