@@ -267,12 +267,15 @@ void BM_DeleteOneDevice(benchmark::State& state)
     for (auto _ : state) {
         SchemesListEdits::DeleteEquipmentItems({deviceRow(device)});
         state.PauseTiming();
-        bench::placeReferences(db, definition, 1, [&](int) {
-            return std::vector<bench::Attribute>{
-                {L"SYSNAME", L"DEV" + std::to_wstring(device)},
-                {L"LOCATION", L"R1, Unit 1, FRONT"},
-                {L"MODEL", wide(model.maker) + L" " + wide(model.model)}};
-        }, 0, 2);
+        bench::placeReferences(
+            db, definition, 1,
+            [&](int) {
+                return std::vector<bench::Attribute>{
+                    {L"SYSNAME", L"DEV" + std::to_wstring(device)},
+                    {L"LOCATION", L"R1, Unit 1, FRONT"},
+                    {L"MODEL", wide(model.maker) + L" " + wide(model.model)}};
+            },
+            0, 2);
         state.ResumeTiming();
     }
     // The drawing has changed: the next benchmark makes it anew.

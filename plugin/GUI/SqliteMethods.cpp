@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
 #include <iomanip>
 #include <iostream>
 #include <locale.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -785,7 +785,9 @@ bool prepareColumns(Statement& statement, sqlite3* db, const char* table,
 
 std::string SqliteMethods::CatalogueRow::size(int which) const
 {
-    return std::string(columnView(statement, which == 0 ? widthAt : which == 1 ? heightAt : depthAt));
+    return std::string(columnView(statement, which == 0   ? widthAt
+                                             : which == 1 ? heightAt
+                                                          : depthAt));
 }
 
 void SqliteMethods::ScanCatalogues(CatalogueVisitor& visitor)

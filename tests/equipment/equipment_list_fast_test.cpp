@@ -292,12 +292,15 @@ TEST_F(FastEquipmentList, WriteBackLeavesTheDrawingAsTheReferenceDoes)
         std::function<void(int n)> fast;
         std::function<void(int n)> plain;
     };
-    const auto name = [](const char* prefix, int n) { return QString(prefix) + QString::number(n); };
+    const auto name = [](const char* prefix, int n) {
+        return QString(prefix) + QString::number(n);
+    };
     const std::vector<Case> cases{
         {"RenameDevices",
          [&](int n) {
-             EquipmentListMethods::UpdateEquipmentItem(itemOf("Device", name("D", n), "Hall", "1.2"),
-                                                       name("D", n + 1).toStdString() + " B");
+             EquipmentListMethods::UpdateEquipmentItem(
+                 itemOf("Device", name("D", n), "Hall", "1.2"),
+                 name("D", n + 1).toStdString() + " B");
          },
          [&](int n) {
              reference::UpdateEquipmentItem(itemOf("Device", name("D", n), "Hall", "1.2"),
@@ -322,7 +325,8 @@ TEST_F(FastEquipmentList, WriteBackLeavesTheDrawingAsTheReferenceDoes)
                                                        name("T", n).toStdString());
          },
          [&](int n) {
-             reference::UpdateEquipmentItem(itemOf("Rack", name("R", n)), name("Q", n).toStdString());
+             reference::UpdateEquipmentItem(itemOf("Rack", name("R", n)),
+                                            name("Q", n).toStdString());
              reference::UpdateLocationInItems(name("Q", n), name("R", n));
              reference::UpdateEquipmentItem(itemOf("Termination Panel", name("TP", n)),
                                             name("T", n).toStdString());
@@ -336,7 +340,8 @@ TEST_F(FastEquipmentList, WriteBackLeavesTheDrawingAsTheReferenceDoes)
          [&](int n) {
              EquipmentListMethods::RemoveEquipmentItem(itemOf("Device", name("D", n)), n % 2 == 0,
                                                        nullptr);
-             EquipmentListMethods::RemoveEquipmentItem(itemOf("Rack", name("R", n)), false, nullptr);
+             EquipmentListMethods::RemoveEquipmentItem(itemOf("Rack", name("R", n)), false,
+                                                       nullptr);
              EquipmentListMethods::RemoveEquipmentItem(itemOf("Patch Panel", name("PP", n)), false,
                                                        nullptr);
          },

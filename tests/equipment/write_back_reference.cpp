@@ -52,7 +52,8 @@ void UpdateEquipmentItem(const EquipmentItem& item, const std::string& newSysnam
         const EquipmentItem row = EquipmentListMethods::HandleItem(id);
         if (!listedKind(row))
             continue;
-        const bool sameType = row.Type == item.Type || (row.Type == "Rack Side" && item.Type == "Rack");
+        const bool sameType =
+            row.Type == item.Type || (row.Type == "Rack Side" && item.Type == "Rack");
         if (row.Sysname != item.Sysname || !sameType)
             continue;
         if (rename && !textsRenamed) {

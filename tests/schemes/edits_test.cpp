@@ -358,8 +358,8 @@ TEST_F(SchemesEditTest, RackAndTheDeviceInItRenamedTogetherInEitherOrder)
         EXPECT_EQ(attribute(o["SW1"], L"SYSNAME"), order.device) << what;
         EXPECT_EQ(attribute(o["SW1"], L"LOCATION"), location) << what;
         EXPECT_EQ(report(plantCables()["1"].inText),
-                  "1|CAM1|BNC|OUT1||Stage|AX-CAM20|" + zentatest::utf8(order.device)
-                      + "|BNC|IN1||" + zentatest::utf8(location) + "|NX-8")
+                  "1|CAM1|BNC|OUT1||Stage|AX-CAM20|" + zentatest::utf8(order.device) + "|BNC|IN1||"
+                      + zentatest::utf8(location) + "|NX-8")
             << what;
         const std::string outEnd = "3|" + zentatest::utf8(order.device) + "|HDMI|OUT1||"
                                    + zentatest::utf8(location) + "|NX-8|";
@@ -384,8 +384,8 @@ TEST_F(SchemesEditTest, RenameWhoseCableDataIsRefusedChangesNothing)
         const std::string before = zhost::dumpDocument();
         select(equipment, "Sysname", {c.row});
         zentatest::answerSysname(huge, "", "1", "");
-        auto box = zentatest::clickInNextModal("OK", "Error",
-                                               QString("cable ") + c.refusedCable + ".");
+        auto box =
+            zentatest::clickInNextModal("OK", "Error", QString("cable ") + c.refusedCable + ".");
         choose(equipment, "Rename");
         EXPECT_TRUE(box->answered) << c.row;
         EXPECT_EQ(zhost::dumpDocument(), before) << c.row;

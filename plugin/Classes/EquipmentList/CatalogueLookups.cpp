@@ -50,7 +50,8 @@ struct CatalogueLookups::State
     bool filled = false;
     // Per manufacturer, per model (devices) or option name (options): its comment. Grouped by
     // manufacturer, the rows of one catalogue look up one small table.
-    using Comments = std::unordered_map<std::string, std::unordered_map<std::string, Answer<std::string>>>;
+    using Comments =
+        std::unordered_map<std::string, std::unordered_map<std::string, Answer<std::string>>>;
     Comments devices;
     Comments options;
     // Per catalogue name, per model upper-cased: its dimensions.
@@ -58,7 +59,9 @@ struct CatalogueLookups::State
     size_t unknown = 0;
 };
 
-CatalogueLookups::CatalogueLookups() : m_state(std::make_unique<State>()) {}
+CatalogueLookups::CatalogueLookups() : m_state(std::make_unique<State>())
+{
+}
 
 CatalogueLookups::~CatalogueLookups() = default;
 
@@ -186,8 +189,9 @@ void CatalogueLookups::resolve()
         bool pending = false;
         for (const auto& model : models)
             pending = pending || !model.second.known;
-        if (!pending || std::find(finder.m_seen.begin(), finder.m_seen.end(), catalogue)
-                            != finder.m_seen.end())
+        if (!pending
+            || std::find(finder.m_seen.begin(), finder.m_seen.end(), catalogue)
+                   != finder.m_seen.end())
             continue;
         std::unordered_map<std::string, Dimensions> all;
         SqliteMethods::GetAllDeviceDimensions("Full_Table", catalogue, all);
@@ -245,6 +249,5 @@ Dimensions CatalogueLookups::dimensions(const std::string& catalogue,
     if (file == m_state->sizes.end())
         return Dimensions();
     const auto found = file->second.find(SqliteMethods::UpperAscii(model));
-    return found != file->second.end() && found->second.found ? found->second.value
-                                                               : Dimensions();
+    return found != file->second.end() && found->second.found ? found->second.value : Dimensions();
 }

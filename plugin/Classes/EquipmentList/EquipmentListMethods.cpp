@@ -1929,8 +1929,8 @@ void EquipmentListMethods::UpdateLocationInItems(EquipmentItem /*item*/, QString
         visitBlockIdentities(nullptr, [&](const AcDbObjectId& id, BlockIdentity&& row) {
             if (row.type != QLatin1String("not_zenta")
                 && CommonMethods::LocationInRack(row.location, oldLocation))
-                moves.emplace_back(id, CommonMethods::MoveLocationToRack(row.location, oldLocation,
-                                                                         newLocation));
+                moves.emplace_back(
+                    id, CommonMethods::MoveLocationToRack(row.location, oldLocation, newLocation));
         });
     if (walked != Acad::eOk)
         return;

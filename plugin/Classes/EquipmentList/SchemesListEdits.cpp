@@ -14,8 +14,8 @@
 #include "arxhost.h"
 
 #include <QDialog>
-#include <QMessageBox>
 #include <QMap>
+#include <QMessageBox>
 #include <QSet>
 
 #include <string>
@@ -56,10 +56,10 @@ std::vector<AcString> reportValues(const CableItem& cable)
         info.model = CommonMethods::formatQStringToAcString(model);
         return CommonMethods::MakeXDataString(info);
     };
-    return {CommonMethods::formatQStringToAcString(cable.CableNumber),
-            end(cable.SysnameOut, cable.ConnectorOut, cable.PortOut, cable.LocationOut,
-                cable.ModelOut),
-            end(cable.SysnameIn, cable.ConnectorIn, cable.PortIn, cable.LocationIn, cable.ModelIn)};
+    return {
+        CommonMethods::formatQStringToAcString(cable.CableNumber),
+        end(cable.SysnameOut, cable.ConnectorOut, cable.PortOut, cable.LocationOut, cable.ModelOut),
+        end(cable.SysnameIn, cable.ConnectorIn, cable.PortIn, cable.LocationIn, cable.ModelIn)};
 }
 
 bool isRack(const EquipmentItem& item)
@@ -114,8 +114,7 @@ QString firstRefusedCable(const QList<EquipmentItem>& current, const QList<QStri
         const std::vector<AcString> values = reportValues(after);
         for (const AcDbObjectId& id : it->objects)
             if (!id.isNull()
-                && xdata.TryXDataOnObject(id, values[0], values[1], values[2],
-                                          AcString(kReportApp))
+                && xdata.TryXDataOnObject(id, values[0], values[1], values[2], AcString(kReportApp))
                        != Acad::eOk)
                 return it.key();
     }
