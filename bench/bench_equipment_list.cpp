@@ -17,6 +17,7 @@
 
 #include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
+#include "Classes/EquipmentList/SchemesListEdits.h"
 #include "arxhost.h"
 #include "bench_catalogues.h"
 #include "bench_drawing.h"
@@ -131,9 +132,11 @@ void populate(AcDbDatabase* db, int count)
 // The drawing of `count` devices that every benchmark of that size walks: made when a
 // benchmark first asks for that size, so the walks compared read the same objects in the same
 // memory.
+int currentDrawing = -1;
+
 AcDbDatabase* drawingOf(int count)
 {
-    static int current = -1;
+    int& current = currentDrawing;
     if (count != current) {
         zhost::resetForTest();
         populate(zhost::newDocument()->database(), count);
@@ -211,6 +214,74 @@ void BM_EquipmentListPlain(benchmark::State& state)
     });
 }
 
+// The first list of a session: every cache empty, the drawing just opened.
+void BM_EquipmentListFirstBuild(benchmark::State& state)
+{
+    drawingOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        EquipmentListMethods::ClearCaches();
+        state.ResumeTiming();
+        const QList<EquipmentItem> list = EquipmentListMethods::GetEquipmentListFromDrawing();
+        state.counters["rows"] = static_cast<double>(list.size());
+    }
+}
+
+// The record of device `device` as the equipment table gives it.
+EquipmentItem deviceRow(int device)
+{
+    EquipmentItem item;
+    item.Type = "Device";
+    item.Sysname = "DEV" + QString::number(device);
+    return item;
+}
+
+// Renaming one device from the equipment table, back and forth between two names.
+void BM_RenameOneDevice(benchmark::State& state)
+{
+    drawingOf(static_cast<int>(state.range(0)));
+    EquipmentItem item = deviceRow(static_cast<int>(state.range(0) / 2));
+    const QString names[] = {item.Sysname + "X", item.Sysname};
+    int turn = 0;
+    for (auto _ : state) {
+        SchemesListEdits::RenameEquipmentItemsTo({item}, {names[turn]});
+        item.Sysname = names[turn];
+        turn = 1 - turn;
+    }
+}
+
+// Deleting one device from the equipment table; untimed, it is placed again.
+void BM_DeleteOneDevice(benchmark::State& state)
+{
+    AcDbDatabase* db = drawingOf(static_cast<int>(state.range(0)));
+    const int device = static_cast<int>(state.range(0) / 2);
+    const DeviceModel model = modelOf(device);
+    const AcDbObjectId definition = [db] {
+        AcDbBlockTable* table = nullptr;
+        db->getBlockTable(table, AcDb::kForRead);
+        AcDbObjectId id;
+        table->getAt(L"DEVICE", id);
+        table->close();
+        return id;
+    }();
+    for (auto _ : state) {
+        SchemesListEdits::DeleteEquipmentItems({deviceRow(device)});
+        state.PauseTiming();
+        bench::placeReferences(
+            db, definition, 1,
+            [&](int) {
+                return std::vector<bench::Attribute>{
+                    {L"SYSNAME", L"DEV" + std::to_wstring(device)},
+                    {L"LOCATION", L"R1, Unit 1, FRONT"},
+                    {L"MODEL", wide(model.maker) + L" " + wide(model.model)}};
+            },
+            0, 2);
+        state.ResumeTiming();
+    }
+    // The drawing has changed: the next benchmark makes it anew.
+    currentDrawing = -1;
+}
+
 void registerAll()
 {
     std::vector<int64_t> sizes{1000, 10000};
@@ -224,6 +295,18 @@ void registerAll()
             ->Arg(size)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_EquipmentList", BM_EquipmentList)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
+    }
+    // The actions of one user step: at the sizes of a real drawing.
+    for (int64_t size : {int64_t(1000), int64_t(10000)}) {
+        benchmark::RegisterBenchmark("BM_EquipmentListFirstBuild", BM_EquipmentListFirstBuild)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_RenameOneDevice", BM_RenameOneDevice)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_DeleteOneDevice", BM_DeleteOneDevice)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond);
     }

@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
 #include <iomanip>
 #include <iostream>
 #include <locale.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -234,9 +236,11 @@ std::vector<Record> readRows(const std::string& path, const std::string& sql,
 const char* const kModelSearchSql =
     "SELECT Model FROM Full_Table WHERE Model LIKE '%' || ?1 || '%' ORDER BY Model";
 
-// Creates a missing assignment table and reports whether the examined columns are TEXT.
+// Creates a missing assignment table and reports whether the examined columns are TEXT; quiet
+// leaves out the lines of the normal outcome (table there or made, columns right).
 void checkAssignmentTable(const std::string& path, const std::string& table,
-                          const std::string& createSql, const std::vector<std::string>& columns)
+                          const std::string& createSql, const std::vector<std::string>& columns,
+                          bool quiet)
 {
     Connection connection;
     if (!connection.open(path, false)) {
@@ -254,12 +258,13 @@ void checkAssignmentTable(const std::string& path, const std::string& table,
     }
 
     if (exists) {
-        std::cout << "Table '" << table << "' already exists.\n";
+        if (!quiet)
+            std::cout << "Table '" << table << "' already exists.\n";
     } else {
         char* error = nullptr;
         if (sqlite3_exec(db, createSql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
             std::cerr << "Failed to create table.\n";
-        else
+        else if (!quiet)
             std::cout << "Table '" << table << "' has been created.\n";
         sqlite3_free(error);
     }
@@ -282,10 +287,12 @@ void checkAssignmentTable(const std::string& path, const std::string& table,
     bool all = true;
     for (bool p : present)
         all = all && p;
-    if (all)
-        std::cout << "All required columns are present.\n";
-    else
+    if (all) {
+        if (!quiet)
+            std::cout << "All required columns are present.\n";
+    } else {
         std::cout << "Some required columns are missing or have wrong types.\n";
+    }
     std::cout.flush();
 }
 
@@ -714,6 +721,177 @@ void SqliteMethods::GetDatabaseCache(std::vector<DeviceCache>& devices,
     }
 }
 
+namespace {
+
+// A read-only connection to a copy of the file in memory, read with as few reads as the system
+// allows; a file with a write-ahead log, or too large to copy, is opened as a file instead.
+bool openCatalogueCopy(Connection& connection, const std::string& path)
+{
+    constexpr off_t kMaxCopy = off_t(256) << 20;
+    struct stat wal
+    {
+    };
+    const bool walInUse = ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
+    const int fd = walInUse ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return connection.open(path, true);
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0
+        || info.st_size > kMaxCopy) {
+        ::close(fd);
+        return connection.open(path, true);
+    }
+    const auto size = static_cast<size_t>(info.st_size);
+    auto* data = static_cast<unsigned char*>(sqlite3_malloc64(size));
+    size_t done = 0;
+    while (data && done < size) {
+        const ssize_t got = ::read(fd, data + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    if (!data || done != size || !connection.open(":memory:", false)) {
+        sqlite3_free(data);
+        return connection.open(path, true);
+    }
+    // The connection owns the copy from here on, whatever the outcome.
+    if (sqlite3_deserialize(connection.db(), "main", data, static_cast<sqlite3_int64>(size),
+                            static_cast<sqlite3_int64>(size),
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY)
+        != SQLITE_OK)
+        return false;
+    return true;
+}
+
+std::string_view columnView(sqlite3_stmt* stmt, int column)
+{
+    if (column < 0)
+        return {};
+    const unsigned char* text = sqlite3_column_text(stmt, column);
+    if (!text)
+        return {};
+    return std::string_view(reinterpret_cast<const char*>(text),
+                            static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+// The table's columns as SELECT * gives them, in order; empty when it cannot be read.
+std::vector<std::string> columnNames(sqlite3* db, const char* table)
+{
+    std::vector<std::string> names;
+    Statement statement;
+    if (!statement.prepare(db, std::string("SELECT * FROM ") + table + " LIMIT 0"))
+        return names;
+    for (int i = 0; i < sqlite3_column_count(statement.get()); ++i) {
+        const char* name = sqlite3_column_name(statement.get(), i);
+        names.push_back(name ? name : "");
+    }
+    return names;
+}
+
+// The position in `names` of each wanted column (the first of that name, exact or, as SQL names
+// them, ASCII case-insensitive); -1 when missing.
+std::vector<int> positionsOf(const std::vector<std::string>& names,
+                             std::initializer_list<const char*> wanted, bool anyCase)
+{
+    std::vector<int> positions;
+    for (const char* name : wanted) {
+        int found = -1;
+        for (size_t i = 0; i < names.size() && found < 0; ++i)
+            if ((anyCase ? sqlite3_stricmp(names[i].c_str(), name)
+                         : std::strcmp(names[i].c_str(), name))
+                == 0)
+                found = static_cast<int>(i);
+        positions.push_back(found);
+    }
+    return positions;
+}
+
+// Selects only the given columns of the table (positions into names; -1 gives NULL), so a row
+// costs what these columns cost, not what all of them do.
+bool prepareColumns(Statement& statement, sqlite3* db, const char* table,
+                    const std::vector<std::string>& names, const std::vector<int>& positions)
+{
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (i > 0)
+            sql += ", ";
+        sql += positions[i] < 0 ? std::string("NULL")
+                                : quoteIdentifier(names[static_cast<size_t>(positions[i])]);
+    }
+    sql += std::string(" FROM ") + table;
+    return statement.prepare(db, sql);
+}
+
+} // namespace
+
+std::string SqliteMethods::CatalogueRow::size(int which) const
+{
+    return std::string(columnView(statement, which == 0   ? widthAt
+                                             : which == 1 ? heightAt
+                                                          : depthAt));
+}
+
+void SqliteMethods::ScanCatalogues(CatalogueVisitor& visitor)
+{
+    for (const std::string& path : CatalogueFiles()) {
+        Connection connection;
+        if (!openCatalogueCopy(connection, path))
+            continue;
+        {
+            // Descriptions take their columns by exact name (GetDatabaseCache), sizes by SQL's
+            // case-insensitive name (GetAllDeviceDimensions).
+            const std::vector<std::string> names = columnNames(connection.db(), "Full_Table");
+            const std::vector<int> text =
+                positionsOf(names, {"Manufacturer", "Model", "Comment"}, false);
+            const std::vector<int> sizes =
+                positionsOf(names, {"Model", "Width", "Height", "Depth"}, true);
+            const bool hasSizes = sizes[0] >= 0 && sizes[1] >= 0 && sizes[2] >= 0 && sizes[3] >= 0;
+            visitor.file(path, hasSizes);
+            std::vector<int> all = text;
+            all.insert(all.end(), sizes.begin(), sizes.end());
+            Statement statement;
+            const bool prepared =
+                !names.empty()
+                && prepareColumns(statement, connection.db(), "Full_Table", names, all);
+            sqlite3_stmt* row = statement.get();
+            while (prepared && statement.step() == SQLITE_ROW) {
+                CatalogueRow values;
+                values.manufacturer = columnView(row, 0);
+                values.model = columnView(row, 1);
+                values.comment = columnView(row, 2);
+                values.sizeModel = columnView(row, 3);
+                values.sizeModelIsNull = sqlite3_column_type(row, 3) == SQLITE_NULL;
+                values.statement = row;
+                values.widthAt = 4;
+                values.heightAt = 5;
+                values.depthAt = 6;
+                visitor.device(values);
+            }
+        }
+        for (const char* table : {"Options", "Options_Hard"}) {
+            const std::vector<std::string> names = columnNames(connection.db(), table);
+            Statement statement;
+            if (names.empty()
+                || !prepareColumns(
+                    statement, connection.db(), table, names,
+                    positionsOf(names, {"Manufacturer", "OptName", "Comment"}, false)))
+                continue;
+            while (statement.step() == SQLITE_ROW) {
+                CatalogueRow values;
+                values.manufacturer = columnView(statement.get(), 0);
+                values.model = columnView(statement.get(), 1);
+                values.comment = columnView(statement.get(), 2);
+                visitor.option(values);
+            }
+        }
+    }
+}
+
 bool SqliteMethods::GetAllDeviceDimensions(const std::string& table, const std::string& name,
                                            std::unordered_map<std::string, Dimensions>& byModel)
 {
@@ -921,20 +1099,40 @@ std::vector<KitAdditional> SqliteMethods::ReturnKitAdditional(const std::string&
     });
 }
 
-void SqliteMethods::CheckIfTableExistsDeviceAssignments(const std::string& path)
+namespace {
+
+void checkDeviceAssignments(const std::string& path, bool quiet)
 {
     checkAssignmentTable(
         path, "Assignments",
         "CREATE TABLE Assignments (Family TEXT,Manufacturer TEXT,Model TEXT,Description TEXT);",
-        {"Manufacturer", "Model", "Description"});
+        {"Manufacturer", "Model", "Description"}, quiet);
 }
 
-void SqliteMethods::CheckIfTableExistsAssignments(const std::string& path)
+void checkAssignments(const std::string& path, bool quiet)
 {
     checkAssignmentTable(path, "EquipmentAssignments",
                          "CREATE TABLE EquipmentAssignments (Family TEXT,Description "
                          "TEXT,Quantity TEXT);",
-                         {"Quantity", "Description"});
+                         {"Quantity", "Description"}, quiet);
+}
+
+} // namespace
+
+void SqliteMethods::CheckIfTableExistsDeviceAssignments(const std::string& path)
+{
+    checkDeviceAssignments(path, false);
+}
+
+void SqliteMethods::CheckIfTableExistsAssignments(const std::string& path)
+{
+    checkAssignments(path, false);
+}
+
+void SqliteMethods::EnsureAssignmentTables(const std::string& path)
+{
+    checkAssignments(path, true);
+    checkDeviceAssignments(path, true);
 }
 
 std::vector<DeviceAssignment> SqliteMethods::LoadDeviceAssignments(const std::string& path,

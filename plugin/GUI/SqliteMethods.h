@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -129,6 +130,41 @@ public:
     static void GetDatabaseCache(std::vector<DeviceCache>& devices,
                                  std::vector<OptionCache>& options);
 
+    // One row of a catalogue as ScanCatalogues hands it over: the texts as GetDatabaseCache and
+    // GetAllDeviceDimensions read them (NULL and a missing column read empty), valid during the
+    // call only.
+    struct CatalogueRow
+    {
+        std::string_view manufacturer;
+        std::string_view model; // devices: Model; options: OptName
+        std::string_view comment;
+        // Devices: the columns GetAllDeviceDimensions reads; the sizes are read on demand.
+        std::string_view sizeModel;
+        bool sizeModelIsNull = true;
+        sqlite3_stmt* statement = nullptr;
+        int widthAt = -1;
+        int heightAt = -1;
+        int depthAt = -1;
+        // The text of a size column of this row (width, height, depth: 0, 1, 2).
+        std::string size(int which) const;
+    };
+    // What ScanCatalogues calls, file by file.
+    class CatalogueVisitor
+    {
+    public:
+        virtual ~CatalogueVisitor() = default;
+        // A catalogue file begins; `hasSizes` tells whether its Full_Table holds the Model,
+        // Width, Height and Depth columns that GetAllDeviceDimensions reads.
+        virtual void file(const std::string& path, bool hasSizes) = 0;
+        // A row of its Full_Table, in table order.
+        virtual void device(const CatalogueRow& row) = 0;
+        // A row of its Options table, then of its Options_Hard table, in table order.
+        virtual void option(const CatalogueRow& row) = 0;
+    };
+    // Every catalogue file, in the order GetDatabaseCache reads them, each read whole into
+    // memory at once (one read, not one per page) and walked once.
+    static void ScanCatalogues(CatalogueVisitor& visitor);
+
     // Runs fixed statement text (several statements allowed); creates a missing file.
     static void RunQuery(const std::string& path, const std::string& sql);
     // Runs one statement with bound values; creates a missing file. False on any failure.
@@ -159,6 +195,9 @@ public:
     ReturnKitAdditional(const std::string& path, const std::string& sql, const Params& params = {});
     static void CheckIfTableExistsDeviceAssignments(const std::string& path);
     static void CheckIfTableExistsAssignments(const std::string& path);
+    // Both checks above, in the order EquipmentAssignments, Assignments, printing only what is
+    // wrong: what every equipment list build asks, without a report of the normal outcome.
+    static void EnsureAssignmentTables(const std::string& path);
     static std::vector<DeviceAssignment> LoadDeviceAssignments(const std::string& path,
                                                                const std::string& filter);
     static std::vector<Assignment> LoadAssignments(const std::string& path,

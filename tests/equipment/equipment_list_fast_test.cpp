@@ -5,15 +5,18 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "GUI/SqliteMethods.h"
 #include "SampleCatalogue.h"
 #include "equipment_support.h"
+#include "write_back_reference.h"
 #include "zentatest.h"
 
 using namespace eqdraw;
@@ -266,6 +269,169 @@ TEST_F(FastEquipmentList, ChangedCatalogueIsReadAgain)
     EXPECT_EQ(after[0].Description, "Description");
     EXPECT_EQ(after[0].Width, "0");
     expectSameRows();
+}
+
+EquipmentItem itemOf(const QString& type, const QString& sysname, const QString& location = {},
+                     const QString& ip = {})
+{
+    EquipmentItem item;
+    item.Type = type;
+    item.Sysname = sysname;
+    item.Location = location;
+    item.IP = ip;
+    return item;
+}
+
+// The write-back operations (one walk each) leave a generated drawing exactly as the reference
+// operations do, whatever the kinds and names they meet.
+TEST_F(FastEquipmentList, WriteBackLeavesTheDrawingAsTheReferenceDoes)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(int n)> fast;
+        std::function<void(int n)> plain;
+    };
+    const auto name = [](const char* prefix, int n) {
+        return QString(prefix) + QString::number(n);
+    };
+    const std::vector<Case> cases{
+        {"RenameDevices",
+         [&](int n) {
+             EquipmentListMethods::UpdateEquipmentItem(
+                 itemOf("Device", name("D", n), "Hall", "1.2"),
+                 name("D", n + 1).toStdString() + " B");
+         },
+         [&](int n) {
+             reference::UpdateEquipmentItem(itemOf("Device", name("D", n), "Hall", "1.2"),
+                                            name("D", n + 1).toStdString() + " B");
+         }},
+        {"KeepNamesWriteLocations",
+         [&](int n) {
+             EquipmentListMethods::UpdateEquipmentItem(itemOf("Patch Panel", name("PP", n), "Room"),
+                                                       "zenta_sysname_not_changed");
+         },
+         [&](int n) {
+             reference::UpdateEquipmentItem(itemOf("Patch Panel", name("PP", n), "Room"),
+                                            "zenta_sysname_not_changed");
+         }},
+        {"RenameRacksAndTerminationPanels",
+         [&](int n) {
+             EquipmentListMethods::UpdateEquipmentItem(itemOf("Rack", name("R", n)),
+                                                       name("Q", n).toStdString());
+             EquipmentListMethods::UpdateLocationInItems(EquipmentItem(), name("Q", n),
+                                                         name("R", n));
+             EquipmentListMethods::UpdateEquipmentItem(itemOf("Termination Panel", name("TP", n)),
+                                                       name("T", n).toStdString());
+         },
+         [&](int n) {
+             reference::UpdateEquipmentItem(itemOf("Rack", name("R", n)),
+                                            name("Q", n).toStdString());
+             reference::UpdateLocationInItems(name("Q", n), name("R", n));
+             reference::UpdateEquipmentItem(itemOf("Termination Panel", name("TP", n)),
+                                            name("T", n).toStdString());
+         }},
+        {"MoveRoomLocations",
+         [&](int n) {
+             EquipmentListMethods::UpdateLocationInItems(EquipmentItem(), "Hall", name("Room ", n));
+         },
+         [&](int n) { reference::UpdateLocationInItems("Hall", name("Room ", n)); }},
+        {"RemoveEveryKind",
+         [&](int n) {
+             EquipmentListMethods::RemoveEquipmentItem(itemOf("Device", name("D", n)), n % 2 == 0,
+                                                       nullptr);
+             EquipmentListMethods::RemoveEquipmentItem(itemOf("Rack", name("R", n)), false,
+                                                       nullptr);
+             EquipmentListMethods::RemoveEquipmentItem(itemOf("Patch Panel", name("PP", n)), false,
+                                                       nullptr);
+         },
+         [&](int n) {
+             reference::RemoveEquipmentItem(itemOf("Device", name("D", n)), n % 2 == 0, nullptr);
+             reference::RemoveEquipmentItem(itemOf("Rack", name("R", n)), false, nullptr);
+             reference::RemoveEquipmentItem(itemOf("Patch Panel", name("PP", n)), false, nullptr);
+         }},
+    };
+    constexpr int kBlocks = 150;
+    for (const Case& c : cases) {
+        std::string dumps[2];
+        for (int side = 0; side < 2; ++side) {
+            zhost::newDocument(side ? L"plain.dwg" : L"fast.dwg", true);
+            generateDrawing(kBlocks);
+            markerText(L"D3 IN3");
+            markerText(L"D4\\PIN1");
+            const std::string before = zhost::dumpDocument();
+            for (int n = 0; n <= kBlocks / 2; n += 3)
+                (side ? c.plain : c.fast)(n);
+            dumps[side] = zhost::dumpDocument();
+            EXPECT_NE(dumps[side], before) << c.name;
+        }
+        EXPECT_EQ(dumps[0], dumps[1]) << c.name;
+        EXPECT_EQ(zhost::openObjectCount(), 0) << c.name;
+    }
+}
+
+// The current locations are those of the first row the list gives for each name and type.
+TEST_F(FastEquipmentList, CurrentLocationsAreThoseOfTheFirstListedRow)
+{
+    generateDrawing(300);
+    const QList<EquipmentItem> rows = EquipmentListMethods::GetEquipmentListFromDrawingPlain();
+    QList<EquipmentItem> items;
+    QList<EquipmentItem> expected;
+    for (const EquipmentItem& row : rows) {
+        if (row.Sysname.isEmpty())
+            continue;
+        items.append(itemOf(row.Type, row.Sysname, "table", "table"));
+        bool first = true;
+        for (const EquipmentItem& earlier : expected)
+            first = first && !(earlier.Sysname == row.Sysname && earlier.Type == row.Type);
+        const EquipmentItem* firstRow = &row;
+        if (!first)
+            for (const EquipmentItem& earlier : expected)
+                if (earlier.Sysname == row.Sysname && earlier.Type == row.Type) {
+                    firstRow = &earlier;
+                    break;
+                }
+        expected.append(itemOf(row.Type, row.Sysname, firstRow->Location, firstRow->IP));
+    }
+    // Not listed: a rack's side view, and a name the drawing does not hold.
+    items.append(itemOf("Rack Side", "R1", "table", "table"));
+    expected.append(items.last());
+    items.append(itemOf("Device", "NOWHERE", "table", "table"));
+    expected.append(items.last());
+    ASSERT_GT(items.size(), 50);
+    EquipmentListMethods::ReadCurrentLocations(items);
+    EXPECT_EQ(rowTexts(items), rowTexts(expected));
+}
+
+// Catalogues the list reads as files and not as copies in memory (changes still in the write-ahead
+// log), and columns named in another letter case: the same rows as the plain reader.
+TEST_F(FastEquipmentList, CataloguesWithALogOrOtherColumnNamesReadAsThePlainReaderDoes)
+{
+    const std::string lower = SqliteMethods::GetDatabasePath("Lower");
+    SqliteMethods::RunQuery(lower, "CREATE TABLE Full_Table (Manufacturer TEXT, model TEXT, "
+                                   "Comment TEXT, WIDTH NUMERIC, height NUMERIC, Depth NUMERIC);"
+                                   "INSERT INTO Full_Table VALUES ('Lower','L 1','Low',1,2,3);");
+    sqlite3* logged = nullptr;
+    ASSERT_EQ(sqlite3_open(SqliteMethods::GetDatabasePath("Logged").c_str(), &logged), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(logged,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                           "CREATE TABLE Full_Table (Manufacturer TEXT, Model TEXT, Comment TEXT, "
+                           "Width NUMERIC, Height NUMERIC, Depth NUMERIC);"
+                           "CREATE TABLE Options (Manufacturer TEXT, Model TEXT, Comment TEXT, "
+                           "OptName TEXT);"
+                           "INSERT INTO Full_Table VALUES ('Logged','W 1','In the log',4,5,6);"
+                           "INSERT INTO Options VALUES ('Logged','W 1','Logged option','LO-1');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    device(L"L1", L"Lower L 1");
+    device(L"W1", L"Logged W 1", {{L"OPTION 1", L"LO-1"}});
+    const std::vector<std::string> rows = expectSameRows();
+    sqlite3_close(logged);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_NE(rows[0].find("|Description|1|"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find("|1|2|3|"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[1].find("|In the log|"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[2].find("|Logged option|"), std::string::npos) << rows[2];
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The equipment list read from the drawing: block kinds, options, numbering and order,
 // panel connector counts, assignment rows, and the catalogue look-ups made on the way.
+#include <iostream>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -320,6 +322,29 @@ TEST_F(EquipmentListTest, HandleItemClassifiesByTagPriority)
     EXPECT_EQ(rowText(EquipmentListMethods::HandleItem(AcDbObjectId())), "|||||||||||||");
     EXPECT_EQ(EquipmentListMethods::HandleItem(side).Type, "Rack Side");
     EXPECT_EQ(EquipmentListMethods::HandleItem(lowerSide).Type, "Rack");
+}
+
+// Storing assignments and building the list, also the build that makes the library's tables,
+// print nothing: the normal path has no debug output.
+TEST_F(EquipmentListTest, AssignmentWritesAndListBuildsPrintNothing)
+{
+    withSampleCatalogue();
+    std::cout.flush();
+    std::cerr.flush();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const AcDbObjectId id = device(L"CAM1", L"Acme C1", {{L"LOCATION", L"Stage"}});
+    setAssignments(id, {assignment("Mounts", "Wall mount", "1")});
+    const std::vector<std::string> first = list();
+    const std::vector<std::string> second = list();
+    std::cout.flush();
+    std::cerr.flush();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(first.size(), 2u);
+    EXPECT_EQ(second, first);
 }
 
 } // namespace

@@ -359,3 +359,64 @@ TEST_F(SchemesEditTest, DeletingAnAssignmentRemovesOnlyTheFirstEqualOne)
     EXPECT_EQ(texts(assignments, "Family"), QStringList({"Cables", "Mounts", "Power"}));
     EXPECT_EQ(regens(), 1);
 }
+
+// A rack and a device inside it renamed together, in either order: the device and its cable
+// ends end up in the renamed rack.
+TEST_F(SchemesEditTest, RackAndTheDeviceInItRenamedTogetherInEitherOrder)
+{
+    const struct
+    {
+        QStringList selection;
+        std::wstring rack, device;
+    } orders[] = {{{"R1", "SW1"}, L"X1", L"X2"}, {{"SW1", "R1"}, L"X2", L"X1"}};
+    for (const auto& order : orders) {
+        SetUp(); // a fresh drawing and window for each order
+        select(equipment, "Sysname", order.selection);
+        zentatest::answerSysname("X", "1", "1", "");
+        choose(equipment, "Rename");
+        const std::wstring location = order.rack + L", Unit 5, Front";
+        const std::string what = order.selection.join(",").toStdString();
+        EXPECT_EQ(attribute(o["R1"], L"RACKNAME"), order.rack) << what;
+        EXPECT_EQ(attribute(o["SW1"], L"SYSNAME"), order.device) << what;
+        EXPECT_EQ(attribute(o["SW1"], L"LOCATION"), location) << what;
+        EXPECT_EQ(report(plantCables()["1"].inText),
+                  "1|CAM1|BNC|OUT1||Stage|AX-CAM20|" + zentatest::utf8(order.device) + "|BNC|IN1||"
+                      + zentatest::utf8(location) + "|NX-8")
+            << what;
+        const std::string outEnd = "3|" + zentatest::utf8(order.device) + "|HDMI|OUT1||"
+                                   + zentatest::utf8(location) + "|NX-8|";
+        EXPECT_EQ(report(plantCables()["3"].outText).substr(0, outEnd.size()), outEnd) << what;
+        TearDown();
+    }
+    SetUp(); // for the fixture's own tear-down
+}
+
+// A new name whose cable data the drawing cannot hold: nothing is renamed, a box says which
+// cable, and a name that fits still renames.
+TEST_F(SchemesEditTest, RenameWhoseCableDataIsRefusedChangesNothing)
+{
+    const QString huge(17000, QChar('N'));
+    const struct
+    {
+        const char* row;
+        const char* refusedCable;
+    } cases[] = {{"CAM1", "1"}, {"R1", "1"}};
+    for (const auto& c : cases) {
+        SetUp();
+        const std::string before = zhost::dumpDocument();
+        select(equipment, "Sysname", {c.row});
+        zentatest::answerSysname(huge, "", "1", "");
+        auto box =
+            zentatest::clickInNextModal("OK", "Error", QString("cable ") + c.refusedCable + ".");
+        choose(equipment, "Rename");
+        EXPECT_TRUE(box->answered) << c.row;
+        EXPECT_EQ(zhost::dumpDocument(), before) << c.row;
+        EXPECT_EQ(regens(), 1) << c.row;
+        TearDown();
+    }
+    SetUp();
+    select(equipment, "Sysname", {"CAM1"});
+    zentatest::answerSysname(QString(200, QChar('L')), "", "1", "");
+    choose(equipment, "Rename");
+    EXPECT_EQ(report(plantCables()["1"].outText).substr(0, 9), "1|LLLLLLL");
+}

@@ -3,8 +3,6 @@
 #include <functional>
 #include <memory>
 
-#include <QDebug>
-
 #include "adsrb.h"
 #include "dbents.h"
 
@@ -16,7 +14,7 @@ namespace {
 const wchar_t* const kAssignmentApp = L"ZENTAEquipmentAssignment";
 const wchar_t* const kAdvancedCablingApp = L"QORMAdvancedCabling";
 
-// The application name followed by the values as text groups.
+// The application name followed by the values as text groups; the caller frees it.
 resbuf* textRecord(AcString const& applicationName, std::vector<AcString> const& values)
 {
     resbuf* chain = acutBuildList(AcDb::kDxfRegAppName, applicationName.kwszPtr(), RTNONE);
@@ -44,7 +42,7 @@ Acad::ErrorStatus writeRecord(AcDbObjectId const& objectId, AcString const& appl
     // The host refuses data of an application it does not know.
     acdbRegApp(applicationName.kwszPtr());
 
-    zenta::ResbufChain chain(textRecord(applicationName, makeValues()));
+    const zenta::ResbufChain chain(textRecord(applicationName, makeValues()));
     return entity->setXData(chain.get());
 }
 
@@ -57,9 +55,6 @@ Acad::ErrorStatus XDataClass::SetAssignments(std::vector<Assignment> const& assi
         std::vector<AcString> values;
         values.reserve(assignments.size() * 3);
         for (Assignment const& assignment : assignments) {
-            qDebug() << "Family:" << assignment.Family;
-            qDebug() << "Description:" << assignment.Description;
-            qDebug() << "Quantity:" << assignment.Quantity;
             values.push_back(CommonMethods::formatQStringToAcString(assignment.Family));
             values.push_back(CommonMethods::formatQStringToAcString(assignment.Description));
             values.push_back(CommonMethods::formatQStringToAcString(assignment.Quantity));
@@ -76,6 +71,21 @@ Acad::ErrorStatus XDataClass::AttachXDataToObject(AcDbObjectId const& objectId,
     return writeRecord(objectId, applicationName, [&] {
         return std::vector<AcString>{first, second, third};
     });
+}
+
+Acad::ErrorStatus XDataClass::TryXDataOnObject(AcDbObjectId const& objectId, AcString const& first,
+                                               AcString const& second, AcString const& third,
+                                               AcString const& applicationName)
+{
+    zenta::OpenedObject<AcDbEntity> entity;
+    const Acad::ErrorStatus es = acdbOpenObject(entity.slot(), objectId, AcDb::kForRead);
+    if (es != Acad::eOk) {
+        entity.slot() = nullptr;
+        return es;
+    }
+    return AcceptsTexts(entity.get(), applicationName, {first, second, third})
+               ? Acad::eOk
+               : Acad::eXdataSizeExceeded;
 }
 
 Acad::ErrorStatus XDataClass::AttachXDataToObjectAdvancedCabling(AcDbObjectId const& objectId,

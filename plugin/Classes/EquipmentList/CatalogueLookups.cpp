@@ -1,6 +1,8 @@
 #include "Classes/EquipmentList/CatalogueLookups.h"
 
+#include <algorithm>
 #include <functional>
+#include <string_view>
 
 #include <QDir>
 
@@ -22,68 +24,230 @@ std::string folderSignature()
     return signature;
 }
 
-} // namespace
-
-size_t CatalogueLookups::PairHash::operator()(const std::pair<std::string, std::string>& key) const
+// An answer: found or not, and what was found.
+template <class T>
+struct Answer
 {
-    const size_t first = std::hash<std::string>()(key.first);
-    return first
-           ^ (std::hash<std::string>()(key.second) + 0x9e3779b97f4a7c15ULL + (first << 6)
-              + (first >> 2));
+    bool known = false; // false: wanted, not looked up yet
+    bool found = false;
+    T value{};
+};
+
+std::string fileStem(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
+        name.resize(name.size() - 4);
+    return name;
 }
 
-bool CatalogueLookups::startBuild(std::vector<DeviceCache>& devices,
-                                  std::vector<OptionCache>& options)
+} // namespace
+
+struct CatalogueLookups::State
+{
+    std::string folderSignature;
+    bool filled = false;
+    // Per manufacturer, per model (devices) or option name (options): its comment. Grouped by
+    // manufacturer, the rows of one catalogue look up one small table.
+    using Comments =
+        std::unordered_map<std::string, std::unordered_map<std::string, Answer<std::string>>>;
+    Comments devices;
+    Comments options;
+    // Per catalogue name, per model upper-cased: its dimensions.
+    std::unordered_map<std::string, std::unordered_map<std::string, Answer<Dimensions>>> sizes;
+    size_t unknown = 0;
+};
+
+CatalogueLookups::CatalogueLookups() : m_state(std::make_unique<State>())
+{
+}
+
+CatalogueLookups::~CatalogueLookups() = default;
+
+bool CatalogueLookups::startBuild()
 {
     // Taken before reading, so a file written meanwhile is read again next time.
     std::string signature = folderSignature();
-    if (m_filled && signature == m_folderSignature && m_devices == &devices
-        && m_options == &options)
+    if (m_state->filled && signature == m_state->folderSignature)
         return true;
-
-    m_filled = false;
-    m_dimensions.clear();
-    SqliteMethods::GetDatabaseCache(devices, options);
-    m_deviceIndex.clear();
-    m_deviceIndex.reserve(devices.size());
-    for (size_t i = 0; i < devices.size(); ++i)
-        m_deviceIndex.try_emplace({devices[i].Manufacturer, devices[i].Model}, i);
-    m_optionIndex.clear();
-    m_optionIndex.reserve(options.size());
-    for (size_t i = 0; i < options.size(); ++i)
-        m_optionIndex.try_emplace({options[i].Manufacturer, options[i].OptName}, i);
-    m_devices = &devices;
-    m_options = &options;
-    m_folderSignature = std::move(signature);
-    m_filled = true;
+    forget();
+    m_state->folderSignature = std::move(signature);
+    m_state->filled = true;
     return false;
 }
 
-const DeviceCache* CatalogueLookups::findDevice(const std::string& manufacturer,
-                                                const std::string& model) const
+void CatalogueLookups::forget()
 {
-    if (!m_devices)
-        return nullptr;
-    const auto found = m_deviceIndex.find({manufacturer, model});
-    return found == m_deviceIndex.end() ? nullptr : &(*m_devices)[found->second];
+    m_state = std::make_unique<State>();
 }
 
-const OptionCache* CatalogueLookups::findOption(const std::string& manufacturer,
-                                                const std::string& name) const
+void CatalogueLookups::wantDevice(const std::string& manufacturer, const std::string& model)
 {
-    if (!m_options)
-        return nullptr;
-    const auto found = m_optionIndex.find({manufacturer, name});
-    return found == m_optionIndex.end() ? nullptr : &(*m_options)[found->second];
+    if (m_state->devices[manufacturer].try_emplace(model).second)
+        ++m_state->unknown;
 }
 
-Dimensions CatalogueLookups::dimensions(const std::string& catalogue, const std::string& model)
+void CatalogueLookups::wantOption(const std::string& manufacturer, const std::string& name)
 {
-    auto entry = m_dimensions.find(catalogue);
-    if (entry == m_dimensions.end()) {
-        entry = m_dimensions.try_emplace(catalogue).first;
-        SqliteMethods::GetAllDeviceDimensions("Full_Table", catalogue, entry->second);
+    if (m_state->options[manufacturer].try_emplace(name).second)
+        ++m_state->unknown;
+}
+
+void CatalogueLookups::wantDimensions(const std::string& catalogue, const std::string& model)
+{
+    // A name that is no catalogue name opens nothing: zero, known at once.
+    const bool catalogueName = SqliteMethods::IsCatalogueName(catalogue);
+    auto& entry = m_state->sizes[catalogue][SqliteMethods::UpperAscii(model)];
+    if (!entry.known && catalogueName)
+        ++m_state->unknown;
+    else
+        entry.known = true;
+}
+
+void CatalogueLookups::resolve()
+{
+    if (m_state->unknown == 0)
+        return;
+
+    // One pass over the files: the first matching entry of each wanted key answers.
+    class Finder : public SqliteMethods::CatalogueVisitor
+    {
+    public:
+        explicit Finder(State& state) : m_state(state) {}
+        void file(const std::string& path, bool hasSizes) override
+        {
+            m_sizes = nullptr;
+            const auto found = m_state.sizes.find(fileStem(path));
+            if (found != m_state.sizes.end()) {
+                m_seen.push_back(found->first);
+                if (hasSizes)
+                    m_sizes = &found->second;
+            }
+        }
+        void device(const SqliteMethods::CatalogueRow& row) override
+        {
+            answer(m_state.devices, m_devices, row);
+            if (!m_sizes || row.sizeModelIsNull)
+                return;
+            m_key.assign(row.sizeModel);
+            for (char& c : m_key)
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+            const auto size = m_sizes->find(m_key);
+            if (size == m_sizes->end() || size->second.known)
+                return;
+            size->second.known = true;
+            size->second.found = true;
+            size->second.value.width = SqliteMethods::GetDouble(row.size(0), 0);
+            size->second.value.height = SqliteMethods::GetDouble(row.size(1), 0);
+            size->second.value.depth = SqliteMethods::GetDouble(row.size(2), 0);
+        }
+        void option(const SqliteMethods::CatalogueRow& row) override
+        {
+            answer(m_state.options, m_options, row);
+        }
+        std::vector<std::string> m_seen;
+
+    private:
+        // The last manufacturer looked up and its table (null: none wanted).
+        struct Last
+        {
+            std::string manufacturer;
+            std::unordered_map<std::string, Answer<std::string>>* table = nullptr;
+            bool valid = false;
+        };
+        void answer(State::Comments& comments, Last& last, const SqliteMethods::CatalogueRow& row)
+        {
+            // Rows of one catalogue mostly share their manufacturer.
+            if (!last.valid || last.manufacturer != row.manufacturer) {
+                last.manufacturer.assign(row.manufacturer);
+                const auto table = comments.find(last.manufacturer);
+                last.table = table == comments.end() ? nullptr : &table->second;
+                last.valid = true;
+            }
+            if (!last.table)
+                return;
+            m_key.assign(row.model);
+            const auto found = last.table->find(m_key);
+            if (found != last.table->end() && !found->second.known)
+                found->second = {true, true, std::string(row.comment)};
+        }
+
+        State& m_state;
+        std::unordered_map<std::string, Answer<Dimensions>>* m_sizes = nullptr;
+        Last m_devices;
+        Last m_options;
+        std::string m_key;
+    };
+    Finder finder(*m_state);
+    SqliteMethods::ScanCatalogues(finder);
+
+    // A catalogue named by no file of the folder listing (another letter case, where the file
+    // system does not tell them apart) is read through its own path.
+    for (auto& [catalogue, models] : m_state->sizes) {
+        bool pending = false;
+        for (const auto& model : models)
+            pending = pending || !model.second.known;
+        if (!pending
+            || std::find(finder.m_seen.begin(), finder.m_seen.end(), catalogue)
+                   != finder.m_seen.end())
+            continue;
+        std::unordered_map<std::string, Dimensions> all;
+        SqliteMethods::GetAllDeviceDimensions("Full_Table", catalogue, all);
+        for (auto& [model, answer] : models) {
+            if (answer.known)
+                continue;
+            const auto found = all.find(model);
+            if (found != all.end())
+                answer = {true, true, found->second};
+        }
     }
-    const auto found = entry->second.find(SqliteMethods::UpperAscii(model));
-    return found == entry->second.end() ? Dimensions() : found->second;
+
+    // Whatever is still unknown has no entry.
+    for (State::Comments* comments : {&m_state->devices, &m_state->options})
+        for (auto& table : *comments)
+            for (auto& entry : table.second)
+                entry.second.known = true;
+    for (auto& catalogue : m_state->sizes)
+        for (auto& model : catalogue.second)
+            model.second.known = true;
+    m_state->unknown = 0;
+}
+
+namespace {
+
+template <class Comments>
+const std::string* commentOf(const Comments& comments, const std::string& manufacturer,
+                             const std::string& key)
+{
+    const auto table = comments.find(manufacturer);
+    if (table == comments.end())
+        return nullptr;
+    const auto found = table->second.find(key);
+    return found != table->second.end() && found->second.found ? &found->second.value : nullptr;
+}
+
+} // namespace
+
+const std::string* CatalogueLookups::deviceComment(const std::string& manufacturer,
+                                                   const std::string& model) const
+{
+    return commentOf(m_state->devices, manufacturer, model);
+}
+
+const std::string* CatalogueLookups::optionComment(const std::string& manufacturer,
+                                                   const std::string& name) const
+{
+    return commentOf(m_state->options, manufacturer, name);
+}
+
+Dimensions CatalogueLookups::dimensions(const std::string& catalogue,
+                                        const std::string& model) const
+{
+    const auto file = m_state->sizes.find(catalogue);
+    if (file == m_state->sizes.end())
+        return Dimensions();
+    const auto found = file->second.find(SqliteMethods::UpperAscii(model));
+    return found != file->second.end() && found->second.found ? found->second.value : Dimensions();
 }

@@ -1,50 +1,52 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "Classes/Records/DeviceCache.h"
 #include "Classes/Records/Dimensions.h"
-#include "Classes/Records/OptionCache.h"
 
 // What the equipment list asks of the catalogues, kept from one list build to the next while the
-// catalogue files stay as they were: the device and option caches with hash indexes over them
-// (the first entry of a key answers, as a search from the start does), and each catalogue's
-// dimensions by model. A catalogue file that changes, appears or goes is read again.
+// catalogue files stay as they were. A build first names what it wants (device comments, option
+// comments, dimensions), then resolve() finds every answer not known yet in one pass over the
+// catalogue files, each read into memory whole; no catalogue is read when every answer is
+// known. The answers are those of the first matching entry of the caches SqliteMethods::
+// GetDatabaseCache fills and of SqliteMethods::GetDeviceDimensions.
 class CatalogueLookups
 {
 public:
-    // Starts a list build. devices and options end up as SqliteMethods::GetDatabaseCache fills
-    // them: refilled when any catalogue file differs from the last refill, else left as they
-    // are. Both must stay untouched by others until the next call.
-    // True when they were left as they are (what was looked up before still holds).
-    bool startBuild(std::vector<DeviceCache>& devices, std::vector<OptionCache>& options);
+    CatalogueLookups();
+    ~CatalogueLookups();
+    CatalogueLookups(const CatalogueLookups&) = delete;
+    CatalogueLookups& operator=(const CatalogueLookups&) = delete;
 
-    // The first device entry with this manufacturer and model (exact); null when none.
-    const DeviceCache* findDevice(const std::string& manufacturer, const std::string& model) const;
-    // The first option entry with this manufacturer and option name (exact); null when none.
-    const OptionCache* findOption(const std::string& manufacturer, const std::string& name) const;
+    // Starts a build: forgets every answer when a catalogue file changed, appeared or went.
+    // True when the answers were kept.
+    bool startBuild();
+    // Forgets every answer: the next build reads the catalogues again.
+    void forget();
 
-    // What SqliteMethods::GetDeviceDimensions(_, "Full_Table", catalogue, model) gives. Every
-    // file it can read is a catalogue file of the folder, so the check at the start of the build
-    // covers it.
-    Dimensions dimensions(const std::string& catalogue, const std::string& model);
+    // What the build wants answered.
+    void wantDevice(const std::string& manufacturer, const std::string& model);
+    void wantOption(const std::string& manufacturer, const std::string& name);
+    void wantDimensions(const std::string& catalogue, const std::string& model);
+    // Finds what was wanted and is not known yet.
+    void resolve();
+
+    // The comment of the first device entry with this manufacturer and model (exact); null when
+    // none, or when it was never wanted.
+    const std::string* deviceComment(const std::string& manufacturer,
+                                     const std::string& model) const;
+    // The comment of the first option entry with this manufacturer and option name (exact).
+    const std::string* optionComment(const std::string& manufacturer,
+                                     const std::string& name) const;
+    // What SqliteMethods::GetDeviceDimensions(_, "Full_Table", catalogue, model) gives (zero
+    // for what was never wanted).
+    Dimensions dimensions(const std::string& catalogue, const std::string& model) const;
 
 private:
-    struct PairHash
-    {
-        size_t operator()(const std::pair<std::string, std::string>& key) const;
-    };
-    using Index = std::unordered_map<std::pair<std::string, std::string>, size_t, PairHash>;
-
-    std::string m_folderSignature;
-    bool m_filled = false;
-    const std::vector<DeviceCache>* m_devices = nullptr;
-    const std::vector<OptionCache>* m_options = nullptr;
-    Index m_deviceIndex;
-    Index m_optionIndex;
-    // Per catalogue name, its models' dimensions, read on its first look-up.
-    std::unordered_map<std::string, std::unordered_map<std::string, Dimensions>> m_dimensions;
+    struct State;
+    std::unique_ptr<State> m_state;
 };

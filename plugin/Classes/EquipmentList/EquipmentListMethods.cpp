@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <deque>
 #include <exception>
@@ -343,8 +344,7 @@ QList<EquipmentItem> assignmentRows()
     const std::string pathUtf8 = libraryDatabasePath();
     const QList<Assignment> assignments = EquipmentAssignmentsMethods::GetAssignmentsFromDrawing();
 
-    SqliteMethods::CheckIfTableExistsAssignments(pathUtf8);
-    SqliteMethods::CheckIfTableExistsDeviceAssignments(pathUtf8);
+    SqliteMethods::EnsureAssignmentTables(pathUtf8);
     const std::vector<DeviceAssignment> library =
         SqliteMethods::LoadDeviceAssignments(pathUtf8, "");
 
@@ -441,21 +441,12 @@ const wchar_t* nameTagFor(const QString& type)
     return nullptr;
 }
 
-bool isListedKind(const EquipmentItem& row)
+// Calls visit with every block reference of space (null: model space of the working database),
+// open for read, in the record's order; entities that do not open are passed over. 124 without
+// a working database.
+template <class Visit>
+Acad::ErrorStatus forEachBlockReference(AcDbBlockTableRecord* space, Visit visit)
 {
-    return !row.Type.isEmpty() && row.Type != QLatin1String("not_zenta");
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Reading
-
-Acad::ErrorStatus EquipmentListMethods::GetAllBlockReferences(std::vector<AcDbObjectId>& ids,
-                                                              AcDbBlockTableRecord* space)
-{
-    ids.clear();
-
     OpenedObject<AcDbBlockTableRecord> ownSpace;
     AcDbBlockTableRecord* record = space;
     if (!record) {
@@ -474,17 +465,32 @@ Acad::ErrorStatus EquipmentListMethods::GetAllBlockReferences(std::vector<AcDbOb
         return es;
     std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
 
-    std::vector<AcDbObjectId> found;
     for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
         AcDbEntity* rawEntity = nullptr;
         if (iterator->getEntity(rawEntity, AcDb::kForRead) != Acad::eOk || !rawEntity)
             continue;
         OpenedObject<AcDbEntity> entity(rawEntity);
         if (entity->isKindOf(AcDbBlockReference::desc()))
-            found.push_back(entity->objectId());
+            visit(static_cast<AcDbBlockReference*>(entity.get()));
     }
-    ids = std::move(found);
     return Acad::eOk;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+Acad::ErrorStatus EquipmentListMethods::GetAllBlockReferences(std::vector<AcDbObjectId>& ids,
+                                                              AcDbBlockTableRecord* space)
+{
+    ids.clear();
+    std::vector<AcDbObjectId> found;
+    const Acad::ErrorStatus es = forEachBlockReference(
+        space, [&found](AcDbBlockReference* block) { found.push_back(block->objectId()); });
+    if (es == Acad::eOk)
+        ids = std::move(found);
+    return es;
 }
 
 namespace {
@@ -640,6 +646,7 @@ struct OptionRowTexts
 {
     QString model;
     QString description;
+    bool pending = false; // the description comes once the catalogues answered
 };
 
 // What one set of OPTION i / HARD OPTION i texts gives a device: its option lists and the texts
@@ -717,32 +724,52 @@ public:
     explicit BuildLookups(CatalogueLookups& catalogues) : m_catalogues(catalogues) {}
 
     // Starts a build; forgets every answer when the catalogues were read again.
-    void startBuild(std::vector<DeviceCache>& devices, std::vector<OptionCache>& options)
+    void startBuild()
     {
-        if (!m_catalogues.startBuild(devices, options)) {
+        if (!m_catalogues.startBuild()) {
             m_records.clear();
             m_models.clear();
             m_noModel.reset();
             m_options.clear();
             m_common.clear();
+            m_numbers.clear();
         }
+        m_pendingModels.clear();
+        m_pendingOptions.clear();
+        m_pendingOptionKeys.clear();
         // Locations and power texts of drawings gone by.
         if (m_texts.size() > kMaxSharedTexts)
             m_texts.clear();
+    }
+
+    // Forgets every answer, the catalogues' included.
+    void forget()
+    {
+        m_catalogues.forget();
+        m_records.clear();
+        m_models.clear();
+        m_noModel.reset();
+        m_options.clear();
+        m_common.clear();
+        m_numbers.clear();
+        m_texts.clear();
     }
 
     // The device texts for a MODEL text (null: no MODEL attribute).
     DeviceModel& deviceModel(const std::wstring* text)
     {
         if (!text) {
-            if (!m_noModel)
+            if (!m_noModel) {
                 m_noModel = std::make_unique<DeviceModel>(makeModel(nullptr));
+                m_pendingModels.push_back(m_noModel.get());
+            }
             return *m_noModel;
         }
         auto found = m_models.find(*text);
         if (found == m_models.end()) {
             found = m_models.emplace(*text, makeModel(text)).first;
             found->second.text = &found->first;
+            m_pendingModels.push_back(&found->second);
         }
         return found->second;
     }
@@ -768,10 +795,48 @@ public:
         if (model.lastOptions && model.lastOptions->first == m_key)
             return *model.lastOptions;
         auto found = model.optionSets.find(m_key);
-        if (found == model.optionSets.end())
+        if (found == model.optionSets.end()) {
             found = model.optionSets.emplace(m_key, makeOptionSet(model, texts)).first;
+            m_pendingOptions.emplace_back(&found->second, &model);
+        }
         model.lastOptions = &*found;
         return *found;
+    }
+
+    // Gives the models and option rows made in this walk their catalogue texts: every answer
+    // not known yet is found in one pass over the catalogues.
+    void resolve()
+    {
+        m_catalogues.resolve();
+        for (DeviceModel* model : m_pendingModels) {
+            const std::string* comment =
+                m_catalogues.deviceComment(model->manufacturerUtf8, model->modelUtf8);
+            model->description =
+                comment ? QString::fromStdString(*comment) : QStringLiteral("Description");
+            const Dimensions size =
+                m_catalogues.dimensions(model->manufacturerUtf8, model->modelUtf8);
+            model->width = numberText(size.width);
+            model->height = numberText(size.height);
+            model->depth = numberText(size.depth);
+        }
+        for (auto it = m_pendingOptionKeys.cbegin(); it != m_pendingOptionKeys.cend(); ++it) {
+            const std::string* comment =
+                m_catalogues.optionComment(it.value().first, it.value().second);
+            m_options.insert(it.key(), comment ? QString::fromStdString(*comment)
+                                               : QStringLiteral("Description"));
+        }
+        for (const auto& [set, model] : m_pendingOptions) {
+            for (auto* rows : {&set->hardRows, &set->softRows})
+                for (OptionRowTexts& row : *rows)
+                    if (row.pending) {
+                        row.description =
+                            m_options.value(qMakePair(model->optionManufacturer, row.model));
+                        row.pending = false;
+                    }
+        }
+        m_pendingModels.clear();
+        m_pendingOptions.clear();
+        m_pendingOptionKeys.clear();
     }
 
     // What the last build made of the block reference at this place of the walk; the caller
@@ -823,15 +888,21 @@ private:
         entry.optionManufacturer = QStringView(entry.manufacturer).isValidUtf16()
                                        ? entry.manufacturer
                                        : common(QString::fromStdString(entry.manufacturerUtf8));
-        const DeviceCache* device =
-            m_catalogues.findDevice(entry.manufacturerUtf8, entry.modelUtf8);
-        entry.description =
-            device ? QString::fromStdString(device->Comment) : QStringLiteral("Description");
-        const Dimensions size = m_catalogues.dimensions(entry.manufacturerUtf8, entry.modelUtf8);
-        entry.width = common(generalNumber(size.width));
-        entry.height = common(generalNumber(size.height));
-        entry.depth = common(generalNumber(size.depth));
+        // Description and sizes come with resolve().
+        m_catalogues.wantDevice(entry.manufacturerUtf8, entry.modelUtf8);
+        m_catalogues.wantDimensions(entry.manufacturerUtf8, entry.modelUtf8);
         return entry;
+    }
+
+    // A size as generalNumber writes it, one shared text per value: models repeat a few sizes.
+    QString numberText(double value)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        auto found = m_numbers.find(bits);
+        if (found == m_numbers.end())
+            found = m_numbers.emplace(bits, common(generalNumber(value))).first;
+        return found->second;
     }
 
     // One copy of texts that many models share (makers, sizes): every row refers to the same
@@ -869,22 +940,32 @@ private:
         OptionRowTexts texts;
         texts.model = QString::fromStdString(name);
         const QPair<QString, QString> key(manufacturer, texts.model);
-        auto known = m_options.constFind(key);
-        if (known == m_options.constEnd()) {
-            const OptionCache* option = m_catalogues.findOption(manufacturer.toStdString(), name);
-            known = m_options.insert(key, option ? QString::fromStdString(option->Comment)
-                                                 : QStringLiteral("Description"));
+        const auto known = m_options.constFind(key);
+        if (known != m_options.constEnd()) {
+            texts.description = *known;
+            return texts;
         }
-        texts.description = *known;
+        // The description comes with resolve().
+        texts.pending = true;
+        if (!m_pendingOptionKeys.contains(key)) {
+            const std::string manufacturerUtf8 = manufacturer.toStdString();
+            m_catalogues.wantOption(manufacturerUtf8, name);
+            m_pendingOptionKeys.insert(key, std::make_pair(manufacturerUtf8, name));
+        }
         return texts;
     }
 
     CatalogueLookups& m_catalogues;
+    // Made in this walk, waiting for resolve().
+    std::vector<DeviceModel*> m_pendingModels;
+    std::vector<std::pair<OptionSet*, const DeviceModel*>> m_pendingOptions;
+    QHash<QPair<QString, QString>, std::pair<std::string, std::string>> m_pendingOptionKeys;
     std::vector<DeviceRecord> m_records;
     std::unordered_map<std::wstring, DeviceModel> m_models;
     std::unique_ptr<DeviceModel> m_noModel;
     QHash<QPair<QString, QString>, QString> m_options;
     QSet<QString> m_common;
+    std::unordered_map<uint64_t, QString> m_numbers;
     std::unordered_map<std::wstring, QString> m_texts;
     std::wstring m_key;
 };
@@ -903,8 +984,7 @@ public:
     void startBuild()
     {
         const std::string pathUtf8 = libraryDatabasePath();
-        SqliteMethods::CheckIfTableExistsAssignments(pathUtf8);
-        SqliteMethods::CheckIfTableExistsDeviceAssignments(pathUtf8);
+        SqliteMethods::EnsureAssignmentTables(pathUtf8);
         std::vector<DeviceAssignment> library = SqliteMethods::LoadDeviceAssignments(pathUtf8, "");
         const auto same = [](const DeviceAssignment& a, const DeviceAssignment& b) {
             return a.Family == b.Family && a.Manufacturer == b.Manufacturer && a.Model == b.Model
@@ -921,6 +1001,15 @@ public:
         m_entity = static_cast<size_t>(-1);
         m_nextStarts.clear();
         m_nextRecorded.clear();
+    }
+
+    // Forgets what the library's rows and the texts gave.
+    void forget()
+    {
+        m_filled = false;
+        m_library.clear();
+        m_texts.clear();
+        m_quantities.clear();
     }
 
     // The next entity of the walk: its assignments follow.
@@ -1550,7 +1639,11 @@ EquipmentItem EquipmentListMethods::HandleDevice(const QString& sysname, const A
         return row;
     LiveAttributes read(reference.get());
     readDevice(read, row);
-    row.Description = GetDescriptionFromDeviceCache(row, deviceCache);
+    // What the last list build found for the model, else the device cache.
+    const std::string* comment =
+        catalogueLookups.deviceComment(row.Manufacturer.toStdString(), row.Model.toStdString());
+    row.Description = comment ? QString::fromStdString(*comment)
+                              : GetDescriptionFromDeviceCache(row, deviceCache);
     return row;
 }
 
@@ -1593,21 +1686,32 @@ EquipmentItem EquipmentListMethods::HandleRack(const QString& name, const AcDbOb
 
 QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawing()
 {
-    buildLookups.startBuild(deviceCache, optionsCache);
+    buildLookups.startBuild();
     assignmentMerge.startBuild();
     connectors.clear();
     // Room for as many blocks as last time, most likely: no regrowing.
     static size_t lastBlocks = 0;
     ListBuild build(buildLookups, assignmentMerge, lastBlocks);
     build.walk();
+    buildLookups.resolve();
     buildLookups.endWalk(build.positions());
     assignmentMerge.endWalk();
     lastBlocks = build.blocks();
     return build.finish();
 }
 
+void EquipmentListMethods::ClearCaches()
+{
+    buildLookups.forget();
+    assignmentMerge.forget();
+    std::vector<DeviceCache>().swap(deviceCache);
+    std::vector<OptionCache>().swap(optionsCache);
+}
+
 QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawingPlain()
 {
+    // Its descriptions come from the device cache alone, not from what fast builds found.
+    buildLookups.forget();
     SqliteMethods::GetDatabaseCache(deviceCache, optionsCache);
     connectors.clear();
 
@@ -1628,24 +1732,111 @@ QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawingPlain()
 // ---------------------------------------------------------------------------------------------
 // Writing back
 
-void EquipmentListMethods::SetUpdateProbeForTesting(std::function<void(const EquipmentItem&)> probe)
+namespace {
+
+// What the write-back asks of a block, as HandleItem reads it: kind, name, location, IP and the
+// rack flag. Neither the catalogues nor the rack's measure play a part.
+struct BlockIdentity
 {
-    updateProbe = std::move(probe);
+    QString type;
+    QString sysname;
+    QString location;
+    QString ip;
+    bool inRack = false;
+};
+
+BlockIdentity identify(const BlockAttributes& attributes)
+{
+    CopiedAttributes read(attributes);
+    BlockIdentity row;
+    const auto name = [&row](const std::wstring* text, const char* type) {
+        row.type = QString::fromLatin1(type);
+        row.sysname = QString::fromStdWString(*text);
+    };
+    if (const std::wstring* sysname = read(L"SYSNAME", true)) {
+        name(sysname, "Device");
+        row.location = attributeText(read, L"LOCATION");
+        row.ip = attributeText(read, L"IP");
+        row.inRack = read(L"RACK", true) != nullptr;
+    } else if (const std::wstring* patchName = read(L"PATCHNAME", true)) {
+        name(patchName, "Patch Panel");
+        row.location = attributeText(read, L"LOCATION");
+        row.inRack = read(L"RACK", true) != nullptr;
+    } else if (const std::wstring* termName = read(L"TERMNAME", true)) {
+        name(termName, "Termination Panel");
+        row.location = attributeText(read, L"LOCATION");
+        row.inRack = read(L"RACK", true) != nullptr;
+    } else if (const std::wstring* rackName = read(L"RACKNAME", true)) {
+        const std::wstring* view = read(L"RACKVIEW", true);
+        name(rackName, view && *view == L"SIDE" ? "Rack Side" : "Rack");
+    } else {
+        row.type = QStringLiteral("not_zenta");
+    }
+    return row;
 }
 
-void EquipmentListMethods::UpdateEquipmentItem(EquipmentItem item, std::string newSysname)
+// Whether the equipment list shows a row for the block (keepBlockRow, duplicates aside).
+bool isListedBlock(const BlockIdentity& row)
+{
+    return row.type != QLatin1String("not_zenta") && row.type != QLatin1String("Rack Side")
+           && !(row.inRack && row.type.contains(QLatin1String("Panel")));
+}
+
+// Calls visit(id, identity) for every block reference of space (null: model space of the
+// working database), in the record's order: one walk, each block's attributes read once.
+template <class Visit>
+Acad::ErrorStatus visitBlockIdentities(AcDbBlockTableRecord* space, Visit visit)
+{
+    BlockAttributes attributes;
+    return forEachBlockReference(space, [&](AcDbBlockReference* block) {
+        attributes.read(block);
+        visit(block->objectId(), identify(attributes));
+    });
+}
+
+EquipmentItem asRow(const BlockIdentity& identity)
+{
+    EquipmentItem row;
+    row.Type = identity.type;
+    row.Sysname = identity.sysname;
+    row.Location = identity.location;
+    row.IP = identity.ip;
+    row.inRack = identity.inRack;
+    return row;
+}
+
+// UpdateEquipmentItem; with `current`, Location and IP come from the first listed block of the
+// item's Sysname and Type. The item as written.
+EquipmentItem updateBlocks(EquipmentItem item, const std::string& newSysname, bool current)
 {
     AcApDocument* document = acDocManager->curDocument();
     if (!document)
-        return;
+        return item;
     DocumentWriteLock lock(document);
 
     try {
         AutoCADLayers::AddDefaultLayers();
 
-        std::vector<AcDbObjectId> ids;
-        if (GetAllBlockReferences(ids, nullptr) != Acad::eOk)
-            return;
+        // The item's blocks, found in one walk before anything changes.
+        std::vector<std::pair<AcDbObjectId, BlockIdentity>> matches;
+        bool listedSeen = false;
+        const Acad::ErrorStatus walked =
+            visitBlockIdentities(nullptr, [&](const AcDbObjectId& id, BlockIdentity&& row) {
+                if (row.sysname != item.Sysname || row.type == QLatin1String("not_zenta"))
+                    return;
+                if (current && !listedSeen && row.type == item.Type && isListedBlock(row)) {
+                    listedSeen = true;
+                    item.Location = row.location;
+                    item.IP = row.ip;
+                }
+                const bool sameType = row.type == item.Type
+                                      || (row.type == QLatin1String("Rack Side")
+                                          && item.Type == QLatin1String("Rack"));
+                if (sameType)
+                    matches.emplace_back(id, std::move(row));
+            });
+        if (walked != Acad::eOk)
+            return item;
 
         const bool rename = newSysname != CommonMethods::SysnameNotChanged;
         const std::vector<wchar_t> location = CommonMethods::QStringToWCharBuffer(item.Location);
@@ -1653,16 +1844,7 @@ void EquipmentListMethods::UpdateEquipmentItem(EquipmentItem item, std::string n
         const std::wstring newName = CommonMethods::Utf8ToWstring(newSysname);
         bool textsRenamed = false;
 
-        for (const AcDbObjectId& id : ids) {
-            const EquipmentItem row = HandleItem(id);
-            if (!isListedKind(row))
-                continue;
-            const bool sameType =
-                row.Type == item.Type
-                || (row.Type == QLatin1String("Rack Side") && item.Type == QLatin1String("Rack"));
-            if (row.Sysname != item.Sysname || !sameType)
-                continue;
-
+        for (const auto& [id, row] : matches) {
             // One pass over the texts per rename: a new name that starts with the old one
             // must not be applied twice.
             if (rename && !textsRenamed) {
@@ -1676,12 +1858,12 @@ void EquipmentListMethods::UpdateEquipmentItem(EquipmentItem item, std::string n
             if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk || !reference)
                 continue;
             if (updateProbe)
-                updateProbe(row);
+                updateProbe(asRow(row));
             StaticGeometry::SetAttributeValue(reference.get(), L"LOCATION", location.data());
             StaticGeometry::SetAttributeValue(reference.get(), L"IP", ip.data());
             if (!rename)
                 continue;
-            if (const wchar_t* tag = nameTagFor(row.Type))
+            if (const wchar_t* tag = nameTagFor(row.type))
                 StaticGeometry::SetAttributeValue(reference.get(), tag, newName.c_str());
         }
     } catch (const std::exception& e) {
@@ -1690,6 +1872,44 @@ void EquipmentListMethods::UpdateEquipmentItem(EquipmentItem item, std::string n
     } catch (...) {
         acutPrintf(L"\nUnknown non-std exception in UpdateEquipmentItem.");
     }
+    return item;
+}
+
+} // namespace
+
+void EquipmentListMethods::SetUpdateProbeForTesting(std::function<void(const EquipmentItem&)> probe)
+{
+    updateProbe = std::move(probe);
+}
+
+void EquipmentListMethods::UpdateEquipmentItem(EquipmentItem item, std::string newSysname)
+{
+    updateBlocks(std::move(item), newSysname, false);
+}
+
+EquipmentItem EquipmentListMethods::UpdateEquipmentItemFromDrawing(EquipmentItem item,
+                                                                   const std::string& newSysname)
+{
+    return updateBlocks(std::move(item), newSysname, true);
+}
+
+void EquipmentListMethods::ReadCurrentLocations(QList<EquipmentItem>& items)
+{
+    QHash<QPair<QString, QString>, QList<qsizetype>> wanted;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        wanted[qMakePair(items.at(i).Sysname, items.at(i).Type)].append(i);
+    visitBlockIdentities(nullptr, [&](const AcDbObjectId&, BlockIdentity&& row) {
+        if (wanted.isEmpty() || !isListedBlock(row))
+            return;
+        const auto found = wanted.constFind(qMakePair(row.sysname, row.type));
+        if (found == wanted.constEnd())
+            return;
+        for (qsizetype i : *found) {
+            items[i].Location = row.location;
+            items[i].IP = row.ip;
+        }
+        wanted.erase(found);
+    });
 }
 
 void EquipmentListMethods::UpdateLocationInItems(EquipmentItem /*item*/, QString newLocation,
@@ -1704,21 +1924,21 @@ void EquipmentListMethods::UpdateLocationInItems(EquipmentItem /*item*/, QString
     if (oldLocation.isEmpty())
         return;
 
-    std::vector<AcDbObjectId> ids;
-    if (GetAllBlockReferences(ids, nullptr) != Acad::eOk)
+    std::vector<std::pair<AcDbObjectId, QString>> moves;
+    const Acad::ErrorStatus walked =
+        visitBlockIdentities(nullptr, [&](const AcDbObjectId& id, BlockIdentity&& row) {
+            if (row.type != QLatin1String("not_zenta")
+                && CommonMethods::LocationInRack(row.location, oldLocation))
+                moves.emplace_back(
+                    id, CommonMethods::MoveLocationToRack(row.location, oldLocation, newLocation));
+        });
+    if (walked != Acad::eOk)
         return;
 
-    for (const AcDbObjectId& id : ids) {
-        const EquipmentItem row = HandleItem(id);
-        if (!isListedKind(row))
-            continue;
-        if (!CommonMethods::LocationInRack(row.Location, oldLocation))
-            continue;
+    for (const auto& [id, moved] : moves) {
         OpenedObject<AcDbBlockReference> reference;
         if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk || !reference)
             continue;
-        const QString moved =
-            CommonMethods::MoveLocationToRack(row.Location, oldLocation, newLocation);
         const std::vector<wchar_t> text = CommonMethods::QStringToWCharBuffer(moved);
         StaticGeometry::SetAttributeValue(reference.get(), L"LOCATION", text.data());
     }
@@ -1732,18 +1952,18 @@ void EquipmentListMethods::RemoveEquipmentItem(EquipmentItem item, bool onlyInRa
         return;
     DocumentWriteLock lock(document);
 
-    std::vector<AcDbObjectId> ids;
-    if (GetAllBlockReferences(ids, space) != Acad::eOk)
+    std::vector<AcDbObjectId> erased;
+    const Acad::ErrorStatus walked =
+        visitBlockIdentities(space, [&](const AcDbObjectId& id, BlockIdentity&& row) {
+            if (row.type == QLatin1String("not_zenta") || row.sysname != item.Sysname
+                || row.type != item.Type || (onlyInRack && !row.inRack))
+                return;
+            erased.push_back(id);
+        });
+    if (walked != Acad::eOk)
         return;
 
-    for (const AcDbObjectId& id : ids) {
-        const EquipmentItem row = HandleItem(id);
-        if (!isListedKind(row))
-            continue;
-        if (row.Sysname != item.Sysname || row.Type != item.Type)
-            continue;
-        if (onlyInRack && !row.inRack)
-            continue;
+    for (const AcDbObjectId& id : erased) {
         OpenedObject<AcDbBlockReference> reference;
         if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk || !reference)
             continue;

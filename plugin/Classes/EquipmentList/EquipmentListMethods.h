@@ -29,6 +29,9 @@ public:
     // per block, the catalogue asked per device and the caches searched row by row. The
     // reference the list above is checked against.
     static QList<EquipmentItem> GetEquipmentListFromDrawingPlain();
+    // Forgets what list builds keep for the next one (catalogue answers, texts, assignment
+    // merges): the next build starts as the first of a session does.
+    static void ClearCaches();
 
     // One row for one block reference; "not_zenta" for a block of no known kind, an empty
     // Type when the block cannot be opened.
@@ -46,6 +49,15 @@ public:
     // Writes LOCATION and IP of the item's blocks and, unless newSysname is
     // "zenta_sysname_not_changed", renames them and the cable-end texts that show the name.
     static void UpdateEquipmentItem(EquipmentItem item, std::string newSysname);
+    // The same, with Location and IP taken from the drawing as it is now: those of the first row
+    // the equipment list gives for the item's Sysname and Type (the item's own when it lists
+    // none). The item as written.
+    static EquipmentItem UpdateEquipmentItemFromDrawing(EquipmentItem item,
+                                                        const std::string& newSysname);
+    // Gives each item the Location and IP of the first row the equipment list gives for its
+    // Sysname and Type in the drawing as it is now; an item it lists no row for keeps its own.
+    // One walk, no catalogue.
+    static void ReadCurrentLocations(QList<EquipmentItem>& items);
 
     // Moves every location that belongs to rack oldLocation ("R1" or "R1, ...") to
     // newLocation; only the leading rack name changes.

@@ -3,6 +3,7 @@
 #include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 #include "Classes/Attributes/CommonMethods.h"
 #include "Classes/Attributes/HostGuards.h"
+#include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/CableList/CableListMethods.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "GUI/CheckUniqueNameMultiple.h"
@@ -25,6 +26,7 @@
 namespace {
 
 const char* const kKeep = "zenta_sysname_not_changed";
+const wchar_t* const kReportApp = L"QORMMarkCablesReport";
 
 using Placements = QMap<QString, CableListMethods::CablePlacement>;
 
@@ -41,24 +43,110 @@ bool HasEndAt(const CableItem& cable, const QString& sysname)
     return !sysname.isEmpty() && (cable.SysnameIn == sysname || cable.SysnameOut == sysname);
 }
 
+// The values of a cable's report data as the cable list writes them: number, output end, input
+// end.
+std::vector<AcString> reportValues(const CableItem& cable)
+{
+    const auto end = [](const QString& sysname, const QString& connector, const QString& port,
+                        const QString& location, const QString& model) {
+        ConnectorInfo info;
+        info.sysname = CommonMethods::formatQStringToAcString(sysname);
+        info.connector = CommonMethods::formatQStringToAcString(connector);
+        info.port = CommonMethods::formatQStringToAcString(port);
+        info.location = CommonMethods::formatQStringToAcString(location);
+        info.model = CommonMethods::formatQStringToAcString(model);
+        return CommonMethods::MakeXDataString(info);
+    };
+    return {
+        CommonMethods::formatQStringToAcString(cable.CableNumber),
+        end(cable.SysnameOut, cable.ConnectorOut, cable.PortOut, cable.LocationOut, cable.ModelOut),
+        end(cable.SysnameIn, cable.ConnectorIn, cable.PortIn, cable.LocationIn, cable.ModelIn)};
+}
+
+bool isRack(const EquipmentItem& item)
+{
+    return item.Type == QLatin1String("Rack");
+}
+
+// The number of the first cable whose report data, as the renames would leave it, the host
+// refuses on one of its texts; empty when it takes them all. `current` holds the records with
+// their locations in the drawing as it is now.
+QString firstRefusedCable(const QList<EquipmentItem>& current, const QList<QString>& newNames,
+                          const Placements& placements)
+{
+    XDataClass xdata;
+    for (auto it = placements.cbegin(); it != placements.cend(); ++it) {
+        const CableItem& before = it->item;
+        CableItem after = before;
+        QList<QString> locations;
+        for (const EquipmentItem& record : current)
+            locations.append(record.Location);
+        bool changed = false;
+        for (int k = 0; k < current.size(); ++k) {
+            const QString& old = current.at(k).Sysname;
+            const QString& name = newNames.at(k);
+            if (isRack(current.at(k))) {
+                // The rack's contents move with it, cable ends and devices renamed later alike.
+                for (QString* location : {&after.LocationOut, &after.LocationIn}) {
+                    if (CommonMethods::LocationInRack(*location, old)) {
+                        *location = CommonMethods::MoveLocationToRack(*location, old, name);
+                        changed = true;
+                    }
+                }
+                for (int j = k + 1; j < locations.size(); ++j)
+                    if (CommonMethods::LocationInRack(locations[j], old))
+                        locations[j] = CommonMethods::MoveLocationToRack(locations[j], old, name);
+                continue;
+            }
+            if (!HasEndAt(before, old))
+                continue;
+            changed = true;
+            if (before.SysnameOut == old) {
+                after.SysnameOut = name;
+                after.LocationOut = locations.at(k);
+            }
+            if (before.SysnameIn == old) {
+                after.SysnameIn = name;
+                after.LocationIn = locations.at(k);
+            }
+        }
+        if (!changed)
+            continue;
+        const std::vector<AcString> values = reportValues(after);
+        for (const AcDbObjectId& id : it->objects)
+            if (!id.isNull()
+                && xdata.TryXDataOnObject(id, values[0], values[1], values[2], AcString(kReportApp))
+                       != Acad::eOk)
+                return it.key();
+    }
+    return QString();
+}
+
 // One record's rename in the drawing as it stands: blocks, marker texts, and either the
-// locations of a rack's contents or the device's cable ends.
-void RenameOne(EquipmentItem item, const QString& oldName, const QString& newName)
+// locations of a rack's contents or the device's cable ends. cables, when given, is the cable
+// list of the drawing as it stands.
+void RenameOne(EquipmentItem item, const QString& oldName, const QString& newName,
+               std::pair<QList<CableItem>, Placements>* cables = nullptr)
 {
     item.Sysname = oldName;
-    EquipmentListMethods::UpdateEquipmentItem(item, newName.toStdString());
-    if (item.Type == "Rack") {
+    // Location and IP as the drawing has them just before this step: an earlier step (the rack
+    // the device stands in, renamed first) may have moved them.
+    item = EquipmentListMethods::UpdateEquipmentItemFromDrawing(item, newName.toStdString());
+    if (isRack(item)) {
         EquipmentListMethods::UpdateLocationInItems(item, newName, oldName);
         CableListMethods::UpdateCableLocations(oldName.toStdString(), newName.toStdString());
         return;
     }
     if (oldName.isEmpty())
         return;
-    Placements placements;
-    const QList<CableItem> cables = CableListMethods::GetCableList(placements);
-    for (const CableItem& cable : cables)
+    std::pair<QList<CableItem>, Placements> read;
+    if (!cables) {
+        read.first = CableListMethods::GetCableList(read.second);
+        cables = &read;
+    }
+    for (const CableItem& cable : cables->first)
         if (HasEndAt(cable, oldName))
-            CableListMethods::UpdateCableItem(placements, cable, item, kKeep,
+            CableListMethods::UpdateCableItem(cables->second, cable, item, kKeep,
                                               newName.toStdString());
 }
 
@@ -68,19 +156,26 @@ QString TemporaryName(int k)
     return QString("zenta~renaming~%1~").arg(k);
 }
 
-void RenameAll(const QList<EquipmentItem>& items, const QList<QString>& newNames)
+void RenameAll(const QList<EquipmentItem>& records, const QList<QString>& newNames)
 {
-    // Location and IP come from the drawing as it is now, not from a table that may be stale.
-    const QList<EquipmentItem> current = AutoCAD_Get::GetEquipmentList();
-    QList<EquipmentItem> records = items;
-    for (EquipmentItem& record : records) {
-        for (const EquipmentItem& row : current) {
-            if (row.Sysname == record.Sysname && row.Type == record.Type) {
-                record.Location = row.Location;
-                record.IP = row.IP;
-                break;
-            }
-        }
+    if (records.isEmpty())
+        return;
+    // Whatever the host would refuse is found before the first change: then nothing changes.
+    std::pair<QList<CableItem>, Placements> cables;
+    cables.first = CableListMethods::GetCableList(cables.second);
+    bool atDevices = false;
+    for (const CableItem& cable : cables.first)
+        for (const EquipmentItem& record : records)
+            atDevices = atDevices || (!isRack(record) && HasEndAt(cable, record.Sysname));
+    QList<EquipmentItem> current = records;
+    if (atDevices)
+        EquipmentListMethods::ReadCurrentLocations(current);
+    const QString refused = firstRefusedCable(current, newNames, cables.second);
+    if (!refused.isEmpty()) {
+        QMessageBox::warning(nullptr, "Error",
+                             "The drawing cannot take the new data of cable " + refused
+                                 + ". Nothing was renamed.");
+        return;
     }
 
     // When a new name is the old name of a later record, the later step would also take the
@@ -90,13 +185,17 @@ void RenameAll(const QList<EquipmentItem>& items, const QList<QString>& newNames
         for (int j = k + 1; j < records.size() && !overlap; ++j)
             overlap = newNames.at(k) == records.at(j).Sysname && !newNames.at(k).isEmpty();
 
+    // Each step reads what it needs from the drawing as the steps before left it; the first
+    // finds it as read above.
     if (!overlap) {
         for (int k = 0; k < records.size(); ++k)
-            RenameOne(records.at(k), records.at(k).Sysname, newNames.at(k));
+            RenameOne(records.at(k), records.at(k).Sysname, newNames.at(k),
+                      k == 0 ? &cables : nullptr);
         return;
     }
     for (int k = 0; k < records.size(); ++k)
-        RenameOne(records.at(k), records.at(k).Sysname, TemporaryName(k));
+        RenameOne(records.at(k), records.at(k).Sysname, TemporaryName(k),
+                  k == 0 ? &cables : nullptr);
     for (int k = 0; k < records.size(); ++k)
         RenameOne(records.at(k), TemporaryName(k), newNames.at(k));
 }
@@ -158,6 +257,16 @@ void SchemesListEdits::RenameEquipmentItems(const QList<EquipmentItem>& items)
             RenameAll(items, NewSysnames(base, dialog.ReturnNumber(), items.size()));
     }
     RequestRegeneration(document);
+}
+
+void SchemesListEdits::RenameEquipmentItemsTo(const QList<EquipmentItem>& items,
+                                              const QList<QString>& newNames)
+{
+    AcApDocument* document = acDocManager->curDocument();
+    if (!document || newNames.size() != items.size())
+        return;
+    zenta::DocumentWriteLock lock(document);
+    RenameAll(items, newNames);
 }
 
 void SchemesListEdits::DeleteCableItems(const QList<CableItem>& cables)

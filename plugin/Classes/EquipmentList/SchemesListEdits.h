@@ -20,6 +20,11 @@ public:
     // Asks for a system name (and a first number) and gives it to the items' blocks and their
     // cable ends; a renamed rack moves the locations of what it holds.
     static void RenameEquipmentItems(const QList<EquipmentItem>& items);
+    // The same with the names given (one per item, in order; NewSysnames makes them), without
+    // the dialog. When the host would refuse the new data of a cable, nothing changes and a
+    // box says which cable.
+    static void RenameEquipmentItemsTo(const QList<EquipmentItem>& items,
+                                       const QList<QString>& newNames);
     // Erases the markers and cable-number texts of the cables.
     static void DeleteCableItems(const QList<CableItem>& cables);
     // Asks for prefix, start number and suffix and renumbers the cables in list order; says so
