@@ -87,10 +87,15 @@ QList<Assignment> GetAssignmentsFromIndexes(ZentaTableWidget* table,
     return ItemToMapConversion::ConvertFromVariantMapToAssignmentList(RowMaps(table, indexes));
 }
 
+void ShowEquipment(ZentaTableWidget* table, const QList<EquipmentItem>& equipment)
+{
+    table->SetupTable(ItemToMapConversion::ConvertToVariantMap(equipment),
+                      ItemToMapConversion::EquipmentColumns());
+}
+
 void RefillEquipment(ZentaTableWidget* table)
 {
-    table->SetupTable(ItemToMapConversion::ConvertToVariantMap(AutoCAD_Get::GetEquipmentList()),
-                      ItemToMapConversion::EquipmentColumns());
+    ShowEquipment(table, AutoCAD_Get::GetEquipmentList());
 }
 
 void RefillCables(ZentaTableWidget* table)
@@ -205,10 +210,7 @@ SchemesManager::SchemesManager(const QString& drawingFolder, QWidget* parent)
     const QList<Assignment> assignments = AutoCAD_Get::GetAssignmentList();
     const QList<EquipmentItem> equipment = AutoCAD_Get::GetEquipmentList();
 
-    ui->EquipmentListTable->SetupTable(ItemToMapConversion::ConvertToVariantMap(equipment),
-                                       ItemToMapConversion::EquipmentColumns());
-    ui->EquipmentListTable->SetContextMenuGenerator(
-        EquipmentMenu(ui->EquipmentListTable, ui->CableListTable));
+    FillEquipmentTable(equipment);
 
     ui->CableListTable->SetupTable(ItemToMapConversion::ConvertToVariantMap(cables),
                                    ItemToMapConversion::CableColumns());
@@ -219,7 +221,8 @@ SchemesManager::SchemesManager(const QString& drawingFolder, QWidget* parent)
     ui->AssignmentsListTable->SetContextMenuGenerator(
         AssignmentMenu(ui->EquipmentListTable, ui->AssignmentsListTable));
 
-    FillDeviceLists();
+    // The list just read serves the device lists too.
+    FillDeviceLists(equipment);
 }
 
 SchemesManager::~SchemesManager()
@@ -234,9 +237,9 @@ void SchemesManager::CreateProjectTables()
     ProjectDatabase::CreateTables(m_projectDatabasePath);
 }
 
-void SchemesManager::FillEquipmentTable()
+void SchemesManager::FillEquipmentTable(const QList<EquipmentItem>& equipment)
 {
-    RefillEquipment(ui->EquipmentListTable);
+    ShowEquipment(ui->EquipmentListTable, equipment);
     ui->EquipmentListTable->SetContextMenuGenerator(
         EquipmentMenu(ui->EquipmentListTable, ui->CableListTable));
 }
@@ -254,12 +257,12 @@ void SchemesManager::FillAssignmentsTable()
         AssignmentMenu(ui->EquipmentListTable, ui->AssignmentsListTable));
 }
 
-void SchemesManager::FillDeviceLists()
+void SchemesManager::FillDeviceLists(const QList<EquipmentItem>& equipment)
 {
     auto* model = new QStandardItemModel(this);
     model->setColumnCount(3);
     model->setHorizontalHeaderLabels(ItemToMapConversion::DeviceColumns());
-    for (const EquipmentItem& item : AutoCAD_Get::GetEquipmentList()) {
+    for (const EquipmentItem& item : equipment) {
         if (item.Sysname.isEmpty())
             continue;
         model->appendRow({new QStandardItem(item.Sysname), new QStandardItem(item.Manufacturer),
@@ -283,8 +286,9 @@ void SchemesManager::on_ScanAgainBtn_clicked()
 {
     SafeExecute(kCommand, [this]() {
         CreateProjectTables();
-        FillEquipmentTable();
-        FillDeviceLists();
+        const QList<EquipmentItem> equipment = AutoCAD_Get::GetEquipmentList();
+        FillEquipmentTable(equipment);
+        FillDeviceLists(equipment);
     });
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QString>
+
+#include "Classes/Records/EquipmentItem.h"
 
 class QStandardItemModel;
 class Ui_SchemesManager;
@@ -35,10 +38,10 @@ private slots:
 
 private:
     void CreateProjectTables();
-    void FillEquipmentTable();
+    void FillEquipmentTable(const QList<EquipmentItem>& equipment);
     void FillCableTable();
     void FillAssignmentsTable();
-    void FillDeviceLists();
+    void FillDeviceLists(const QList<EquipmentItem>& equipment);
 
     Ui_SchemesManager* ui;
     QString m_projectDatabasePath;
