@@ -27,6 +27,9 @@ void ProjectDatabase::CreateTables(const QString& path)
 {
     SqliteMethods::RunQuery(utf8(path), SqliteMethods::CreateParametersTableSql);
     SqliteMethods::RunQuery(utf8(path), SqliteMethods::CreateDevicesTableSql);
+    // Every look-up of a device's values (the tab, its "Save", the export) asks by these.
+    SqliteMethods::RunQuery(utf8(path), "CREATE INDEX IF NOT EXISTS DevicesByDevice ON "
+                                        "Devices(sysname, manufacturer, model);");
 }
 
 QList<QString> ProjectDatabase::Names(const QString& path)

@@ -33,14 +33,22 @@ AppSettings appSettingsSm;
 // Errors of the window's own work are titled after the command that opened it.
 const char* const kCommand = "SchemesManager";
 
+// The header texts of a table's columns, in order: the keys of its row maps.
+QList<QString> HeaderTexts(const QStandardItemModel* model)
+{
+    QList<QString> headers;
+    for (int c = 0; c < model->columnCount(); ++c)
+        headers.append(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    return headers;
+}
+
 // One source row of a table as a row map: header text to cell text.
-RowMap SourceRow(const QStandardItemModel* model, int row)
+RowMap SourceRow(const QStandardItemModel* model, const QList<QString>& headers, int row)
 {
     RowMap map;
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const QString key = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    for (int c = 0; c < headers.size(); ++c) {
         const QStandardItem* item = model->item(row, c);
-        map.insert(key, item ? item->text() : QString());
+        map.insert(headers.at(c), item ? item->text() : QString());
     }
     return map;
 }
@@ -53,9 +61,11 @@ QList<RowMap> RowMaps(ZentaTableWidget* table, const QList<QModelIndex>& indexes
     if (!table || !table->GetSourceModel() || !table->GetProxy())
         return maps;
     const QStandardItemModel* model = table->GetSourceModel();
+    const QList<QString> headers = HeaderTexts(model);
     if (indexes.isEmpty()) {
+        maps.reserve(model->rowCount());
         for (int row = 1; row < model->rowCount(); ++row)
-            maps.append(SourceRow(model, row));
+            maps.append(SourceRow(model, headers, row));
         return maps;
     }
     for (const QModelIndex& index : indexes) {
@@ -64,7 +74,7 @@ QList<RowMap> RowMaps(ZentaTableWidget* table, const QList<QModelIndex>& indexes
             continue;
         const QModelIndex source = table->GetProxy()->mapToSource(index);
         if (source.isValid() && source.row() > 0)
-            maps.append(SourceRow(model, source.row()));
+            maps.append(SourceRow(model, headers, source.row()));
     }
     return maps;
 }
@@ -305,13 +315,17 @@ void SchemesManager::on_ScanAgainEquipmentAssignmentsBtn_clicked()
 void SchemesManager::on_ExportEquip_BTN_clicked()
 {
     SafeExecute(kCommand, [this]() {
-        // Every data row, hidden ones included, with its library parameters and its project
-        // attributes; the look-ups run before the file is asked for.
-        QList<EquipmentItem> items = GetEquipmentItemsFromIndexes(ui->EquipmentListTable, {});
-        ExcelExport::AttachParameters(items, SqliteMethods::GetLibraryDatabasePath(),
-                                      m_projectDatabasePath.toStdString());
-        AutoCAD_Create::ExportEquipmentListToExcel(items, m_projectDatabasePath);
+        // The look-ups run before the file is asked for.
+        AutoCAD_Create::ExportEquipmentListToExcel(EquipmentForExport(), m_projectDatabasePath);
     });
+}
+
+QList<EquipmentItem> SchemesManager::EquipmentForExport() const
+{
+    QList<EquipmentItem> items = GetEquipmentItemsFromIndexes(ui->EquipmentListTable, {});
+    ExcelExport::AttachParameters(items, SqliteMethods::GetLibraryDatabasePath(),
+                                  m_projectDatabasePath.toStdString());
+    return items;
 }
 
 void SchemesManager::on_ExportCable_BTN_clicked()

@@ -25,6 +25,10 @@ public:
     // drawing folder + "ZentaParameters.sqlite3"; fixed for the window's life.
     const QString& ProjectDatabasePath() const { return m_projectDatabasePath; }
 
+    // What the equipment export writes: every data row of the equipment table, hidden ones
+    // included, in the table's order, each with its library parameters and project attributes.
+    QList<EquipmentItem> EquipmentForExport() const;
+
 private slots:
     void on_ScanAgainBtn_clicked();
     void on_ScanAginCableListBtn_clicked();

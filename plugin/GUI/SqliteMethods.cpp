@@ -115,6 +115,20 @@ public:
         return false;
     }
 
+    // Runs the prepared statement again with other values.
+    bool rebind(const SqliteMethods::Params& params)
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            if (sqlite3_bind_text(m_stmt, static_cast<int>(i + 1), params[i].c_str(),
+                                  static_cast<int>(params[i].size()), SQLITE_TRANSIENT)
+                != SQLITE_OK)
+                return false;
+        }
+        return true;
+    }
+
     sqlite3_stmt* get() const { return m_stmt; }
     int step() { return sqlite3_step(m_stmt); }
 
@@ -344,6 +358,54 @@ AllParametersResult readAllParameters(const QString& path, const std::string& va
         }
     }
     return result;
+}
+
+// The rows a statement gives for each of many keys, on one connection with the statement
+// prepared once; equal keys are asked once. make(columns, names) builds a record from the
+// current row, columns the statement's columns found by name once (columnNames order), names
+// giving the Parameters name of an id as "SELECT parameter FROM Parameters WHERE id=?1" does,
+// each id looked up once.
+template <typename Record, typename Make>
+std::vector<std::vector<Record>> readRowsForKeys(const std::string& path, const std::string& sql,
+                                                 const std::vector<SqliteMethods::Params>& keys,
+                                                 std::initializer_list<const char*> columnNames,
+                                                 Make make)
+{
+    std::vector<std::vector<Record>> results(keys.size());
+    Connection connection;
+    if (keys.empty() || !connection.open(path, true))
+        return results;
+    Statement statement;
+    if (!statement.prepare(connection.db(), sql))
+        return results;
+    const ColumnIndexes columns(statement.get(), columnNames);
+    Statement nameStatement;
+    const bool canName =
+        nameStatement.prepare(connection.db(), "SELECT parameter FROM Parameters WHERE id=?1");
+    std::unordered_map<std::string, std::string> names;
+    const auto nameOf = [&](const std::string& id) -> const std::string& {
+        auto found = names.find(id);
+        if (found != names.end())
+            return found->second;
+        std::string name;
+        if (canName && nameStatement.rebind({id}) && nameStatement.step() == SQLITE_ROW)
+            name = columnText(nameStatement.get(), 0);
+        return names.emplace(id, std::move(name)).first->second;
+    };
+
+    std::map<SqliteMethods::Params, std::size_t> asked; // key -> index of its first result
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const auto [first, isNew] = asked.emplace(keys[k], k);
+        if (!isNew) {
+            results[k] = results[first->second];
+            continue;
+        }
+        if (!statement.rebind(keys[k]))
+            continue;
+        while (statement.step() == SQLITE_ROW)
+            results[k].push_back(make(columns, nameOf));
+    }
+    return results;
 }
 
 } // namespace
@@ -811,6 +873,39 @@ std::vector<ProjectAttribute> SqliteMethods::ReturnProjectAttributes(const std::
                                           {GetColumnText(stmt, "parameter")});
         return attribute;
     });
+}
+
+std::vector<std::vector<Parameter>>
+SqliteMethods::ReturnParametersForKeys(const std::string& path, const std::string& sql,
+                                       const std::vector<Params>& keys)
+{
+    return readRowsForKeys<Parameter>(path, sql, keys,
+                                      {"manufacturer", "model", "value", "parameter"},
+                                      [](const ColumnIndexes& columns, const auto& nameOf) {
+                                          Parameter parameter;
+                                          parameter.manufacturer = columns.text(0);
+                                          parameter.model = columns.text(1);
+                                          parameter.value = columns.text(2);
+                                          parameter.parameter = nameOf(columns.text(3));
+                                          return parameter;
+                                      });
+}
+
+std::vector<std::vector<ProjectAttribute>>
+SqliteMethods::ReturnProjectAttributesForKeys(const std::string& path, const std::string& sql,
+                                              const std::vector<Params>& keys)
+{
+    return readRowsForKeys<ProjectAttribute>(
+        path, sql, keys, {"sysname", "manufacturer", "model", "value", "parameter"},
+        [](const ColumnIndexes& columns, const auto& nameOf) {
+            ProjectAttribute attribute;
+            attribute.sysname = columns.text(0);
+            attribute.manufacturer = columns.text(1);
+            attribute.model = columns.text(2);
+            attribute.value = columns.text(3);
+            attribute.parameter = nameOf(columns.text(4));
+            return attribute;
+        });
 }
 
 AllParametersResult SqliteMethods::GetAllParameters(const QString& path,

@@ -236,16 +236,29 @@ std::vector<std::string> ExcelExport::ParameterNames(const std::string& database
 void ExcelExport::AttachParameters(QList<EquipmentItem>& items, const std::string& libraryPath,
                                    const std::string& projectDatabasePath)
 {
-    for (EquipmentItem& item : items) {
-        const std::string manufacturer = item.Manufacturer.toStdString();
-        const std::string model = item.Model.toStdString();
-        item.parameters = SqliteMethods::ReturnParameters(
-            libraryPath, "SELECT * FROM Devices WHERE manufacturer = ?1 AND model = ?2",
-            {manufacturer, model});
-        item.projectAttributes = SqliteMethods::ReturnProjectAttributes(
+    // One connection and one prepared statement per database for the whole list, each device
+    // key and each parameter id asked once; the rows and their order are those of a statement
+    // per device.
+    std::vector<SqliteMethods::Params> libraryKeys;
+    std::vector<SqliteMethods::Params> projectKeys;
+    libraryKeys.reserve(static_cast<size_t>(items.size()));
+    projectKeys.reserve(static_cast<size_t>(items.size()));
+    for (const EquipmentItem& item : items) {
+        std::string manufacturer = item.Manufacturer.toStdString();
+        std::string model = item.Model.toStdString();
+        projectKeys.push_back({manufacturer, model, item.Sysname.toStdString()});
+        libraryKeys.push_back({std::move(manufacturer), std::move(model)});
+    }
+    std::vector<std::vector<Parameter>> parameters = SqliteMethods::ReturnParametersForKeys(
+        libraryPath, "SELECT * FROM Devices WHERE manufacturer = ?1 AND model = ?2", libraryKeys);
+    std::vector<std::vector<ProjectAttribute>> attributes =
+        SqliteMethods::ReturnProjectAttributesForKeys(
             projectDatabasePath,
             "SELECT * FROM Devices WHERE manufacturer = ?1 AND model = ?2 AND sysname = ?3",
-            {manufacturer, model, item.Sysname.toStdString()});
+            projectKeys);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        items[i].parameters = std::move(parameters[static_cast<size_t>(i)]);
+        items[i].projectAttributes = std::move(attributes[static_cast<size_t>(i)]);
     }
 }
 
