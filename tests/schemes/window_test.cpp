@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,16 +13,23 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "Classes/Excel/ExcelExport.h"
 #include "GUI/AppSettings.h"
 #include "GUI/SchemesManager.h"
 #include "GUI/SqliteMethods.h"
 #include "GUI/ZentaThemes.h"
+#include "modalanswer.h"
 #include "schemes_drawing_support.h"
 #include "schemes_support.h"
+#include "workbookreader.h"
 #include "zentatest.h"
+
+#include <QHeaderView>
+#include <QTest>
 
 using smtest::texts;
 
@@ -285,4 +293,31 @@ TEST_F(SchemesWindowTest, ThemeSettingChoosesThePalette)
             << c.theme;
     }
     QSettings("QORM", "ZENTA").remove("Theme");
+}
+
+TEST_F(SchemesWindowTest, ExportTakesTheRowsInTheOrderAHeaderClickLeft)
+{
+    smdraw::buildPlant();
+    SchemesManager* w = open();
+    w->show();
+    auto* equipment = child<ZentaTableWidget>("EquipmentListTable");
+    QHeaderView* header = equipment->GetTableView()->horizontalHeader();
+    const int sysname = smtest::columnOf(equipment, "Sysname");
+    for (int clicks = 1; clicks <= 2; ++clicks) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(sysname) + 5, 5));
+        ASSERT_EQ(header->sortIndicatorSection(), sysname);
+        const QStringList shown = texts(equipment, "Sysname");
+        EXPECT_NE(shown.first(), shown.last()); // sorted by system name, one way or the other
+        EXPECT_TRUE(shown.first().isEmpty() || shown.last().isEmpty());
+        const QString file = tempDir() + QString("/sorted%1.xlsx").arg(clicks);
+        ASSERT_TRUE(ExcelExport::SaveEquipmentList(file, w->EquipmentForExport(),
+                                                   w->ProjectDatabasePath(), nullptr));
+        const workbooks::ReadWorkbook book = workbooks::readWorkbook(file);
+        ASSERT_EQ(book.sheets.size(), 1u);
+        QStringList exported;
+        for (int r = 1; r < book.sheets[0].rows; ++r)
+            exported << book.sheets[0].cell(r, 2).value; // "Sysname", the third sheet column
+        EXPECT_EQ(exported, shown) << "after click " << clicks;
+    }
 }
