@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -242,6 +243,12 @@ SchemesManager::~SchemesManager()
 
 void SchemesManager::CreateProjectTables()
 {
+    // A link or another program's database is never made into the project database.
+    QString reason;
+    if (!ProjectDatabase::IsUsable(m_projectDatabasePath, &reason)) {
+        QMessageBox::warning(this, "Warning", reason);
+        return;
+    }
     // The project database's text columns are declared TEXT, so values such as "007" read
     // back exactly as saved.
     ProjectDatabase::CreateTables(m_projectDatabasePath);

@@ -19,6 +19,7 @@
 
 #include "Classes/Excel/ExcelExport.h"
 #include "GUI/AppSettings.h"
+#include "GUI/ProjectDatabase.h"
 #include "GUI/SchemesManager.h"
 #include "GUI/SqliteMethods.h"
 #include "GUI/ZentaThemes.h"
@@ -320,4 +321,71 @@ TEST_F(SchemesWindowTest, ExportTakesTheRowsInTheOrderAHeaderClickLeft)
             exported << book.sheets[0].cell(r, 2).value; // "Sysname", the third sheet column
         EXPECT_EQ(exported, shown) << "after click " << clicks;
     }
+}
+
+TEST_F(SchemesWindowTest, OnlyARegularFileHoldingNoOtherTablesServesAsTheProjectDatabase)
+{
+    smdraw::buildPlant();
+    QFile::remove(databasePath()); // what earlier tests of the process left
+    // Another program's database: a catalogue of the user's.
+    const QString catalogue = tempDir() + "/Catalogue.sqlite3";
+    QFile::remove(catalogue);
+    ASSERT_TRUE(SqliteMethods::RunQuery(catalogue.toStdString(),
+                                        "CREATE TABLE Full_Table (Model TEXT)", {}));
+    const std::vector<std::string> catalogueTables{"Full_Table"};
+    const auto tablesOf = [](const QString& file) {
+        return SqliteMethods::ReturnList(file.toStdString(),
+                                         "SELECT name FROM sqlite_master ORDER BY name", "name");
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+        const char* message;
+    } cases[] = {
+        {"a link to a catalogue", [&] { ASSERT_TRUE(QFile::link(catalogue, databasePath())); },
+         "is a link"},
+        {"a link to nowhere",
+         [&] { ASSERT_TRUE(QFile::link(tempDir() + "/nowhere.sqlite3", databasePath())); },
+         "is a link"},
+        {"a copy of a catalogue", [&] { ASSERT_TRUE(QFile::copy(catalogue, databasePath())); },
+         "holds other tables"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(databasePath())); }, "is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        auto box = zentatest::clickInNextModal("OK", "Warning", c.message);
+        SchemesManager* w = open();
+        EXPECT_TRUE(box->answered);
+        EXPECT_TRUE(box->text.contains(QDir::toNativeSeparators(databasePath())));
+
+        // Nothing reads it or writes to it afterwards.
+        child<QPushButton>("ScanAgainBtn"); // the window still opens whole
+        ProjectDatabase::AddName(databasePath(), "Floor");
+        ProjectDatabase::SaveValues(databasePath(), {"CAM1", "M", "X"}, {{"Floor", "1"}});
+        EXPECT_TRUE(ProjectDatabase::Names(databasePath()).isEmpty());
+        const QList<EquipmentItem> rows = w->EquipmentForExport();
+        EXPECT_FALSE(rows.isEmpty());
+        for (const EquipmentItem& row : rows)
+            EXPECT_TRUE(row.projectAttributes.empty());
+        EXPECT_EQ(tablesOf(catalogue), catalogueTables);
+        EXPECT_FALSE(QFile::exists(tempDir() + "/nowhere.sqlite3"));
+
+        m_window.reset();
+        QFileInfo made(databasePath());
+        if (made.isDir())
+            QDir(databasePath()).removeRecursively();
+        else
+            QFile::remove(databasePath());
+    }
+
+    // A project database as the program makes it serves, and is found again next time.
+    open();
+    m_window.reset();
+    EXPECT_TRUE(ProjectDatabase::IsUsable(databasePath()));
+    ProjectDatabase::AddName(databasePath(), "Floor");
+    open();
+    EXPECT_EQ(ProjectDatabase::Names(databasePath()), QList<QString>{"Floor"});
 }

@@ -2,6 +2,7 @@
 
 #include "GUI/FileReplacement.h"
 #include "GUI/ItemToMapConversion.h"
+#include "GUI/ProjectDatabase.h"
 #include "GUI/SqliteMethods.h"
 
 #include <QByteArray>
@@ -307,11 +308,15 @@ void ExcelExport::AttachParameters(QList<EquipmentItem>& items, const std::strin
     }
     std::vector<std::vector<Parameter>> parameters = SqliteMethods::ReturnParametersForKeys(
         libraryPath, "SELECT * FROM Devices WHERE manufacturer = ?1 AND model = ?2", libraryKeys);
+    // A file that may not serve as the project database gives no attributes.
+    if (!ProjectDatabase::Exists(QString::fromStdString(projectDatabasePath)))
+        projectKeys.clear();
     std::vector<std::vector<ProjectAttribute>> attributes =
         SqliteMethods::ReturnProjectAttributesForKeys(
             projectDatabasePath,
             "SELECT * FROM Devices WHERE manufacturer = ?1 AND model = ?2 AND sysname = ?3",
             projectKeys);
+    attributes.resize(static_cast<size_t>(items.size()));
     for (qsizetype i = 0; i < items.size(); ++i) {
         items[i].parameters = std::move(parameters[static_cast<size_t>(i)]);
         items[i].projectAttributes = std::move(attributes[static_cast<size_t>(i)]);
@@ -323,7 +328,10 @@ bool ExcelExport::SaveEquipmentList(const QString& path, const QList<EquipmentIt
 {
     const std::vector<std::string> libraryNames =
         ParameterNames(SqliteMethods::GetLibraryDatabasePath());
-    const std::vector<std::string> projectNames = ParameterNames(projectDatabasePath.toStdString());
+    const std::vector<std::string> projectNames =
+        ProjectDatabase::Exists(projectDatabasePath)
+            ? ParameterNames(projectDatabasePath.toStdString())
+            : std::vector<std::string>();
     QString failure;
     if (WriteEquipmentWorkbook(path, items, libraryNames, projectNames, &failure))
         return true;
