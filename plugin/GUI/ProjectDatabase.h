@@ -28,8 +28,8 @@ public:
 
     // Whether the file may serve as the project database: missing (it is then made), or a
     // regular file (a link, even one to nowhere, is not) holding no tables but the project's.
-    // Otherwise reason, when given, says why in a sentence for the user. Every member below
-    // leaves a file that may not serve alone: it reads nothing from it and writes nothing to it.
+    // Otherwise reason, when given, says why in a sentence for the user. The members below
+    // neither read from nor write to a file that may not serve.
     static bool IsUsable(const QString& path, QString* reason = nullptr);
     // A usable file that exists.
     static bool Exists(const QString& path);
