@@ -23,7 +23,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "GUI/FilterProxy.h"
