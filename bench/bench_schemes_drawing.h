@@ -1,5 +1,6 @@
 // The drawing the Schemes Manager benchmarks open: devices of a few hundred models with their
-// attributes, an assignment on every fourth device and a cable between every tenth pair.
+// attributes and a hard and a soft option each (so three equipment rows a device), an
+// assignment on every fourth device and a cable between every tenth pair.
 #pragma once
 
 #include <string>
@@ -60,6 +61,8 @@ inline void populateSchemes(AcDbDatabase* db, int count)
                  L"10.0." + std::to_wstring(i / 250 % 250) + L"." + std::to_wstring(i % 250)},
                 {L"POWER", L"25"},
                 {L"MODEL", wideText(schemesMaker(model) + " " + schemesModel(model))},
+                {L"HARD OPTION 1", L"HARD-" + wideText(schemesModel(model))},
+                {L"OPTION 1", L"SOFT-" + wideText(schemesModel(model))},
             };
         },
         0, 2);
