@@ -185,18 +185,26 @@ void ExportAgainstBareLoop(benchmark::State& state)
 constexpr int kLibraryParameters = 10;
 const char* const kProjectAttributes[] = {"Floor", "Owner"};
 
-// The library: 10 parameters valued for each of the drawing's models (2,000 rows).
+// The library, its tables as the user's own program makes them: 10 parameters valued for each
+// of the drawing's models (2,000 rows).
 bool writeLibrary()
 {
     QDir().mkpath(SqliteMethods::GetDatabasesFolder());
     const std::string path = SqliteMethods::GetLibraryDatabasePath();
-    ProjectDatabase::CreateTables(QString::fromStdString(path));
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
-    bool ok = sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_exec(db,
+                           "CREATE TABLE Parameters (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "parameter VARCHAR(200));"
+                           "CREATE TABLE Devices (id INTEGER PRIMARY KEY AUTOINCREMENT, sysname "
+                           "STRING, manufacturer STRING, model STRING, value STRING, parameter "
+                           "INTEGER, FOREIGN KEY(parameter) REFERENCES Parameters(id));"
+                           "BEGIN;",
+                           nullptr, nullptr, nullptr)
+              == SQLITE_OK;
     ok = ok
          && bench::insertRows(
              db, "INSERT INTO Parameters(parameter) VALUES (?1)", kLibraryParameters,

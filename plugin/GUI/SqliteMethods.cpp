@@ -360,16 +360,62 @@ AllParametersResult readAllParameters(const QString& path, const std::string& va
     return result;
 }
 
+// Whether the one pass over Devices may stand for a statement per (manufacturer, model) key; if
+// so, the distinct keys are in temp.zenta_keys, numbered by their first place in keys, and asked
+// maps each key to that place.
+bool readDevicesOnce(sqlite3* db, const std::vector<SqliteMethods::Params>& keys,
+                     std::map<SqliteMethods::Params, std::size_t>& asked)
+{
+    {
+        Statement check;
+        if (!check.prepare(db,
+                           "SELECT (SELECT count(*) FROM pragma_index_list('Devices')) + "
+                           "(SELECT count(*) FROM pragma_table_info('Devices') WHERE lower(name) "
+                           "IN ('rowid', 'oid', '_rowid_')), "
+                           "(SELECT count(*) FROM pragma_table_info('Devices'))")
+            || check.step() != SQLITE_ROW || sqlite3_column_int(check.get(), 0) != 0
+            || sqlite3_column_int(check.get(), 1) == 0)
+            return false;
+    }
+    if (sqlite3_exec(db,
+                     "CREATE TEMP TABLE zenta_keys (zenta_key INTEGER PRIMARY KEY, "
+                     "manufacturer, model); BEGIN;",
+                     nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return false;
+    Statement insert;
+    bool ok = insert.prepare(db, "INSERT INTO temp.zenta_keys VALUES (?1, ?2, ?3)");
+    for (std::size_t k = 0; ok && k < keys.size(); ++k) {
+        if (keys[k].size() != 2)
+            ok = false;
+        else if (asked.emplace(keys[k], k).second)
+            ok = insert.rebind({std::to_string(k), keys[k][0], keys[k][1]})
+                 && insert.step() == SQLITE_DONE;
+    }
+    ok = sqlite3_exec(db, ok ? "COMMIT;" : "ROLLBACK;", nullptr, nullptr, nullptr) == SQLITE_OK
+         && ok;
+    if (!ok)
+        asked.clear();
+    return ok;
+}
+
 // The rows a statement gives for each of many keys, on one connection with the statement
 // prepared once; equal keys are asked once. make(columns, names) builds a record from the
 // current row, columns the statement's columns found by name once (columnNames order), names
 // giving the Parameters name of an id as "SELECT parameter FROM Parameters WHERE id=?1" does,
 // each id looked up once.
+//
+// With onePass (library parameters only), a Devices table without indexes is read once for all
+// keys instead of once per key: the keys go into a temporary table of untyped columns and are
+// joined with the Devices column on the left, so the comparison applies the same affinity and
+// collation as "column = ?" does; rows come per key in rowid order, as a scan gives them. A
+// table with an index (whose order a statement per key would follow) or without rowids is read
+// a key at a time.
 template <typename Record, typename Make>
 std::vector<std::vector<Record>> readRowsForKeys(const std::string& path, const std::string& sql,
                                                  const std::vector<SqliteMethods::Params>& keys,
                                                  std::initializer_list<const char*> columnNames,
-                                                 Make make)
+                                                 Make make, bool onePass = false)
 {
     std::vector<std::vector<Record>> results(keys.size());
     Connection connection;
@@ -394,6 +440,31 @@ std::vector<std::vector<Record>> readRowsForKeys(const std::string& path, const 
     };
 
     std::map<SqliteMethods::Params, std::size_t> asked; // key -> index of its first result
+    if (onePass && readDevicesOnce(connection.db(), keys, asked)) {
+        Statement pass;
+        if (pass.prepare(connection.db(),
+                         "SELECT w.zenta_key, d.* FROM temp.zenta_keys AS w JOIN main.Devices AS d "
+                         "ON d.manufacturer = w.manufacturer AND d.model = w.model "
+                         "ORDER BY w.zenta_key, d.rowid")) {
+            const ColumnIndexes passColumns(pass.get(), columnNames);
+            int rc;
+            while ((rc = pass.step()) == SQLITE_ROW) {
+                const auto k = static_cast<std::size_t>(sqlite3_column_int64(pass.get(), 0));
+                if (k < results.size())
+                    results[k].push_back(make(passColumns, nameOf));
+            }
+            if (rc == SQLITE_DONE) {
+                for (std::size_t k = 0; k < keys.size(); ++k) {
+                    const std::size_t first = asked.at(keys[k]);
+                    if (first != k)
+                        results[k] = results[first];
+                }
+                return results;
+            }
+            results.assign(keys.size(), {});
+        }
+        asked.clear();
+    }
     for (std::size_t k = 0; k < keys.size(); ++k) {
         const auto [first, isNew] = asked.emplace(keys[k], k);
         if (!isNew) {
@@ -889,6 +960,23 @@ SqliteMethods::ReturnParametersForKeys(const std::string& path, const std::strin
                                           parameter.parameter = nameOf(columns.text(3));
                                           return parameter;
                                       });
+}
+
+std::vector<std::vector<Parameter>>
+SqliteMethods::ReturnDeviceParameters(const std::string& path, const std::vector<Params>& keys)
+{
+    return readRowsForKeys<Parameter>(
+        path, "SELECT * FROM Devices WHERE manufacturer = ?1 AND model = ?2", keys,
+        {"manufacturer", "model", "value", "parameter"},
+        [](const ColumnIndexes& columns, const auto& nameOf) {
+            Parameter parameter;
+            parameter.manufacturer = columns.text(0);
+            parameter.model = columns.text(1);
+            parameter.value = columns.text(2);
+            parameter.parameter = nameOf(columns.text(3));
+            return parameter;
+        },
+        true);
 }
 
 std::vector<std::vector<ProjectAttribute>>

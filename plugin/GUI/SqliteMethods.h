@@ -128,6 +128,10 @@ public:
     static std::vector<std::vector<Parameter>>
     ReturnParametersForKeys(const std::string& path, const std::string& sql,
                             const std::vector<Params>& keys);
+    // ReturnParametersForKeys with "SELECT * FROM Devices WHERE manufacturer = ?1 AND model =
+    // ?2" for (manufacturer, model) keys; a Devices table without indexes is read once for all.
+    static std::vector<std::vector<Parameter>>
+    ReturnDeviceParameters(const std::string& path, const std::vector<Params>& keys);
     static std::vector<std::vector<ProjectAttribute>>
     ReturnProjectAttributesForKeys(const std::string& path, const std::string& sql,
                                    const std::vector<Params>& keys);

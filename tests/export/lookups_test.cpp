@@ -75,31 +75,34 @@ protected:
         QDir(m_folder).removeRecursively();
         ZentaTest::TearDown();
     }
+    void compareWithPlain(const char* schema);
+
     QString m_folder;
 };
 
 } // namespace
 
-TEST_F(Lookups, OncePerDatabaseGivesWhatAStatementPerDeviceGives)
+// The library made by schema (with repeated rows, a row of an id without a name, names in two
+// rows and quotes), the project database beside it; the fast look-ups and the workbook written
+// from them against a statement per device.
+void Lookups::compareWithPlain(const char* schema)
 {
-    // A library whose columns are declared as the original program declared them (STRING, so
-    // "007" is stored as the number 7 and matches "7" and "007"), with repeated rows, a row of
-    // an id without a name, names in two rows, and quotes.
     QDir().mkpath(SqliteMethods::GetDatabasesFolder());
     const std::string library = SqliteMethods::GetLibraryDatabasePath();
+    QFile::remove(QString::fromStdString(library));
+    exec(library, schema);
     exec(library,
-         "CREATE TABLE Parameters (id INTEGER PRIMARY KEY AUTOINCREMENT, parameter VARCHAR(200));"
-         "CREATE TABLE Devices (id INTEGER PRIMARY KEY AUTOINCREMENT, sysname STRING, "
-         "manufacturer STRING, model STRING, value STRING, parameter INTEGER);"
          "INSERT INTO Parameters(parameter) VALUES ('Weight'), ('Colour'), ('It''s'), ('Weight');");
+    QDir(m_folder).removeRecursively();
+    QDir().mkpath(m_folder);
     const QString projectPath = m_folder + "/ZentaParameters.sqlite3";
     ProjectDatabase::CreateTables(projectPath);
     const std::string project = projectPath.toStdString();
     exec(project, "INSERT INTO Parameters(parameter) VALUES ('Floor'), ('Owner'), ('Floor');");
 
     QList<EquipmentItem> items;
-    const QStringList makers{"Orbilon", "O'Brien", "007", "7", ""};
-    const QStringList models{"X1", "1.50", "1.5", "", "Ü 東京"};
+    const QStringList makers{"Orbilon", "orbilon", "O'Brien", "007", "7", ""};
+    const QStringList models{"X1", "x1", "1.50", "1.5", "", "Ü 東京"};
     int n = 0;
     for (const QString& maker : makers) {
         for (const QString& model : models) {
@@ -159,6 +162,38 @@ TEST_F(Lookups, OncePerDatabaseGivesWhatAStatementPerDeviceGives)
     for (int r = 0; r < a.rows; ++r)
         for (int c = 0; c < a.columns; ++c)
             EXPECT_EQ(a.cell(r, c).value, b.cell(r, c).value) << "row " << r << " column " << c;
+}
+
+TEST_F(Lookups, OncePerDatabaseGivesWhatAStatementPerDeviceGives)
+{
+    const struct
+    {
+        const char* name;
+        const char* schema;
+    } cases[] = {
+        // As the original program declares them: "007" is stored as the number 7 and matches
+        // "7" and "007".
+        {"STRING columns",
+         "CREATE TABLE Parameters (id INTEGER PRIMARY KEY AUTOINCREMENT, parameter VARCHAR(200));"
+         "CREATE TABLE Devices (id INTEGER PRIMARY KEY AUTOINCREMENT, sysname STRING, "
+         "manufacturer STRING, model STRING, value STRING, parameter INTEGER);"},
+        // Text compared without regard to case: "x1" matches "X1".
+        {"TEXT columns compared without case",
+         "CREATE TABLE Parameters (id INTEGER PRIMARY KEY AUTOINCREMENT, parameter VARCHAR(200));"
+         "CREATE TABLE Devices (id INTEGER PRIMARY KEY AUTOINCREMENT, sysname TEXT, "
+         "manufacturer TEXT COLLATE NOCASE, model TEXT COLLATE NOCASE, value TEXT, parameter "
+         "INTEGER);"},
+        // An index the statement per device would use, ordering the rows by value.
+        {"an index",
+         "CREATE TABLE Parameters (id INTEGER PRIMARY KEY AUTOINCREMENT, parameter VARCHAR(200));"
+         "CREATE TABLE Devices (id INTEGER PRIMARY KEY AUTOINCREMENT, sysname STRING, "
+         "manufacturer STRING, model STRING, value STRING, parameter INTEGER);"
+         "CREATE INDEX ByValue ON Devices(manufacturer, model, value DESC);"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        compareWithPlain(c.schema);
+    }
 }
 
 TEST_F(Lookups, MissingDatabasesGiveNothingAndAreNotCreated)

@@ -306,8 +306,8 @@ void ExcelExport::AttachParameters(QList<EquipmentItem>& items, const std::strin
         projectKeys.push_back({manufacturer, model, item.Sysname.toStdString()});
         libraryKeys.push_back({std::move(manufacturer), std::move(model)});
     }
-    std::vector<std::vector<Parameter>> parameters = SqliteMethods::ReturnParametersForKeys(
-        libraryPath, "SELECT * FROM Devices WHERE manufacturer = ?1 AND model = ?2", libraryKeys);
+    std::vector<std::vector<Parameter>> parameters =
+        SqliteMethods::ReturnDeviceParameters(libraryPath, libraryKeys);
     // A file that may not serve as the project database gives no attributes.
     if (!ProjectDatabase::Exists(QString::fromStdString(projectDatabasePath)))
         projectKeys.clear();
