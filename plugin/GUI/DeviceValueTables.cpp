@@ -64,7 +64,7 @@ bool DeviceValueTables::ShowProjectAttributes(const QModelIndex& clicked,
 {
     const ProjectDatabase::DeviceKey device = clickedDevice(clicked);
     showLabels(device, sysnameLabel, fullModelLabel);
-    if (!QFileInfo::exists(databasePath))
+    if (!ProjectDatabase::Exists(databasePath))
         return false;
     const AllParametersResult result = SqliteMethods::GetAllProjectAttributes(
         databasePath, device.manufacturer, device.model, device.sysname);

@@ -12,6 +12,17 @@ public:
 
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // Tells the proxy that the source model's data rows were built in this order, so a sort
+    // asking for it has nothing to do; any change of the source model forgets it.
+    void SetBuiltInOrder(int column, Qt::SortOrder order);
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    void forgetBuiltOrder();
+
+    int m_builtColumn = -1;
+    Qt::SortOrder m_builtOrder = Qt::AscendingOrder;
+    QList<QMetaObject::Connection> m_builtOrderWatch;
 };

@@ -19,7 +19,9 @@ void MultiColumnFilterProxy::SetFilterText(int column, const QString& text)
 
 void MultiColumnFilterProxy::updateFilter()
 {
-    invalidateFilter();
+    // One layout change for the whole table: invalidateFilter() removes the rows a filter hides
+    // range by range, and the views walk every header section for each range.
+    invalidate();
 }
 
 bool MultiColumnFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const

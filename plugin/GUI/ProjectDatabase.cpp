@@ -1,6 +1,10 @@
 #include "GUI/ProjectDatabase.h"
 
+#include "GUI/FileKind.h"
 #include "GUI/SqliteMethods.h"
+
+#include <QDir>
+#include <QSet>
 
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -23,19 +27,70 @@ QStandardItem* readOnlyItem(const QString& text)
 
 } // namespace
 
+bool ProjectDatabase::IsUsable(const QString& path, QString* reason)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    switch (FileKindOf(path)) {
+    case FileKind::Missing:
+        return true;
+    case FileKind::Link:
+        if (reason)
+            *reason = "The project database " + name
+                      + " is a link. It is not opened; project attributes are not available.";
+        return false;
+    case FileKind::Other:
+        if (reason)
+            *reason = "The project database " + name
+                      + " is not a regular file. It is not opened; project attributes are not "
+                        "available.";
+        return false;
+    case FileKind::Regular:
+        break;
+    }
+    // Tables of the project, those SQLite keeps for AUTOINCREMENT and for its statistics.
+    static const QSet<QString> own{"Parameters",   "Devices",      "sqlite_sequence",
+                                   "sqlite_stat1", "sqlite_stat2", "sqlite_stat3",
+                                   "sqlite_stat4"};
+    for (const std::string& table : SqliteMethods::ReturnList(
+             utf8(path), "SELECT name FROM sqlite_master WHERE type = 'table'", "name")) {
+        if (!own.contains(QString::fromStdString(table))) {
+            if (reason)
+                *reason = "The file " + name
+                          + " holds other tables than a project database does. It is left as it "
+                            "is; project attributes are not available.";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ProjectDatabase::Exists(const QString& path)
+{
+    return FileKindOf(path) == FileKind::Regular && IsUsable(path);
+}
+
 void ProjectDatabase::CreateTables(const QString& path)
 {
+    if (!IsUsable(path))
+        return;
     SqliteMethods::RunQuery(utf8(path), SqliteMethods::CreateParametersTableSql);
     SqliteMethods::RunQuery(utf8(path), SqliteMethods::CreateDevicesTableSql);
+    // Every look-up of a device's values (the tab, its "Save", the export) asks by these.
+    SqliteMethods::RunQuery(utf8(path), "CREATE INDEX IF NOT EXISTS DevicesByDevice ON "
+                                        "Devices(sysname, manufacturer, model);");
 }
 
 QList<QString> ProjectDatabase::Names(const QString& path)
 {
+    if (!Exists(path))
+        return {};
     return SqliteMethods::GetAllParameters(path, QString(), QString()).names;
 }
 
 void ProjectDatabase::AddName(const QString& path, const QString& name)
 {
+    if (!IsUsable(path))
+        return;
     SqliteMethods::RunQuery(utf8(path),
                             "INSERT INTO Parameters(parameter) SELECT ?1 WHERE NOT EXISTS "
                             "(SELECT 1 FROM Parameters WHERE parameter = ?1);",
@@ -45,6 +100,8 @@ void ProjectDatabase::AddName(const QString& path, const QString& name)
 void ProjectDatabase::RenameName(const QString& path, const QString& oldName,
                                  const QString& newName)
 {
+    if (!IsUsable(path))
+        return;
     SqliteMethods::RunQuery(utf8(path),
                             "UPDATE Parameters SET parameter = ?1 WHERE parameter = ?2;",
                             {utf8(newName), utf8(oldName)});
@@ -52,6 +109,8 @@ void ProjectDatabase::RenameName(const QString& path, const QString& oldName,
 
 void ProjectDatabase::DeleteName(const QString& path, const QString& name)
 {
+    if (!IsUsable(path))
+        return;
     // Values first, of every row carrying the name, so none is left pointing at no name.
     SqliteMethods::RunQuery(utf8(path),
                             "DELETE FROM Devices WHERE parameter IN "
@@ -64,6 +123,8 @@ void ProjectDatabase::DeleteName(const QString& path, const QString& name)
 void ProjectDatabase::SaveValues(const QString& path, const DeviceKey& device,
                                  const QList<QPair<QString, QString>>& values)
 {
+    if (!IsUsable(path))
+        return;
     const std::string file = utf8(path);
     const std::string sysname = utf8(device.sysname);
     const std::string manufacturer = utf8(device.manufacturer);

@@ -26,6 +26,14 @@ public:
         QString model;
     };
 
+    // Whether the file may serve as the project database: missing (it is then made), or a
+    // regular file (a link, even one to nowhere, is not) holding no tables but the project's.
+    // Otherwise reason, when given, says why in a sentence for the user. The members below
+    // neither read from nor write to a file that may not serve.
+    static bool IsUsable(const QString& path, QString* reason = nullptr);
+    // A usable file that exists.
+    static bool Exists(const QString& path);
+
     // Creates the two tables when they are missing (and the file with them).
     static void CreateTables(const QString& path);
 

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -34,14 +35,22 @@ AppSettings appSettingsSm;
 // Errors of the window's own work are titled after the command that opened it.
 const char* const kCommand = "SchemesManager";
 
+// The header texts of a table's columns, in order: the keys of its row maps.
+QList<QString> HeaderTexts(const QStandardItemModel* model)
+{
+    QList<QString> headers;
+    for (int c = 0; c < model->columnCount(); ++c)
+        headers.append(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    return headers;
+}
+
 // One source row of a table as a row map: header text to cell text.
-RowMap SourceRow(const QStandardItemModel* model, int row)
+RowMap SourceRow(const QStandardItemModel* model, const QList<QString>& headers, int row)
 {
     RowMap map;
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const QString key = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    for (int c = 0; c < headers.size(); ++c) {
         const QStandardItem* item = model->item(row, c);
-        map.insert(key, item ? item->text() : QString());
+        map.insert(headers.at(c), item ? item->text() : QString());
     }
     return map;
 }
@@ -54,9 +63,11 @@ QList<RowMap> RowMaps(ZentaTableWidget* table, const QList<QModelIndex>& indexes
     if (!table || !table->GetSourceModel() || !table->GetProxy())
         return maps;
     const QStandardItemModel* model = table->GetSourceModel();
+    const QList<QString> headers = HeaderTexts(model);
     if (indexes.isEmpty()) {
+        maps.reserve(model->rowCount());
         for (int row = 1; row < model->rowCount(); ++row)
-            maps.append(SourceRow(model, row));
+            maps.append(SourceRow(model, headers, row));
         return maps;
     }
     for (const QModelIndex& index : indexes) {
@@ -65,7 +76,7 @@ QList<RowMap> RowMaps(ZentaTableWidget* table, const QList<QModelIndex>& indexes
             continue;
         const QModelIndex source = table->GetProxy()->mapToSource(index);
         if (source.isValid() && source.row() > 0)
-            maps.append(SourceRow(model, source.row()));
+            maps.append(SourceRow(model, headers, source.row()));
     }
     return maps;
 }
@@ -88,10 +99,15 @@ QList<Assignment> GetAssignmentsFromIndexes(ZentaTableWidget* table,
     return ItemToMapConversion::ConvertFromVariantMapToAssignmentList(RowMaps(table, indexes));
 }
 
+void ShowEquipment(ZentaTableWidget* table, const QList<EquipmentItem>& equipment)
+{
+    table->SetupTable(ItemToMapConversion::ConvertToVariantMap(equipment),
+                      ItemToMapConversion::EquipmentColumns());
+}
+
 void RefillEquipment(ZentaTableWidget* table)
 {
-    table->SetupTable(ItemToMapConversion::ConvertToVariantMap(AutoCAD_Get::GetEquipmentList()),
-                      ItemToMapConversion::EquipmentColumns());
+    ShowEquipment(table, AutoCAD_Get::GetEquipmentList());
 }
 
 void RefillCables(ZentaTableWidget* table)
@@ -202,10 +218,7 @@ SchemesManager::SchemesManager(const QString& drawingFolder, QWidget* parent)
     const QList<Assignment> assignments = AutoCAD_Get::GetAssignmentList();
     const QList<EquipmentItem> equipment = AutoCAD_Get::GetEquipmentList();
 
-    ui->EquipmentListTable->SetupTable(ItemToMapConversion::ConvertToVariantMap(equipment),
-                                       ItemToMapConversion::EquipmentColumns());
-    ui->EquipmentListTable->SetContextMenuGenerator(
-        EquipmentMenu(ui->EquipmentListTable, ui->CableListTable));
+    FillEquipmentTable(equipment);
 
     ui->CableListTable->SetupTable(ItemToMapConversion::ConvertToVariantMap(cables),
                                    ItemToMapConversion::CableColumns());
@@ -216,7 +229,8 @@ SchemesManager::SchemesManager(const QString& drawingFolder, QWidget* parent)
     ui->AssignmentsListTable->SetContextMenuGenerator(
         AssignmentMenu(ui->EquipmentListTable, ui->AssignmentsListTable));
 
-    FillDeviceLists();
+    // The list just read serves the device lists too.
+    FillDeviceLists(equipment);
 }
 
 SchemesManager::~SchemesManager()
@@ -226,14 +240,20 @@ SchemesManager::~SchemesManager()
 
 void SchemesManager::CreateProjectTables()
 {
+    // A link or another program's database is never made into the project database.
+    QString reason;
+    if (!ProjectDatabase::IsUsable(m_projectDatabasePath, &reason)) {
+        QMessageBox::warning(this, "Warning", reason);
+        return;
+    }
     // The project database's text columns are declared TEXT, so values such as "007" read
     // back exactly as saved.
     ProjectDatabase::CreateTables(m_projectDatabasePath);
 }
 
-void SchemesManager::FillEquipmentTable()
+void SchemesManager::FillEquipmentTable(const QList<EquipmentItem>& equipment)
 {
-    RefillEquipment(ui->EquipmentListTable);
+    ShowEquipment(ui->EquipmentListTable, equipment);
     ui->EquipmentListTable->SetContextMenuGenerator(
         EquipmentMenu(ui->EquipmentListTable, ui->CableListTable));
 }
@@ -251,12 +271,12 @@ void SchemesManager::FillAssignmentsTable()
         AssignmentMenu(ui->EquipmentListTable, ui->AssignmentsListTable));
 }
 
-void SchemesManager::FillDeviceLists()
+void SchemesManager::FillDeviceLists(const QList<EquipmentItem>& equipment)
 {
     auto* model = new QStandardItemModel(this);
     model->setColumnCount(3);
     model->setHorizontalHeaderLabels(ItemToMapConversion::DeviceColumns());
-    for (const EquipmentItem& item : AutoCAD_Get::GetEquipmentList()) {
+    for (const EquipmentItem& item : equipment) {
         if (item.Sysname.isEmpty())
             continue;
         model->appendRow({new QStandardItem(item.Sysname), new QStandardItem(item.Manufacturer),
@@ -280,8 +300,9 @@ void SchemesManager::on_ScanAgainBtn_clicked()
 {
     SafeExecute(kCommand, [this]() {
         CreateProjectTables();
-        FillEquipmentTable();
-        FillDeviceLists();
+        const QList<EquipmentItem> equipment = AutoCAD_Get::GetEquipmentList();
+        FillEquipmentTable(equipment);
+        FillDeviceLists(equipment);
     });
 }
 
@@ -299,13 +320,17 @@ void SchemesManager::on_ExportEquip_BTN_clicked()
 {
     OperationGuard busy(this); // no close deletes the window under this slot
     SafeExecute(kCommand, [this]() {
-        // Every data row, hidden ones included, with its library parameters and its project
-        // attributes; the look-ups run before the file is asked for.
-        QList<EquipmentItem> items = GetEquipmentItemsFromIndexes(ui->EquipmentListTable, {});
-        ExcelExport::AttachParameters(items, SqliteMethods::GetLibraryDatabasePath(),
-                                      m_projectDatabasePath.toStdString());
-        AutoCAD_Create::ExportEquipmentListToExcel(items, m_projectDatabasePath);
+        // The look-ups run before the file is asked for.
+        AutoCAD_Create::ExportEquipmentListToExcel(EquipmentForExport(), m_projectDatabasePath);
     });
+}
+
+QList<EquipmentItem> SchemesManager::EquipmentForExport() const
+{
+    QList<EquipmentItem> items = GetEquipmentItemsFromIndexes(ui->EquipmentListTable, {});
+    ExcelExport::AttachParameters(items, SqliteMethods::GetLibraryDatabasePath(),
+                                  m_projectDatabasePath.toStdString());
+    return items;
 }
 
 void SchemesManager::on_ExportCable_BTN_clicked()

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QString>
+
+#include "Classes/Records/EquipmentItem.h"
 
 class QStandardItemModel;
 class Ui_SchemesManager;
@@ -22,6 +25,10 @@ public:
     // drawing folder + "ZentaParameters.sqlite3"; fixed for the window's life.
     const QString& ProjectDatabasePath() const { return m_projectDatabasePath; }
 
+    // What the equipment export writes: every data row of the equipment table, hidden ones
+    // included, in the table's order, each with its library parameters and project attributes.
+    QList<EquipmentItem> EquipmentForExport() const;
+
 private slots:
     void on_ScanAgainBtn_clicked();
     void on_ScanAginCableListBtn_clicked();
@@ -35,10 +42,10 @@ private slots:
 
 private:
     void CreateProjectTables();
-    void FillEquipmentTable();
+    void FillEquipmentTable(const QList<EquipmentItem>& equipment);
     void FillCableTable();
     void FillAssignmentsTable();
-    void FillDeviceLists();
+    void FillDeviceLists(const QList<EquipmentItem>& equipment);
 
     Ui_SchemesManager* ui;
     QString m_projectDatabasePath;

@@ -117,6 +117,20 @@ public:
         return false;
     }
 
+    // Runs the prepared statement again with other values.
+    bool rebind(const SqliteMethods::Params& params)
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            if (sqlite3_bind_text(m_stmt, static_cast<int>(i + 1), params[i].c_str(),
+                                  static_cast<int>(params[i].size()), SQLITE_TRANSIENT)
+                != SQLITE_OK)
+                return false;
+        }
+        return true;
+    }
+
     sqlite3_stmt* get() const { return m_stmt; }
     int step() { return sqlite3_step(m_stmt); }
 
@@ -351,6 +365,125 @@ AllParametersResult readAllParameters(const QString& path, const std::string& va
         }
     }
     return result;
+}
+
+// Whether the one pass over Devices may stand for a statement per (manufacturer, model) key; if
+// so, the distinct keys are in temp.zenta_keys, numbered by their first place in keys, and asked
+// maps each key to that place.
+bool readDevicesOnce(sqlite3* db, const std::vector<SqliteMethods::Params>& keys,
+                     std::map<SqliteMethods::Params, std::size_t>& asked)
+{
+    {
+        Statement check;
+        if (!check.prepare(db,
+                           "SELECT (SELECT count(*) FROM pragma_index_list('Devices')) + "
+                           "(SELECT count(*) FROM pragma_table_info('Devices') WHERE lower(name) "
+                           "IN ('rowid', 'oid', '_rowid_')), "
+                           "(SELECT count(*) FROM pragma_table_info('Devices'))")
+            || check.step() != SQLITE_ROW || sqlite3_column_int(check.get(), 0) != 0
+            || sqlite3_column_int(check.get(), 1) == 0)
+            return false;
+    }
+    if (sqlite3_exec(db,
+                     "CREATE TEMP TABLE zenta_keys (zenta_key INTEGER PRIMARY KEY, "
+                     "manufacturer, model); BEGIN;",
+                     nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return false;
+    Statement insert;
+    bool ok = insert.prepare(db, "INSERT INTO temp.zenta_keys VALUES (?1, ?2, ?3)");
+    for (std::size_t k = 0; ok && k < keys.size(); ++k) {
+        if (keys[k].size() != 2)
+            ok = false;
+        else if (asked.emplace(keys[k], k).second)
+            ok = insert.rebind({std::to_string(k), keys[k][0], keys[k][1]})
+                 && insert.step() == SQLITE_DONE;
+    }
+    ok = sqlite3_exec(db, ok ? "COMMIT;" : "ROLLBACK;", nullptr, nullptr, nullptr) == SQLITE_OK
+         && ok;
+    if (!ok)
+        asked.clear();
+    return ok;
+}
+
+// The rows a statement gives for each of many keys, on one connection with the statement
+// prepared once; equal keys are asked once. make(columns, names) builds a record from the
+// current row, columns the statement's columns found by name once (columnNames order), names
+// giving the Parameters name of an id as "SELECT parameter FROM Parameters WHERE id=?1" does,
+// each id looked up once.
+//
+// With onePass (library parameters only), a Devices table without indexes is read once for all
+// keys instead of once per key: the keys go into a temporary table of untyped columns and are
+// joined with the Devices column on the left, so the comparison applies the same affinity and
+// collation as "column = ?" does; rows come per key in rowid order, as a scan gives them. A
+// table with an index (whose order a statement per key would follow) or without rowids is read
+// a key at a time.
+template <typename Record, typename Make>
+std::vector<std::vector<Record>> readRowsForKeys(const std::string& path, const std::string& sql,
+                                                 const std::vector<SqliteMethods::Params>& keys,
+                                                 std::initializer_list<const char*> columnNames,
+                                                 Make make, bool onePass = false)
+{
+    std::vector<std::vector<Record>> results(keys.size());
+    Connection connection;
+    if (keys.empty() || !connection.open(path, true))
+        return results;
+    Statement statement;
+    if (!statement.prepare(connection.db(), sql))
+        return results;
+    const ColumnIndexes columns(statement.get(), columnNames);
+    Statement nameStatement;
+    const bool canName =
+        nameStatement.prepare(connection.db(), "SELECT parameter FROM Parameters WHERE id=?1");
+    std::unordered_map<std::string, std::string> names;
+    const auto nameOf = [&](const std::string& id) -> const std::string& {
+        auto found = names.find(id);
+        if (found != names.end())
+            return found->second;
+        std::string name;
+        if (canName && nameStatement.rebind({id}) && nameStatement.step() == SQLITE_ROW)
+            name = columnText(nameStatement.get(), 0);
+        return names.emplace(id, std::move(name)).first->second;
+    };
+
+    std::map<SqliteMethods::Params, std::size_t> asked; // key -> index of its first result
+    if (onePass && readDevicesOnce(connection.db(), keys, asked)) {
+        Statement pass;
+        if (pass.prepare(connection.db(),
+                         "SELECT w.zenta_key, d.* FROM temp.zenta_keys AS w JOIN main.Devices AS d "
+                         "ON d.manufacturer = w.manufacturer AND d.model = w.model "
+                         "ORDER BY w.zenta_key, d.rowid")) {
+            const ColumnIndexes passColumns(pass.get(), columnNames);
+            int rc;
+            while ((rc = pass.step()) == SQLITE_ROW) {
+                const auto k = static_cast<std::size_t>(sqlite3_column_int64(pass.get(), 0));
+                if (k < results.size())
+                    results[k].push_back(make(passColumns, nameOf));
+            }
+            if (rc == SQLITE_DONE) {
+                for (std::size_t k = 0; k < keys.size(); ++k) {
+                    const std::size_t first = asked.at(keys[k]);
+                    if (first != k)
+                        results[k] = results[first];
+                }
+                return results;
+            }
+            results.assign(keys.size(), {});
+        }
+        asked.clear();
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const auto [first, isNew] = asked.emplace(keys[k], k);
+        if (!isNew) {
+            results[k] = results[first->second];
+            continue;
+        }
+        if (!statement.rebind(keys[k]))
+            continue;
+        while (statement.step() == SQLITE_ROW)
+            results[k].push_back(make(columns, nameOf));
+    }
+    return results;
 }
 
 } // namespace
@@ -1035,6 +1168,56 @@ std::vector<ProjectAttribute> SqliteMethods::ReturnProjectAttributes(const std::
                                           {GetColumnText(stmt, "parameter")});
         return attribute;
     });
+}
+
+std::vector<std::vector<Parameter>>
+SqliteMethods::ReturnParametersForKeys(const std::string& path, const std::string& sql,
+                                       const std::vector<Params>& keys)
+{
+    return readRowsForKeys<Parameter>(path, sql, keys,
+                                      {"manufacturer", "model", "value", "parameter"},
+                                      [](const ColumnIndexes& columns, const auto& nameOf) {
+                                          Parameter parameter;
+                                          parameter.manufacturer = columns.text(0);
+                                          parameter.model = columns.text(1);
+                                          parameter.value = columns.text(2);
+                                          parameter.parameter = nameOf(columns.text(3));
+                                          return parameter;
+                                      });
+}
+
+std::vector<std::vector<Parameter>>
+SqliteMethods::ReturnDeviceParameters(const std::string& path, const std::vector<Params>& keys)
+{
+    return readRowsForKeys<Parameter>(
+        path, "SELECT * FROM Devices WHERE manufacturer = ?1 AND model = ?2", keys,
+        {"manufacturer", "model", "value", "parameter"},
+        [](const ColumnIndexes& columns, const auto& nameOf) {
+            Parameter parameter;
+            parameter.manufacturer = columns.text(0);
+            parameter.model = columns.text(1);
+            parameter.value = columns.text(2);
+            parameter.parameter = nameOf(columns.text(3));
+            return parameter;
+        },
+        true);
+}
+
+std::vector<std::vector<ProjectAttribute>>
+SqliteMethods::ReturnProjectAttributesForKeys(const std::string& path, const std::string& sql,
+                                              const std::vector<Params>& keys)
+{
+    return readRowsForKeys<ProjectAttribute>(
+        path, sql, keys, {"sysname", "manufacturer", "model", "value", "parameter"},
+        [](const ColumnIndexes& columns, const auto& nameOf) {
+            ProjectAttribute attribute;
+            attribute.sysname = columns.text(0);
+            attribute.manufacturer = columns.text(1);
+            attribute.model = columns.text(2);
+            attribute.value = columns.text(3);
+            attribute.parameter = nameOf(columns.text(4));
+            return attribute;
+        });
 }
 
 AllParametersResult SqliteMethods::GetAllParameters(const QString& path,

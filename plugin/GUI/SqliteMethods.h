@@ -181,6 +181,19 @@ public:
     static std::vector<ProjectAttribute> ReturnProjectAttributes(const std::string& path,
                                                                  const std::string& sql,
                                                                  const Params& params = {});
+    // For each key, what ReturnParameters(path, sql, key) or ReturnProjectAttributes(path, sql,
+    // key) gives, in key order; one connection and one prepared statement for all of them,
+    // equal keys and parameter ids asked once.
+    static std::vector<std::vector<Parameter>>
+    ReturnParametersForKeys(const std::string& path, const std::string& sql,
+                            const std::vector<Params>& keys);
+    // ReturnParametersForKeys with "SELECT * FROM Devices WHERE manufacturer = ?1 AND model =
+    // ?2" for (manufacturer, model) keys; a Devices table without indexes is read once for all.
+    static std::vector<std::vector<Parameter>>
+    ReturnDeviceParameters(const std::string& path, const std::vector<Params>& keys);
+    static std::vector<std::vector<ProjectAttribute>>
+    ReturnProjectAttributesForKeys(const std::string& path, const std::string& sql,
+                                   const std::vector<Params>& keys);
     static AllParametersResult GetAllParameters(const QString& path, const QString& manufacturer,
                                                 const QString& model);
     static AllParametersResult GetAllProjectAttributes(const QString& path,

@@ -13,7 +13,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <numeric>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,7 +61,26 @@ void ZentaTableWidget::SetupTable(const QList<QMap<QString, QVariant>>& rows,
         item->setFlags(Qt::ItemIsEnabled);
         model->setItem(0, c, item);
     }
-    for (const QMap<QString, QVariant>& row : rows) {
+    // The index stays 2 wherever "Number" stands: in the equipment list it is the third column.
+    // The rows are put in the order of the initial sort as they are made, so the table is never
+    // sorted a second time.
+    const int sortColumn = headers.contains("Number") ? 2 : 0;
+    const bool presorted = sortColumn < n;
+    std::vector<int> order(static_cast<size_t>(rows.size()));
+    std::iota(order.begin(), order.end(), 0);
+    if (presorted) {
+        std::vector<QString> keys;
+        keys.reserve(order.size());
+        for (const QMap<QString, QVariant>& row : rows)
+            keys.push_back(row.value(headers.at(sortColumn)).toString());
+        std::sort(order.begin(), order.end(), [&keys](int a, int b) {
+            return QString::compare(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)],
+                                    Qt::CaseSensitive)
+                   < 0;
+        });
+    }
+    for (int index : order) {
+        const QMap<QString, QVariant>& row = rows.at(index);
         QList<QStandardItem*> items;
         items.reserve(n);
         for (const QString& header : headers)
@@ -69,6 +91,8 @@ void ZentaTableWidget::SetupTable(const QList<QMap<QString, QVariant>>& rows,
     auto* proxy = new FilterProxy(this);
     proxy->setSourceModel(model);
     proxy->SetFilterCount(n);
+    if (presorted)
+        proxy->SetBuiltInOrder(sortColumn, Qt::AscendingOrder);
 
     // The models of an earlier call go once nothing can still be using them (an action of the
     // context menu may be rebuilding the table from inside the menu's loop).
@@ -85,6 +109,8 @@ void ZentaTableWidget::SetupTable(const QList<QMap<QString, QVariant>>& rows,
     if (oldModel)
         oldModel->deleteLater();
 
+    // The indicator first, so enabling the sort asks for the order the rows were built in.
+    m_tableView->horizontalHeader()->setSortIndicator(sortColumn, Qt::AscendingOrder);
     m_tableView->setSortingEnabled(true);
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -142,8 +168,7 @@ void ZentaTableWidget::SetupTable(const QList<QMap<QString, QVariant>>& rows,
             m_tableView->selectionModel()->clearSelection();
     });
 
-    // The index stays 2 wherever "Number" stands: in the equipment list it is the third column.
-    m_tableView->sortByColumn(headers.contains("Number") ? 2 : 0, Qt::AscendingOrder);
+    m_tableView->sortByColumn(sortColumn, Qt::AscendingOrder);
 }
 
 void ZentaTableWidget::SetContextMenuGenerator(MenuGenerator generator)

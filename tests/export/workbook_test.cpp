@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Classes/Excel/ExcelExport.h"
 #include "GUI/autocad_create.h"
@@ -95,6 +100,62 @@ void expectSheet(const ReadSheet& sheet, const std::vector<std::vector<QString>>
         EXPECT_EQ(workbooks::setColumnWidth(sheet.widths.at(static_cast<int>(c))), widths[c]);
     }
 }
+
+// A folder that takes no new file while the files in it stay writable: without write
+// permission for an ordinary user; for root, who ignores permission bits, marked immutable.
+class SealedFolder
+{
+public:
+    explicit SealedFolder(const QString& path) : m_path(QFile::encodeName(path))
+    {
+        if (::geteuid() != 0) {
+            m_sealed = ::chmod(m_path.constData(), 0555) == 0;
+            m_byMode = true;
+        } else {
+            m_sealed = setImmutable(true);
+        }
+        // Whatever the means, the folder must now refuse a new file.
+        if (m_sealed) {
+            QFile probe(path + "/probe");
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.close();
+                probe.remove();
+                m_sealed = false;
+            }
+        }
+    }
+    ~SealedFolder()
+    {
+        if (m_byMode)
+            ::chmod(m_path.constData(), 0755);
+        else
+            setImmutable(false);
+    }
+    SealedFolder(const SealedFolder&) = delete;
+    SealedFolder& operator=(const SealedFolder&) = delete;
+
+    bool isSealed() const { return m_sealed; }
+
+private:
+    bool setImmutable(bool on)
+    {
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    QByteArray m_path;
+    bool m_sealed = false;
+    bool m_byMode = false;
+};
 
 class Workbooks : public ZentaTest
 {
@@ -364,4 +425,108 @@ TEST_F(Workbooks, ALinkKeepsPointingAtTheNewWorkbook)
     const ReadWorkbook workbook = read(path("lists/real.xlsx"));
     ASSERT_EQ(workbook.sheets.size(), 1u);
     EXPECT_EQ(workbook.sheets[0].cell(1, 0).value, "7");
+}
+
+TEST_F(Workbooks, AFolderTakingNoNewFileGetsTheWorkbookWrittenInPlace)
+{
+    QDir().mkpath(path("sealed"));
+    const QString list = path("sealed/list.xlsx");
+    ASSERT_TRUE(ExcelExport::WriteCableWorkbook(list, {cable("1", "A", "B")}));
+    const QByteArray before = exporttest::fileBytes(list);
+    {
+        SealedFolder sealed(path("sealed"));
+        if (!sealed.isSealed())
+            GTEST_SKIP() << "this machine cannot make a folder refuse new files";
+
+        // A cell too long fails before anything is written: the workbook stays whole.
+        CableItem tooLong = cable("2", "A", "B");
+        tooLong.CableType = QString(32768, 'x');
+        QString failure;
+        EXPECT_FALSE(ExcelExport::WriteCableWorkbook(list, {tooLong}, &failure));
+        EXPECT_EQ(exporttest::fileBytes(list), before);
+
+        EXPECT_TRUE(ExcelExport::WriteCableWorkbook(list, {cable("9", "X", "Y")}));
+
+        // A new file cannot be made there at all: the box, nothing written.
+        auto box = zentatest::clickInNextModal("OK", "Error", "Cannot write file");
+        EXPECT_FALSE(
+            ExcelExport::SaveCableList(path("sealed/new.xlsx"), {cable("1", "A", "B")}, nullptr));
+        EXPECT_TRUE(box->answered);
+    }
+    const ReadWorkbook workbook = read(list);
+    ASSERT_EQ(workbook.sheets.size(), 1u);
+    EXPECT_EQ(workbook.sheets[0].rows, 2);
+    EXPECT_EQ(workbook.sheets[0].cell(1, 0).value, "9");
+    EXPECT_EQ(QDir(path("sealed")).entryList(QDir::Files | QDir::Hidden), QStringList{"list.xlsx"});
+}
+
+TEST_F(Workbooks, ANewWorkbookTakesTheUmaskAndAReplacedOneKeepsItsPermissions)
+{
+    const struct
+    {
+        mode_t umask;
+        QFile::Permissions expected;
+    } cases[] = {
+        {022, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                  | QFile::ReadGroup | QFile::ReadOther},
+        {077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser},
+        {002, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                  | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther},
+    };
+    QDir().mkpath(path("umask"));
+    const mode_t old = ::umask(022);
+    int n = 0;
+    for (const auto& c : cases) {
+        ::umask(c.umask);
+        const QString file = path(QString("umask/new%1.xlsx").arg(n++));
+        EXPECT_TRUE(ExcelExport::WriteCableWorkbook(file, {cable("1", "A", "B")}));
+        EXPECT_EQ(QFile::permissions(file), c.expected) << "umask " << std::oct << c.umask;
+    }
+    // A workbook replaced keeps the permissions it had, whatever the umask.
+    const QString kept = path("umask/kept.xlsx");
+    ::umask(022);
+    ASSERT_TRUE(ExcelExport::WriteCableWorkbook(kept, {cable("1", "A", "B")}));
+    ASSERT_TRUE(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_TRUE(ExcelExport::WriteCableWorkbook(kept, {cable("2", "A", "B")}));
+    EXPECT_EQ(QFile::permissions(kept) & 0x0FFF, QFile::ReadUser | QFile::WriteUser);
+    ::umask(old);
+}
+
+TEST_F(Workbooks, AValueTooLongForACellStopsTheExportNamingRowAndColumn)
+{
+    QDir().mkpath(path("long"));
+    const auto file = [this](const char* name) { return path("long/") + name; };
+    ASSERT_TRUE(ExcelExport::WriteCableWorkbook(file("cables.xlsx"), {cable("1", "A", "B")}));
+    const QByteArray cablesBefore = exporttest::fileBytes(file("cables.xlsx"));
+    EquipmentItem plain = device("CAM1", "Orbilon", "X1");
+    ASSERT_TRUE(ExcelExport::WriteEquipmentWorkbook(file("equipment.xlsx"), {plain}, {}, {}));
+    const QByteArray equipmentBefore = exporttest::fileBytes(file("equipment.xlsx"));
+
+    // The most a cell holds is written as it is.
+    CableItem longest = cable("2", "A", "B");
+    longest.PortIn = QString(32767, 'p');
+    ASSERT_TRUE(ExcelExport::WriteCableWorkbook(file("longest.xlsx"), {longest}));
+    EXPECT_EQ(read(file("longest.xlsx")).sheets.at(0).cell(1, 8).value.size(), 32767);
+
+    // One more, in the second record: the sheet's row 3, column "PortIn".
+    CableItem tooLong = longest;
+    tooLong.PortIn += 'p';
+    auto box = zentatest::clickInNextModal("OK", "Error", "Row 3, column \"PortIn\"");
+    EXPECT_FALSE(
+        ExcelExport::SaveCableList(file("cables.xlsx"), {cable("1", "A", "B"), tooLong}, nullptr));
+    EXPECT_TRUE(box->answered);
+    EXPECT_TRUE(box->text.contains("32,767")) << box->text.toStdString();
+    EXPECT_EQ(exporttest::fileBytes(file("cables.xlsx")), cablesBefore);
+
+    // In a looked-up column, named by its header.
+    EquipmentItem withLong = plain;
+    withLong.projectAttributes = {{"CAM1", "Orbilon", "X1", std::string(40000, 'v'), "Notes"}};
+    QString failure;
+    EXPECT_FALSE(ExcelExport::WriteEquipmentWorkbook(file("equipment.xlsx"), {plain, withLong},
+                                                     {"Weight"}, {"Notes"}, &failure));
+    EXPECT_TRUE(failure.startsWith("Row 3, column \"Notes\"")) << failure.toStdString();
+    EXPECT_EQ(exporttest::fileBytes(file("equipment.xlsx")), equipmentBefore);
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(path("long")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"cables.xlsx", "equipment.xlsx", "longest.xlsx"}));
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,16 +13,24 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "Classes/Excel/ExcelExport.h"
 #include "GUI/AppSettings.h"
+#include "GUI/ProjectDatabase.h"
 #include "GUI/SchemesManager.h"
 #include "GUI/SqliteMethods.h"
 #include "GUI/ZentaThemes.h"
+#include "modalanswer.h"
 #include "schemes_drawing_support.h"
 #include "schemes_support.h"
+#include "workbookreader.h"
 #include "zentatest.h"
+
+#include <QHeaderView>
+#include <QTest>
 
 using smtest::texts;
 
@@ -285,4 +294,98 @@ TEST_F(SchemesWindowTest, ThemeSettingChoosesThePalette)
             << c.theme;
     }
     QSettings("QORM", "ZENTA").remove("Theme");
+}
+
+TEST_F(SchemesWindowTest, ExportTakesTheRowsInTheOrderAHeaderClickLeft)
+{
+    smdraw::buildPlant();
+    SchemesManager* w = open();
+    w->show();
+    auto* equipment = child<ZentaTableWidget>("EquipmentListTable");
+    QHeaderView* header = equipment->GetTableView()->horizontalHeader();
+    const int sysname = smtest::columnOf(equipment, "Sysname");
+    for (int clicks = 1; clicks <= 2; ++clicks) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(sysname) + 5, 5));
+        ASSERT_EQ(header->sortIndicatorSection(), sysname);
+        const QStringList shown = texts(equipment, "Sysname");
+        EXPECT_NE(shown.first(), shown.last()); // sorted by system name, one way or the other
+        EXPECT_TRUE(shown.first().isEmpty() || shown.last().isEmpty());
+        const QString file = tempDir() + QString("/sorted%1.xlsx").arg(clicks);
+        ASSERT_TRUE(ExcelExport::SaveEquipmentList(file, w->EquipmentForExport(),
+                                                   w->ProjectDatabasePath(), nullptr));
+        const workbooks::ReadWorkbook book = workbooks::readWorkbook(file);
+        ASSERT_EQ(book.sheets.size(), 1u);
+        QStringList exported;
+        for (int r = 1; r < book.sheets[0].rows; ++r)
+            exported << book.sheets[0].cell(r, 2).value; // "Sysname", the third sheet column
+        EXPECT_EQ(exported, shown) << "after click " << clicks;
+    }
+}
+
+TEST_F(SchemesWindowTest, OnlyARegularFileHoldingNoOtherTablesServesAsTheProjectDatabase)
+{
+    smdraw::buildPlant();
+    QFile::remove(databasePath()); // what earlier tests of the process left
+    // Another program's database: a catalogue of the user's.
+    const QString catalogue = tempDir() + "/Catalogue.sqlite3";
+    QFile::remove(catalogue);
+    ASSERT_TRUE(SqliteMethods::RunQuery(catalogue.toStdString(),
+                                        "CREATE TABLE Full_Table (Model TEXT)", {}));
+    const std::vector<std::string> catalogueTables{"Full_Table"};
+    const auto tablesOf = [](const QString& file) {
+        return SqliteMethods::ReturnList(file.toStdString(),
+                                         "SELECT name FROM sqlite_master ORDER BY name", "name");
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+        const char* message;
+    } cases[] = {
+        {"a link to a catalogue", [&] { ASSERT_TRUE(QFile::link(catalogue, databasePath())); },
+         "is a link"},
+        {"a link to nowhere",
+         [&] { ASSERT_TRUE(QFile::link(tempDir() + "/nowhere.sqlite3", databasePath())); },
+         "is a link"},
+        {"a copy of a catalogue", [&] { ASSERT_TRUE(QFile::copy(catalogue, databasePath())); },
+         "holds other tables"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(databasePath())); }, "is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        auto box = zentatest::clickInNextModal("OK", "Warning", c.message);
+        SchemesManager* w = open();
+        EXPECT_TRUE(box->answered);
+        EXPECT_TRUE(box->text.contains(QDir::toNativeSeparators(databasePath())));
+
+        // Nothing reads it or writes to it afterwards.
+        child<QPushButton>("ScanAgainBtn"); // the window still opens whole
+        ProjectDatabase::AddName(databasePath(), "Floor");
+        ProjectDatabase::SaveValues(databasePath(), {"CAM1", "M", "X"}, {{"Floor", "1"}});
+        EXPECT_TRUE(ProjectDatabase::Names(databasePath()).isEmpty());
+        const QList<EquipmentItem> rows = w->EquipmentForExport();
+        EXPECT_FALSE(rows.isEmpty());
+        for (const EquipmentItem& row : rows)
+            EXPECT_TRUE(row.projectAttributes.empty());
+        EXPECT_EQ(tablesOf(catalogue), catalogueTables);
+        EXPECT_FALSE(QFile::exists(tempDir() + "/nowhere.sqlite3"));
+
+        m_window.reset();
+        QFileInfo made(databasePath());
+        if (made.isDir())
+            QDir(databasePath()).removeRecursively();
+        else
+            QFile::remove(databasePath());
+    }
+
+    // A project database as the program makes it serves, and is found again next time.
+    open();
+    m_window.reset();
+    EXPECT_TRUE(ProjectDatabase::IsUsable(databasePath()));
+    ProjectDatabase::AddName(databasePath(), "Floor");
+    open();
+    EXPECT_EQ(ProjectDatabase::Names(databasePath()), QList<QString>{"Floor"});
 }

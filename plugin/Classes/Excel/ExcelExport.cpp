@@ -1,6 +1,8 @@
 #include "Classes/Excel/ExcelExport.h"
 
+#include "GUI/FileReplacement.h"
 #include "GUI/ItemToMapConversion.h"
+#include "GUI/ProjectDatabase.h"
 #include "GUI/SqliteMethods.h"
 
 #include <QByteArray>
@@ -9,12 +11,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 
 namespace {
@@ -34,7 +34,8 @@ size_t utf16Length(const char* text, size_t bytes)
     return units;
 }
 
-// One sheet being written: the two formats, and the widest text seen per column.
+// One sheet being written: the two formats, and the widest text seen per column. The first
+// cell libxlsxwriter refuses stops the sheet; failure() then names it.
 class SheetWriter
 {
 public:
@@ -42,6 +43,7 @@ public:
         : m_sheet(workbook_add_worksheet(workbook, name))
         , m_headerFormat(workbook_add_format(workbook))
         , m_cellFormat(workbook_add_format(workbook))
+        , m_headerTexts(headers)
     {
         format_set_bold(m_headerFormat);
         format_set_font_color(m_headerFormat, LXW_COLOR_BLACK);
@@ -56,81 +58,116 @@ public:
 
     bool isValid() const { return m_sheet != nullptr && m_headerFormat && m_cellFormat; }
 
-    void write(lxw_row_t row, lxw_col_t column, const char* text, size_t bytes)
+    bool write(lxw_row_t row, lxw_col_t column, const char* text, size_t bytes)
     {
-        worksheet_write_string(m_sheet, row, column, text, m_cellFormat);
+        if (!check(worksheet_write_string(m_sheet, row, column, text, m_cellFormat), row, column))
+            return false;
         m_widths[column] = std::max(m_widths[column], utf16Length(text, bytes));
+        return true;
     }
-    void write(lxw_row_t row, lxw_col_t column, const QString& text)
+    bool write(lxw_row_t row, lxw_col_t column, const QString& text)
     {
         const QByteArray utf8 = text.toUtf8();
-        worksheet_write_string(m_sheet, row, column, utf8.constData(), m_cellFormat);
+        if (!check(worksheet_write_string(m_sheet, row, column, utf8.constData(), m_cellFormat),
+                   row, column))
+            return false;
         m_widths[column] = std::max(m_widths[column], static_cast<size_t>(text.size()));
+        return true;
     }
-    void write(lxw_row_t row, lxw_col_t column, const std::string& text)
+    bool write(lxw_row_t row, lxw_col_t column, const std::string& text)
     {
-        write(row, column, text.c_str(), text.size());
+        return write(row, column, text.c_str(), text.size());
     }
 
     // The header row and the column widths, once every row is written.
-    void finish()
+    bool finish()
     {
         for (size_t c = 0; c < m_headers.size(); ++c) {
             const auto column = static_cast<lxw_col_t>(c);
-            worksheet_write_string(m_sheet, 0, column, m_headers[c].constData(), m_headerFormat);
-            worksheet_set_column(m_sheet, column, column, static_cast<double>(m_widths[c] + 2),
-                                 nullptr);
+            if (!check(worksheet_write_string(m_sheet, 0, column, m_headers[c].constData(),
+                                              m_headerFormat),
+                       0, column))
+                return false;
+            if (worksheet_set_column(m_sheet, column, column, static_cast<double>(m_widths[c] + 2),
+                                     nullptr)
+                != LXW_NO_ERROR)
+                return false;
         }
+        return true;
     }
 
+    const QString& failure() const { return m_failure; }
+
 private:
+    bool check(lxw_error error, lxw_row_t row, lxw_col_t column)
+    {
+        if (error == LXW_NO_ERROR)
+            return true;
+        // Rows as the spreadsheet numbers them, columns by their header.
+        const QString where = QString("Row %1, column \"%2\"")
+                                  .arg(row + 1)
+                                  .arg(m_headerTexts.value(static_cast<qsizetype>(column)));
+        if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
+            m_failure = where
+                        + ": the text is longer than 32,767 characters, the most a cell holds. "
+                          "Nothing was written.";
+        else
+            m_failure =
+                where + ": " + QString::fromUtf8(lxw_strerror(error)) + ". Nothing was written.";
+        return false;
+    }
+
     lxw_worksheet* m_sheet;
     lxw_format* m_headerFormat;
     lxw_format* m_cellFormat;
+    QList<QString> m_headerTexts;
     std::vector<QByteArray> m_headers;
     std::vector<size_t> m_widths;
+    QString m_failure;
 };
 
-// Writes the workbook that fill() builds to a temporary file beside path, then renames it
-// over path. False, with path untouched, when any step fails.
-bool writeWorkbook(const QString& path, const std::function<bool(lxw_workbook*)>& fill)
+// Writes the workbook that fill() builds to a new file beside path, then renames it over path,
+// so a failed write leaves an earlier workbook whole. Where the folder takes no new file but
+// path is a writable file, path is written in place. A fill that fails writes nothing at all.
+// False, with *failure set when fill() named the cause, when the workbook was not written.
+bool writeWorkbook(const QString& path, const std::function<bool(lxw_workbook*, QString*)>& fill,
+                   QString* failure)
 {
     if (path.isEmpty())
         return false;
-    QFileInfo target(path);
-    // A link is followed, so the file it names gets the workbook and the link stays.
-    if (target.isSymLink())
-        target = QFileInfo(target.symLinkTarget());
-    QTemporaryFile temporary(target.absolutePath() + "/.~" + target.fileName() + ".XXXXXX");
-    if (!temporary.open())
+    FileReplacement file(path);
+    QByteArray destination;
+    bool inPlace = false;
+    if (file.create()) {
+        destination = file.temporaryPath();
+    } else if (file.canWriteInPlace()) {
+        destination = file.targetPath();
+        inPlace = true;
+    } else {
         return false;
-    const QString temporaryName = temporary.fileName();
-    temporary.close();
-    // The temporary file is private to its owner; the workbook gets the permissions of the
-    // one it replaces, or the usual ones of a new document.
-    const QFile::Permissions permissions =
-        target.exists() ? QFile::permissions(target.absoluteFilePath())
-                        : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
-                           | QFile::ReadGroup | QFile::ReadOther);
-    QFile::setPermissions(temporaryName, permissions);
+    }
 
-    const QByteArray temporaryPath = QFile::encodeName(temporaryName);
-    lxw_workbook* workbook = workbook_new(temporaryPath.constData());
+    lxw_workbook* workbook = workbook_new(destination.constData());
     if (workbook == nullptr)
         return false;
-    const bool filled = fill(workbook);
-    if (workbook_close(workbook) != LXW_NO_ERROR || !filled)
+    QString cause;
+    if (!fill(workbook, &cause)) {
+        // Not closed: closing is what writes the file.
+        lxw_workbook_free(workbook);
+        if (failure)
+            *failure = cause;
         return false;
-    // rename() replaces an existing file in one step; the temporary file is then gone and
-    // QTemporaryFile has nothing left to remove.
-    return std::rename(temporaryPath.constData(),
-                       QFile::encodeName(target.absoluteFilePath()).constData())
-           == 0;
+    }
+    if (workbook_close(workbook) != LXW_NO_ERROR)
+        return false;
+    return inPlace || file.commit();
 }
 
-void showWriteError(QWidget* parent)
+// The box of a workbook not written: the cell to blame when there is one.
+void showWriteError(QWidget* parent, const QString& failure)
 {
-    QMessageBox::warning(parent, "Error", "Cannot write file");
+    QMessageBox::warning(parent, "Error",
+                         failure.isEmpty() ? QString("Cannot write file") : failure);
 }
 
 // The value of the first entry whose manufacturer, model and name match; empty otherwise.
@@ -165,7 +202,8 @@ const QList<QString>& ExcelExport::CableColumns()
 
 bool ExcelExport::WriteEquipmentWorkbook(const QString& path, const QList<EquipmentItem>& items,
                                          const std::vector<std::string>& libraryNames,
-                                         const std::vector<std::string>& projectNames)
+                                         const std::vector<std::string>& projectNames,
+                                         QString* failure)
 {
     QList<QString> headers = EquipmentColumns();
     for (const std::string& name : libraryNames)
@@ -173,59 +211,78 @@ bool ExcelExport::WriteEquipmentWorkbook(const QString& path, const QList<Equipm
     for (const std::string& name : projectNames)
         headers.append(QString::fromStdString(name));
 
-    return writeWorkbook(path, [&](lxw_workbook* workbook) {
-        SheetWriter sheet(workbook, "Equipment", headers);
-        if (!sheet.isValid())
-            return false;
-        static const std::string empty;
-        lxw_row_t row = 1;
-        for (const EquipmentItem& item : items) {
-            const QString* fixed[] = {
-                &item.Type,        &item.Number,   &item.Sysname, &item.Manufacturer, &item.Model,
-                &item.Description, &item.Quantity, &item.Power,   &item.Location,     &item.IP};
-            lxw_col_t column = 0;
-            for (const QString* value : fixed)
-                sheet.write(row, column++, *value);
+    return writeWorkbook(
+        path,
+        [&](lxw_workbook* workbook, QString* cause) {
+            SheetWriter sheet(workbook, "Equipment", headers);
+            if (!sheet.isValid())
+                return false;
+            const bool written = [&] {
+                static const std::string empty;
+                lxw_row_t row = 1;
+                for (const EquipmentItem& item : items) {
+                    const QString* fixed[] = {
+                        &item.Type,     &item.Number,      &item.Sysname,  &item.Manufacturer,
+                        &item.Model,    &item.Description, &item.Quantity, &item.Power,
+                        &item.Location, &item.IP};
+                    lxw_col_t column = 0;
+                    for (const QString* value : fixed)
+                        if (!sheet.write(row, column++, *value))
+                            return false;
 
-            const std::string manufacturer = item.Manufacturer.toStdString();
-            const std::string model = item.Model.toStdString();
-            for (const std::string& name : libraryNames) {
-                const std::string* value = findValue(item.parameters, manufacturer, model, name);
-                sheet.write(row, column++, value ? *value : empty);
-            }
-            for (const std::string& name : projectNames) {
-                const std::string* value =
-                    findValue(item.projectAttributes, manufacturer, model, name);
-                sheet.write(row, column++, value ? *value : empty);
-            }
-            ++row;
-        }
-        sheet.finish();
-        return true;
-    });
+                    const std::string manufacturer = item.Manufacturer.toStdString();
+                    const std::string model = item.Model.toStdString();
+                    for (const std::string& name : libraryNames) {
+                        const std::string* value =
+                            findValue(item.parameters, manufacturer, model, name);
+                        if (!sheet.write(row, column++, value ? *value : empty))
+                            return false;
+                    }
+                    for (const std::string& name : projectNames) {
+                        const std::string* value =
+                            findValue(item.projectAttributes, manufacturer, model, name);
+                        if (!sheet.write(row, column++, value ? *value : empty))
+                            return false;
+                    }
+                    ++row;
+                }
+                return sheet.finish();
+            }();
+            *cause = sheet.failure();
+            return written;
+        },
+        failure);
 }
 
-bool ExcelExport::WriteCableWorkbook(const QString& path, const QList<CableItem>& items)
+bool ExcelExport::WriteCableWorkbook(const QString& path, const QList<CableItem>& items,
+                                     QString* failure)
 {
-    return writeWorkbook(path, [&](lxw_workbook* workbook) {
-        SheetWriter sheet(workbook, "Cables", CableColumns());
-        if (!sheet.isValid())
-            return false;
-        lxw_row_t row = 1;
-        for (const CableItem& item : items) {
-            const QString* values[] = {&item.CableNumber, &item.SysnameOut,  &item.ConnectorOut,
-                                       &item.PortOut,     &item.LocationOut, &item.ModelOut,
-                                       &item.SysnameIn,   &item.ConnectorIn, &item.PortIn,
-                                       &item.LocationIn,  &item.ModelIn,     &item.CableType,
-                                       &item.CableLength};
-            lxw_col_t column = 0;
-            for (const QString* value : values)
-                sheet.write(row, column++, *value);
-            ++row;
-        }
-        sheet.finish();
-        return true;
-    });
+    return writeWorkbook(
+        path,
+        [&](lxw_workbook* workbook, QString* cause) {
+            SheetWriter sheet(workbook, "Cables", CableColumns());
+            if (!sheet.isValid())
+                return false;
+            const bool written = [&] {
+                lxw_row_t row = 1;
+                for (const CableItem& item : items) {
+                    const QString* values[] = {
+                        &item.CableNumber, &item.SysnameOut, &item.ConnectorOut, &item.PortOut,
+                        &item.LocationOut, &item.ModelOut,   &item.SysnameIn,    &item.ConnectorIn,
+                        &item.PortIn,      &item.LocationIn, &item.ModelIn,      &item.CableType,
+                        &item.CableLength};
+                    lxw_col_t column = 0;
+                    for (const QString* value : values)
+                        if (!sheet.write(row, column++, *value))
+                            return false;
+                    ++row;
+                }
+                return sheet.finish();
+            }();
+            *cause = sheet.failure();
+            return written;
+        },
+        failure);
 }
 
 std::vector<std::string> ExcelExport::ParameterNames(const std::string& databasePath)
@@ -236,16 +293,33 @@ std::vector<std::string> ExcelExport::ParameterNames(const std::string& database
 void ExcelExport::AttachParameters(QList<EquipmentItem>& items, const std::string& libraryPath,
                                    const std::string& projectDatabasePath)
 {
-    for (EquipmentItem& item : items) {
-        const std::string manufacturer = item.Manufacturer.toStdString();
-        const std::string model = item.Model.toStdString();
-        item.parameters = SqliteMethods::ReturnParameters(
-            libraryPath, "SELECT * FROM Devices WHERE manufacturer = ?1 AND model = ?2",
-            {manufacturer, model});
-        item.projectAttributes = SqliteMethods::ReturnProjectAttributes(
+    // One connection and one prepared statement per database for the whole list, each device
+    // key and each parameter id asked once; the rows and their order are those of a statement
+    // per device.
+    std::vector<SqliteMethods::Params> libraryKeys;
+    std::vector<SqliteMethods::Params> projectKeys;
+    libraryKeys.reserve(static_cast<size_t>(items.size()));
+    projectKeys.reserve(static_cast<size_t>(items.size()));
+    for (const EquipmentItem& item : items) {
+        std::string manufacturer = item.Manufacturer.toStdString();
+        std::string model = item.Model.toStdString();
+        projectKeys.push_back({manufacturer, model, item.Sysname.toStdString()});
+        libraryKeys.push_back({std::move(manufacturer), std::move(model)});
+    }
+    std::vector<std::vector<Parameter>> parameters =
+        SqliteMethods::ReturnDeviceParameters(libraryPath, libraryKeys);
+    // A file that may not serve as the project database gives no attributes.
+    if (!ProjectDatabase::Exists(QString::fromStdString(projectDatabasePath)))
+        projectKeys.clear();
+    std::vector<std::vector<ProjectAttribute>> attributes =
+        SqliteMethods::ReturnProjectAttributesForKeys(
             projectDatabasePath,
             "SELECT * FROM Devices WHERE manufacturer = ?1 AND model = ?2 AND sysname = ?3",
-            {manufacturer, model, item.Sysname.toStdString()});
+            projectKeys);
+    attributes.resize(static_cast<size_t>(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        items[i].parameters = std::move(parameters[static_cast<size_t>(i)]);
+        items[i].projectAttributes = std::move(attributes[static_cast<size_t>(i)]);
     }
 }
 
@@ -254,18 +328,23 @@ bool ExcelExport::SaveEquipmentList(const QString& path, const QList<EquipmentIt
 {
     const std::vector<std::string> libraryNames =
         ParameterNames(SqliteMethods::GetLibraryDatabasePath());
-    const std::vector<std::string> projectNames = ParameterNames(projectDatabasePath.toStdString());
-    if (WriteEquipmentWorkbook(path, items, libraryNames, projectNames))
+    const std::vector<std::string> projectNames =
+        ProjectDatabase::Exists(projectDatabasePath)
+            ? ParameterNames(projectDatabasePath.toStdString())
+            : std::vector<std::string>();
+    QString failure;
+    if (WriteEquipmentWorkbook(path, items, libraryNames, projectNames, &failure))
         return true;
-    showWriteError(parent);
+    showWriteError(parent, failure);
     return false;
 }
 
 bool ExcelExport::SaveCableList(const QString& path, const QList<CableItem>& items, QWidget* parent)
 {
-    if (WriteCableWorkbook(path, items))
+    QString failure;
+    if (WriteCableWorkbook(path, items, &failure))
         return true;
-    showWriteError(parent);
+    showWriteError(parent, failure);
     return false;
 }
 

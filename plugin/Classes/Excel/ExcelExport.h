@@ -16,7 +16,9 @@ class QWidget;
 //
 // A workbook is first written to a temporary file in the chosen folder and only then renamed
 // over the chosen name, so a failed write never leaves half a file behind nor damages a
-// workbook that was there before.
+// workbook that was there before. Where the folder takes no new file but the chosen file can be
+// written, it is written in place. A value a cell cannot hold (over 32,767 characters) stops
+// the export before anything is written, with a box naming its row and column.
 class ExcelExport
 {
 public:
@@ -37,11 +39,14 @@ public:
     static bool SaveCableList(const QString& path, const QList<CableItem>& items, QWidget* parent);
 
     // The writers themselves: no dialog, no box. False when the workbook could not be written;
-    // a file already at path is then left as it was.
+    // a file already at path is then left as it was (unless written in place). failure, when
+    // given, then names the cell to blame, if one is.
     static bool WriteEquipmentWorkbook(const QString& path, const QList<EquipmentItem>& items,
                                        const std::vector<std::string>& libraryNames,
-                                       const std::vector<std::string>& projectNames);
-    static bool WriteCableWorkbook(const QString& path, const QList<CableItem>& items);
+                                       const std::vector<std::string>& projectNames,
+                                       QString* failure = nullptr);
+    static bool WriteCableWorkbook(const QString& path, const QList<CableItem>& items,
+                                   QString* failure = nullptr);
 
     // Fills each record's parameters from the library database and its project attributes
     // from the project database (by manufacturer and model, and for the attributes also by
