@@ -1,12 +1,14 @@
 // DXF files that are missing, cut short or broken give an error, never a crash; string coding;
 // files of older releases.
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 #include <memory>
 #include <random>
 
 #include "zentatest.h"
+#include "zhost.h"
 #include "zhost_dxf.h"
 
 namespace {
@@ -110,6 +112,30 @@ TEST_F(DxfFile, DeviceAndOversizedFilesAreRefusedBeforeReading)
     EXPECT_NE(error.find("is too large to open"), std::string::npos) << error;
 }
 
+TEST_F(DxfFile, DrawingsLargerThanTheOldLimitOpen)
+{
+    // What the host saves at 100,000 devices (about 171 MB) must open again.
+    static_assert(zhost::kMaxDxfFileSize >= 256LL * 1024 * 1024);
+    // The sample behind a 70 MB comment: over the former 64 MB limit, read without parsing
+    // 70 MB of groups.
+    const QString path = tempDir() + QStringLiteral("/large.dxf");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const std::string comment = "999\n" + std::string(70u << 20, 'x') + "\n";
+        ASSERT_EQ(file.write(comment.data(), static_cast<qint64>(comment.size())),
+                  static_cast<qint64>(comment.size()));
+        const std::string text = sampleText();
+        ASSERT_EQ(file.write(text.data(), static_cast<qint64>(text.size())),
+                  static_cast<qint64>(text.size()));
+    }
+    ASSERT_GT(QFileInfo(path).size(), 64LL << 20);
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxf(path.toStdString(), &error));
+    ASSERT_NE(db, nullptr) << error;
+    EXPECT_EQ(zhost::dumpDatabase(db.get()), zhost::dumpDatabase(database()));
+}
+
 TEST_F(DxfFile, SaveToAFolderThatDoesNotExistFails)
 {
     std::string error;
@@ -210,6 +236,74 @@ TEST_F(DxfFile, DrawingRefusedInsideItsExtendedDataLeaksNothing)
     const std::string error = refusal(replaced(text, "1070\r\n3\r\n", "1070\r\nthree\r\n"));
     EXPECT_NE(error.find("not a number"), std::string::npos) << error;
     EXPECT_EQ(zhost::liveResultBufferCount(), before);
+}
+
+TEST_F(DxfFile, ExtendedDataTheHostCannotKeepIsNamedOnOpening)
+{
+    // One LINE with the given extended data, in a file of its own.
+    auto lineWith = [](const std::string& xdata) {
+        return "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  5\n2F\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n"
+               " 21\n1\n"
+               + xdata + "  0\nENDSEC\n  0\nEOF\n";
+    };
+    std::string big = "1001\nZENTA\n";
+    for (int i = 0; i < 70; ++i)
+        big += "1000\n" + std::string(250, 'a' + i % 26) + "\n";
+    const struct
+    {
+        const char* name;
+        std::string xdata;
+        const char* said; // in the line naming the loss
+        bool kept;        // the ZENTA data stays on the line
+    } cases[] = {
+        {"over the host's size limit", big, "over the host's limit of 16,383 bytes", false},
+        {"a binary chunk", "1001\nZENTA\n1000\nx\n1004\n0A0B\n", "group 1004 left out", true},
+        {"an application the host cannot name", "1001\nA|B\n1000\nx\n1001\nZENTA\n1000\nx\n",
+         "application \"A|B\" left out", true},
+        {"nothing lost", "1001\nZENTA\n1000\nx\n", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        std::vector<std::string> leftOut;
+        std::unique_ptr<AcDbDatabase> db(
+            zhost::loadDxfText(lineWith(c.xdata), &error, "plan.dxf", &leftOut));
+        ASSERT_NE(db, nullptr) << error;
+        const std::string dump = zhost::dumpDatabase(db.get());
+        EXPECT_EQ(dump.find("xdata \"ZENTA\"") != std::string::npos, c.kept) << dump;
+        if (!c.said) {
+            EXPECT_TRUE(leftOut.empty()) << leftOut.front();
+            continue;
+        }
+        ASSERT_EQ(leftOut.size(), 1u);
+        EXPECT_NE(leftOut.front().find("LINE (line 5, handle 2F)"), std::string::npos)
+            << leftOut.front();
+        EXPECT_NE(leftOut.front().find(c.said), std::string::npos) << leftOut.front();
+    }
+}
+
+TEST_F(DxfFile, OpeningNamesWhatIsLeftOutOnTheCommandLine)
+{
+    std::string big = "1001\nZENTA\n";
+    for (int i = 0; i < 70; ++i)
+        big += "1000\n" + std::string(250, 'x') + "\n";
+    const std::string line = "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n";
+    const std::string text = "  0\nSECTION\n  2\nENTITIES\n" + line + big + line + big + line
+                             + "  0\nENDSEC\n  0\nEOF\n";
+    const QString path = tempDir() + QStringLiteral("/cables.dxf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    file.close();
+    const size_t before = zhost::transcript().size();
+    std::string error;
+    ASSERT_NE(zhost::openDocument(path.toStdWString(), &error), nullptr) << error;
+    const std::string said = zhost::transcript().substr(before);
+    EXPECT_NE(said.find("Not kept from " + path.toStdString()), std::string::npos) << said;
+    EXPECT_NE(said.find("LINE (line 5): its extended data is left out: over the host's limit"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("(and 1 more like it)"), std::string::npos) << said;
 }
 
 TEST_F(DxfFile, BlockCyclesAndDuplicateBlocksAreRefused)
@@ -382,10 +476,15 @@ TEST_F(DxfFile, ReadsAnAutoCad2004File)
     EXPECT_NE(dump.find("xdata \"OTHERAPP\": 1000=\"from elsewhere\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("TEXT layer=\"0\" text=\"100%%d\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("just=center align=(7.0000,2.0000,0.0000)"), std::string::npos) << dump;
-    // Arcs, old polylines and anonymous blocks are left out.
-    EXPECT_EQ(dump.find("ARC"), std::string::npos) << dump;
-    EXPECT_EQ(dump.find("U1"), std::string::npos) << dump;
-    EXPECT_EQ(dump.find("POLYLINE"), std::string::npos) << dump;
+    // Arcs, old polylines and anonymous blocks are kept as read.
+    EXPECT_NE(dump.find("ARC layer=\"0\" kept as read (5 groups) extents "
+                        "(0.0000,0.0000,0.0000)-(1.0000,1.0000,0.0000)"),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("INSERT block=\"*U1\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("POLYLINE layer=\"0\" kept as read (3 groups, 1 VERTEX records)"),
+              std::string::npos)
+        << dump;
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "db_internal.h"
+#include "zhost_foreign.h"
 
 namespace {
 
@@ -192,6 +193,7 @@ private:
     void entityHead(const char* type, const AcDbEntity* e, unsigned long long h,
                     unsigned long long owner, bool paper);
     void textBody(const AcDbText* t, const std::wstring& text);
+    void foreignGroups(const std::vector<zhost::ForeignGroup>& groups);
     void xdata(const AcDbObject* obj);
     void colour(const AcCmColor& c, bool layer, bool off);
 
@@ -532,7 +534,9 @@ void Writer::blocks()
         };
         blockEntityHead("BLOCK", "AcDbBlockBegin");
         str(2, ZDb::name(b));
-        integer(70, variableAttributes ? 2 : 0);
+        // Names of anonymous blocks (kept from a file) start with "*".
+        const bool anonymous = !model && !paper && ZDb::name(b).rfind(L"*", 0) == 0;
+        integer(70, (variableAttributes ? 2 : 0) | (anonymous ? 1 : 0));
         point(10, b->origin());
         str(3, ZDb::name(b));
         tag(1, "");
@@ -616,6 +620,20 @@ void Writer::textBody(const AcDbText* t, const std::wstring& text)
         integer(72, static_cast<int>(t->horizontalMode()));
     if (!t->isDefaultAlignment())
         point(11, t->alignmentPoint());
+}
+
+// Groups kept as read go out as they came, links under the handles of this file.
+void Writer::foreignGroups(const std::vector<zhost::ForeignGroup>& groups)
+{
+    for (const zhost::ForeignGroup& g : groups) {
+        if (!g.isHandle) {
+            tag(g.code, g.value);
+            continue;
+        }
+        const AcDbObject* target = g.target.isNull() ? nullptr : ZDb::lookup(g.target);
+        const bool written = target && !target->isErased() && target->database() == m_db;
+        handle(g.code, written ? handleOf(g.target) : 0);
+    }
 }
 
 void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
@@ -762,6 +780,27 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
                 integer(74, static_cast<int>(att->verticalMode()));
             integer(280, att->lockPositionInBlock() ? 1 : 0);
             xdata(att);
+        }
+        tag(0, "SEQEND");
+        handle(5, newHandle());
+        handle(330, h);
+        tag(100, "AcDbEntity");
+        if (paper)
+            integer(67, 1);
+        str(8, e->layer().wstring());
+        return;
+    } else if (auto* foreign = zhost::ForeignEntity::cast(e)) {
+        entityHead(foreign->dxfType().c_str(), e, h, owner, paper);
+        foreignGroups(foreign->groups());
+        xdata(e);
+        // An old-style polyline's vertices follow it, closed by SEQEND.
+        if (foreign->parts().empty() && foreign->dxfType() != "POLYLINE")
+            return;
+        for (const zhost::ForeignPart& part : foreign->parts()) {
+            tag(0, part.type);
+            handle(5, newHandle());
+            handle(330, h);
+            foreignGroups(part.groups);
         }
         tag(0, "SEQEND");
         handle(5, newHandle());

@@ -1,0 +1,69 @@
+// Entities of kinds the stand-in does not model, carried as read.
+#include "db_internal.h"
+#include "zhost_foreign.h"
+
+namespace zhost {
+
+ZHOST_RX_DEFINE_MEMBERS(ForeignEntity, AcDbEntity, L"")
+
+ForeignEntity::ForeignEntity(std::string dxfType, std::vector<ForeignGroup> groups,
+                             std::vector<ForeignPart> parts, Segments outline)
+    : m_type(std::move(dxfType))
+    , m_groups(std::move(groups))
+    , m_parts(std::move(parts))
+    , m_outline(std::move(outline))
+{
+}
+
+ForeignEntity::~ForeignEntity() = default;
+
+AcRxObject* ForeignEntity::clone() const
+{
+    return new ForeignEntity(*this);
+}
+
+Acad::ErrorStatus
+ForeignEntity::resolveHandles(const std::function<AcDbObjectId(const std::string&)>& find)
+{
+    if (!zWritable("resolveHandles"))
+        return Acad::eNotOpenForWrite;
+    auto resolve = [&](std::vector<ForeignGroup>& groups) {
+        for (ForeignGroup& g : groups)
+            if (g.isHandle)
+                g.target = find(g.value);
+    };
+    resolve(m_groups);
+    for (ForeignPart& part : m_parts)
+        resolve(part.groups);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus ForeignEntity::zExtentsUnder(const AcGeMatrix3d& m, AcDbExtents& extents) const
+{
+    if (m_outline.empty())
+        return Acad::eInvalidExtents;
+    for (const auto& segment : m_outline) {
+        extents.addPoint(m * segment.first);
+        extents.addPoint(m * segment.second);
+    }
+    return Acad::eOk;
+}
+
+void ForeignEntity::zOutline(const AcGeMatrix3d& m, Segments& segments) const
+{
+    for (const auto& segment : m_outline)
+        segments.emplace_back(m * segment.first, m * segment.second);
+}
+
+std::wstring ForeignEntity::zDescribe() const
+{
+    return std::wstring(m_type.begin(), m_type.end()) + L" " + AcDbEntity::zDescribe();
+}
+
+bool isHandleCode(int code)
+{
+    return (code >= 320 && code <= 369) || (code >= 390 && code <= 399)
+           || (code >= 480 && code <= 481) || code == 1005;
+}
+
+} // namespace zhost
