@@ -2,6 +2,8 @@
 // files of older releases.
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -9,6 +11,7 @@
 
 #include "zentatest.h"
 #include "zhost.h"
+#include "zhost_db.h"
 #include "zhost_dxf.h"
 
 namespace {
@@ -259,7 +262,7 @@ TEST_F(DxfFile, ExtendedDataTheHostCannotKeepIsNamedOnOpening)
         {"over the host's size limit", big, "over the host's limit of 16,383 bytes", false},
         {"a binary chunk", "1001\nZENTA\n1000\nx\n1004\n0A0B\n", "group 1004 left out", true},
         {"an application the host cannot name", "1001\nA|B\n1000\nx\n1001\nZENTA\n1000\nx\n",
-         "application \"A|B\" left out", true},
+         "application \"A|B\": its extended data is left out: the host cannot register", true},
         {"nothing lost", "1001\nZENTA\n1000\nx\n", nullptr, true},
     };
     for (const auto& c : cases) {
@@ -304,6 +307,99 @@ TEST_F(DxfFile, OpeningNamesWhatIsLeftOutOnTheCommandLine)
               std::string::npos)
         << said;
     EXPECT_NE(said.find("(and 1 more like it)"), std::string::npos) << said;
+}
+
+namespace {
+
+// The records of an ENTITIES section of DXF text: type and groups (code, trimmed value).
+std::vector<std::pair<std::string, std::vector<std::pair<int, std::string>>>>
+entityRecords(const std::string& text)
+{
+    std::vector<std::pair<std::string, std::vector<std::pair<int, std::string>>>> out;
+    QStringList lines = QString::fromStdString(text).split(QRegularExpression("\r?\n"));
+    bool inEntities = false;
+    for (int i = 0; i + 1 < lines.size(); i += 2) {
+        const int code = lines[i].trimmed().toInt();
+        const std::string value = lines[i + 1].trimmed().toStdString();
+        if (code == 2 && value == "ENTITIES")
+            inEntities = true;
+        if (!inEntities)
+            continue;
+        if (code == 0) {
+            if (value == "ENDSEC")
+                break;
+            out.push_back({value, {}});
+        } else if (!out.empty()) {
+            out.back().second.emplace_back(code, value);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(DxfFile, KeptEntitiesKeepTheirLinksUnderTheNewHandles)
+{
+    // A leader (a kind the host keeps as read) linked to two lines and to an object the file
+    // does not hold, with extended data of its own.
+    const std::string text =
+        "  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nLINE\n  5\n1A\n  8\n0\n 10\n0\n 20\n0\n 11\n10\n 21\n0\n"
+        "  0\nLINE\n  5\n1B\n  8\n0\n 10\n0\n 20\n5\n 11\n10\n 21\n5\n"
+        "  0\nLEADER\n  5\n2A\n330\n1F\n100\nAcDbEntity\n  8\nNOTES\n100\nAcDbLeader\n  3\n"
+        "Standard\n 76\n2\n 10\n0\n 20\n0\n 30\n0\n 10\n5\n 20\n5\n 30\n0\n340\n1A\n330\n1B\n"
+        "340\n77\n1001\nZENTA\n1000\nnote\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    std::string error;
+    std::vector<std::string> leftOut;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "leader.dxf", &leftOut));
+    ASSERT_NE(db, nullptr) << error;
+    ASSERT_EQ(leftOut.size(), 1u);
+    EXPECT_EQ(leftOut.front(), "LEADER (line 33, handle 2A), link to handle 77: a link to an "
+                               "object the host does not keep is written as no link");
+    const std::string dump = zhost::dumpDatabase(db.get());
+    EXPECT_NE(dump.find("LEADER layer=\"NOTES\" kept as read (12 groups) extents "
+                        "(0.0000,0.0000,0.0000)-(5.0000,5.0000,0.0000)\n"
+                        "    xdata \"ZENTA\": 1000=\"note\""),
+              std::string::npos)
+        << dump;
+
+    auto links = [](const std::string& saved) {
+        const auto records = entityRecords(saved);
+        std::vector<std::string> lineHandles, leaderLinks;
+        std::string leaderOwner;
+        for (const auto& [type, groups] : records)
+            for (size_t i = 0; i < groups.size(); ++i) {
+                if (type == "LINE" && groups[i].first == 5)
+                    lineHandles.push_back(groups[i].second);
+                if (type == "LEADER" && i == 1)
+                    leaderOwner = groups[i].second; // the owner, right after the handle
+                else if (type == "LEADER" && (groups[i].first == 340 || groups[i].first == 330))
+                    leaderLinks.push_back(groups[i].second);
+            }
+        return std::make_tuple(lineHandles, leaderLinks, leaderOwner);
+    };
+    const std::string saved = zhost::dxfText(db.get());
+    auto [lines, leader, owner] = links(saved);
+    ASSERT_EQ(lines.size(), 2u) << saved;
+    EXPECT_EQ(leader, (std::vector<std::string>{lines[0], lines[1], "0"})) << saved;
+    EXPECT_NE(owner, "1F");
+    EXPECT_NE(saved.find("BLOCK_RECORD\r\n  5\r\n" + owner + "\r\n"), std::string::npos) << saved;
+
+    // A link to an entity erased since goes out as no link.
+    AcDbObjectId secondLine;
+    zhost::forEachReadableEntity(zhost::blockRecordId(db.get(), L"*Model_Space"),
+                                 [&](AcDbObjectId id, const AcDbEntity* e) {
+                                     if (AcDbLine::cast(e))
+                                         secondLine = id;
+                                 });
+    AcDbEntity* line = nullptr;
+    ASSERT_EQ(acdbOpenObject(line, secondLine, AcDb::kForWrite), Acad::eOk);
+    line->erase();
+    line->close();
+    auto [linesAfter, leaderAfter, ownerAfter] = links(zhost::dxfText(db.get()));
+    ASSERT_EQ(linesAfter.size(), 1u);
+    EXPECT_EQ(leaderAfter, (std::vector<std::string>{linesAfter[0], "0", "0"}));
 }
 
 TEST_F(DxfFile, BlockCyclesAndDuplicateBlocksAreRefused)

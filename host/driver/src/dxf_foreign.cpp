@@ -17,6 +17,9 @@ constexpr double kDegToRad = M_PI / 180.0;
 // Chords per full turn of an ellipse or a spline span; points of one spline at most.
 constexpr int kTurnSteps = 64;
 constexpr size_t kMaxSplinePoints = 4096;
+// Splines of higher degree (CAD programs stop at 11) show their control polygon: the work per
+// point grows with the square of the degree.
+constexpr int kMaxSplineDegree = 11;
 
 std::optional<double> number(const ForeignGroup& g)
 {
@@ -29,6 +32,12 @@ std::optional<double> number(const ForeignGroup& g)
     if (res.ec != std::errc() || !std::isfinite(v) || std::fabs(v) > 1e15)
         return std::nullopt;
     return v;
+}
+
+// A count, kind or degree read as a real: clamped before it becomes an int.
+int whole(double v)
+{
+    return static_cast<int>(std::clamp(v, -1e6, 1e6));
 }
 
 // Reads groups in file order.
@@ -183,7 +192,7 @@ std::vector<AcGePoint3d> spline(int degree, const std::vector<double>& knots,
                                 const std::vector<AcGePoint3d>& ctrl, std::vector<double> weights)
 {
     const size_t n = ctrl.size();
-    if (degree < 1 || degree > 25 || n < static_cast<size_t>(degree) + 1
+    if (degree < 1 || degree > kMaxSplineDegree || n < static_cast<size_t>(degree) + 1
         || knots.size() != n + degree + 1 || !std::is_sorted(knots.begin(), knots.end()))
         return ctrl;
     if (weights.size() != n)
@@ -192,7 +201,7 @@ std::vector<AcGePoint3d> spline(int degree, const std::vector<double>& knots,
     const double lo = knots[p], hi = knots[n];
     if (!(hi > lo))
         return ctrl;
-    const size_t samples = std::min(kMaxSplinePoints, std::max<size_t>(8, n * 8));
+    const size_t samples = std::min(kMaxSplinePoints, std::max<size_t>(16, n * 4));
     std::vector<AcGePoint3d> out;
     std::vector<double> x(p + 1), y(p + 1), z(p + 1), w(p + 1);
     for (size_t s = 0; s <= samples; ++s) {
@@ -291,7 +300,7 @@ void hatch(const std::vector<ForeignGroup>& groups, Segments& out)
             w.push_back(world(p.x, p.y));
         chain(w, closed, out);
     };
-    for (int path = 0; path < static_cast<int>(std::min(count, 1e6)); ++path) {
+    for (int path = 0; path < whole(count); ++path) {
         double flags = 0;
         if (!r.next(92, flags))
             return;
@@ -303,7 +312,7 @@ void hatch(const std::vector<ForeignGroup>& groups, Segments& out)
                 return;
             std::vector<AcGePoint3d> pts;
             std::vector<double> bulges;
-            for (int i = 0; i < static_cast<int>(std::min(n, 1e6)); ++i) {
+            for (int i = 0; i < whole(n); ++i) {
                 double x = 0, y = 0, b = 0;
                 if (!r.next(10, x) || !r.next(20, y))
                     return;
@@ -316,12 +325,12 @@ void hatch(const std::vector<ForeignGroup>& groups, Segments& out)
             double edges = 0;
             if (!r.next(93, edges))
                 return;
-            for (int e = 0; e < static_cast<int>(std::min(edges, 1e6)); ++e) {
+            for (int e = 0; e < whole(edges); ++e) {
                 double type = 0;
                 if (!r.next(72, type))
                     return;
                 double x = 0, y = 0, x1 = 0, y1 = 0, radius = 0, a0 = 0, a1 = 0, ccw = 1;
-                switch (static_cast<int>(type)) {
+                switch (whole(type)) {
                 case 1:
                     if (!r.next(10, x) || !r.next(20, y) || !r.next(11, x1) || !r.next(21, y1))
                         return;
@@ -370,13 +379,13 @@ void hatch(const std::vector<ForeignGroup>& groups, Segments& out)
                         return;
                     std::vector<double> knots, weights;
                     std::vector<AcGePoint3d> ctrl;
-                    for (int i = 0; i < static_cast<int>(std::min(nKnots, 1e6)); ++i) {
+                    for (int i = 0; i < whole(nKnots); ++i) {
                         double k = 0;
                         if (!r.next(40, k))
                             return;
                         knots.push_back(k);
                     }
-                    for (int i = 0; i < static_cast<int>(std::min(nCtrl, 1e6)); ++i) {
+                    for (int i = 0; i < whole(nCtrl); ++i) {
                         double w = 1;
                         if (!r.next(10, x) || !r.next(20, y))
                             return;
@@ -386,13 +395,13 @@ void hatch(const std::vector<ForeignGroup>& groups, Segments& out)
                     }
                     double nFit = 0;
                     if (r.next(97, nFit)) {
-                        for (int i = 0; i < static_cast<int>(std::min(nFit, 1e6)); ++i)
+                        for (int i = 0; i < whole(nFit); ++i)
                             if (!r.next(11, x) || !r.next(21, y))
                                 return;
                         for (int code : {12, 22, 13, 23})
                             r.skipIf(code);
                     }
-                    add(spline(static_cast<int>(degree), knots, ctrl, weights), false);
+                    add(spline(whole(degree), knots, ctrl, weights), false);
                     break;
                 }
                 default:
@@ -434,7 +443,7 @@ zhost::Segments zhost::detail::foreignOutline(
         std::vector<AcGePoint3d> ctrl = r.points(10);
         std::vector<AcGePoint3d> pts =
             ctrl.empty() ? r.points(11)
-                         : spline(static_cast<int>(r.first(71, 3.0)), r.all(40), ctrl, r.all(41));
+                         : spline(whole(r.first(71, 3.0)), r.all(40), ctrl, r.all(41));
         chain(pts, false, out);
     } else if (type == "HATCH") {
         hatch(groups, out);
@@ -486,5 +495,13 @@ zhost::Segments zhost::detail::foreignOutline(
     } else {
         box(allPoints(r), out);
     }
+    // Extreme values (knots a hair apart, huge coordinates) can overflow: such lines show nothing.
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [](const std::pair<AcGePoint3d, AcGePoint3d>& s) {
+                                 return !std::isfinite(s.first.x) || !std::isfinite(s.first.y)
+                                        || !std::isfinite(s.first.z) || !std::isfinite(s.second.x)
+                                        || !std::isfinite(s.second.y) || !std::isfinite(s.second.z);
+                             }),
+              out.end());
     return out;
 }

@@ -662,9 +662,8 @@ void Builder::resolveForeignHandles()
             auto it = m_byHandle.find(h);
             if (it != m_byHandle.end())
                 return it->second;
-            m_leftOut.add(describe(*entity), "its link to handle " + shortValue(value)
-                                                 + " is written as no link: the host keeps "
-                                                   "nothing of that handle");
+            m_leftOut.add(describe(*entity) + ", link to handle " + shortValue(value),
+                          "a link to an object the host does not keep is written as no link");
             return AcDbObjectId::kNull;
         });
     }
@@ -706,8 +705,11 @@ void Builder::nameWhatIsLeftOut()
 std::string Builder::describe(const Entity& e) const
 {
     std::string out = e.type;
-    const bool named = e.type != "TEXT" && e.type != "MTEXT" && e.type != "ATTRIB"
-                       && e.type != "ATTDEF" && e.type != "INSERT";
+    // Table records and blocks go by their names.
+    static const std::set<std::string> namedKinds{"APPID", "BLOCK", "BLOCK_RECORD", "DIMSTYLE",
+                                                  "LAYER", "LTYPE", "STYLE",        "UCS",
+                                                  "VIEW",  "VPORT"};
+    const bool named = namedKinds.count(e.type) != 0;
     if (const Tag* name = named ? find(e.body, 2) : nullptr)
         out += " \"" + shortValue(zhost::wideToUtf8(text(*name))) + "\"";
     out += " (line " + std::to_string(e.line);
@@ -741,9 +743,11 @@ void Builder::setXData(AcDbObject* obj, const Entity& e)
             std::wstring app = text(t);
             skipping = ensureApp(app).isNull();
             if (skipping) {
-                m_leftOut.add(describe(e), "extended data of application \""
-                                               + shortValue(zhost::wideToUtf8(app))
-                                               + "\" left out: the host cannot register that name");
+                // The reason stays one text, so a file cannot flood the list with names.
+                m_leftOut.add(describe(e) + ", application \"" + shortValue(zhost::wideToUtf8(app))
+                                  + "\"",
+                              "its extended data is left out: the host cannot register an "
+                              "application of that name");
                 continue;
             }
             resbuf* rb = acutNewRb(1001);
@@ -1099,9 +1103,9 @@ void Builder::finish(AcDbEntity* ent, const Entity& e)
     ent->setLayer(layerFor(textOr(e.body, 8, L"0")), false, true);
     setXData(ent, e);
     for (const std::string& group : e.linkGroups)
-        m_leftOut.add(describe(e), "its " + shortValue(group)
-                                       + " links are left out: the host keeps no objects they "
-                                         "lead to");
+        m_leftOut.add(describe(e) + ", " + shortValue(group),
+                      "its links to non-graphical objects (reactors, extension dictionaries) are "
+                      "left out: the host keeps no such objects");
     if (e.embeddedObject)
         m_leftOut.add(describe(e), "its embedded object (group 101) is left out");
 }
