@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -311,9 +312,9 @@ TEST_F(DxfFile, OpeningNamesWhatIsLeftOutOnTheCommandLine)
 
 namespace {
 
-// The records of an ENTITIES section of DXF text: type and groups (code, trimmed value).
+// The records of a section of DXF text: type and groups (code, trimmed value).
 std::vector<std::pair<std::string, std::vector<std::pair<int, std::string>>>>
-entityRecords(const std::string& text)
+sectionRecords(const std::string& text, const std::string& section = "ENTITIES")
 {
     std::vector<std::pair<std::string, std::vector<std::pair<int, std::string>>>> out;
     QStringList lines = QString::fromStdString(text).split(QRegularExpression("\r?\n"));
@@ -321,7 +322,7 @@ entityRecords(const std::string& text)
     for (int i = 0; i + 1 < lines.size(); i += 2) {
         const int code = lines[i].trimmed().toInt();
         const std::string value = lines[i + 1].trimmed().toStdString();
-        if (code == 2 && value == "ENTITIES")
+        if (code == 2 && value == section)
             inEntities = true;
         if (!inEntities)
             continue;
@@ -365,7 +366,7 @@ TEST_F(DxfFile, KeptEntitiesKeepTheirLinksUnderTheNewHandles)
         << dump;
 
     auto links = [](const std::string& saved) {
-        const auto records = entityRecords(saved);
+        const auto records = sectionRecords(saved);
         std::vector<std::string> lineHandles, leaderLinks;
         std::string leaderOwner;
         for (const auto& [type, groups] : records)
@@ -400,6 +401,71 @@ TEST_F(DxfFile, KeptEntitiesKeepTheirLinksUnderTheNewHandles)
     auto [linesAfter, leaderAfter, ownerAfter] = links(zhost::dxfText(db.get()));
     ASSERT_EQ(linesAfter.size(), 1u);
     EXPECT_EQ(leaderAfter, (std::vector<std::string>{linesAfter[0], "0", "0"}));
+}
+
+TEST_F(DxfFile, LinetypesAndDimensionStylesAreKeptWithTheirLinks)
+{
+    const std::string text =
+        "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLTYPE\n 70\n1\n"
+        "  0\nLTYPE\n  5\n30\n330\n5\n100\nAcDbSymbolTableRecord\n100\nAcDbLinetypeTableRecord\n"
+        "  2\nDASHED\n 70\n0\n  3\nDashed __ __\n 72\n65\n 73\n2\n 40\n0.75\n 49\n0.5\n 74\n0\n"
+        " 49\n-0.25\n 74\n0\n  0\nENDTAB\n"
+        "  0\nTABLE\n  2\nDIMSTYLE\n 70\n1\n"
+        "  0\nDIMSTYLE\n105\n40\n330\nA\n100\nAcDbSymbolTableRecord\n100\nAcDbDimStyleTableRecord\n"
+        "  2\nPLAN\n 70\n0\n 41\n2.5\n345\n30\n  0\nENDTAB\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n  6\nDASHED\n 10\n0\n 20\n0\n 11\n1\n "
+        "21\n0\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    std::string error;
+    std::vector<std::string> leftOut;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "styles.dxf", &leftOut));
+    ASSERT_NE(db, nullptr) << error;
+    EXPECT_TRUE(leftOut.empty()) << leftOut.front();
+
+    const std::string saved = zhost::dxfText(db.get());
+    std::string dashedHandle, planLink;
+    std::vector<std::string> dimStyles;
+    int dashedRecords = 0;
+    for (const auto& [type, groups] : sectionRecords(saved, "TABLES")) {
+        std::map<int, std::vector<std::string>> byCode;
+        for (const auto& [code, value] : groups)
+            byCode[code].push_back(value);
+        const std::string name = byCode[2].empty() ? std::string() : byCode[2].front();
+        if (type == "LTYPE" && name == "DASHED") {
+            ++dashedRecords;
+            dashedHandle = byCode[5].front();
+            EXPECT_EQ(byCode[49], (std::vector<std::string>{"0.5", "-0.25"}));
+            EXPECT_EQ(byCode[3], (std::vector<std::string>{"Dashed __ __"}));
+        }
+        if (type == "DIMSTYLE") {
+            dimStyles.push_back(name);
+            if (name == "PLAN") {
+                planLink = byCode[345].front();
+                EXPECT_EQ(byCode[41], (std::vector<std::string>{"2.5"}));
+            }
+        }
+    }
+    EXPECT_EQ(dashedRecords, 1) << saved;
+    EXPECT_FALSE(dashedHandle.empty());
+    EXPECT_NE(dashedHandle, "30");
+    EXPECT_EQ(planLink, dashedHandle) << saved;
+    EXPECT_EQ(dimStyles, (std::vector<std::string>{"Standard", "PLAN"}));
+
+    // And again from the file written: nothing lost, nothing doubled.
+    std::unique_ptr<AcDbDatabase> again(zhost::loadDxfText(saved, &error, "again.dxf", &leftOut));
+    ASSERT_NE(again, nullptr) << error;
+    EXPECT_TRUE(leftOut.empty()) << leftOut.front();
+    const std::string savedAgain = zhost::dxfText(again.get());
+    for (const char* once : {"AcDbLinetypeTableRecord\r\n  2\r\nDASHED\r\n",
+                             "AcDbDimStyleTableRecord\r\n  2\r\nPLAN\r\n",
+                             "AcDbDimStyleTableRecord\r\n  2\r\nStandard\r\n",
+                             "AcDbLinetypeTableRecord\r\n  2\r\nContinuous\r\n"}) {
+        size_t count = 0;
+        for (size_t at = savedAgain.find(once); at != std::string::npos;
+             at = savedAgain.find(once, at + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << once << savedAgain;
+    }
 }
 
 TEST_F(DxfFile, BlockCyclesAndDuplicateBlocksAreRefused)

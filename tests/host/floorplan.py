@@ -12,7 +12,7 @@ import ezdxf
 
 
 def write(path):
-    doc = ezdxf.new("R2010")
+    doc = ezdxf.new("R2010", setup=True)  # its linetypes, text and dimension styles
     for name, color in (("WALLS", 7), ("DOORS", 3), ("FURNITURE", 5), ("NOTES", 2),
                         ("DIMS", 1), ("FLOOR", 8)):
         doc.layers.add(name, color=color)
@@ -22,7 +22,7 @@ def write(path):
     chair.add_attdef("NAME", (0, -35), dxfattribs={"height": 6})
 
     msp = doc.modelspace()
-    walls = {"layer": "WALLS"}
+    walls = {"layer": "WALLS", "linetype": "DASHED"}
     msp.add_line((0, 0), (1200, 0), dxfattribs=walls)
     msp.add_line((1200, 0), (1200, 800), dxfattribs=walls)
     msp.add_lwpolyline([(1200, 800), (0, 800), (0, 0)], dxfattribs=walls)
@@ -45,7 +45,7 @@ def write(path):
     edges.add_arc((250, 150), radius=100, start_angle=270, end_angle=450)
     edges.add_line((250, 250), (50, 250))
     edges.add_line((50, 250), (50, 50))
-    dim = msp.add_linear_dim(base=(0, -60), p1=(0, 0), p2=(1200, 0), dimstyle="Standard",
+    dim = msp.add_linear_dim(base=(0, -60), p1=(0, 0), p2=(1200, 0), dimstyle="EZDXF",
                              dxfattribs={"layer": "DIMS"})
     dim.render()
     msp.add_text("Office 1", dxfattribs={"layer": "NOTES", "height": 20,
@@ -72,7 +72,7 @@ def rounded(value):
 # geometry; kinds it keeps as read on every attribute and their whole structure.
 def fingerprint(e):
     kind = e.dxftype()
-    shape = {"kind": kind, "layer": e.dxf.layer}
+    shape = {"kind": kind, "layer": e.dxf.layer, "linetype": e.dxf.get("linetype", "BYLAYER")}
     if kind == "LINE":
         shape["points"] = rounded([e.dxf.start, e.dxf.end])
     elif kind == "CIRCLE":

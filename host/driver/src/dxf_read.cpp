@@ -557,6 +557,8 @@ private:
     // Remembers which object a handle of the file names.
     void noteHandle(const std::vector<Tag>& body, AcDbObjectId id);
     void resolveForeignHandles();
+    // Linetypes and dimension styles, kept as read for the next file.
+    void foreignTableRecords();
     void nameWhatIsLeftOut();
 
     AcDbDatabase* m_db;
@@ -601,7 +603,7 @@ std::vector<zhost::ForeignGroup> Builder::foreignGroups(const std::vector<Tag>& 
         if (t.code == 100 && trim(t.value) != "AcDbEntity")
             head = false;
         if (head) {
-            const bool own = t.code == 5 || t.code == 330;
+            const bool own = t.code == 5 || t.code == 105 || t.code == 330;
             const bool common = t.code == 8 || t.code == 6 || t.code == 62 || t.code == 420
                                 || t.code == 370 || t.code == 60 || t.code == 67
                                 || (t.code == 100 && trim(t.value) == "AcDbEntity");
@@ -630,7 +632,7 @@ std::unique_ptr<AcDbEntity> Builder::makeForeign(const Entity& e)
     for (const Entity& part : e.attributes) {
         std::vector<Tag> all = part.body;
         all.insert(all.end(), part.xdata.begin(), part.xdata.end());
-        parts.push_back({part.type, foreignGroups(all, false)});
+        parts.push_back({part.type, foreignGroups(all, false), std::string()});
     }
     // A dimension shows its block, which is built by now (blocks come before the spaces).
     auto blockOutline = [this](const std::string& name, zhost::Segments& out) {
@@ -669,6 +671,40 @@ void Builder::resolveForeignHandles()
     }
 }
 
+void Builder::foreignTableRecords()
+{
+    std::vector<zhost::ForeignPart>& kept = zhost::foreignTableRecords(m_db);
+    for (const char* name : {"LTYPE", "DIMSTYLE"})
+        for (const Entity& e : table(name)) {
+            if (e.type != name)
+                continue;
+            std::vector<Tag> all = e.body;
+            all.insert(all.end(), e.xdata.begin(), e.xdata.end());
+            zhost::ForeignPart part{e.type, foreignGroups(all, false), std::string()};
+            for (const Tag& t : e.body)
+                if (t.code == 5 || t.code == 105) {
+                    part.handle = trim(t.value);
+                    break;
+                }
+            for (zhost::ForeignGroup& g : part.groups) {
+                unsigned long long h = 0;
+                if (g.code == 1001
+                    && ensureApp(zhost::dxfDecodeString(g.value, zhost::DxfCodepage::kUtf8))
+                           .isNull())
+                    m_leftOut.add(describe(e), "its extended data names an application the host "
+                                               "cannot register (written as read)");
+                if (!g.isHandle || !parseHandle(g.value, h))
+                    continue;
+                // Styles and blocks are objects of the drawing; links to other kept records
+                // (a dimension style's linetypes) keep the handle and are matched on writing.
+                auto it = m_byHandle.find(h);
+                if (it != m_byHandle.end())
+                    g.target = it->second;
+            }
+            kept.push_back(std::move(part));
+        }
+}
+
 void Builder::nameWhatIsLeftOut()
 {
     if (!m_parsed.objectTypes.empty()) {
@@ -687,14 +723,6 @@ void Builder::nameWhatIsLeftOut()
     }
     for (const std::string& name : m_parsed.otherSections)
         m_leftOut.add(name + " section", "left out: the host does not keep this section");
-    for (const Entity& e : table("LTYPE"))
-        if (e.type == "LTYPE" && intOr(e.body, 73, 0) > 0)
-            m_leftOut.add(describe(e), "its pattern is left out: the host keeps linetype "
-                                       "names only (lines draw continuous)");
-    for (const Entity& e : table("DIMSTYLE"))
-        if (e.type == "DIMSTYLE" && ZDb::fold(textOr(e.body, 2, L"")) != L"standard")
-            m_leftOut.add(describe(e), "left out: the host keeps only the dimension style "
-                                       "Standard");
     for (const char* name : {"VIEW", "UCS"})
         for (const Entity& e : table(name))
             if (e.type == name)
@@ -1432,6 +1460,7 @@ void Builder::run()
     fill(impl.modelSpace, model);
     fill(impl.paperSpace, paper);
     resolveForeignHandles();
+    foreignTableRecords();
     nameWhatIsLeftOut();
 
     const std::vector<Tag>& clayer = headerVar("$CLAYER");

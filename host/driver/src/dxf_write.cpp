@@ -82,6 +82,18 @@ AcGeVector3d ocsXAxis(const AcGeVector3d& n)
     return ax.normal();
 }
 
+// A handle as text compared by value: upper case, no leading zeros.
+std::string handleKey(const std::string& text)
+{
+    std::string key;
+    for (char c : text) {
+        if (key.empty() && c == '0')
+            continue;
+        key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return key;
+}
+
 bool isZAxis(const AcGeVector3d& n)
 {
     return n.x == 0.0 && n.y == 0.0 && n.z > 0.0;
@@ -203,6 +215,8 @@ private:
     unsigned long long m_next = 1;
     std::unordered_map<AcDbObjectId, unsigned long long> m_handles;
     std::set<AcDbObjectId> m_writtenBlocks;
+    // Handles in this file of the table records kept as read, by their handles in theirs.
+    std::unordered_map<std::string, unsigned long long> m_keptRecordHandles;
     std::vector<std::wstring> m_linetypes; // beyond ByBlock, ByLayer, Continuous
     unsigned long long m_blockRecordTable = 0;
     unsigned long long m_standardStyle = 0;
@@ -415,9 +429,38 @@ void Writer::tables()
     }
     tag(0, "ENDTAB");
 
+    // Linetypes and dimension styles kept as read from a file: their handles first, so links
+    // between them (and from entities kept as read) find them.
+    const std::vector<zhost::ForeignPart>& kept = zhost::foreignTableRecords(m_db);
+    std::vector<std::pair<const zhost::ForeignPart*, unsigned long long>> keptLinetypes,
+        keptDimStyles;
+    auto keptName = [](const zhost::ForeignPart& part) {
+        for (const zhost::ForeignGroup& g : part.groups)
+            if (g.code == 2)
+                return fold(zhost::dxfDecodeString(g.value, zhost::DxfCodepage::kUtf8));
+        return std::wstring();
+    };
+    std::set<std::wstring> keptLinetypeNames;
+    for (const zhost::ForeignPart& part : kept) {
+        const std::wstring name = keptName(part);
+        const bool linetype = part.type == "LTYPE";
+        // The three standard linetypes are the writer's own; a name given twice goes once.
+        if (name.empty() || (linetype && !keptLinetypeNames.insert(name).second)
+            || (linetype && (name == L"byblock" || name == L"bylayer" || name == L"continuous")))
+            continue;
+        const unsigned long long h = newHandle();
+        if (!part.handle.empty())
+            m_keptRecordHandles.emplace(handleKey(part.handle), h);
+        (linetype ? keptLinetypes : keptDimStyles).emplace_back(&part, h);
+    }
+    std::vector<std::wstring> bareLinetypes;
+    for (const std::wstring& name : m_linetypes)
+        if (!keptLinetypeNames.count(fold(name)))
+            bareLinetypes.push_back(name);
+
     // LTYPE
     t = newHandle();
-    tableHead("LTYPE", t, 3 + static_cast<int>(m_linetypes.size()));
+    tableHead("LTYPE", t, 3 + static_cast<int>(keptLinetypes.size() + bareLinetypes.size()));
     auto linetype = [&](const std::wstring& name, const char* description) {
         recordHead("LTYPE", newHandle(), t, "AcDbLinetypeTableRecord");
         str(2, name);
@@ -430,7 +473,13 @@ void Writer::tables()
     linetype(L"ByBlock", "");
     linetype(L"ByLayer", "");
     linetype(L"Continuous", "Solid line");
-    for (const std::wstring& name : m_linetypes)
+    for (const auto& [part, h] : keptLinetypes) {
+        tag(0, "LTYPE");
+        handle(5, h);
+        handle(330, t);
+        foreignGroups(part->groups);
+    }
+    for (const std::wstring& name : bareLinetypes)
         linetype(name, "");
     tag(0, "ENDTAB");
 
@@ -484,14 +533,25 @@ void Writer::tables()
 
     // DIMSTYLE: the table has a subclass of its own and its records use group 105 for handles.
     t = newHandle();
-    tableHead("DIMSTYLE", t, 1);
+    const bool keptStandard =
+        std::any_of(keptDimStyles.begin(), keptDimStyles.end(),
+                    [&](const auto& style) { return keptName(*style.first) == L"standard"; });
+    tableHead("DIMSTYLE", t, static_cast<int>(keptDimStyles.size()) + (keptStandard ? 0 : 1));
     tag(100, "AcDbDimStyleTable");
     integer(71, 0);
-    recordHead("DIMSTYLE", newHandle(), t, "AcDbDimStyleTableRecord", 105);
-    tag(2, "Standard");
-    integer(70, 0);
-    if (m_standardStyle)
-        handle(340, m_standardStyle);
+    if (!keptStandard) {
+        recordHead("DIMSTYLE", newHandle(), t, "AcDbDimStyleTableRecord", 105);
+        tag(2, "Standard");
+        integer(70, 0);
+        if (m_standardStyle)
+            handle(340, m_standardStyle);
+    }
+    for (const auto& [part, h] : keptDimStyles) {
+        tag(0, "DIMSTYLE");
+        handle(105, h);
+        handle(330, t);
+        foreignGroups(part->groups);
+    }
     tag(0, "ENDTAB");
 
     // BLOCK_RECORD
@@ -632,7 +692,13 @@ void Writer::foreignGroups(const std::vector<zhost::ForeignGroup>& groups)
         }
         const AcDbObject* target = g.target.isNull() ? nullptr : ZDb::lookup(g.target);
         const bool written = target && !target->isErased() && target->database() == m_db;
-        handle(g.code, written ? handleOf(g.target) : 0);
+        if (written) {
+            handle(g.code, handleOf(g.target));
+            continue;
+        }
+        // A link to a kept table record (a dimension style's linetype) follows its record.
+        const auto kept = m_keptRecordHandles.find(handleKey(g.value));
+        handle(g.code, kept != m_keptRecordHandles.end() ? kept->second : 0);
     }
 }
 
@@ -652,14 +718,22 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
         integer(70, pl->isClosed() ? 1 : 0);
         if (pl->elevation() != 0.0)
             real(38, pl->elevation());
+        // One width for every segment goes out as the constant width, as CAD programs write it.
         bool widths = false;
+        bool constant = true;
+        double first = 0, ignored = 0;
+        if (n > 0)
+            pl->getWidthsAt(0, first, ignored);
         for (unsigned int i = 0; i < n; ++i) {
             double w0 = 0, w1 = 0;
             pl->getWidthsAt(i, w0, w1);
             widths = widths || w0 != 0.0 || w1 != 0.0;
+            constant = constant && w0 == first && w1 == first;
         }
-        if (!widths)
-            real(43, 0.0);
+        if (constant) {
+            real(43, first);
+            widths = false;
+        }
         for (unsigned int i = 0; i < n; ++i) {
             AcGePoint2d p;
             double bulge = 0, w0 = 0, w1 = 0;

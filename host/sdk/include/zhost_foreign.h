@@ -24,11 +24,14 @@ struct ForeignGroup
 };
 
 // A record that belongs to a foreign entity and follows it in a file (the VERTEX records of an
-// old-style polyline), with its groups after its handle and owner.
+// old-style polyline), or a record of a table the stand-in does not model; its groups after its
+// handle and owner. A table record also keeps its handle in the file, which links of other
+// records may name.
 struct ForeignPart
 {
     std::string type;
     std::vector<ForeignGroup> groups;
+    std::string handle;
 };
 
 // An entity of a kind the stand-in does not model (an arc, an ellipse, a spline, a hatch, a
@@ -73,5 +76,10 @@ private:
 
 // True for a group code whose value is a handle of another object (pointers and owners).
 bool isHandleCode(int code);
+
+// Records of db's tables that the stand-in does not model, kept as read from a file so that the
+// file written from the drawing has them again: linetypes with their patterns ("LTYPE") and
+// dimension styles ("DIMSTYLE"), in file order.
+std::vector<ForeignPart>& foreignTableRecords(AcDbDatabase* db);
 
 } // namespace zhost

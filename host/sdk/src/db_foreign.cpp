@@ -60,6 +60,11 @@ std::wstring ForeignEntity::zDescribe() const
     return std::wstring(m_type.begin(), m_type.end()) + L" " + AcDbEntity::zDescribe();
 }
 
+std::vector<ForeignPart>& foreignTableRecords(AcDbDatabase* db)
+{
+    return ZDb::impl(db).foreignTableRecords;
+}
+
 bool isHandleCode(int code)
 {
     return (code >= 320 && code <= 369) || (code >= 390 && code <= 399)
