@@ -286,6 +286,36 @@ TEST_F(DxfFile, ExtendedDataTheHostCannotKeepIsNamedOnOpening)
     }
 }
 
+TEST_F(DxfFile, SectionsAndObjectsTheDrawingCannotKeepAreNamed)
+{
+    const std::string text =
+        "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nVIEW\n 70\n1\n"
+        "  0\nVIEW\n  5\n21\n  2\nEntrance\n 70\n0\n  0\nENDTAB\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nLINE\n  5\n2A\n102\n{ACAD_XDICTIONARY\n360\n99\n102\n}\n  8\n0\n 10\n0\n 20\n0\n"
+        " 11\n1\n 21\n1\n"
+        "  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n  0\nLAYOUT\n  5\n1E\n"
+        "  0\nLAYOUT\n  5\n1F\n  0\nXRECORD\n  5\n99\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nTHUMBNAILIMAGE\n 90\n0\n  0\nENDSEC\n  0\nEOF\n";
+    std::string error;
+    std::vector<std::string> leftOut;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "plan.dxf", &leftOut));
+    ASSERT_NE(db, nullptr) << error;
+    EXPECT_EQ(leftOut,
+              (std::vector<std::string>{
+                  "LINE (line 27, handle 2A), ACAD_XDICTIONARY: its links to non-graphical "
+                  "objects (reactors, extension dictionaries) are left out: the host keeps no "
+                  "such objects",
+                  "OBJECTS section: 3 objects (LAYOUT x2, XRECORD x1) left out: the host keeps "
+                  "no non-graphical objects",
+                  "THUMBNAILIMAGE section: left out: the host does not keep this section",
+                  "VIEW \"Entrance\" (line 11, handle 21): left out: the host keeps no VIEW "
+                  "records"}));
+    // The line itself is kept.
+    EXPECT_NE(zhost::dumpDatabase(db.get()).find("LINE layer=\"0\""), std::string::npos);
+}
+
 TEST_F(DxfFile, OpeningNamesWhatIsLeftOutOnTheCommandLine)
 {
     std::string big = "1001\nZENTA\n";

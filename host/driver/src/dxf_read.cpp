@@ -329,10 +329,21 @@ Parsed Parser::run()
         } else if (name == "OBJECTS") {
             for (const Record& r : records(name))
                 ++m_parsed.objectTypes[r.type];
+        } else if (name == "CLASSES") {
+            records(name); // checked, not kept: they describe only objects
         } else {
-            records(name); // checked, not kept; CLASSES describe only objects
-            if (name != "CLASSES")
-                m_parsed.otherSections.push_back(name);
+            // THUMBNAILIMAGE holds bare groups, not records: read to its end, not kept.
+            while (true) {
+                const Tag& s = next(("the end of section " + name).c_str());
+                if (s.code != 0)
+                    continue;
+                const std::string marker = upper(trim(s.value));
+                if (marker == "ENDSEC")
+                    break;
+                if (marker == "EOF" || marker == "SECTION")
+                    fail(s.line, "section " + name + " is not closed by ENDSEC");
+            }
+            m_parsed.otherSections.push_back(name);
         }
     }
     if (!sawEof)
