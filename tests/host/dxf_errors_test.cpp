@@ -371,33 +371,36 @@ sectionRecords(const std::string& text, const std::string& section = "ENTITIES")
 
 TEST_F(DxfFile, KeptEntitiesKeepTheirLinksUnderTheNewHandles)
 {
-    // A leader (a kind the host keeps as read) linked to two lines and to an object the file
-    // does not hold, with extended data of its own.
+    // A leader (a kind the host keeps as read) on a locked layer, linked to two lines and to an
+    // object the file does not hold, with extended data linking a line and nothing.
     const std::string text =
+        "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n1\n"
+        "  0\nLAYER\n  2\nNOTES\n 70\n4\n 62\n7\n  6\nContinuous\n  0\nENDTAB\n  0\nENDSEC\n"
         "  0\nSECTION\n  2\nENTITIES\n"
         "  0\nLINE\n  5\n1A\n  8\n0\n 10\n0\n 20\n0\n 11\n10\n 21\n0\n"
         "  0\nLINE\n  5\n1B\n  8\n0\n 10\n0\n 20\n5\n 11\n10\n 21\n5\n"
         "  0\nLEADER\n  5\n2A\n330\n1F\n100\nAcDbEntity\n  8\nNOTES\n100\nAcDbLeader\n  3\n"
         "Standard\n 76\n2\n 10\n0\n 20\n0\n 30\n0\n 10\n5\n 20\n5\n 30\n0\n340\n1A\n330\n1B\n"
-        "340\n77\n1001\nZENTA\n1000\nnote\n"
+        "340\n77\n1001\nZENTA\n1000\nnote\n1005\n1A\n1005\n88\n"
         "  0\nENDSEC\n  0\nEOF\n";
     std::string error;
     std::vector<std::string> leftOut;
     std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "leader.dxf", &leftOut));
     ASSERT_NE(db, nullptr) << error;
     ASSERT_EQ(leftOut.size(), 1u);
-    EXPECT_EQ(leftOut.front(), "LEADER (line 33, handle 2A), link to handle 77: a link to an "
-                               "object the host does not keep is written as no link");
+    EXPECT_EQ(leftOut.front(), "LEADER (line 57, handle 2A), link to handle 77: a link to an "
+                               "object the host does not keep is written as no link (and 1 "
+                               "more like it)");
     const std::string dump = zhost::dumpDatabase(db.get());
     EXPECT_NE(dump.find("LEADER layer=\"NOTES\" kept as read (12 groups) extents "
                         "(0.0000,0.0000,0.0000)-(5.0000,5.0000,0.0000)\n"
-                        "    xdata \"ZENTA\": 1000=\"note\""),
+                        "    xdata \"ZENTA\": 1000=\"note\" 1005=->AcDbLine 1005=->none\n"),
               std::string::npos)
         << dump;
 
     auto links = [](const std::string& saved) {
         const auto records = sectionRecords(saved);
-        std::vector<std::string> lineHandles, leaderLinks;
+        std::vector<std::string> lineHandles, leaderLinks, xdataLinks;
         std::string leaderOwner;
         for (const auto& [type, groups] : records)
             for (size_t i = 0; i < groups.size(); ++i) {
@@ -407,12 +410,19 @@ TEST_F(DxfFile, KeptEntitiesKeepTheirLinksUnderTheNewHandles)
                     leaderOwner = groups[i].second; // the owner, right after the handle
                 else if (type == "LEADER" && (groups[i].first == 340 || groups[i].first == 330))
                     leaderLinks.push_back(groups[i].second);
+                else if (type == "LEADER" && groups[i].first == 1005)
+                    xdataLinks.push_back(groups[i].second);
             }
-        return std::make_tuple(lineHandles, leaderLinks, leaderOwner);
+        return std::make_tuple(lineHandles, leaderLinks, leaderOwner, xdataLinks);
     };
+    EXPECT_NE(dump.find("LAYER \"NOTES\" color=7 linetype=\"Continuous\" lineweight=-3 on "
+                        "thawed locked"),
+              std::string::npos)
+        << dump;
     const std::string saved = zhost::dxfText(db.get());
-    auto [lines, leader, owner] = links(saved);
+    auto [lines, leader, owner, xlinks] = links(saved);
     ASSERT_EQ(lines.size(), 2u) << saved;
+    EXPECT_EQ(xlinks, (std::vector<std::string>{lines[0], "0"})) << saved;
     EXPECT_EQ(leader, (std::vector<std::string>{lines[0], lines[1], "0"})) << saved;
     EXPECT_NE(owner, "1F");
     EXPECT_NE(saved.find("BLOCK_RECORD\r\n  5\r\n" + owner + "\r\n"), std::string::npos) << saved;
@@ -428,7 +438,7 @@ TEST_F(DxfFile, KeptEntitiesKeepTheirLinksUnderTheNewHandles)
     ASSERT_EQ(acdbOpenObject(line, secondLine, AcDb::kForWrite), Acad::eOk);
     line->erase();
     line->close();
-    auto [linesAfter, leaderAfter, ownerAfter] = links(zhost::dxfText(db.get()));
+    auto [linesAfter, leaderAfter, ownerAfter, xlinksAfter] = links(zhost::dxfText(db.get()));
     ASSERT_EQ(linesAfter.size(), 1u);
     EXPECT_EQ(leaderAfter, (std::vector<std::string>{linesAfter[0], "0", "0"}));
 }

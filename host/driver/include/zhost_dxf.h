@@ -12,7 +12,8 @@
 // ANSI_1251 with "\U+XXXX" escapes. Entities of kinds the stand-in does not model (arcs,
 // ellipses, splines, hatches, dimensions, old-style polylines, ...) are kept as read
 // (zhost::ForeignEntity) in model space and block definitions, anonymous blocks included, and
-// written back unchanged, their links to other objects under the new handles; so are the
+// written back unchanged, their links to other objects (and handles in extended data, 1005)
+// under the new handles; so are the
 // linetypes (with their patterns) and dimension styles. What the drawing cannot keep
 // (non-graphical objects, named views and coordinate systems, extended data over the host's
 // limit, ...) is named, never dropped silently. A

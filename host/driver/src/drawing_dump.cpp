@@ -127,6 +127,14 @@ std::string xdataLines(const AcDbObject* obj, const std::string& indent)
         line += " " + std::to_string(rb->restype) + "=";
         switch (zhost::rbKind(rb->restype)) {
         case zhost::RbKind::kString:
+            if (rb->restype == 1005) {
+                // A link shows what it leads to: handles differ from run to run.
+                const AcDbObject* target = zhost::xdataLinkTarget(rb->resval.rstring);
+                line += target && !target->isErased()
+                            ? "->" + zhost::wideToUtf8(target->isA()->name())
+                            : std::string("->none");
+                break;
+            }
             line += quote(rb->resval.rstring ? rb->resval.rstring : L"");
             break;
         case zhost::RbKind::kReal:

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -568,6 +569,8 @@ private:
     // Remembers which object a handle of the file names.
     void noteHandle(const std::vector<Tag>& body, AcDbObjectId id);
     void resolveForeignHandles();
+    // Handles in extended data (1005) name objects of the drawing by their handles in it.
+    void resolveXDataLinks();
     // Linetypes and dimension styles, kept as read for the next file.
     void foreignTableRecords();
     void nameWhatIsLeftOut();
@@ -581,6 +584,8 @@ private:
     std::unordered_map<std::wstring, AcDbObjectId> m_layers, m_styles, m_blocks, m_apps;
     std::unordered_map<unsigned long long, AcDbObjectId> m_byHandle;
     std::vector<std::pair<AcDbObjectId, const Entity*>> m_foreign;
+    std::vector<std::pair<AcDbObjectId, const Entity*>> m_xdataLinks; // 1005 groups to resolve
+    std::vector<AcDbObjectId> m_lockedLayers;
 };
 
 bool parseHandle(const std::string& value, unsigned long long& handle)
@@ -679,6 +684,40 @@ void Builder::resolveForeignHandles()
                           "a link to an object the host does not keep is written as no link");
             return AcDbObjectId::kNull;
         });
+    }
+}
+
+void Builder::resolveXDataLinks()
+{
+    for (const auto& [id, e] : m_xdataLinks) {
+        Opened<AcDbObject> obj;
+        if (acdbOpenObject(obj.p, id, AcDb::kForWrite) != Acad::eOk)
+            continue;
+        std::unique_ptr<resbuf, int (*)(resbuf*)> chain(obj->xData(), acutRelRb);
+        for (resbuf* rb = chain.get(); rb; rb = rb->rbnext) {
+            if (rb->restype != 1005 || !rb->resval.rstring)
+                continue;
+            const std::string value = zhost::wideToUtf8(rb->resval.rstring);
+            unsigned long long h = 0;
+            AcDbObjectId target;
+            if (parseHandle(value, h) && h != 0) {
+                auto it = m_byHandle.find(h);
+                if (it != m_byHandle.end())
+                    target = it->second;
+                else
+                    m_leftOut.add(describe(*e) + ", link to handle " + shortValue(value),
+                                  "a link to an object the host does not keep is written as "
+                                  "no link");
+            }
+            // The drawing's own handle of the target (its asOldId), 0 for none.
+            char buf[32];
+            auto res = std::to_chars(buf, buf + sizeof buf,
+                                     static_cast<unsigned long long>(target.asOldId()), 16);
+            const std::wstring handle = zhost::utf8ToWide(std::string(buf, res.ptr));
+            delete[] rb->resval.rstring;
+            acutNewString(handle.c_str(), rb->resval.rstring);
+        }
+        obj->setXData(chain.get());
     }
 }
 
@@ -844,6 +883,9 @@ void Builder::setXData(AcDbObject* obj, const Entity& e)
     if (!chain)
         return;
     const Acad::ErrorStatus es = obj->setXData(chain.get());
+    if (es == Acad::eOk
+        && std::any_of(xdata.begin(), xdata.end(), [](const Tag& t) { return t.code == 1005; }))
+        m_xdataLinks.emplace_back(obj->objectId(), &e);
     if (es == Acad::eXdataSizeExceeded)
         m_leftOut.add(describe(e), "its extended data is left out: over the host's limit of "
                                    "16,383 bytes per object");
@@ -911,7 +953,11 @@ void Builder::applyLayer(AcDbLayerTableRecord* layer, const Entity& e)
     layer->setIsOff(colour < 0);
     long flags = intOr(b, 70, 0);
     layer->setIsFrozen((flags & 1) != 0);
-    layer->setIsLocked((flags & 4) != 0);
+    // Locked once the drawing is built: the links of what lies on it are resolved before.
+    if ((flags & 4) != 0)
+        m_lockedLayers.push_back(layer->objectId());
+    else
+        layer->setIsLocked(false);
     std::wstring linetype = textOr(b, 6, L"");
     if (!linetype.empty())
         layer->setLinetypeName(linetype.c_str());
@@ -1471,7 +1517,13 @@ void Builder::run()
     fill(impl.modelSpace, model);
     fill(impl.paperSpace, paper);
     resolveForeignHandles();
+    resolveXDataLinks();
     foreignTableRecords();
+    for (AcDbObjectId id : m_lockedLayers) {
+        Opened<AcDbLayerTableRecord> layer;
+        if (acdbOpenObject(layer.p, id, AcDb::kForWrite) == Acad::eOk)
+            layer->setIsLocked(true);
+    }
     nameWhatIsLeftOut();
 
     const std::vector<Tag>& clayer = headerVar("$CLAYER");

@@ -251,6 +251,13 @@ void Writer::xdata(const AcDbObject* obj)
         int code = rb->restype;
         switch (zhost::rbKind(code)) {
         case zhost::RbKind::kString:
+            if (code == 1005) {
+                // A link: the handle its target has in this file.
+                const AcDbObject* target = zhost::xdataLinkTarget(rb->resval.rstring);
+                const bool written = target && !target->isErased() && target->database() == m_db;
+                handle(code, written ? handleOf(target->objectId()) : 0);
+                break;
+            }
             str(code, rb->resval.rstring ? rb->resval.rstring : L"");
             break;
         case zhost::RbKind::kPoint:

@@ -77,6 +77,10 @@ private:
 // True for a group code whose value is a handle of another object (pointers and owners).
 bool isHandleCode(int code);
 
+// The object a handle in extended data (group 1005) names: its text is the object's asOldId()
+// in hexadecimal, as a file reader leaves it; null when it names no object.
+AcDbObject* xdataLinkTarget(const ACHAR* handle);
+
 // Records of db's tables that the stand-in does not model, kept as read from a file so that the
 // file written from the drawing has them again: linetypes with their patterns ("LTYPE") and
 // dimension styles ("DIMSTYLE"), in file order.

@@ -65,6 +65,23 @@ std::vector<ForeignPart>& foreignTableRecords(AcDbDatabase* db)
     return ZDb::impl(db).foreignTableRecords;
 }
 
+AcDbObject* xdataLinkTarget(const ACHAR* handle)
+{
+    if (!handle || !*handle)
+        return nullptr;
+    unsigned long long value = 0;
+    for (const ACHAR* c = handle; *c; ++c) {
+        int digit = *c >= L'0' && *c <= L'9'   ? *c - L'0'
+                    : *c >= L'a' && *c <= L'f' ? *c - L'a' + 10
+                    : *c >= L'A' && *c <= L'F' ? *c - L'A' + 10
+                                               : -1;
+        if (digit < 0 || value > (~0ULL >> 4))
+            return nullptr;
+        value = value * 16 + static_cast<unsigned long long>(digit);
+    }
+    return value ? ZDb::lookup(static_cast<Adesk::IntDbId>(value)) : nullptr;
+}
+
 bool isHandleCode(int code)
 {
     return (code >= 320 && code <= 369) || (code >= 390 && code <= 399)
