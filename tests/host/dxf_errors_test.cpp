@@ -1,12 +1,18 @@
 // DXF files that are missing, cut short or broken give an error, never a crash; string coding;
 // files of older releases.
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 
 #include "zentatest.h"
+#include "zhost.h"
+#include "zhost_db.h"
 #include "zhost_dxf.h"
 
 namespace {
@@ -110,6 +116,30 @@ TEST_F(DxfFile, DeviceAndOversizedFilesAreRefusedBeforeReading)
     EXPECT_NE(error.find("is too large to open"), std::string::npos) << error;
 }
 
+TEST_F(DxfFile, DrawingsLargerThanTheOldLimitOpen)
+{
+    // What the host saves at 100,000 devices (about 171 MB) must open again.
+    static_assert(zhost::kMaxDxfFileSize >= 256LL * 1024 * 1024);
+    // The sample behind a 70 MB comment: over the former 64 MB limit, read without parsing
+    // 70 MB of groups.
+    const QString path = tempDir() + QStringLiteral("/large.dxf");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const std::string comment = "999\n" + std::string(70u << 20, 'x') + "\n";
+        ASSERT_EQ(file.write(comment.data(), static_cast<qint64>(comment.size())),
+                  static_cast<qint64>(comment.size()));
+        const std::string text = sampleText();
+        ASSERT_EQ(file.write(text.data(), static_cast<qint64>(text.size())),
+                  static_cast<qint64>(text.size()));
+    }
+    ASSERT_GT(QFileInfo(path).size(), 64LL << 20);
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxf(path.toStdString(), &error));
+    ASSERT_NE(db, nullptr) << error;
+    EXPECT_EQ(zhost::dumpDatabase(db.get()), zhost::dumpDatabase(database()));
+}
+
 TEST_F(DxfFile, SaveToAFolderThatDoesNotExistFails)
 {
     std::string error;
@@ -210,6 +240,272 @@ TEST_F(DxfFile, DrawingRefusedInsideItsExtendedDataLeaksNothing)
     const std::string error = refusal(replaced(text, "1070\r\n3\r\n", "1070\r\nthree\r\n"));
     EXPECT_NE(error.find("not a number"), std::string::npos) << error;
     EXPECT_EQ(zhost::liveResultBufferCount(), before);
+}
+
+TEST_F(DxfFile, ExtendedDataTheHostCannotKeepIsNamedOnOpening)
+{
+    // One LINE with the given extended data, in a file of its own.
+    auto lineWith = [](const std::string& xdata) {
+        return "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  5\n2F\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n"
+               " 21\n1\n"
+               + xdata + "  0\nENDSEC\n  0\nEOF\n";
+    };
+    std::string big = "1001\nZENTA\n";
+    for (int i = 0; i < 70; ++i)
+        big += "1000\n" + std::string(250, 'a' + i % 26) + "\n";
+    const struct
+    {
+        const char* name;
+        std::string xdata;
+        const char* said; // in the line naming the loss
+        bool kept;        // the ZENTA data stays on the line
+    } cases[] = {
+        {"over the host's size limit", big, "over the host's limit of 16,383 bytes", false},
+        {"a binary chunk", "1001\nZENTA\n1000\nx\n1004\n0A0B\n", "group 1004 left out", true},
+        {"an application the host cannot name", "1001\nA|B\n1000\nx\n1001\nZENTA\n1000\nx\n",
+         "application \"A|B\": its extended data is left out: the host cannot register", true},
+        {"nothing lost", "1001\nZENTA\n1000\nx\n", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        std::vector<std::string> leftOut;
+        std::unique_ptr<AcDbDatabase> db(
+            zhost::loadDxfText(lineWith(c.xdata), &error, "plan.dxf", &leftOut));
+        ASSERT_NE(db, nullptr) << error;
+        const std::string dump = zhost::dumpDatabase(db.get());
+        EXPECT_EQ(dump.find("xdata \"ZENTA\"") != std::string::npos, c.kept) << dump;
+        if (!c.said) {
+            EXPECT_TRUE(leftOut.empty()) << leftOut.front();
+            continue;
+        }
+        ASSERT_EQ(leftOut.size(), 1u);
+        EXPECT_NE(leftOut.front().find("LINE (line 5, handle 2F)"), std::string::npos)
+            << leftOut.front();
+        EXPECT_NE(leftOut.front().find(c.said), std::string::npos) << leftOut.front();
+    }
+}
+
+TEST_F(DxfFile, SectionsAndObjectsTheDrawingCannotKeepAreNamed)
+{
+    const std::string text =
+        "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nVIEW\n 70\n1\n"
+        "  0\nVIEW\n  5\n21\n  2\nEntrance\n 70\n0\n  0\nENDTAB\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nLINE\n  5\n2A\n102\n{ACAD_XDICTIONARY\n360\n99\n102\n}\n  8\n0\n 10\n0\n 20\n0\n"
+        " 11\n1\n 21\n1\n"
+        "  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n  0\nLAYOUT\n  5\n1E\n"
+        "  0\nLAYOUT\n  5\n1F\n  0\nXRECORD\n  5\n99\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nTHUMBNAILIMAGE\n 90\n0\n  0\nENDSEC\n  0\nEOF\n";
+    std::string error;
+    std::vector<std::string> leftOut;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "plan.dxf", &leftOut));
+    ASSERT_NE(db, nullptr) << error;
+    EXPECT_EQ(leftOut,
+              (std::vector<std::string>{
+                  "LINE (line 27, handle 2A), ACAD_XDICTIONARY: its links to non-graphical "
+                  "objects (reactors, extension dictionaries) are left out: the host keeps no "
+                  "such objects",
+                  "OBJECTS section: 3 objects (LAYOUT x2, XRECORD x1) left out: the host keeps "
+                  "no non-graphical objects",
+                  "THUMBNAILIMAGE section: left out: the host does not keep this section",
+                  "VIEW \"Entrance\" (line 11, handle 21): left out: the host keeps no VIEW "
+                  "records"}));
+    // The line itself is kept.
+    EXPECT_NE(zhost::dumpDatabase(db.get()).find("LINE layer=\"0\""), std::string::npos);
+}
+
+TEST_F(DxfFile, OpeningNamesWhatIsLeftOutOnTheCommandLine)
+{
+    std::string big = "1001\nZENTA\n";
+    for (int i = 0; i < 70; ++i)
+        big += "1000\n" + std::string(250, 'x') + "\n";
+    const std::string line = "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n";
+    const std::string text = "  0\nSECTION\n  2\nENTITIES\n" + line + big + line + big + line
+                             + "  0\nENDSEC\n  0\nEOF\n";
+    const QString path = tempDir() + QStringLiteral("/cables.dxf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    file.close();
+    const size_t before = zhost::transcript().size();
+    std::string error;
+    ASSERT_NE(zhost::openDocument(path.toStdWString(), &error), nullptr) << error;
+    const std::string said = zhost::transcript().substr(before);
+    EXPECT_NE(said.find("Not kept from " + path.toStdString()), std::string::npos) << said;
+    EXPECT_NE(said.find("LINE (line 5): its extended data is left out: over the host's limit"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("(and 1 more like it)"), std::string::npos) << said;
+}
+
+namespace {
+
+// The records of a section of DXF text: type and groups (code, trimmed value).
+std::vector<std::pair<std::string, std::vector<std::pair<int, std::string>>>>
+sectionRecords(const std::string& text, const std::string& section = "ENTITIES")
+{
+    std::vector<std::pair<std::string, std::vector<std::pair<int, std::string>>>> out;
+    QStringList lines = QString::fromStdString(text).split(QRegularExpression("\r?\n"));
+    bool inEntities = false;
+    for (int i = 0; i + 1 < lines.size(); i += 2) {
+        const int code = lines[i].trimmed().toInt();
+        const std::string value = lines[i + 1].trimmed().toStdString();
+        if (code == 2 && value == section)
+            inEntities = true;
+        if (!inEntities)
+            continue;
+        if (code == 0) {
+            if (value == "ENDSEC")
+                break;
+            out.push_back({value, {}});
+        } else if (!out.empty()) {
+            out.back().second.emplace_back(code, value);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(DxfFile, KeptEntitiesKeepTheirLinksUnderTheNewHandles)
+{
+    // A leader (a kind the host keeps as read) on a locked layer, linked to two lines and to an
+    // object the file does not hold, with extended data linking a line and nothing.
+    const std::string text =
+        "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n1\n"
+        "  0\nLAYER\n  2\nNOTES\n 70\n4\n 62\n7\n  6\nContinuous\n  0\nENDTAB\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nLINE\n  5\n1A\n  8\n0\n 10\n0\n 20\n0\n 11\n10\n 21\n0\n"
+        "  0\nLINE\n  5\n1B\n  8\n0\n 10\n0\n 20\n5\n 11\n10\n 21\n5\n"
+        "  0\nLEADER\n  5\n2A\n330\n1F\n100\nAcDbEntity\n  8\nNOTES\n100\nAcDbLeader\n  3\n"
+        "Standard\n 76\n2\n 10\n0\n 20\n0\n 30\n0\n 10\n5\n 20\n5\n 30\n0\n340\n1A\n330\n1B\n"
+        "340\n77\n1001\nZENTA\n1000\nnote\n1005\n1A\n1005\n88\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    std::string error;
+    std::vector<std::string> leftOut;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "leader.dxf", &leftOut));
+    ASSERT_NE(db, nullptr) << error;
+    ASSERT_EQ(leftOut.size(), 1u);
+    EXPECT_EQ(leftOut.front(), "LEADER (line 57, handle 2A), link to handle 77: a link to an "
+                               "object the host does not keep is written as no link (and 1 "
+                               "more like it)");
+    const std::string dump = zhost::dumpDatabase(db.get());
+    EXPECT_NE(dump.find("LEADER layer=\"NOTES\" kept as read (12 groups) extents "
+                        "(0.0000,0.0000,0.0000)-(5.0000,5.0000,0.0000)\n"
+                        "    xdata \"ZENTA\": 1000=\"note\" 1005=->AcDbLine 1005=->none\n"),
+              std::string::npos)
+        << dump;
+
+    auto links = [](const std::string& saved) {
+        const auto records = sectionRecords(saved);
+        std::vector<std::string> lineHandles, leaderLinks, xdataLinks;
+        std::string leaderOwner;
+        for (const auto& [type, groups] : records)
+            for (size_t i = 0; i < groups.size(); ++i) {
+                if (type == "LINE" && groups[i].first == 5)
+                    lineHandles.push_back(groups[i].second);
+                if (type == "LEADER" && i == 1)
+                    leaderOwner = groups[i].second; // the owner, right after the handle
+                else if (type == "LEADER" && (groups[i].first == 340 || groups[i].first == 330))
+                    leaderLinks.push_back(groups[i].second);
+                else if (type == "LEADER" && groups[i].first == 1005)
+                    xdataLinks.push_back(groups[i].second);
+            }
+        return std::make_tuple(lineHandles, leaderLinks, leaderOwner, xdataLinks);
+    };
+    EXPECT_NE(dump.find("LAYER \"NOTES\" color=7 linetype=\"Continuous\" lineweight=-3 on "
+                        "thawed locked"),
+              std::string::npos)
+        << dump;
+    const std::string saved = zhost::dxfText(db.get());
+    auto [lines, leader, owner, xlinks] = links(saved);
+    ASSERT_EQ(lines.size(), 2u) << saved;
+    EXPECT_EQ(xlinks, (std::vector<std::string>{lines[0], "0"})) << saved;
+    EXPECT_EQ(leader, (std::vector<std::string>{lines[0], lines[1], "0"})) << saved;
+    EXPECT_NE(owner, "1F");
+    EXPECT_NE(saved.find("BLOCK_RECORD\r\n  5\r\n" + owner + "\r\n"), std::string::npos) << saved;
+
+    // A link to an entity erased since goes out as no link.
+    AcDbObjectId secondLine;
+    zhost::forEachReadableEntity(zhost::blockRecordId(db.get(), L"*Model_Space"),
+                                 [&](AcDbObjectId id, const AcDbEntity* e) {
+                                     if (AcDbLine::cast(e))
+                                         secondLine = id;
+                                 });
+    AcDbEntity* line = nullptr;
+    ASSERT_EQ(acdbOpenObject(line, secondLine, AcDb::kForWrite), Acad::eOk);
+    line->erase();
+    line->close();
+    auto [linesAfter, leaderAfter, ownerAfter, xlinksAfter] = links(zhost::dxfText(db.get()));
+    ASSERT_EQ(linesAfter.size(), 1u);
+    EXPECT_EQ(leaderAfter, (std::vector<std::string>{linesAfter[0], "0", "0"}));
+}
+
+TEST_F(DxfFile, LinetypesAndDimensionStylesAreKeptWithTheirLinks)
+{
+    const std::string text =
+        "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLTYPE\n 70\n1\n"
+        "  0\nLTYPE\n  5\n30\n330\n5\n100\nAcDbSymbolTableRecord\n100\nAcDbLinetypeTableRecord\n"
+        "  2\nDASHED\n 70\n0\n  3\nDashed __ __\n 72\n65\n 73\n2\n 40\n0.75\n 49\n0.5\n 74\n0\n"
+        " 49\n-0.25\n 74\n0\n  0\nENDTAB\n"
+        "  0\nTABLE\n  2\nDIMSTYLE\n 70\n1\n"
+        "  0\nDIMSTYLE\n105\n40\n330\nA\n100\nAcDbSymbolTableRecord\n100\nAcDbDimStyleTableRecord\n"
+        "  2\nPLAN\n 70\n0\n 41\n2.5\n345\n30\n  0\nENDTAB\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n  6\nDASHED\n 10\n0\n 20\n0\n 11\n1\n "
+        "21\n0\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    std::string error;
+    std::vector<std::string> leftOut;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "styles.dxf", &leftOut));
+    ASSERT_NE(db, nullptr) << error;
+    EXPECT_TRUE(leftOut.empty()) << leftOut.front();
+
+    const std::string saved = zhost::dxfText(db.get());
+    std::string dashedHandle, planLink;
+    std::vector<std::string> dimStyles;
+    int dashedRecords = 0;
+    for (const auto& [type, groups] : sectionRecords(saved, "TABLES")) {
+        std::map<int, std::vector<std::string>> byCode;
+        for (const auto& [code, value] : groups)
+            byCode[code].push_back(value);
+        const std::string name = byCode[2].empty() ? std::string() : byCode[2].front();
+        if (type == "LTYPE" && name == "DASHED") {
+            ++dashedRecords;
+            dashedHandle = byCode[5].front();
+            EXPECT_EQ(byCode[49], (std::vector<std::string>{"0.5", "-0.25"}));
+            EXPECT_EQ(byCode[3], (std::vector<std::string>{"Dashed __ __"}));
+        }
+        if (type == "DIMSTYLE") {
+            dimStyles.push_back(name);
+            if (name == "PLAN") {
+                planLink = byCode[345].front();
+                EXPECT_EQ(byCode[41], (std::vector<std::string>{"2.5"}));
+            }
+        }
+    }
+    EXPECT_EQ(dashedRecords, 1) << saved;
+    EXPECT_FALSE(dashedHandle.empty());
+    EXPECT_NE(dashedHandle, "30");
+    EXPECT_EQ(planLink, dashedHandle) << saved;
+    EXPECT_EQ(dimStyles, (std::vector<std::string>{"Standard", "PLAN"}));
+
+    // And again from the file written: nothing lost, nothing doubled.
+    std::unique_ptr<AcDbDatabase> again(zhost::loadDxfText(saved, &error, "again.dxf", &leftOut));
+    ASSERT_NE(again, nullptr) << error;
+    EXPECT_TRUE(leftOut.empty()) << leftOut.front();
+    const std::string savedAgain = zhost::dxfText(again.get());
+    for (const char* once : {"AcDbLinetypeTableRecord\r\n  2\r\nDASHED\r\n",
+                             "AcDbDimStyleTableRecord\r\n  2\r\nPLAN\r\n",
+                             "AcDbDimStyleTableRecord\r\n  2\r\nStandard\r\n",
+                             "AcDbLinetypeTableRecord\r\n  2\r\nContinuous\r\n"}) {
+        size_t count = 0;
+        for (size_t at = savedAgain.find(once); at != std::string::npos;
+             at = savedAgain.find(once, at + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << once << savedAgain;
+    }
 }
 
 TEST_F(DxfFile, BlockCyclesAndDuplicateBlocksAreRefused)
@@ -382,10 +678,15 @@ TEST_F(DxfFile, ReadsAnAutoCad2004File)
     EXPECT_NE(dump.find("xdata \"OTHERAPP\": 1000=\"from elsewhere\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("TEXT layer=\"0\" text=\"100%%d\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("just=center align=(7.0000,2.0000,0.0000)"), std::string::npos) << dump;
-    // Arcs, old polylines and anonymous blocks are left out.
-    EXPECT_EQ(dump.find("ARC"), std::string::npos) << dump;
-    EXPECT_EQ(dump.find("U1"), std::string::npos) << dump;
-    EXPECT_EQ(dump.find("POLYLINE"), std::string::npos) << dump;
+    // Arcs, old polylines and anonymous blocks are kept as read.
+    EXPECT_NE(dump.find("ARC layer=\"0\" kept as read (5 groups) extents "
+                        "(0.0000,0.0000,0.0000)-(1.0000,1.0000,0.0000)"),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("INSERT block=\"*U1\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("POLYLINE layer=\"0\" kept as read (3 groups, 1 VERTEX records)"),
+              std::string::npos)
+        << dump;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "hostview_support.h"
 #include "renderer.h"
+#include "zhost_dxf.h"
 
 using namespace hostview;
 
@@ -170,6 +171,52 @@ TEST_F(Renderer, DrawsEntitiesInTheirColoursAtTheirPlaces)
                               [](const QColor& c) { return c != QColor(Qt::white); }),
                   0)
             << p.what;
+}
+
+TEST_F(Renderer, KindsKeptAsReadShowAsTheLinesOfTheirOutline)
+{
+    // An arc, a hatch boundary and an ellipse from a file, as another program writes them.
+    const std::string text =
+        "  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nARC\n  8\n0\n 62\n1\n100\nAcDbCircle\n 10\n10\n 20\n58\n 30\n0\n 40\n8\n"
+        "100\nAcDbArc\n 50\n0\n 51\n180\n"
+        "  0\nHATCH\n  8\n0\n 62\n3\n100\nAcDbHatch\n 10\n0\n 20\n0\n 30\n0\n210\n0\n220\n0\n"
+        "230\n1\n  2\nSOLID\n 70\n1\n 71\n0\n 91\n1\n 92\n3\n 72\n0\n 73\n1\n 93\n4\n"
+        " 10\n30\n 20\n52\n 10\n40\n 20\n52\n 10\n40\n 20\n62\n 10\n30\n 20\n62\n 97\n0\n"
+        " 75\n1\n 76\n1\n 98\n0\n"
+        "  0\nELLIPSE\n  8\n0\n 62\n5\n100\nAcDbEllipse\n 10\n60\n 20\n58\n 30\n0\n 11\n8\n"
+        " 21\n0\n 31\n0\n 40\n0.5\n 41\n0\n 42\n6.283185307179586\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
+    ASSERT_NE(db, nullptr) << error;
+    QImage image(kImageSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    DrawingRenderer(db.get(), RenderStyle()).paintModelSpace(painter, kView);
+    painter.end();
+
+    struct Probe
+    {
+        const char* what;
+        QPointF at;
+        QColor color;
+    };
+    const Probe probes[] = {
+        {"arc at its top", px(10, 66), kRed},
+        {"arc at its start", px(18, 58), kRed},
+        {"hatch boundary, lower edge", px(35, 52), kGreen},
+        {"hatch boundary, right edge", px(40, 57), kGreen},
+        {"ellipse at the end of its major axis", px(68, 58), kBlue},
+        {"ellipse at the end of its minor axis", px(60, 62), kBlue},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(colorNear(image, p.at, p.color)) << p.what;
+    for (const QPointF& empty : {px(10, 52), px(35, 57), px(60, 58)})
+        EXPECT_EQ(countPixels(image, QRectF(empty - QPointF(1, 1), QSizeF(3, 3)),
+                              [](const QColor& c) { return c != QColor(Qt::white); }),
+                  0)
+            << "inside an outline at " << empty.x() << "," << empty.y();
 }
 
 TEST_F(Renderer, TextFillsTheBoxOfTheTextMetric)

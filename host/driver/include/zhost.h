@@ -28,7 +28,8 @@ AcApDocument* openDocument(const std::wstring& path, std::string* error);
 //   the block definitions used by model or paper space, directly or through other definitions
 //   (sorted by name, each with its entities in order), then model space in order (and paper
 //   space, under its own heading, when it holds anything): one line per entity
-//   with its kind, layer, key geometry and properties, each attribute of a reference on its
+//   with its kind, layer, key geometry and properties (an entity kept as read from a file: its
+//   DXF type, the number of its groups and its extents), each attribute of a reference on its
 //   own indented line (tag=value), extended data per application on indented lines.
 // Erased entities are left out.
 std::string dumpDatabase(AcDbDatabase* db);

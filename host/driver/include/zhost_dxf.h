@@ -9,12 +9,20 @@
 // group by group as it is kept.
 //
 // Reading also takes files of AutoCAD 2000 and 2004 (AC1015, AC1018) in code page ANSI_1252 or
-// ANSI_1251 with "\U+XXXX" escapes. What the stand-in cannot hold (arcs, hatches, dimensions,
-// anonymous blocks, ...) is left out; a file that is not DXF, is cut short or breaks the
-// structure is refused with a message naming the line.
+// ANSI_1251 with "\U+XXXX" escapes. Entities of kinds the stand-in does not model (arcs,
+// ellipses, splines, hatches, dimensions, old-style polylines, ...) are kept as read
+// (zhost::ForeignEntity) in model space and block definitions, anonymous blocks included, and
+// written back unchanged, their links to other objects (and handles in extended data, 1005)
+// under the new handles; so are the
+// linetypes (with their patterns) and dimension styles. What the drawing cannot keep
+// (non-graphical objects, named views and coordinate systems, extended data over the host's
+// limit, ...) is named, never dropped silently. A
+// file that is not DXF, is cut short or breaks the structure is refused with a message naming
+// the line.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "acdb.h"
 
@@ -24,20 +32,25 @@ namespace zhost {
 // written. False with *error (when given) set on failure.
 bool saveDxf(AcDbDatabase* db, const std::string& path, std::string* error);
 
-// Largest drawing file loadDxf reads: a drawing takes many times its size in memory.
-constexpr long long kMaxDxfFileSize = 64LL * 1024 * 1024;
+// Largest drawing file loadDxf reads: a drawing takes many times its size in memory, yet what
+// the host saves must open again (100,000 devices save as about 171 MB).
+constexpr long long kMaxDxfFileSize = 512LL * 1024 * 1024;
 
 // A new database with the drawing of the file (the caller deletes it), or null with *error
 // (when given) set when the file is missing, is no regular file (a folder, a device, a pipe),
 // is larger than kMaxDxfFileSize, is unreadable or is not a well-formed DXF file. Nothing is
-// left open; the working database is not changed.
-AcDbDatabase* loadDxf(const std::string& path, std::string* error);
+// left open; the working database is not changed. *leftOut (when given) receives one line per
+// kind of data the drawing could not keep, naming the first object and the reason, e.g.
+// "LINE (line 812, handle 2F): its extended data is left out: over the host's limit ...".
+AcDbDatabase* loadDxf(const std::string& path, std::string* error,
+                      std::vector<std::string>* leftOut = nullptr);
 
 // The same on text in memory: the DXF text of db (empty with *error set on failure), and a
 // new database from DXF text (source names the text in messages).
 std::string dxfText(AcDbDatabase* db, std::string* error = nullptr);
 AcDbDatabase* loadDxfText(const std::string& text, std::string* error,
-                          const std::string& source = "DXF text");
+                          const std::string& source = "DXF text",
+                          std::vector<std::string>* leftOut = nullptr);
 
 // How the strings of a file are coded.
 enum class DxfCodepage {

@@ -8,6 +8,7 @@
 
 #include "db_internal.h"
 #include "zhost.h"
+#include "zhost_foreign.h"
 
 namespace {
 
@@ -126,6 +127,14 @@ std::string xdataLines(const AcDbObject* obj, const std::string& indent)
         line += " " + std::to_string(rb->restype) + "=";
         switch (zhost::rbKind(rb->restype)) {
         case zhost::RbKind::kString:
+            if (rb->restype == 1005) {
+                // A link shows what it leads to: handles differ from run to run.
+                const AcDbObject* target = zhost::xdataLinkTarget(rb->resval.rstring);
+                line += target && !target->isErased()
+                            ? "->" + zhost::wideToUtf8(target->isA()->name())
+                            : std::string("->none");
+                break;
+            }
             line += quote(rb->resval.rstring ? rb->resval.rstring : L"");
             break;
         case zhost::RbKind::kReal:
@@ -224,6 +233,17 @@ std::string entityLines(const AcDbEntity* e, const std::string& indent)
             s += " scale=(" + num(sc.sx) + "," + num(sc.sy) + "," + num(sc.sz) + ")";
         if (ref->rotation() != 0.0)
             s += " rot=" + num(ref->rotation());
+    } else if (auto* foreign = zhost::ForeignEntity::cast(e)) {
+        // Kept as read: its kind, what it carries and where it lies.
+        s += foreign->dxfType() + commonProps(e) + " kept as read ("
+             + std::to_string(foreign->groups().size()) + " groups";
+        if (!foreign->parts().empty())
+            s += ", " + std::to_string(foreign->parts().size()) + " "
+                 + foreign->parts().front().type + " records";
+        s += ")";
+        AcDbExtents ext;
+        if (e->getGeomExtents(ext) == Acad::eOk)
+            s += " extents " + pt(ext.minPoint()) + "-" + pt(ext.maxPoint());
     } else {
         s += zhost::wideToUtf8(e->isA()->name()) + commonProps(e);
     }

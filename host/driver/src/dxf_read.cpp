@@ -9,16 +9,20 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "db_internal.h"
+#include "dxf_foreign.h"
+#include "zhost_foreign.h"
 
 namespace {
 
@@ -53,6 +57,8 @@ struct Entity
     std::vector<Tag> body;
     std::vector<Tag> xdata;
     std::vector<Entity> attributes;
+    std::vector<std::string> linkGroups; // 102 groups left out ("{ACAD_XDICTIONARY", ...)
+    bool embeddedObject = false;         // an embedded object (101) left out
 };
 
 struct Block
@@ -67,6 +73,8 @@ struct Parsed
     std::unordered_map<std::string, std::vector<Entity>> tables; // by table name
     std::vector<Block> blocks;
     std::vector<Entity> entities;
+    std::map<std::string, size_t> objectTypes; // of the OBJECTS section, by type: left out
+    std::vector<std::string> otherSections;    // THUMBNAILIMAGE, ACDSDATA, ...: left out
 };
 
 std::string trim(const std::string& s)
@@ -214,12 +222,16 @@ Entity Parser::entity(const Record& r)
         if (t.code == 102) {
             // Application groups ("{ACAD_REACTORS" ... "}") hold links, not geometry.
             inGroup = trim(t.value).rfind("{", 0) == 0;
+            if (inGroup)
+                e.linkGroups.push_back(trim(t.value).substr(1));
             continue;
         }
         if (inGroup)
             continue;
-        if (t.code == 101)
+        if (t.code == 101) {
             embedded = true; // an embedded object runs to the extended data
+            e.embeddedObject = true;
+        }
         if (embedded)
             continue;
         e.body.push_back(t);
@@ -315,8 +327,24 @@ Parsed Parser::run()
             std::vector<Record> recs = records(name);
             size_t i = 0;
             entitiesSection(recs, i, m_parsed.entities, nullptr);
+        } else if (name == "OBJECTS") {
+            for (const Record& r : records(name))
+                ++m_parsed.objectTypes[r.type];
+        } else if (name == "CLASSES") {
+            records(name); // checked, not kept: they describe only objects
         } else {
-            records(name); // CLASSES, OBJECTS, THUMBNAILIMAGE, ...: checked, not kept
+            // THUMBNAILIMAGE holds bare groups, not records: read to its end, not kept.
+            while (true) {
+                const Tag& s = next(("the end of section " + name).c_str());
+                if (s.code != 0)
+                    continue;
+                const std::string marker = upper(trim(s.value));
+                if (marker == "ENDSEC")
+                    break;
+                if (marker == "EOF" || marker == "SECTION")
+                    fail(s.line, "section " + name + " is not closed by ENDSEC");
+            }
+            m_parsed.otherSections.push_back(name);
         }
     }
     if (!sawEof)
@@ -388,13 +416,50 @@ bool validLineWeight(long v)
     return valid.count(v) != 0;
 }
 
+// What a file holds that the drawing does not keep, named on opening: one line per kind of
+// loss (the first object and its reason, with a count of the others like it), so a hostile file
+// cannot flood the command line.
+class LeftOut
+{
+public:
+    void add(const std::string& what, const std::string& reason)
+    {
+        auto [it, added] = m_byReason.try_emplace(reason, Entry{what, 0});
+        if (added)
+            m_order.push_back(reason);
+        ++it->second.count;
+    }
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& reason : m_order) {
+            const Entry& e = m_byReason.at(reason);
+            std::string line = e.first + ": " + reason;
+            if (e.count > 1)
+                line += " (and " + std::to_string(e.count - 1) + " more like it)";
+            out.push_back(line);
+        }
+        return out;
+    }
+
+private:
+    struct Entry
+    {
+        std::string first;
+        size_t count;
+    };
+    std::map<std::string, Entry> m_byReason;
+    std::vector<std::string> m_order;
+};
+
 class Builder
 {
 public:
-    Builder(AcDbDatabase* db, const Parsed& parsed, const Parser& parser)
+    Builder(AcDbDatabase* db, const Parsed& parsed, const Parser& parser, LeftOut& leftOut)
         : m_db(db)
         , m_parsed(parsed)
         , m_parser(parser)
+        , m_leftOut(leftOut)
     {
     }
 
@@ -479,7 +544,10 @@ private:
     void styles();
     AcDbObjectId styleFor(const std::vector<Tag>& body);
     void blockRecords();
-    void setXData(AcDbObject* obj, const std::vector<Tag>& xdata);
+    // Sets the extended data read with e on obj; what the host cannot keep is named.
+    void setXData(AcDbObject* obj, const Entity& e);
+    // "LINE (line 12, handle 2A)", "LAYER \"Walls\" (line 40)": an object as a reader finds it.
+    std::string describe(const Entity& e) const;
 
     // ---- entities ----
     void fill(AcDbObjectId spaceId, const std::vector<const Entity*>& entities);
@@ -491,17 +559,249 @@ private:
 
     void checkReferenceCycles();
 
+    // ---- what is kept as read ----
+    std::unique_ptr<AcDbEntity> makeForeign(const Entity& e);
+    // The groups of a record as they go back into a file: strings re-coded as UTF-8, handles
+    // marked for renumbering; with withoutHead, the entity's own handle and owner and the common
+    // properties AcDbEntity holds are taken out.
+    std::vector<zhost::ForeignGroup> foreignGroups(const std::vector<Tag>& tags,
+                                                   bool withoutHead) const;
+    // Remembers which object a handle of the file names.
+    void noteHandle(const std::vector<Tag>& body, AcDbObjectId id);
+    void resolveForeignHandles();
+    // Handles in extended data (1005) name objects of the drawing by their handles in it.
+    void resolveXDataLinks();
+    // Linetypes and dimension styles, kept as read for the next file.
+    void foreignTableRecords();
+    void nameWhatIsLeftOut();
+
     AcDbDatabase* m_db;
     const Parsed& m_parsed;
     const Parser& m_parser;
+    LeftOut& m_leftOut;
     zhost::DxfCodepage m_codepage = zhost::DxfCodepage::kAnsi1252;
     std::string m_version;
     std::unordered_map<std::wstring, AcDbObjectId> m_layers, m_styles, m_blocks, m_apps;
-    std::set<std::wstring> m_skippedBlocks; // defined in the file, not representable here
+    std::unordered_map<unsigned long long, AcDbObjectId> m_byHandle;
+    std::vector<std::pair<AcDbObjectId, const Entity*>> m_foreign;
+    std::vector<std::pair<AcDbObjectId, const Entity*>> m_xdataLinks; // 1005 groups to resolve
+    std::vector<AcDbObjectId> m_lockedLayers;
 };
 
-void Builder::setXData(AcDbObject* obj, const std::vector<Tag>& xdata)
+bool parseHandle(const std::string& value, unsigned long long& handle)
 {
+    const std::string v = trim(value);
+    auto res = std::from_chars(v.data(), v.data() + v.size(), handle, 16);
+    return !v.empty() && res.ec == std::errc() && res.ptr == v.data() + v.size();
+}
+
+void Builder::noteHandle(const std::vector<Tag>& body, AcDbObjectId id)
+{
+    for (const Tag& t : body)
+        if (t.code == 5 || t.code == 105) {
+            unsigned long long h = 0;
+            if (parseHandle(t.value, h) && h != 0)
+                m_byHandle.emplace(h, id);
+            return;
+        }
+}
+
+std::vector<zhost::ForeignGroup> Builder::foreignGroups(const std::vector<Tag>& tags,
+                                                        bool withoutHead) const
+{
+    // The common part runs to the first subclass marker after AcDbEntity (a file without
+    // markers: each common group once).
+    std::set<int> taken;
+    bool head = true;
+    std::vector<zhost::ForeignGroup> out;
+    out.reserve(tags.size());
+    for (const Tag& t : tags) {
+        if (t.code == 100 && trim(t.value) != "AcDbEntity")
+            head = false;
+        if (head) {
+            const bool own = t.code == 5 || t.code == 105 || t.code == 330;
+            const bool common = t.code == 8 || t.code == 6 || t.code == 62 || t.code == 420
+                                || t.code == 370 || t.code == 60 || t.code == 67
+                                || (t.code == 100 && trim(t.value) == "AcDbEntity");
+            if ((own || (withoutHead && common)) && taken.insert(t.code).second)
+                continue;
+        }
+        zhost::ForeignGroup g;
+        g.code = t.code;
+        if (zhost::isHandleCode(t.code) && t.code != 1005) {
+            g.isHandle = true;
+            g.value = trim(t.value);
+        } else if (zhost::rbKind(t.code) == zhost::RbKind::kString) {
+            g.value = zhost::dxfEncodeString(text(t));
+        } else {
+            g.value = trim(t.value);
+        }
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+std::unique_ptr<AcDbEntity> Builder::makeForeign(const Entity& e)
+{
+    std::vector<zhost::ForeignGroup> groups = foreignGroups(e.body, true);
+    std::vector<zhost::ForeignPart> parts;
+    for (const Entity& part : e.attributes) {
+        std::vector<Tag> all = part.body;
+        all.insert(all.end(), part.xdata.begin(), part.xdata.end());
+        parts.push_back({part.type, foreignGroups(all, false), std::string()});
+    }
+    // A dimension shows its block, which is built by now (blocks come before the spaces).
+    auto blockOutline = [this](const std::string& name, zhost::Segments& out) {
+        auto it = m_blocks.find(ZDb::fold(zhost::dxfDecodeString(name, zhost::DxfCodepage::kUtf8)));
+        if (it == m_blocks.end())
+            return;
+        auto* block = AcDbBlockTableRecord::cast(ZDb::lookup(it->second));
+        if (!block)
+            return;
+        for (AcDbObjectId id : ZDb::entities(block))
+            if (auto* ent = AcDbEntity::cast(ZDb::lookup(id)); ent && ZDb::drawnInBlock(ent))
+                zhost::entityOutline(ent, out);
+    };
+    zhost::Segments outline = zhost::detail::foreignOutline(e.type, groups, parts, blockOutline);
+    return std::make_unique<zhost::ForeignEntity>(e.type, std::move(groups), std::move(parts),
+                                                  std::move(outline));
+}
+
+void Builder::resolveForeignHandles()
+{
+    for (const auto& [id, e] : m_foreign) {
+        Opened<zhost::ForeignEntity> ent;
+        if (acdbOpenObject(ent.p, id, AcDb::kForWrite) != Acad::eOk)
+            continue;
+        ent->resolveHandles([&, entity = e](const std::string& value) {
+            unsigned long long h = 0;
+            if (!parseHandle(value, h) || h == 0)
+                return AcDbObjectId::kNull;
+            auto it = m_byHandle.find(h);
+            if (it != m_byHandle.end())
+                return it->second;
+            m_leftOut.add(describe(*entity) + ", link to handle " + shortValue(value),
+                          "a link to an object the host does not keep is written as no link");
+            return AcDbObjectId::kNull;
+        });
+    }
+}
+
+void Builder::resolveXDataLinks()
+{
+    for (const auto& [id, e] : m_xdataLinks) {
+        Opened<AcDbObject> obj;
+        if (acdbOpenObject(obj.p, id, AcDb::kForWrite) != Acad::eOk)
+            continue;
+        std::unique_ptr<resbuf, int (*)(resbuf*)> chain(obj->xData(), acutRelRb);
+        for (resbuf* rb = chain.get(); rb; rb = rb->rbnext) {
+            if (rb->restype != 1005 || !rb->resval.rstring)
+                continue;
+            const std::string value = zhost::wideToUtf8(rb->resval.rstring);
+            unsigned long long h = 0;
+            AcDbObjectId target;
+            if (parseHandle(value, h) && h != 0) {
+                auto it = m_byHandle.find(h);
+                if (it != m_byHandle.end())
+                    target = it->second;
+                else
+                    m_leftOut.add(describe(*e) + ", link to handle " + shortValue(value),
+                                  "a link to an object the host does not keep is written as "
+                                  "no link");
+            }
+            // The drawing's own handle of the target (its asOldId), 0 for none.
+            char buf[32];
+            auto res = std::to_chars(buf, buf + sizeof buf,
+                                     static_cast<unsigned long long>(target.asOldId()), 16);
+            const std::wstring handle = zhost::utf8ToWide(std::string(buf, res.ptr));
+            delete[] rb->resval.rstring;
+            acutNewString(handle.c_str(), rb->resval.rstring);
+        }
+        obj->setXData(chain.get());
+    }
+}
+
+void Builder::foreignTableRecords()
+{
+    std::vector<zhost::ForeignPart>& kept = zhost::foreignTableRecords(m_db);
+    for (const char* name : {"LTYPE", "DIMSTYLE"})
+        for (const Entity& e : table(name)) {
+            if (e.type != name)
+                continue;
+            std::vector<Tag> all = e.body;
+            all.insert(all.end(), e.xdata.begin(), e.xdata.end());
+            zhost::ForeignPart part{e.type, foreignGroups(all, false), std::string()};
+            for (const Tag& t : e.body)
+                if (t.code == 5 || t.code == 105) {
+                    part.handle = trim(t.value);
+                    break;
+                }
+            for (zhost::ForeignGroup& g : part.groups) {
+                unsigned long long h = 0;
+                if (g.code == 1001
+                    && ensureApp(zhost::dxfDecodeString(g.value, zhost::DxfCodepage::kUtf8))
+                           .isNull())
+                    m_leftOut.add(describe(e), "its extended data names an application the host "
+                                               "cannot register (written as read)");
+                if (!g.isHandle || !parseHandle(g.value, h))
+                    continue;
+                // Styles and blocks are objects of the drawing; links to other kept records
+                // (a dimension style's linetypes) keep the handle and are matched on writing.
+                auto it = m_byHandle.find(h);
+                if (it != m_byHandle.end())
+                    g.target = it->second;
+            }
+            kept.push_back(std::move(part));
+        }
+}
+
+void Builder::nameWhatIsLeftOut()
+{
+    if (!m_parsed.objectTypes.empty()) {
+        std::string kinds;
+        size_t count = 0;
+        for (const auto& [type, n] : m_parsed.objectTypes) {
+            if (type == "DICTIONARY")
+                continue; // the writer makes the dictionaries a drawing needs
+            kinds += (kinds.empty() ? "" : ", ") + type + " x" + std::to_string(n);
+            count += n;
+        }
+        if (count > 0)
+            m_leftOut.add("OBJECTS section", std::to_string(count) + " objects (" + kinds
+                                                 + ") left out: the host keeps no "
+                                                   "non-graphical objects");
+    }
+    for (const std::string& name : m_parsed.otherSections)
+        m_leftOut.add(name + " section", "left out: the host does not keep this section");
+    for (const char* name : {"VIEW", "UCS"})
+        for (const Entity& e : table(name))
+            if (e.type == name)
+                m_leftOut.add(describe(e),
+                              std::string("left out: the host keeps no ") + name + " records");
+}
+
+std::string Builder::describe(const Entity& e) const
+{
+    std::string out = e.type;
+    // Table records and blocks go by their names.
+    static const std::set<std::string> namedKinds{"APPID", "BLOCK", "BLOCK_RECORD", "DIMSTYLE",
+                                                  "LAYER", "LTYPE", "STYLE",        "UCS",
+                                                  "VIEW",  "VPORT"};
+    const bool named = namedKinds.count(e.type) != 0;
+    if (const Tag* name = named ? find(e.body, 2) : nullptr)
+        out += " \"" + shortValue(zhost::wideToUtf8(text(*name))) + "\"";
+    out += " (line " + std::to_string(e.line);
+    for (const Tag& t : e.body)
+        if (t.code == 5 || t.code == 105) {
+            out += ", handle " + shortValue(trim(t.value));
+            break;
+        }
+    return out + ")";
+}
+
+void Builder::setXData(AcDbObject* obj, const Entity& e)
+{
+    const std::vector<Tag>& xdata = e.xdata;
     if (xdata.empty())
         return;
     // Owned from its first node: a value that does not convert throws out of here.
@@ -520,8 +820,14 @@ void Builder::setXData(AcDbObject* obj, const std::vector<Tag>& xdata)
         if (t.code == 1001) {
             std::wstring app = text(t);
             skipping = ensureApp(app).isNull();
-            if (skipping)
+            if (skipping) {
+                // The reason stays one text, so a file cannot flood the list with names.
+                m_leftOut.add(describe(e) + ", application \"" + shortValue(zhost::wideToUtf8(app))
+                                  + "\"",
+                              "its extended data is left out: the host cannot register an "
+                              "application of that name");
                 continue;
+            }
             resbuf* rb = acutNewRb(1001);
             acutNewString(app.c_str(), rb->resval.rstring);
             add(rb);
@@ -530,8 +836,12 @@ void Builder::setXData(AcDbObject* obj, const std::vector<Tag>& xdata)
         if (skipping)
             continue;
         int c = t.code;
-        if (c == 1004 || (c >= 1020 && c <= 1039))
-            continue; // binary chunks are not kept; lone coordinates belong to no point
+        if (c == 1004 || (c >= 1020 && c <= 1039)) {
+            m_leftOut.add(describe(e), "extended data group " + std::to_string(c)
+                                           + " left out: the host keeps no "
+                                           + (c == 1004 ? "binary data" : "lone coordinates"));
+            continue;
+        }
         switch (zhost::rbKind(c)) {
         case zhost::RbKind::kString: {
             resbuf* rb = acutNewRb(c);
@@ -570,10 +880,18 @@ void Builder::setXData(AcDbObject* obj, const std::vector<Tag>& xdata)
             break;
         }
     }
-    if (chain) {
-        // Data a drawing of the host could not hold (over the size limit) is left out.
-        obj->setXData(chain.get());
-    }
+    if (!chain)
+        return;
+    const Acad::ErrorStatus es = obj->setXData(chain.get());
+    if (es == Acad::eOk
+        && std::any_of(xdata.begin(), xdata.end(), [](const Tag& t) { return t.code == 1005; }))
+        m_xdataLinks.emplace_back(obj->objectId(), &e);
+    if (es == Acad::eXdataSizeExceeded)
+        m_leftOut.add(describe(e), "its extended data is left out: over the host's limit of "
+                                   "16,383 bytes per object");
+    else if (es != Acad::eOk)
+        m_leftOut.add(describe(e), "its extended data is left out: the host refuses it ("
+                                       + std::to_string(static_cast<int>(es)) + ")");
 }
 
 AcDbObjectId Builder::ensureApp(const std::wstring& name)
@@ -613,7 +931,7 @@ void Builder::regApps()
             continue;
         Opened<AcDbRegAppTableRecord> rec;
         if (acdbOpenObject(rec.p, id, AcDb::kForWrite) == Acad::eOk)
-            setXData(rec.p, e.xdata);
+            setXData(rec.p, e);
     }
 }
 
@@ -635,7 +953,11 @@ void Builder::applyLayer(AcDbLayerTableRecord* layer, const Entity& e)
     layer->setIsOff(colour < 0);
     long flags = intOr(b, 70, 0);
     layer->setIsFrozen((flags & 1) != 0);
-    layer->setIsLocked((flags & 4) != 0);
+    // Locked once the drawing is built: the links of what lies on it are resolved before.
+    if ((flags & 4) != 0)
+        m_lockedLayers.push_back(layer->objectId());
+    else
+        layer->setIsLocked(false);
     std::wstring linetype = textOr(b, 6, L"");
     if (!linetype.empty())
         layer->setLinetypeName(linetype.c_str());
@@ -643,7 +965,7 @@ void Builder::applyLayer(AcDbLayerTableRecord* layer, const Entity& e)
     if (validLineWeight(weight) && weight != AcDb::kLnWtByLayer && weight != AcDb::kLnWtByBlock)
         layer->setLineWeight(static_cast<AcDb::LineWeight>(weight));
     layer->setIsPlottable(intOr(b, 290, 1) != 0);
-    setXData(layer, e.xdata);
+    setXData(layer, e);
 }
 
 void Builder::layers()
@@ -655,8 +977,12 @@ void Builder::layers()
         if (e.type != "LAYER")
             continue;
         std::wstring name = textOr(e.body, 2, L"");
-        if (!ZDb::validSymbolName(name.c_str()))
-            continue; // the host could not name it; its entities go on layer "0"
+        if (!ZDb::validSymbolName(name.c_str())) {
+            // The host could not name it; its entities go on layer "0".
+            m_leftOut.add(describe(e), "left out: the host cannot name a layer so; its entities "
+                                       "go on layer \"0\"");
+            continue;
+        }
         AcDbObjectId id;
         if (layerTable->getAt(name.c_str(), id) == Acad::eOk) {
             Opened<AcDbLayerTableRecord> layer;
@@ -672,6 +998,7 @@ void Builder::layers()
             applyLayer(added.p, e);
         }
         m_layers[ZDb::fold(name)] = id;
+        noteHandle(e.body, id);
     }
 }
 
@@ -710,8 +1037,11 @@ void Builder::styles()
         if (e.type != "STYLE")
             continue;
         std::wstring name = textOr(e.body, 2, L"");
-        if (!ZDb::validSymbolName(name.c_str()))
+        if (!ZDb::validSymbolName(name.c_str())) {
+            m_leftOut.add(describe(e), "left out: the host cannot name a text style so; its "
+                                       "texts use \"Standard\"");
             continue;
+        }
         auto apply = [&](AcDbTextStyleTableRecord* s) {
             double size = realOr(e.body, 40, 0.0);
             if (size >= 0)
@@ -721,7 +1051,7 @@ void Builder::styles()
                 s->setXScale(xscale);
             if (const Tag* font = find(e.body, 3))
                 s->setFileName(text(*font).c_str());
-            setXData(s, e.xdata);
+            setXData(s, e);
         };
         AcDbObjectId id;
         if (styleTable->getAt(name.c_str(), id) == Acad::eOk) {
@@ -738,6 +1068,7 @@ void Builder::styles()
             apply(added.p);
         }
         m_styles[ZDb::fold(name)] = id;
+        noteHandle(e.body, id);
     }
 }
 
@@ -796,8 +1127,11 @@ void Builder::blockRecords()
         } else if (key == L"*paper_space" || key == L"$paper_space") {
             id = impl.paperSpace;
         } else if (!ZDb::validSymbolName(d.name.c_str())) {
-            m_skippedBlocks.insert(key); // anonymous blocks, other layouts
-            continue;
+            // Anonymous blocks ("*D1" of a dimension, "*U2"), other layouts: no command could
+            // make such a name, but the drawing keeps them under it.
+            auto* rec = new AcDbBlockTableRecord;
+            ZDb::addRecord(blockTable.p, rec, d.name);
+            id = rec->objectId();
         } else {
             auto rec = std::make_unique<AcDbBlockTableRecord>();
             rec->setName(d.name.c_str());
@@ -812,10 +1146,14 @@ void Builder::blockRecords()
             continue;
         if (d.block && id != impl.modelSpace && id != impl.paperSpace)
             rec->setOrigin(pointOr(d.block->begin.body, 10, AcGePoint3d::kOrigin));
-        if (d.record)
-            setXData(rec.p, d.record->xdata);
+        if (d.record) {
+            setXData(rec.p, *d.record);
+            noteHandle(d.record->body, id);
+        }
         if (d.block)
-            setXData(rec.p, d.block->begin.xdata);
+            noteHandle(d.block->begin.body, id);
+        if (d.block)
+            setXData(rec.p, d.block->begin);
     }
 }
 
@@ -848,7 +1186,13 @@ void Builder::common(AcDbEntity* ent, const Entity& e)
 void Builder::finish(AcDbEntity* ent, const Entity& e)
 {
     ent->setLayer(layerFor(textOr(e.body, 8, L"0")), false, true);
-    setXData(ent, e.xdata);
+    setXData(ent, e);
+    for (const std::string& group : e.linkGroups)
+        m_leftOut.add(describe(e) + ", " + shortValue(group),
+                      "its links to non-graphical objects (reactors, extension dictionaries) are "
+                      "left out: the host keeps no such objects");
+    if (e.embeddedObject)
+        m_leftOut.add(describe(e), "its embedded object (group 101) is left out");
 }
 
 // Group 280 of an attribute (definition): the lock flag; from AutoCAD 2010 on a version number
@@ -996,8 +1340,6 @@ std::unique_ptr<AcDbEntity> Builder::make(const Entity& e)
     } else if (e.type == "INSERT") {
         std::wstring name = textOr(b, 2, L"");
         std::wstring key = ZDb::fold(name);
-        if (m_skippedBlocks.count(key))
-            return nullptr;
         auto it = m_blocks.find(key);
         if (it == m_blocks.end())
             m_parser.fail(e.line, "a reference to block \"" + zhost::wideToUtf8(name)
@@ -1010,7 +1352,7 @@ std::unique_ptr<AcDbEntity> Builder::make(const Entity& e)
         ref->setRotation(realOr(b, 50, 0.0) * kDegToRad);
         ent = std::move(ref);
     } else {
-        return nullptr; // kinds the host does not have
+        ent = makeForeign(e); // kinds the host does not model: kept as read
     }
     common(ent.get(), e);
     return ent;
@@ -1035,6 +1377,9 @@ void Builder::fill(AcDbObjectId spaceId, const std::vector<const Entity*>& entit
         Opened<AcDbEntity> added;
         added.p = ent.release();
         finish(added.p, *e);
+        noteHandle(e->body, added->objectId());
+        if (zhost::ForeignEntity::cast(added.p))
+            m_foreign.emplace_back(added->objectId(), e);
         auto* ref = AcDbBlockReference::cast(added.p);
         if (!ref)
             continue;
@@ -1060,6 +1405,7 @@ void Builder::fill(AcDbObjectId spaceId, const std::vector<const Entity*>& entit
             Opened<AcDbAttribute> addedAtt;
             addedAtt.p = att.release();
             finish(addedAtt.p, a);
+            noteHandle(a.body, addedAtt->objectId());
         }
     }
 }
@@ -1170,6 +1516,15 @@ void Builder::run()
         (intOr(e.body, 67, 0) != 0 ? paper : model).push_back(&e);
     fill(impl.modelSpace, model);
     fill(impl.paperSpace, paper);
+    resolveForeignHandles();
+    resolveXDataLinks();
+    foreignTableRecords();
+    for (AcDbObjectId id : m_lockedLayers) {
+        Opened<AcDbLayerTableRecord> layer;
+        if (acdbOpenObject(layer.p, id, AcDb::kForWrite) == Acad::eOk)
+            layer->setIsLocked(true);
+    }
+    nameWhatIsLeftOut();
 
     const std::vector<Tag>& clayer = headerVar("$CLAYER");
     if (!clayer.empty()) {
@@ -1188,13 +1543,16 @@ void Builder::run()
 } // namespace
 
 AcDbDatabase* zhost::loadDxfText(const std::string& text, std::string* error,
-                                 const std::string& source)
+                                 const std::string& source, std::vector<std::string>* leftOut)
 {
     try {
         Parser parser(text, source);
         Parsed parsed = parser.run();
         auto db = std::make_unique<AcDbDatabase>();
-        Builder(db.get(), parsed, parser).run();
+        LeftOut lost;
+        Builder(db.get(), parsed, parser, lost).run();
+        if (leftOut)
+            *leftOut = lost.lines();
         return db.release();
     } catch (const DxfError& e) {
         if (error)
@@ -1206,7 +1564,8 @@ AcDbDatabase* zhost::loadDxfText(const std::string& text, std::string* error,
     return nullptr;
 }
 
-AcDbDatabase* zhost::loadDxf(const std::string& path, std::string* error)
+AcDbDatabase* zhost::loadDxf(const std::string& path, std::string* error,
+                             std::vector<std::string>* leftOut)
 {
     QFile file(QString::fromStdString(path));
     if (!file.exists()) {
@@ -1232,11 +1591,14 @@ AcDbDatabase* zhost::loadDxf(const std::string& path, std::string* error)
             *error = "cannot open \"" + path + "\": " + file.errorString().toStdString();
         return nullptr;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    // Read straight into the text the parser takes: no second copy of a large file.
+    std::string bytes(static_cast<size_t>(info.size()), '\0');
+    const qint64 got = bytes.empty() ? 0 : file.read(bytes.data(), info.size());
+    if (got < 0 || file.error() != QFileDevice::NoError) {
         if (error)
             *error = "cannot read \"" + path + "\": " + file.errorString().toStdString();
         return nullptr;
     }
-    return loadDxfText(bytes.toStdString(), error, "\"" + path + "\"");
+    bytes.resize(static_cast<size_t>(got));
+    return loadDxfText(bytes, error, "\"" + path + "\"", leftOut);
 }

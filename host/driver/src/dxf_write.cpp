@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "db_internal.h"
+#include "zhost_foreign.h"
 
 namespace {
 
@@ -79,6 +80,18 @@ AcGeVector3d ocsXAxis(const AcGeVector3d& n)
                           ? AcGeVector3d::kYAxis.crossProduct(n)
                           : AcGeVector3d::kZAxis.crossProduct(n);
     return ax.normal();
+}
+
+// A handle as text compared by value: upper case, no leading zeros.
+std::string handleKey(const std::string& text)
+{
+    std::string key;
+    for (char c : text) {
+        if (key.empty() && c == '0')
+            continue;
+        key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return key;
 }
 
 bool isZAxis(const AcGeVector3d& n)
@@ -192,6 +205,7 @@ private:
     void entityHead(const char* type, const AcDbEntity* e, unsigned long long h,
                     unsigned long long owner, bool paper);
     void textBody(const AcDbText* t, const std::wstring& text);
+    void foreignGroups(const std::vector<zhost::ForeignGroup>& groups);
     void xdata(const AcDbObject* obj);
     void colour(const AcCmColor& c, bool layer, bool off);
 
@@ -201,6 +215,8 @@ private:
     unsigned long long m_next = 1;
     std::unordered_map<AcDbObjectId, unsigned long long> m_handles;
     std::set<AcDbObjectId> m_writtenBlocks;
+    // Handles in this file of the table records kept as read, by their handles in theirs.
+    std::unordered_map<std::string, unsigned long long> m_keptRecordHandles;
     std::vector<std::wstring> m_linetypes; // beyond ByBlock, ByLayer, Continuous
     unsigned long long m_blockRecordTable = 0;
     unsigned long long m_standardStyle = 0;
@@ -235,6 +251,13 @@ void Writer::xdata(const AcDbObject* obj)
         int code = rb->restype;
         switch (zhost::rbKind(code)) {
         case zhost::RbKind::kString:
+            if (code == 1005) {
+                // A link: the handle its target has in this file.
+                const AcDbObject* target = zhost::xdataLinkTarget(rb->resval.rstring);
+                const bool written = target && !target->isErased() && target->database() == m_db;
+                handle(code, written ? handleOf(target->objectId()) : 0);
+                break;
+            }
             str(code, rb->resval.rstring ? rb->resval.rstring : L"");
             break;
         case zhost::RbKind::kPoint:
@@ -413,9 +436,38 @@ void Writer::tables()
     }
     tag(0, "ENDTAB");
 
+    // Linetypes and dimension styles kept as read from a file: their handles first, so links
+    // between them (and from entities kept as read) find them.
+    const std::vector<zhost::ForeignPart>& kept = zhost::foreignTableRecords(m_db);
+    std::vector<std::pair<const zhost::ForeignPart*, unsigned long long>> keptLinetypes,
+        keptDimStyles;
+    auto keptName = [](const zhost::ForeignPart& part) {
+        for (const zhost::ForeignGroup& g : part.groups)
+            if (g.code == 2)
+                return fold(zhost::dxfDecodeString(g.value, zhost::DxfCodepage::kUtf8));
+        return std::wstring();
+    };
+    std::set<std::wstring> keptLinetypeNames;
+    for (const zhost::ForeignPart& part : kept) {
+        const std::wstring name = keptName(part);
+        const bool linetype = part.type == "LTYPE";
+        // The three standard linetypes are the writer's own; a name given twice goes once.
+        if (name.empty() || (linetype && !keptLinetypeNames.insert(name).second)
+            || (linetype && (name == L"byblock" || name == L"bylayer" || name == L"continuous")))
+            continue;
+        const unsigned long long h = newHandle();
+        if (!part.handle.empty())
+            m_keptRecordHandles.emplace(handleKey(part.handle), h);
+        (linetype ? keptLinetypes : keptDimStyles).emplace_back(&part, h);
+    }
+    std::vector<std::wstring> bareLinetypes;
+    for (const std::wstring& name : m_linetypes)
+        if (!keptLinetypeNames.count(fold(name)))
+            bareLinetypes.push_back(name);
+
     // LTYPE
     t = newHandle();
-    tableHead("LTYPE", t, 3 + static_cast<int>(m_linetypes.size()));
+    tableHead("LTYPE", t, 3 + static_cast<int>(keptLinetypes.size() + bareLinetypes.size()));
     auto linetype = [&](const std::wstring& name, const char* description) {
         recordHead("LTYPE", newHandle(), t, "AcDbLinetypeTableRecord");
         str(2, name);
@@ -428,7 +480,13 @@ void Writer::tables()
     linetype(L"ByBlock", "");
     linetype(L"ByLayer", "");
     linetype(L"Continuous", "Solid line");
-    for (const std::wstring& name : m_linetypes)
+    for (const auto& [part, h] : keptLinetypes) {
+        tag(0, "LTYPE");
+        handle(5, h);
+        handle(330, t);
+        foreignGroups(part->groups);
+    }
+    for (const std::wstring& name : bareLinetypes)
         linetype(name, "");
     tag(0, "ENDTAB");
 
@@ -482,14 +540,25 @@ void Writer::tables()
 
     // DIMSTYLE: the table has a subclass of its own and its records use group 105 for handles.
     t = newHandle();
-    tableHead("DIMSTYLE", t, 1);
+    const bool keptStandard =
+        std::any_of(keptDimStyles.begin(), keptDimStyles.end(),
+                    [&](const auto& style) { return keptName(*style.first) == L"standard"; });
+    tableHead("DIMSTYLE", t, static_cast<int>(keptDimStyles.size()) + (keptStandard ? 0 : 1));
     tag(100, "AcDbDimStyleTable");
     integer(71, 0);
-    recordHead("DIMSTYLE", newHandle(), t, "AcDbDimStyleTableRecord", 105);
-    tag(2, "Standard");
-    integer(70, 0);
-    if (m_standardStyle)
-        handle(340, m_standardStyle);
+    if (!keptStandard) {
+        recordHead("DIMSTYLE", newHandle(), t, "AcDbDimStyleTableRecord", 105);
+        tag(2, "Standard");
+        integer(70, 0);
+        if (m_standardStyle)
+            handle(340, m_standardStyle);
+    }
+    for (const auto& [part, h] : keptDimStyles) {
+        tag(0, "DIMSTYLE");
+        handle(105, h);
+        handle(330, t);
+        foreignGroups(part->groups);
+    }
     tag(0, "ENDTAB");
 
     // BLOCK_RECORD
@@ -532,7 +601,9 @@ void Writer::blocks()
         };
         blockEntityHead("BLOCK", "AcDbBlockBegin");
         str(2, ZDb::name(b));
-        integer(70, variableAttributes ? 2 : 0);
+        // Names of anonymous blocks (kept from a file) start with "*".
+        const bool anonymous = !model && !paper && ZDb::name(b).rfind(L"*", 0) == 0;
+        integer(70, (variableAttributes ? 2 : 0) | (anonymous ? 1 : 0));
         point(10, b->origin());
         str(3, ZDb::name(b));
         tag(1, "");
@@ -618,6 +689,26 @@ void Writer::textBody(const AcDbText* t, const std::wstring& text)
         point(11, t->alignmentPoint());
 }
 
+// Groups kept as read go out as they came, links under the handles of this file.
+void Writer::foreignGroups(const std::vector<zhost::ForeignGroup>& groups)
+{
+    for (const zhost::ForeignGroup& g : groups) {
+        if (!g.isHandle) {
+            tag(g.code, g.value);
+            continue;
+        }
+        const AcDbObject* target = g.target.isNull() ? nullptr : ZDb::lookup(g.target);
+        const bool written = target && !target->isErased() && target->database() == m_db;
+        if (written) {
+            handle(g.code, handleOf(g.target));
+            continue;
+        }
+        // A link to a kept table record (a dimension style's linetype) follows its record.
+        const auto kept = m_keptRecordHandles.find(handleKey(g.value));
+        handle(g.code, kept != m_keptRecordHandles.end() ? kept->second : 0);
+    }
+}
+
 void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
 {
     unsigned long long h = handleOf(e->objectId());
@@ -634,14 +725,22 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
         integer(70, pl->isClosed() ? 1 : 0);
         if (pl->elevation() != 0.0)
             real(38, pl->elevation());
+        // One width for every segment goes out as the constant width, as CAD programs write it.
         bool widths = false;
+        bool constant = true;
+        double first = 0, ignored = 0;
+        if (n > 0)
+            pl->getWidthsAt(0, first, ignored);
         for (unsigned int i = 0; i < n; ++i) {
             double w0 = 0, w1 = 0;
             pl->getWidthsAt(i, w0, w1);
             widths = widths || w0 != 0.0 || w1 != 0.0;
+            constant = constant && w0 == first && w1 == first;
         }
-        if (!widths)
-            real(43, 0.0);
+        if (constant) {
+            real(43, first);
+            widths = false;
+        }
         for (unsigned int i = 0; i < n; ++i) {
             AcGePoint2d p;
             double bulge = 0, w0 = 0, w1 = 0;
@@ -762,6 +861,27 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
                 integer(74, static_cast<int>(att->verticalMode()));
             integer(280, att->lockPositionInBlock() ? 1 : 0);
             xdata(att);
+        }
+        tag(0, "SEQEND");
+        handle(5, newHandle());
+        handle(330, h);
+        tag(100, "AcDbEntity");
+        if (paper)
+            integer(67, 1);
+        str(8, e->layer().wstring());
+        return;
+    } else if (auto* foreign = zhost::ForeignEntity::cast(e)) {
+        entityHead(foreign->dxfType().c_str(), e, h, owner, paper);
+        foreignGroups(foreign->groups());
+        xdata(e);
+        // An old-style polyline's vertices follow it, closed by SEQEND.
+        if (foreign->parts().empty() && foreign->dxfType() != "POLYLINE")
+            return;
+        for (const zhost::ForeignPart& part : foreign->parts()) {
+            tag(0, part.type);
+            handle(5, newHandle());
+            handle(330, h);
+            foreignGroups(part.groups);
         }
         tag(0, "SEQEND");
         handle(5, newHandle());

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -391,7 +392,29 @@ void DrawingRenderer::paint(QPainter& painter, const AcDbEntity* entity, const C
         paintMText(painter, mtext, ctx);
     } else if (auto* reference = AcDbBlockReference::cast(entity)) {
         paintReference(painter, reference, ctx);
+    } else {
+        // Kinds kept as read (arcs, hatches, dimensions, ...) show as the lines of their outline.
+        paintOutline(painter, entity, ctx);
     }
+}
+
+void DrawingRenderer::paintOutline(QPainter& painter, const AcDbEntity* entity, const Context& ctx)
+{
+    zhost::Segments segments;
+    zhost::entityOutline(entity, segments);
+    if (segments.empty())
+        return;
+    QPen pen(colorOf(entity, ctx), penWidthOf(entity, ctx));
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setTransform(ctx.toView);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    QVector<QLineF> lines;
+    lines.reserve(static_cast<qsizetype>(segments.size()));
+    for (const auto& segment : segments)
+        lines.append(QLineF(xy(segment.first), xy(segment.second)));
+    painter.drawLines(lines);
 }
 
 void DrawingRenderer::paintLine(QPainter& painter, const AcDbLine* line, const Context& ctx)

@@ -91,6 +91,7 @@ private:
                    const Context& ctx);
     void paintMText(QPainter& painter, const AcDbMText* mtext, const Context& ctx);
     void paintReference(QPainter& painter, const AcDbBlockReference* reference, const Context& ctx);
+    void paintOutline(QPainter& painter, const AcDbEntity* entity, const Context& ctx);
     // One line of text with its left end of the base line at origin (current coordinates),
     // stretched to the metric's width and scaled to the height.
     void drawTextLine(QPainter& painter, const Context& ctx, const AcGePoint3d& origin,

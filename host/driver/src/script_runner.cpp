@@ -23,8 +23,19 @@ namespace zhost {
 AcApDocument* openDocument(const std::wstring& path, std::string* error)
 {
     const QString absolute = QFileInfo(QString::fromStdWString(path)).absoluteFilePath();
-    AcDbDatabase* db = loadDxf(QFile::encodeName(absolute).toStdString(), error);
-    return db ? adoptDocument(absolute.toStdWString(), db) : nullptr;
+    std::vector<std::string> leftOut;
+    AcDbDatabase* db = loadDxf(QFile::encodeName(absolute).toStdString(), error, &leftOut);
+    if (!db)
+        return nullptr;
+    // Never dropped silently: the user learns on opening what the next save will not hold.
+    if (!leftOut.empty()) {
+        detail::ensureLineStart();
+        std::string text = "Not kept from " + absolute.toStdString() + ":\n";
+        for (const std::string& line : leftOut)
+            text += "  " + line + "\n";
+        detail::writeLine(text);
+    }
+    return adoptDocument(absolute.toStdWString(), db);
 }
 
 std::string dumpDocument(AcApDocument* doc)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zhost_db.h"
+#include "zhost_foreign.h"
 
 struct AcDbDatabase::Impl
 {
@@ -16,6 +17,7 @@ struct AcDbDatabase::Impl
     AcDbObjectId modelSpace, paperSpace, layerZero, standardStyle;
     AcDbObjectId clayer, textstyle, currentSpace;
     bool destroying = false;
+    std::vector<zhost::ForeignPart> foreignTableRecords; // linetypes, dimension styles of a file
 };
 
 struct AcDbSymbolTable::Index

@@ -1,0 +1,113 @@
+// A floor plan from another CAD program (written by ezdxf with every common entity type) opened
+// in the host program, changed by a plug-in command and saved: every entity of the plan is still
+// there with the same geometry, and ezdxf audits the file clean.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "hostprocess.h"
+#include "pluginprobe.h"
+#include "zentatest.h"
+
+namespace {
+
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+QString floorplanScript()
+{
+    return QStringLiteral(ZENTA_SOURCE_DIR "/tests/host/floorplan.py");
+}
+
+// Runs the floor plan script; its standard output.
+QByteArray runFloorplan(const QStringList& arguments, int* exitCode, std::string* err)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.start(kPython, QStringList{floorplanScript()} + arguments);
+    if (!process.waitForFinished(180000)) {
+        *exitCode = -1;
+        return QByteArray();
+    }
+    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    *err = process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+}
+
+bool ezdxfAvailable()
+{
+    QProcess p;
+    p.start(kPython, {QStringLiteral("-c"), QStringLiteral("import ezdxf")});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+class ForeignDrawing : public ZentaTest
+{
+};
+
+} // namespace
+
+TEST_F(ForeignDrawing, FloorPlanOfAnotherProgramKeepsEveryEntityThroughAPlugInCommand)
+{
+    if (!ezdxfAvailable())
+        GTEST_SKIP() << "/usr/bin/python3 with ezdxf is not installed";
+    const QString work = tempDir() + QStringLiteral("/plan");
+    ASSERT_TRUE(QDir().mkpath(work));
+    int code = 0;
+    std::string err;
+    runFloorplan({QStringLiteral("write"), work + QStringLiteral("/plan.dxf")}, &code, &err);
+    ASSERT_EQ(code, 0) << err;
+
+    // An amplifier placed from the catalogue window into the plan, then saved.
+    zentatest::buildSampleCatalogue();
+    const zentatest::HostRun run =
+        zentatest::runPluginScript(QStringLiteral(ZENTA_PLUGIN_PATH), work, QDir::homePath(),
+                                   "open plan.dxf\n"
+                                   "QORM\n"
+                                   "choose manufacturersComboBox Orbilon\n"
+                                   "choose groupsCombobox Amplifiers\n"
+                                   "choose devicesListView OB-AMP2\n"
+                                   "click addToDrawingButton\n"
+                                   "type SysnameTextBox AMP\n"
+                                   "type NumberTextBox 1\n"
+                                   "click CheckUniqueNameMultiple.pushButton_2\n"
+                                   "click SubmitBtn\n"
+                                   "1500,400\n"
+                                   "close QORM\n"
+                                   "save saved.dxf\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
+    // What the drawing cannot keep is named on opening (the plan's layouts and styles).
+    EXPECT_NE(run.out.find("Not kept from "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("OBJECTS section: "), std::string::npos) << run.out;
+
+    const QByteArray out = runFloorplan(
+        {QStringLiteral("check"), work + QStringLiteral("/plan.dxf"), work + "/saved.dxf"}, &code,
+        &err);
+    ASSERT_EQ(code, 0) << err;
+    QJsonParseError parseError;
+    const QJsonObject result = QJsonDocument::fromJson(out, &parseError).object();
+    ASSERT_EQ(parseError.error, QJsonParseError::NoError) << out.toStdString();
+
+    for (const QJsonValue& e : result.value("errors").toArray())
+        ADD_FAILURE() << "ezdxf audit error: " << e.toString().toStdString();
+    for (const QJsonValue& f : result.value("fixes").toArray())
+        ADD_FAILURE() << "ezdxf audit fix: " << f.toString().toStdString();
+    for (const QJsonValue& m : result.value("missing").toArray())
+        ADD_FAILURE() << "not found again: " << m.toString().toStdString();
+    QStringList kinds;
+    for (const QJsonValue& k : result.value("kinds").toArray())
+        kinds << k.toString();
+    EXPECT_EQ(kinds, (QStringList{"ARC", "ATTDEF", "CIRCLE", "DIMENSION", "ELLIPSE", "HATCH",
+                                  "INSERT", "LINE", "LWPOLYLINE", "MTEXT", "POINT", "POLYLINE",
+                                  "SOLID", "SPLINE", "TEXT"}));
+    EXPECT_GT(result.value("entities").toInt(), 30);
+    // The command's change is in the saved drawing too.
+    const QString added =
+        QString::fromUtf8(QJsonDocument(result.value("added").toArray()).toJson());
+    EXPECT_TRUE(added.contains(QStringLiteral("INSERT"))) << added.toStdString();
+}
