@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -15,10 +17,13 @@
 #include <deque>
 #include <memory>
 
+#include "drawingprobe.h"
 #include "drawingview.h"
 #include "hostview_support.h"
 #include "interactive.h"
 #include "mainwindow.h"
+#include "zhost_dxf.h"
+#include "modalanswer.h"
 
 using namespace hostview;
 
@@ -597,4 +602,101 @@ TEST_F(InteractiveView, TestPluginDrawsWithClicks)
 
     entry(AcRx::kUnloadAppMsg, handle);
     dlclose(handle);
+}
+
+TEST_F(InteractiveView, ChangedDrawingIsKeptOnClosingAndOpening)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString first = tempDir() + QStringLiteral("/first.dxf");
+    const auto title = [this] { return window->windowTitle(); };
+    const auto boxAsks = [](const char* button) {
+        return zentatest::clickInNextModal(QString::fromLatin1(button), QStringLiteral("ZENTA host"),
+                                           QStringLiteral("has changed since it was opened or saved"));
+    };
+    const auto lineCount = [](const QString& file) {
+        std::string error;
+        std::unique_ptr<AcDbDatabase> db(zhost::loadDxf(QFile::encodeName(file).toStdString(), &error));
+        if (!db)
+            return -1;
+        return zentatest::linesPerLayer(zentatest::blockId(db.get(), "*Model_Space"))["0"];
+    };
+
+    // Saved and unchanged: the window closes without a question.
+    session->runLine(QStringLiteral("save ") + first);
+    EXPECT_EQ(title(), QStringLiteral("ZENTA host - first.dxf"));
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    window->show();
+
+    // Changed: the title says so, and Cancel keeps the window and the change.
+    append(line(0, 0, 10, 10));
+    session->runLine(QStringLiteral("hvcount"));
+    EXPECT_EQ(title(), QStringLiteral("ZENTA host - first.dxf*"));
+    auto cancel = boxAsks("Cancel");
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(cancel->answered);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(zhost::isDocumentModified(zhost::currentDocument()));
+
+    // Opening another drawing asks too: Cancel keeps the changed one, Discard opens the file.
+    AcApDocument* changed = zhost::currentDocument();
+    cancel = boxAsks("Cancel");
+    session->runLine(QStringLiteral("open ") + first);
+    EXPECT_TRUE(cancel->answered);
+    EXPECT_EQ(zhost::currentDocument(), changed);
+    EXPECT_NE(zhost::transcript().find("*Cancel*"), std::string::npos) << zhost::transcript();
+    auto discard = boxAsks("Discard");
+    session->runLine(QStringLiteral("open ") + first);
+    EXPECT_TRUE(discard->answered);
+    EXPECT_NE(zhost::currentDocument(), changed);
+    EXPECT_EQ(title(), QStringLiteral("ZENTA host - first.dxf"));
+    EXPECT_EQ(lineCount(first), 0) << "discarded, not saved";
+
+    // Save on closing writes the file the drawing came from, then the window closes.
+    append(line(0, 0, 5, 5));
+    auto save = boxAsks("Save");
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(save->answered);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(lineCount(first), 1);
+    window->show();
+
+    // A drawing never saved is named in the save dialog; cancelling that dialog keeps the
+    // window open.
+    zhost::newDocument();
+    append(line(1, 1, 2, 2));
+    save = boxAsks("Save");
+    auto noName = zentatest::rejectNextModal();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(save->answered && noName->answered);
+    EXPECT_TRUE(window->isVisible());
+    const QString second = tempDir() + QStringLiteral("/second.dxf");
+    save = boxAsks("Save");
+    auto named = zentatest::answerNextModal([second](QWidget* dialog) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(fileDialog, nullptr);
+        // Typed as a person would, into the dialog's file name field.
+        auto* name = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(second);
+        static_cast<QDialog*>(fileDialog)->accept();
+    });
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(named->answered);
+    EXPECT_EQ(lineCount(second), 1);
+    EXPECT_EQ(unplannedPrompts, 0);
+}
+
+TEST_F(InteractiveView, ClosingDuringACommandAsksOnceTheCommandEnded)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    append(line(0, 0, 10, 10));
+    auto discard = zentatest::clickInNextModal(QStringLiteral("Discard"), QStringLiteral("ZENTA host"));
+    then([this](const zhost::InputRequest&) { window->close(); });
+    session->runLine(QStringLiteral("HVPOINT"));
+    EXPECT_EQ(seen().status, RTCAN);
+    EXPECT_TRUE(discard->answered);
+    EXPECT_FALSE(window->isVisible());
+    // Headless, nothing asks: a host action from a script leaves no question either.
+    EXPECT_EQ(zentatest::pendingModalAnswers(), 0);
 }

@@ -33,16 +33,6 @@ QString localPath(const std::string& argument)
     return QString::fromStdString(argument);
 }
 
-// The file a save without a name goes to: the drawing file the document was opened from or
-// saved to. A new drawing's name ("Drawing1.dwg") is no file of ours.
-std::string savedFileOf(AcApDocument* doc)
-{
-    const QString name = QString::fromStdWString(doc->fileName());
-    if (name.endsWith(QLatin1String(".dxf"), Qt::CaseInsensitive) && QFileInfo(name).isAbsolute())
-        return name.toStdString();
-    return std::string();
-}
-
 void openAction(const std::string& argument)
 {
     if (argument.empty())
@@ -64,6 +54,7 @@ void saveAction(const std::string& argument)
         throw ScriptError("cannot save \"" + path + "\": " + error);
     const QString absolute = QFileInfo(localPath(path)).absoluteFilePath();
     setDocumentFileName(doc, absolute.toStdWString());
+    markDocumentSaved(doc);
     say("Saved " + absolute.toStdString());
 }
 
@@ -102,6 +93,15 @@ void pngAction(const std::string& argument)
 }
 
 } // namespace
+
+// A new drawing's name ("Drawing1.dwg") is no file of ours.
+std::string savedFileOf(AcApDocument* doc)
+{
+    const QString name = doc ? QString::fromStdWString(doc->fileName()) : QString();
+    if (name.endsWith(QLatin1String(".dxf"), Qt::CaseInsensitive) && QFileInfo(name).isAbsolute())
+        return name.toStdString();
+    return std::string();
+}
 
 const std::vector<HostAction>& hostActions()
 {

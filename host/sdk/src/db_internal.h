@@ -16,6 +16,7 @@ struct AcDbDatabase::Impl
     AcDbObjectId modelSpace, paperSpace, layerZero, standardStyle;
     AcDbObjectId clayer, textstyle, currentSpace;
     bool destroying = false;
+    unsigned long long changes = 0; // advances on every change to the database
 };
 
 struct AcDbSymbolTable::Index
