@@ -36,6 +36,7 @@ struct Seen
 {
     int status = 0;
     AcGePoint3d point;
+    AcGePoint3d corner;
     std::vector<AcDbObjectId> selected;
     std::wstring text;
     int count = 0;
@@ -54,6 +55,18 @@ void pointCommand()
     ads_point p = {0, 0, 0};
     seen().status = acedGetPoint(nullptr, L"\nPick a point: ", p);
     seen().point = AcGePoint3d(p[0], p[1], p[2]);
+}
+
+// A first corner and the second, as MarkCables picks the connectors of one side.
+void cornerCommand()
+{
+    ads_point first = {0, 0, 0}, second = {0, 0, 0};
+    seen().status = acedGetPoint(nullptr, L"\nFirst corner: ", first);
+    if (seen().status != RTNORM)
+        return;
+    seen().point = AcGePoint3d(first[0], first[1], first[2]);
+    seen().status = acedGetCorner(first, L"\nOther corner: ", second);
+    seen().corner = AcGePoint3d(second[0], second[1], second[2]);
 }
 
 void selectCommand()
@@ -169,6 +182,7 @@ protected:
         ASSERT_NE(stack, nullptr);
         stack->addCommand(kGroup, L"HVPOINT", L"HVPOINT", ACRX_CMD_MODAL, &pointCommand);
         stack->addCommand(kGroup, L"HVSELECT", L"HVSELECT", ACRX_CMD_MODAL, &selectCommand);
+        stack->addCommand(kGroup, L"HVCORNER", L"HVCORNER", ACRX_CMD_MODAL, &cornerCommand);
         stack->addCommand(kGroup, L"HVSTRING", L"HVSTRING", ACRX_CMD_MODAL, &stringCommand);
         stack->addCommand(kGroup, L"HVCOUNT", L"HVCOUNT", ACRX_CMD_MODAL, &countCommand);
         stack->addCommand(kGroup, L"HVJIG", L"HVJIG", ACRX_CMD_MODAL, &jigCommand);
@@ -699,4 +713,81 @@ TEST_F(InteractiveView, ClosingDuringACommandAsksOnceTheCommandEnded)
     EXPECT_FALSE(window->isVisible());
     // Headless, nothing asks: a host action from a script leaves no question either.
     EXPECT_EQ(zentatest::pendingModalAnswers(), 0);
+}
+
+TEST_F(InteractiveView, DragAtAPointPromptGivesTheFirstCornerAtThePressAndTheSecondAtTheRelease)
+{
+    const QPoint a = pixelOf(view(), 10, 10), b = pixelOf(view(), 30, 25);
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"press, drag, release",
+         {[&](const zhost::InputRequest& request) {
+              EXPECT_EQ(request.kind, zhost::PromptKind::Point);
+              QTest::mousePress(view(), Qt::LeftButton, Qt::NoModifier, a);
+          },
+          [&](const zhost::InputRequest& request) {
+              EXPECT_EQ(request.kind, zhost::PromptKind::Corner);
+              QTest::mouseMove(view(), (a + b) / 2);
+              QTest::mouseMove(view(), b);
+              QTest::mouseRelease(view(), Qt::LeftButton, Qt::NoModifier, b);
+          }}},
+        {"click, then click",
+         {[&](const zhost::InputRequest&) {
+              QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, a);
+          },
+          [&](const zhost::InputRequest& request) {
+              EXPECT_EQ(request.kind, zhost::PromptKind::Corner);
+              QTest::mouseMove(view(), b);
+              QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, b);
+          }}},
+        {"press and release with a tremble, then click",
+         {[&](const zhost::InputRequest&) {
+              QTest::mousePress(view(), Qt::LeftButton, Qt::NoModifier, a);
+          },
+          [&](const zhost::InputRequest&) {
+              // Less than a drag: the corner still waits for its click.
+              QTest::mouseRelease(view(), Qt::LeftButton, Qt::NoModifier, a + QPoint(1, 1));
+              QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, b);
+          }}},
+    };
+    const QPointF wa = view()->toWorld(QPointF(a)), wb = view()->toWorld(QPointF(b));
+    for (const Case& c : cases) {
+        seen() = Seen();
+        requests.clear();
+        for (const Step& step : c.steps)
+            then(step);
+        session->runLine(QStringLiteral("HVCORNER"));
+        ASSERT_EQ(seen().status, RTNORM) << c.what;
+        EXPECT_NEAR(seen().point.x, wa.x(), 0.1) << c.what;
+        EXPECT_NEAR(seen().point.y, wa.y(), 0.1) << c.what;
+        EXPECT_NEAR(seen().corner.x, wb.x(), 0.1) << c.what;
+        EXPECT_NEAR(seen().corner.y, wb.y(), 0.1) << c.what;
+        EXPECT_EQ(requests.size(), 2u) << c.what;
+    }
+    EXPECT_EQ(unplannedPrompts, 0);
+}
+
+TEST_F(InteractiveView, ReleaseAfterAPointDoesNotAnswerTheNextPrompt)
+{
+    // The press gives the point and the command ends; the release, over an entity at the
+    // next command's selection prompt, picks nothing.
+    append(line(20, 20, 30, 20));
+    const QPoint at = pixelOf(view(), 25, 20);
+    then([&](const zhost::InputRequest&) {
+        QTest::mousePress(view(), Qt::LeftButton, Qt::NoModifier, at);
+    });
+    session->runLine(QStringLiteral("HVPOINT"));
+    ASSERT_EQ(seen().status, RTNORM);
+    then([&](const zhost::InputRequest& request) {
+        EXPECT_EQ(request.kind, zhost::PromptKind::Selection);
+        QTest::mouseRelease(view(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::keyClick(input(), Qt::Key_Return);
+    });
+    session->runLine(QStringLiteral("HVSELECT"));
+    EXPECT_TRUE(seen().selected.empty());
+    EXPECT_EQ(unplannedPrompts, 0);
 }
