@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "drawingprobe.h"
+#include "entityprobe.h"
 #include "drawingview.h"
 #include "hostview_support.h"
 #include "interactive.h"
@@ -790,4 +791,39 @@ TEST_F(InteractiveView, ReleaseAfterAPointDoesNotAnswerTheNextPrompt)
     session->runLine(QStringLiteral("HVSELECT"));
     EXPECT_TRUE(seen().selected.empty());
     EXPECT_EQ(unplannedPrompts, 0);
+}
+
+TEST_F(InteractiveView, PlineFromClicksAndTypedPoints)
+{
+    const QPoint a = pixelOf(view(), 10, 10), b = pixelOf(view(), 30, 10);
+    bool bandShown = false;
+    then([&](const zhost::InputRequest& request) {
+        EXPECT_EQ(request.kind, zhost::PromptKind::Point);
+        QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, a);
+    });
+    then([&](const zhost::InputRequest& request) {
+        // The next segment follows the cursor from the last point.
+        EXPECT_TRUE(request.hasBasePoint);
+        hover(b);
+        const QImage shot = view()->grab().toImage();
+        int dark = 0;
+        for (int x = a.x() + 3; x < b.x() - 3; ++x)
+            dark += shot.pixelColor(x, a.y()).lightness() < 128 ? 1 : 0;
+        bandShown = dark > (b.x() - a.x()) / 4;
+        QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, b);
+    });
+    then([this](const zhost::InputRequest&) {
+        QTest::keyClicks(input(), QStringLiteral("30,40"));
+        QTest::keyClick(input(), Qt::Key_Return);
+    });
+    then([this](const zhost::InputRequest&) { QTest::keyClick(input(), Qt::Key_Return); });
+    session->runLine(QStringLiteral("pline"));
+    EXPECT_EQ(unplannedPrompts, 0);
+    EXPECT_TRUE(bandShown);
+    const std::vector<zentatest::PolylineLook> drawn = zentatest::polylines(workingDb());
+    ASSERT_EQ(drawn.size(), 1u);
+    const std::string first = view()->pointText(view()->toWorld(QPointF(a)));
+    const std::string second = view()->pointText(view()->toWorld(QPointF(b)));
+    EXPECT_EQ(drawn[0].points(), (std::vector<std::string>{first, second, "30,40"}));
+    EXPECT_TRUE(window->windowTitle().endsWith(QLatin1Char('*')));
 }
