@@ -2,13 +2,11 @@
 // interactive command line.
 #include "app_internal.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include "renderer.h"
 #include "zhost.h"
 #include "zhost_dxf.h"
+#include "zhost_files.h"
 
 namespace zhost {
 
@@ -28,17 +26,12 @@ AcApDocument* currentOrFail()
     return doc;
 }
 
-QString localPath(const std::string& argument)
-{
-    return QString::fromStdString(argument);
-}
-
 void openAction(const std::string& argument)
 {
     if (argument.empty())
         throw ScriptError("open: a file name is needed");
     std::string error;
-    if (!openDocument(detail::fromUtf8(argument), &error))
+    if (!openDocument(pathToWide(argument), &error))
         throw ScriptError("cannot open \"" + argument + "\": " + error);
     say("Opened " + detail::toUtf8(acDocManager->curDocument()->fileName()));
 }
@@ -50,12 +43,12 @@ void saveAction(const std::string& argument)
     if (path.empty())
         throw ScriptError("save: a file name is needed (the drawing was never saved)");
     std::string error;
-    if (!saveDxf(doc->database(), QFile::encodeName(localPath(path)).toStdString(), &error))
+    if (!saveDxf(doc->database(), path, &error))
         throw ScriptError("cannot save \"" + path + "\": " + error);
-    const QString absolute = QFileInfo(localPath(path)).absoluteFilePath();
-    setDocumentFileName(doc, absolute.toStdWString());
+    const std::string absolute = absolutePath(path);
+    setDocumentFileName(doc, pathToWide(absolute));
     markDocumentSaved(doc);
-    say("Saved " + absolute.toStdString());
+    say("Saved " + absolute);
 }
 
 void dumpAction(const std::string& argument)
@@ -69,14 +62,9 @@ void dumpAction(const std::string& argument)
         detail::writeLine(text);
         return;
     }
-    // Written beside and moved into place: a failed write keeps the old file whole.
-    QSaveFile out(localPath(argument));
-    const bool written = out.open(QIODevice::WriteOnly)
-                         && out.write(text.data(), static_cast<qint64>(text.size()))
-                                == static_cast<qint64>(text.size())
-                         && out.commit();
-    if (!written)
-        throw ScriptError("cannot write \"" + argument + "\"");
+    std::string error;
+    if (!writeFileWhole(argument, text, &error))
+        throw ScriptError(error);
     say("Drawing text written to " + argument);
 }
 
@@ -86,10 +74,10 @@ void pngAction(const std::string& argument)
     if (argument.empty())
         throw ScriptError("png: a file name is needed");
     QString error;
-    if (!DrawingRenderer::saveModelSpacePng(doc->database(), localPath(argument), QSize(1600, 1200),
+    if (!DrawingRenderer::saveModelSpacePng(doc->database(), argument, QSize(1600, 1200),
                                             RenderStyle(), &error))
         throw ScriptError("cannot save the picture: " + error.toStdString());
-    say("Picture saved to " + QFileInfo(localPath(argument)).absoluteFilePath().toStdString());
+    say("Picture saved to " + absolutePath(argument));
 }
 
 } // namespace
@@ -97,9 +85,9 @@ void pngAction(const std::string& argument)
 // A new drawing's name ("Drawing1.dwg") is no file of ours.
 std::string savedFileOf(AcApDocument* doc)
 {
-    const QString name = doc ? QString::fromStdWString(doc->fileName()) : QString();
-    if (name.endsWith(QLatin1String(".dxf"), Qt::CaseInsensitive) && QFileInfo(name).isAbsolute())
-        return name.toStdString();
+    const std::string name = doc ? pathFromWide(doc->fileName()) : std::string();
+    if (name.size() > 4 && name[0] == '/' && detail::lower(name.substr(name.size() - 4)) == ".dxf")
+        return name;
     return std::string();
 }
 

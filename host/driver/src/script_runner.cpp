@@ -2,7 +2,6 @@
 #include "app_internal.h"
 #include "driver_internal.h"
 
-#include <fstream>
 #include <sstream>
 
 #include <QApplication>
@@ -17,14 +16,15 @@
 
 #include "zhost.h"
 #include "zhost_dxf.h"
+#include "zhost_files.h"
 
 namespace zhost {
 
 AcApDocument* openDocument(const std::wstring& path, std::string* error)
 {
-    const QString absolute = QFileInfo(QString::fromStdWString(path)).absoluteFilePath();
-    AcDbDatabase* db = loadDxf(QFile::encodeName(absolute).toStdString(), error);
-    return db ? adoptDocument(absolute.toStdWString(), db) : nullptr;
+    const std::string absolute = absolutePath(pathFromWide(path));
+    AcDbDatabase* db = loadDxf(absolute, error);
+    return db ? adoptDocument(pathToWide(absolute), db) : nullptr;
 }
 
 std::string dumpDocument(AcApDocument* doc)
@@ -137,18 +137,32 @@ std::vector<std::string> ScriptRunner::parse(const std::string& text)
 
 namespace {
 
+// Larger than any script a person writes; a device or a huge file is no script.
+constexpr long long kMaxScriptSize = 64LL << 20;
+
 bool readFile(const std::string& path, std::string& text, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error)
-            *error = "cannot read script \"" + path + "\"";
-        return false;
+    std::string reason;
+    std::string failure;
+    switch (readRegularFile(path, kMaxScriptSize, text, nullptr, &reason)) {
+    case ReadResult::Ok:
+        return true;
+    case ReadResult::Missing:
+        failure = "the script \"" + path + "\" does not exist";
+        break;
+    case ReadResult::NotRegular:
+        failure = "the script \"" + path + "\" is no regular file";
+        break;
+    case ReadResult::TooLarge:
+        failure = "the script \"" + path + "\" is too large";
+        break;
+    case ReadResult::Unreadable:
+        failure = "cannot read the script \"" + path + "\": " + reason;
+        break;
     }
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return true;
+    if (error)
+        *error = failure;
+    return false;
 }
 
 // The modal window the user would have to deal with now, if any.
