@@ -453,3 +453,36 @@ TEST_F(AppHostProgram, DrawingsInAFolderWhoseNameIsNoUtf8OpenAndSave)
         EXPECT_NE(why.find(probe.path), std::string::npos) << why;
     }
 }
+
+TEST_F(AppHostProgram, AWriteReplacesTheFileAndKeepsItsModeAndLinks)
+{
+    const std::string dir = QFile::encodeName(tempDir()).toStdString();
+    const std::string kept = dir + "/kept.txt", target = dir + "/target.txt",
+                      link = dir + "/link.txt";
+    std::string error;
+    ASSERT_TRUE(zhost::writeFileWhole(kept, "old", &error)) << error;
+    ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+    ASSERT_TRUE(zhost::writeFileWhole(target, "old", &error)) << error;
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    struct Case
+    {
+        std::string path;
+        std::string readBack; // where the new text is found
+    };
+    const Case cases[] = {{kept, kept}, {link, target}, {dir + "/new.txt", dir + "/new.txt"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(zhost::writeFileWhole(c.path, "new text", &error)) << c.path << error;
+        std::string text;
+        EXPECT_EQ(zhost::readRegularFile(c.readBack, 1 << 20, text, nullptr, nullptr),
+                  zhost::ReadResult::Ok);
+        EXPECT_EQ(text, "new text") << c.path;
+    }
+    struct stat info = {};
+    ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    // A folder is no file to replace.
+    EXPECT_FALSE(zhost::writeFileWhole(dir, "x", &error));
+    EXPECT_EQ(error, "cannot write \"" + dir + "\": it is no regular file");
+}

@@ -1,6 +1,7 @@
 #include "zhost_files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -141,11 +142,20 @@ std::string absolutePath(const std::string& path)
     return folder + (folder.back() == '/' ? "" : "/") + relative;
 }
 
-bool writeFileWhole(const std::string& path, const std::string& data, std::string* error)
+bool writeFileWhole(const std::string& given, const std::string& data, std::string* error)
 {
+    // A link stays a link: its target is the file replaced.
+    std::string path = given;
+    struct stat link = {};
+    if (::lstat(given.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = ::realpath(given.c_str(), nullptr)) {
+            path = real;
+            std::free(real);
+        }
+    }
     const auto failWith = [&](const std::string& reason) {
         if (error)
-            *error = "cannot write \"" + path + "\": " + reason;
+            *error = "cannot write \"" + given + "\": " + reason;
         return false;
     };
     const auto fail = [&](int code) { return failWith(systemReason(code)); };
