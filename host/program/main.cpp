@@ -137,8 +137,8 @@ int main(int argc, char** argv)
         zhost::newDocument();
     } else {
         std::string error;
-        if (!zhost::openDocument(
-                zhost::pathToWide(rawArgument(argc, argv, positional.first())), &error))
+        if (!zhost::openDocument(zhost::pathToWide(rawArgument(argc, argv, positional.first())),
+                                 &error))
             return fail(QStringLiteral("cannot open drawing \"%1\": %2")
                             .arg(positional.first(), QString::fromStdString(error)));
     }
@@ -164,8 +164,7 @@ int main(int argc, char** argv)
         QString error;
         if (!DrawingRenderer::saveModelSpacePng(doc ? doc->database() : nullptr,
                                                 rawArgument(argc, argv, parser.value(pngOption)),
-                                                QSize(1600, 1200),
-                                                RenderStyle(), &error))
+                                                QSize(1600, 1200), RenderStyle(), &error))
             status = fail(QStringLiteral("cannot save the picture: %1").arg(error));
     }
 

@@ -291,7 +291,8 @@ TEST_F(AppCommands, PlineDrawsAPolylineThroughTheGivenPoints)
         std::vector<std::string> vertices; // empty: nothing drawn
     };
     const std::vector<Case> cases = {
-        {"points, then Enter", {"22,-10", "100,-10", "100,-46", "178,-46", "enter"},
+        {"points, then Enter",
+         {"22,-10", "100,-10", "100,-46", "178,-46", "enter"},
          {"22,-10", "100,-10", "100,-46", "178,-46"}},
         {"two points", {"0,0", "5.5,2", ""}, {"0,0", "5.5,2"}},
         {"Escape draws nothing", {"0,0", "5,5", "escape"}, {}},

@@ -364,8 +364,7 @@ TEST_F(AppHostProgram, AFailedWriteKeepsTheOldFileNamesItAndExitsWithOne)
                                                120000, QString(), where.childSetup);
             const std::string said = run.out + run.err;
             EXPECT_EQ(run.exitCode, 1) << where.what << ", " << c.what << ": " << said;
-            EXPECT_NE(said.find("cannot write \"" + target.toStdString() + "\""),
-                      std::string::npos)
+            EXPECT_NE(said.find("cannot write \"" + target.toStdString() + "\""), std::string::npos)
                 << where.what << ", " << c.what << ": " << said;
             EXPECT_EQ(said.find("Saved "), std::string::npos) << said;
             EXPECT_EQ(said.find("written to"), std::string::npos) << said;
@@ -373,7 +372,8 @@ TEST_F(AppHostProgram, AFailedWriteKeepsTheOldFileNamesItAndExitsWithOne)
             EXPECT_EQ(fileBytes(target), old) << where.what << ", " << c.what;
             // Nothing left beside it.
             QDir folder(where.folder);
-            EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".zenta"))
+            EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden)
+                          .filter(QStringLiteral(".zenta"))
                           .size(),
                       0)
                 << where.what << ", " << c.what;
@@ -387,8 +387,8 @@ TEST_F(AppHostProgram, AFailedWriteKeepsTheOldFileNamesItAndExitsWithOne)
     const QString target = places[0].folder + QStringLiteral("/old.dxf");
     const QString script =
         writeScript(tempDir(), QStringLiteral("write.scr"), "save " + target.toStdString() + "\n");
-    const HostRun run = runHostProgram({QStringLiteral("--headless"), QStringLiteral("--script"),
-                                        script, start});
+    const HostRun run =
+        runHostProgram({QStringLiteral("--headless"), QStringLiteral("--script"), script, start});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_GT(fileBytes(target).size(), 2048);
 }
@@ -422,12 +422,13 @@ TEST_F(AppHostProgram, DrawingsInAFolderWhoseNameIsNoUtf8OpenAndSave)
     const std::string script = folder + "/open.scr";
     ASSERT_TRUE(zhost::writeFileWhole(script, "save\ndump\n", &error)) << error;
     QProcess shell;
-    shell.start(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("d=$(printf \"$1\"); exec \"$0\" --headless --script \"$d/open.scr\" "
-                                "--png \"$d/shot.png\" \"$d/plan.dxf\""),
-                 QStringLiteral(ZENTA_HOST_EXE),
-                 QString::fromStdString(QFile::encodeName(tempDir()).toStdString() + "/caf\\351")});
+    shell.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("d=$(printf \"$1\"); exec \"$0\" --headless --script \"$d/open.scr\" "
+                        "--png \"$d/shot.png\" \"$d/plan.dxf\""),
+         QStringLiteral(ZENTA_HOST_EXE),
+         QString::fromStdString(QFile::encodeName(tempDir()).toStdString() + "/caf\\351")});
     ASSERT_TRUE(shell.waitForFinished(120000));
     const std::string out = shell.readAllStandardOutput().toStdString();
     const std::string err = shell.readAllStandardError().toStdString();

@@ -18,13 +18,13 @@
 #include <memory>
 
 #include "drawingprobe.h"
-#include "entityprobe.h"
 #include "drawingview.h"
+#include "entityprobe.h"
 #include "hostview_support.h"
 #include "interactive.h"
 #include "mainwindow.h"
-#include "zhost_dxf.h"
 #include "modalanswer.h"
+#include "zhost_dxf.h"
 
 using namespace hostview;
 
@@ -625,12 +625,14 @@ TEST_F(InteractiveView, ChangedDrawingIsKeptOnClosingAndOpening)
     const QString first = tempDir() + QStringLiteral("/first.dxf");
     const auto title = [this] { return window->windowTitle(); };
     const auto boxAsks = [](const char* button) {
-        return zentatest::clickInNextModal(QString::fromLatin1(button), QStringLiteral("ZENTA host"),
-                                           QStringLiteral("has changed since it was opened or saved"));
+        return zentatest::clickInNextModal(
+            QString::fromLatin1(button), QStringLiteral("ZENTA host"),
+            QStringLiteral("has changed since it was opened or saved"));
     };
     const auto lineCount = [](const QString& file) {
         std::string error;
-        std::unique_ptr<AcDbDatabase> db(zhost::loadDxf(QFile::encodeName(file).toStdString(), &error));
+        std::unique_ptr<AcDbDatabase> db(
+            zhost::loadDxf(QFile::encodeName(file).toStdString(), &error));
         if (!db)
             return -1;
         return zentatest::linesPerLayer(zentatest::blockId(db.get(), "*Model_Space"))["0"];
@@ -706,7 +708,8 @@ TEST_F(InteractiveView, ClosingDuringACommandAsksOnceTheCommandEnded)
 {
     QApplication::setQuitOnLastWindowClosed(false);
     append(line(0, 0, 10, 10));
-    auto discard = zentatest::clickInNextModal(QStringLiteral("Discard"), QStringLiteral("ZENTA host"));
+    auto discard =
+        zentatest::clickInNextModal(QStringLiteral("Discard"), QStringLiteral("ZENTA host"));
     then([this](const zhost::InputRequest&) { window->close(); });
     session->runLine(QStringLiteral("HVPOINT"));
     EXPECT_EQ(seen().status, RTCAN);

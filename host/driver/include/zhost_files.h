@@ -18,8 +18,8 @@ std::string absolutePath(const std::string& path);
 
 // Writes data to path, replacing the file only when every byte reached the disk: written to a
 // new file beside it, flushed and checked (a full disk shows there), then renamed over it, with
-// the old file's permissions (a link's target is the file replaced). On any failure the new file is removed, the old one is left
-// whole and *error (when given) says "cannot write \"PATH\": REASON".
+// the old file's permissions (a link's target is the file replaced). On any failure the new file is
+// removed, the old one is left whole and *error (when given) says "cannot write \"PATH\": REASON".
 bool writeFileWhole(const std::string& path, const std::string& data, std::string* error);
 
 // Reads a whole regular file of at most maxSize bytes into data.

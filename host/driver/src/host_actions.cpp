@@ -2,7 +2,6 @@
 // interactive command line.
 #include "app_internal.h"
 
-
 #include "renderer.h"
 #include "zhost.h"
 #include "zhost_dxf.h"

@@ -144,9 +144,9 @@ bool InteractiveSession::settleChanges()
     std::string target = zhost::savedFileOf(doc);
     if (target.empty()) {
         // Never saved: the user names the file.
-        const QString chosen = QFileDialog::getSaveFileName(
-            &m_window, QStringLiteral("Save Drawing"), QString(),
-            QStringLiteral("DXF drawings (*.dxf)"));
+        const QString chosen =
+            QFileDialog::getSaveFileName(&m_window, QStringLiteral("Save Drawing"), QString(),
+                                         QStringLiteral("DXF drawings (*.dxf)"));
         if (chosen.isEmpty())
             return false;
         // A later save without a name goes back to this file, which it knows by ".dxf".

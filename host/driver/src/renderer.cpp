@@ -610,8 +610,8 @@ QImage DrawingRenderer::renderModelSpace(AcDbDatabase* db, const QSize& size,
     return image;
 }
 
-bool DrawingRenderer::saveModelSpacePng(AcDbDatabase* db, const std::string& path, const QSize& size,
-                                        const RenderStyle& style, QString* error)
+bool DrawingRenderer::saveModelSpacePng(AcDbDatabase* db, const std::string& path,
+                                        const QSize& size, const RenderStyle& style, QString* error)
 {
     if (!db) {
         if (error)
