@@ -36,6 +36,8 @@ echo "Drawing (DXF):            $drawing"
 echo "Picture (PNG):            $out/user-story.png"
 echo "Equipment list (XLSX):    $out/user-story-equipment.xlsx"
 echo "Cable list (XLSX):        $out/user-story-cables.xlsx"
+echo "Project database:         $out/ZentaParameters.sqlite3"
+echo "Demo home (catalogue):    $demo_home"
 if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -z "${CI:-}" ]; then
     # The X server's key stays where it is although HOME moves.
     XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}" HOME="$demo_home" \

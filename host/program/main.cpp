@@ -14,6 +14,7 @@
 #include "renderer.h"
 #include "scriptactions.h"
 #include "zhost.h"
+#include "zhost_files.h"
 
 namespace {
 
@@ -40,6 +41,22 @@ int fail(const QString& message)
 {
     std::fprintf(stderr, "zenta-host: %s\n", message.toLocal8Bit().constData());
     return 1;
+}
+
+// The bytes of a file name given on the command line as the file system gives them: a name
+// that is no UTF-8 does not survive its QString, so the argument it came from is looked up.
+std::string rawArgument(int argc, char** argv, const QString& value)
+{
+    for (int i = argc - 1; i > 0; --i) {
+        const QByteArray raw(argv[i]);
+        if (QString::fromLocal8Bit(raw) == value)
+            return raw.toStdString();
+        const qsizetype equals = raw.indexOf('=');
+        if (raw.startsWith('-') && equals > 0
+            && QString::fromLocal8Bit(raw.mid(equals + 1)) == value)
+            return raw.mid(equals + 1).toStdString();
+    }
+    return QFile::encodeName(value).toStdString();
 }
 
 void writeStdout(const std::string& text)
@@ -97,8 +114,8 @@ int main(int argc, char** argv)
     zhost::ScriptRunner parserOnly;
     if (parser.isSet(scriptOption)) {
         std::string error;
-        if (!parserOnly.loadFile(QFile::encodeName(parser.value(scriptOption)).toStdString(),
-                                 scriptLines, &error))
+        if (!parserOnly.loadFile(rawArgument(argc, argv, parser.value(scriptOption)), scriptLines,
+                                 &error))
             return fail(QString::fromStdString(error));
     }
 
@@ -120,7 +137,8 @@ int main(int argc, char** argv)
         zhost::newDocument();
     } else {
         std::string error;
-        if (!zhost::openDocument(positional.first().toStdWString(), &error))
+        if (!zhost::openDocument(zhost::pathToWide(rawArgument(argc, argv, positional.first())),
+                                 &error))
             return fail(QStringLiteral("cannot open drawing \"%1\": %2")
                             .arg(positional.first(), QString::fromStdString(error)));
     }
@@ -145,8 +163,8 @@ int main(int argc, char** argv)
         AcApDocument* doc = zhost::currentDocument();
         QString error;
         if (!DrawingRenderer::saveModelSpacePng(doc ? doc->database() : nullptr,
-                                                parser.value(pngOption), QSize(1600, 1200),
-                                                RenderStyle(), &error))
+                                                rawArgument(argc, argv, parser.value(pngOption)),
+                                                QSize(1600, 1200), RenderStyle(), &error))
             status = fail(QStringLiteral("cannot save the picture: %1").arg(error));
     }
 

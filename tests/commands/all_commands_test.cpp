@@ -51,16 +51,6 @@ protected:
     bool m_loaded = false;
 };
 
-AcDbObjectId addRoute(const std::vector<AcGePoint2d>& points)
-{
-    auto* line = new AcDbPolyline;
-    for (unsigned int i = 0; i < points.size(); ++i)
-        line->addVertexAt(i, points[i]);
-    const AcDbObjectId id = zentatest::appendToModelSpace(line);
-    line->close();
-    return id;
-}
-
 } // namespace
 
 TEST_F(AllCommands, LoadingRegistersTheElevenCommandsInTheTablesOrder)
@@ -72,13 +62,12 @@ TEST_F(AllCommands, LoadingRegistersTheElevenCommandsInTheTablesOrder)
 
 TEST_F(AllCommands, EachCommandRunsFromAHostScript)
 {
-    // A camera, two decoders and a route between them, saved: the Schemes Manager works on a
-    // saved drawing.
+    // A camera and two decoders, saved: the Schemes Manager works on a saved drawing. The
+    // route between them is drawn with the host's PLINE.
     zentatest::buildSampleCatalogue();
     zentatest::placeCatalogueDevice("Altrivox", "AX-CAM20", "CAM1", 0, 0);
     zentatest::placeCatalogueDevice("Altrivox", "dm-100", "DEC1", 200, 0);
     zentatest::placeCatalogueDevice("Altrivox", "dm-100", "DEC2", 200, -40);
-    addRoute({{22, -10}, {100, -10}, {100, -46}, {178, -46}});
     const QString start = m_work + QStringLiteral("/start.dxf");
     std::string error;
     ASSERT_TRUE(zhost::saveDxf(database(), start.toStdString(), &error)) << error;
@@ -125,6 +114,8 @@ TEST_F(AllCommands, EachCommandRunsFromAHostScript)
                                           "-24.13,-230.8\n"
                                           "ZentaSettings\n"
                                           "close SettingsWindow\n"
+                                          "PLINE\n"
+                                          "22,-10\n100,-10\n100,-46\n178,-46\nenter\n"
                                           "ABOC\n"
                                           "pick 60,-10\n"
                                           "21,-7\n23,-5\n21,-11\n23,-9\nenter\n"

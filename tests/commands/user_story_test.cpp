@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
 #include <memory>
 
 #include "SampleCatalogue.h"
+#include "entityprobe.h"
 #include "workbookreader.h"
 #include "zhost_dxf.h"
 
@@ -87,6 +89,14 @@ TEST_F(UserStory, ScriptWritesTheDrawingAndBothWorkbooks)
     EXPECT_NE(dump.find("xdata \"QORMMarkCablesReport\": 1000=\"C1\" 1000=\"AMP1|"),
               std::string::npos)
         << dump;
+    // The picture is the project's showcase: the cable's two number texts stand well apart
+    // (each marker runs about 30 units from its connector towards the other device).
+    std::vector<double> numberAt;
+    for (const zentatest::MTextLook& text : zentatest::mtexts(db.get()))
+        if (text.contents == "C1")
+            numberAt.push_back(text.location.x);
+    ASSERT_EQ(numberAt.size(), 2u);
+    EXPECT_GT(std::abs(numberAt[0] - numberAt[1]), 40.0) << numberAt[0] << " " << numberAt[1];
     EXPECT_NE(dump.find("INSERT block=\"R1_1\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("ATTRIB \"LOCATION\"=\"R1, Unit 2, FRONT\""), std::string::npos) << dump;
     EXPECT_EQ(occurrences(dump, "INSERT block=\"PP1_"), 4u) << dump;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "arxhost.h"
+#include "entityprobe.h"
 
 namespace {
 
@@ -279,4 +280,45 @@ TEST_F(AppCommands, CommandSIsRecordedAndChangesNothing)
     const auto recorded = zhost::commandSCalls();
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0], (std::vector<std::wstring>{L"_SELECT", L"_ALL", L""}));
+}
+
+TEST_F(AppCommands, PlineDrawsAPolylineThroughTheGivenPoints)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> answers;
+        std::vector<std::string> vertices; // empty: nothing drawn
+    };
+    const std::vector<Case> cases = {
+        {"points, then Enter",
+         {"22,-10", "100,-10", "100,-46", "178,-46", "enter"},
+         {"22,-10", "100,-10", "100,-46", "178,-46"}},
+        {"two points", {"0,0", "5.5,2", ""}, {"0,0", "5.5,2"}},
+        {"Escape draws nothing", {"0,0", "5,5", "escape"}, {}},
+        {"one point is no polyline", {"0,0", "enter"}, {}},
+        {"no start point", {"enter"}, {}},
+        {"input runs out", {"0,0", "1,1"}, {}},
+    };
+    for (const Case& c : cases) {
+        const size_t before = zentatest::polylines(database()).size();
+        zhost::pushInput(c.answers);
+        EXPECT_TRUE(zhost::runCommand(L"pline")) << c.what;
+        EXPECT_TRUE(zhost::remainingInput().empty()) << c.what << ": every answer is read";
+        const std::vector<zentatest::PolylineLook> after = zentatest::polylines(database());
+        if (c.vertices.empty()) {
+            EXPECT_EQ(after.size(), before) << c.what;
+            continue;
+        }
+        ASSERT_EQ(after.size(), before + 1) << c.what;
+        EXPECT_EQ(after.back().points(), c.vertices) << c.what;
+        EXPECT_FALSE(after.back().closed) << c.what;
+        EXPECT_EQ(after.back().layer, "0") << c.what;
+    }
+    EXPECT_TRUE(zhost::isCommand(L"PLINE"));
+    EXPECT_NE(transcript().find("Specify start point: 22,-10\n"
+                                "Specify next point or Enter to end: 100,-10\n"),
+              std::string::npos)
+        << transcript();
+    EXPECT_NE(transcript().find("A polyline needs two points: nothing drawn."), std::string::npos);
 }

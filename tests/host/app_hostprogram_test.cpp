@@ -3,10 +3,24 @@
 #include "zentatest.h"
 
 #include <dlfcn.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include "arxhost.h"
+#include "zhost.h"
+#include "zhost_dxf.h"
+#include "zhost_files.h"
 
 namespace {
 
@@ -173,7 +187,7 @@ TEST_F(AppHostProgram, FailuresGiveAClearMessageAndNonZeroExit)
         {"missing script",
          {QStringLiteral("--headless"), QStringLiteral("--script"),
           tempDir() + QStringLiteral("/none.scr")},
-         "cannot read script"},
+         "does not exist"},
         {"missing drawing",
          {QStringLiteral("--headless"), QStringLiteral("--script"), script,
           tempDir() + QStringLiteral("/none.dxf")},
@@ -239,4 +253,237 @@ TEST_F(AppHostProgram, ModalWindowNoScriptCanAnswerIsClosedAndReported)
                        "MODALTEST went on.\n"
                        "Command: REGENALL\n"
                        "Regenerating model.\n");
+}
+
+namespace {
+
+// A drawing of sixty lines saved as start.dxf in dir: each output of it is well over a few
+// kilobytes.
+void saveSixtyLines(AcDbDatabase* db, const QString& dir)
+{
+    AcDbBlockTableRecord* space = nullptr;
+    ASSERT_EQ(acdbOpenObject(space, db->currentSpaceId(), AcDb::kForWrite), Acad::eOk);
+    for (int i = 0; i < 60; ++i) {
+        auto* line = new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(i, 10 + i, 0));
+        ASSERT_EQ(space->appendAcDbEntity(line), Acad::eOk);
+        line->close();
+    }
+    space->close();
+    std::string error;
+    ASSERT_TRUE(zhost::saveDxf(db, (dir + QStringLiteral("/start.dxf")).toStdString(), &error))
+        << error;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// A small tmpfs at dir, filled to the last byte; false where the machine allows no mount.
+bool mountFullTmpfs(const QString& dir)
+{
+    QDir().mkpath(dir);
+    const QByteArray where = QFile::encodeName(dir);
+    if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") != 0)
+        return false;
+    return true;
+}
+
+void fillUp(const QString& dir)
+{
+    QFile filler(dir + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return;
+    const QByteArray block(512, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+}
+
+} // namespace
+
+TEST_F(AppHostProgram, AFailedWriteKeepsTheOldFileNamesItAndExitsWithOne)
+{
+    saveSixtyLines(database(), tempDir());
+    const QString start = tempDir() + QStringLiteral("/start.dxf");
+    struct Where
+    {
+        const char* what;
+        QString folder;
+        std::function<void()> childSetup;
+    };
+    // A full disk where the machine lets the test mount one, and a file size limit (the
+    // same refusal of the write) everywhere.
+    const QString full = tempDir() + QStringLiteral("/full");
+    const bool mounted = mountFullTmpfs(full);
+    std::vector<Where> places = {{"file size limit", tempDir() + QStringLiteral("/limited"), [] {
+                                      ::signal(SIGXFSZ, SIG_IGN);
+                                      const rlimit limit = {2048, 2048};
+                                      ::setrlimit(RLIMIT_FSIZE, &limit);
+                                  }}};
+    QDir().mkpath(places[0].folder);
+    if (mounted)
+        places.push_back({"full disk", full, {}});
+    else
+        std::fprintf(stderr, "No tmpfs mount here: the full disk is left to the size limit.\n");
+
+    struct Case
+    {
+        const char* what;
+        const char* file;
+        std::string script; // "%" stands for the target
+        bool pngOption;
+    };
+    const Case cases[] = {
+        {"save", "old.dxf", "save %\n", false},
+        {"dump FILE", "old.txt", "dump %\n", false},
+        {"png", "old.png", "png %\n", false},
+        {"--png", "old.png", "REGENALL\n", true},
+    };
+    const QByteArray old = "the old file, whole\n";
+    for (const Where& where : places) {
+        for (const Case& c : cases) {
+            const QString target = where.folder + QLatin1Char('/') + QLatin1String(c.file);
+            QFile::remove(target);
+            {
+                QFile file(target);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << where.what;
+                file.write(old);
+            }
+            if (std::string(where.what) == "full disk")
+                fillUp(where.folder);
+            std::string text = c.script;
+            text.replace(text.find('%') == std::string::npos ? text.size() : text.find('%'),
+                         text.find('%') == std::string::npos ? 0 : 1, target.toStdString());
+            const QString script = writeScript(tempDir(), QStringLiteral("write.scr"), text);
+            QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--script"), script};
+            if (c.pngOption)
+                arguments << QStringLiteral("--png") << target;
+            arguments << start;
+            const HostRun run = runHostProgram(arguments, QProcessEnvironment::systemEnvironment(),
+                                               120000, QString(), where.childSetup);
+            const std::string said = run.out + run.err;
+            EXPECT_EQ(run.exitCode, 1) << where.what << ", " << c.what << ": " << said;
+            EXPECT_NE(said.find("cannot write \"" + target.toStdString() + "\""), std::string::npos)
+                << where.what << ", " << c.what << ": " << said;
+            EXPECT_EQ(said.find("Saved "), std::string::npos) << said;
+            EXPECT_EQ(said.find("written to"), std::string::npos) << said;
+            EXPECT_EQ(said.find("Picture saved"), std::string::npos) << said;
+            EXPECT_EQ(fileBytes(target), old) << where.what << ", " << c.what;
+            // Nothing left beside it.
+            QDir folder(where.folder);
+            EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden)
+                          .filter(QStringLiteral(".zenta"))
+                          .size(),
+                      0)
+                << where.what << ", " << c.what;
+            QFile::remove(where.folder + QStringLiteral("/filler"));
+        }
+    }
+    if (mounted)
+        ::umount(QFile::encodeName(full).constData());
+
+    // Without the failure, the same writes go through.
+    const QString target = places[0].folder + QStringLiteral("/old.dxf");
+    const QString script =
+        writeScript(tempDir(), QStringLiteral("write.scr"), "save " + target.toStdString() + "\n");
+    const HostRun run =
+        runHostProgram({QStringLiteral("--headless"), QStringLiteral("--script"), script, start});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_GT(fileBytes(target).size(), 2048);
+}
+
+TEST_F(AppHostProgram, DrawingsInAFolderWhoseNameIsNoUtf8OpenAndSave)
+{
+    // "café" in Latin-1: the byte 0xE9 alone is no UTF-8.
+    const std::string folder = QFile::encodeName(tempDir()).toStdString() + "/caf\xE9";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string drawing = folder + "/plan.dxf";
+    std::string error;
+    ASSERT_TRUE(zhost::saveDxf(database(), drawing, &error)) << error;
+
+    // In this process: the document keeps the name, and a save without one writes it again.
+    AcApDocument* doc = zhost::openDocument(zhost::pathToWide(drawing), &error);
+    ASSERT_NE(doc, nullptr) << error;
+    EXPECT_EQ(zhost::pathFromWide(doc->fileName()), drawing);
+    EXPECT_EQ(zhost::savedFileOf(doc), drawing);
+    ::unlink(drawing.c_str());
+    zhost::ScriptRunner runner;
+    runner.run({"save", "dump " + folder + "/plan.txt", "png " + folder + "/plan.png"});
+    EXPECT_FALSE(runner.stopped()) << runner.error();
+    for (const char* name : {"/plan.dxf", "/plan.txt", "/plan.png"}) {
+        struct stat info = {};
+        EXPECT_EQ(::stat((folder + name).c_str(), &info), 0) << name;
+        EXPECT_GT(info.st_size, 0) << name;
+    }
+
+    // The program, with the drawing, the script and the picture given by those bytes; a shell
+    // passes them as they are.
+    const std::string script = folder + "/open.scr";
+    ASSERT_TRUE(zhost::writeFileWhole(script, "save\ndump\n", &error)) << error;
+    QProcess shell;
+    shell.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("d=$(printf \"$1\"); exec \"$0\" --headless --script \"$d/open.scr\" "
+                        "--png \"$d/shot.png\" \"$d/plan.dxf\""),
+         QStringLiteral(ZENTA_HOST_EXE),
+         QString::fromStdString(QFile::encodeName(tempDir()).toStdString() + "/caf\\351")});
+    ASSERT_TRUE(shell.waitForFinished(120000));
+    const std::string out = shell.readAllStandardOutput().toStdString();
+    const std::string err = shell.readAllStandardError().toStdString();
+    EXPECT_EQ(shell.exitCode(), 0) << out << err;
+    EXPECT_NE(out.find("Saved " + drawing + "\n"), std::string::npos) << out << err;
+    struct stat info = {};
+    EXPECT_EQ(::stat((folder + "/shot.png").c_str(), &info), 0) << out << err;
+
+    // A file that is missing is said to be missing; one that cannot be read is not.
+    struct Probe
+    {
+        std::string path;
+        const char* message;
+    };
+    const Probe probes[] = {{folder + "/none.dxf", "does not exist"},
+                            {folder + "/plan.dxf/inside.dxf", "cannot read"},
+                            {folder, "is not a drawing file"}};
+    for (const Probe& probe : probes) {
+        std::string why;
+        std::unique_ptr<AcDbDatabase> db(zhost::loadDxf(probe.path, &why));
+        EXPECT_EQ(db, nullptr) << probe.path;
+        EXPECT_NE(why.find(probe.message), std::string::npos) << why;
+        EXPECT_NE(why.find(probe.path), std::string::npos) << why;
+    }
+}
+
+TEST_F(AppHostProgram, AWriteReplacesTheFileAndKeepsItsModeAndLinks)
+{
+    const std::string dir = QFile::encodeName(tempDir()).toStdString();
+    const std::string kept = dir + "/kept.txt", target = dir + "/target.txt",
+                      link = dir + "/link.txt";
+    std::string error;
+    ASSERT_TRUE(zhost::writeFileWhole(kept, "old", &error)) << error;
+    ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+    ASSERT_TRUE(zhost::writeFileWhole(target, "old", &error)) << error;
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    struct Case
+    {
+        std::string path;
+        std::string readBack; // where the new text is found
+    };
+    const Case cases[] = {{kept, kept}, {link, target}, {dir + "/new.txt", dir + "/new.txt"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(zhost::writeFileWhole(c.path, "new text", &error)) << c.path << error;
+        std::string text;
+        EXPECT_EQ(zhost::readRegularFile(c.readBack, 1 << 20, text, nullptr, nullptr),
+                  zhost::ReadResult::Ok);
+        EXPECT_EQ(text, "new text") << c.path;
+    }
+    struct stat info = {};
+    ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    // A folder is no file to replace.
+    EXPECT_FALSE(zhost::writeFileWhole(dir, "x", &error));
+    EXPECT_EQ(error, "cannot write \"" + dir + "\": it is no regular file");
 }

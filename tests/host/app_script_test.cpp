@@ -150,12 +150,27 @@ TEST_F(AppScripts, ActionsCanBeReplaced)
 
 TEST_F(AppScripts, MissingScriptFileIsAnError)
 {
-    zhost::ScriptRunner runner;
-    std::vector<std::string> lines;
-    std::string error;
-    EXPECT_FALSE(
-        runner.loadFile((tempDir() + QStringLiteral("/none.scr")).toStdString(), lines, &error));
-    EXPECT_NE(error.find("cannot read script"), std::string::npos);
+    // A file under a file is no missing file but one that cannot be read.
+    QFile plain(tempDir() + QStringLiteral("/plain.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    struct Case
+    {
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"/none.scr", "does not exist"},
+        {"/plain.txt/x.scr", "cannot read the script"},
+        {"", "is no regular file"},
+    };
+    for (const Case& c : cases) {
+        zhost::ScriptRunner runner;
+        std::vector<std::string> lines;
+        std::string error;
+        EXPECT_FALSE(runner.loadFile(tempDir().toStdString() + c.name, lines, &error)) << c.name;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    }
 }
 
 namespace {

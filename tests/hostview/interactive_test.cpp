@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -15,10 +17,14 @@
 #include <deque>
 #include <memory>
 
+#include "drawingprobe.h"
 #include "drawingview.h"
+#include "entityprobe.h"
 #include "hostview_support.h"
 #include "interactive.h"
 #include "mainwindow.h"
+#include "modalanswer.h"
+#include "zhost_dxf.h"
 
 using namespace hostview;
 
@@ -31,6 +37,7 @@ struct Seen
 {
     int status = 0;
     AcGePoint3d point;
+    AcGePoint3d corner;
     std::vector<AcDbObjectId> selected;
     std::wstring text;
     int count = 0;
@@ -49,6 +56,18 @@ void pointCommand()
     ads_point p = {0, 0, 0};
     seen().status = acedGetPoint(nullptr, L"\nPick a point: ", p);
     seen().point = AcGePoint3d(p[0], p[1], p[2]);
+}
+
+// A first corner and the second, as MarkCables picks the connectors of one side.
+void cornerCommand()
+{
+    ads_point first = {0, 0, 0}, second = {0, 0, 0};
+    seen().status = acedGetPoint(nullptr, L"\nFirst corner: ", first);
+    if (seen().status != RTNORM)
+        return;
+    seen().point = AcGePoint3d(first[0], first[1], first[2]);
+    seen().status = acedGetCorner(first, L"\nOther corner: ", second);
+    seen().corner = AcGePoint3d(second[0], second[1], second[2]);
 }
 
 void selectCommand()
@@ -164,6 +183,7 @@ protected:
         ASSERT_NE(stack, nullptr);
         stack->addCommand(kGroup, L"HVPOINT", L"HVPOINT", ACRX_CMD_MODAL, &pointCommand);
         stack->addCommand(kGroup, L"HVSELECT", L"HVSELECT", ACRX_CMD_MODAL, &selectCommand);
+        stack->addCommand(kGroup, L"HVCORNER", L"HVCORNER", ACRX_CMD_MODAL, &cornerCommand);
         stack->addCommand(kGroup, L"HVSTRING", L"HVSTRING", ACRX_CMD_MODAL, &stringCommand);
         stack->addCommand(kGroup, L"HVCOUNT", L"HVCOUNT", ACRX_CMD_MODAL, &countCommand);
         stack->addCommand(kGroup, L"HVJIG", L"HVJIG", ACRX_CMD_MODAL, &jigCommand);
@@ -597,4 +617,216 @@ TEST_F(InteractiveView, TestPluginDrawsWithClicks)
 
     entry(AcRx::kUnloadAppMsg, handle);
     dlclose(handle);
+}
+
+TEST_F(InteractiveView, ChangedDrawingIsKeptOnClosingAndOpening)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString first = tempDir() + QStringLiteral("/first.dxf");
+    const auto title = [this] { return window->windowTitle(); };
+    const auto boxAsks = [](const char* button) {
+        return zentatest::clickInNextModal(
+            QString::fromLatin1(button), QStringLiteral("ZENTA host"),
+            QStringLiteral("has changed since it was opened or saved"));
+    };
+    const auto lineCount = [](const QString& file) {
+        std::string error;
+        std::unique_ptr<AcDbDatabase> db(
+            zhost::loadDxf(QFile::encodeName(file).toStdString(), &error));
+        if (!db)
+            return -1;
+        return zentatest::linesPerLayer(zentatest::blockId(db.get(), "*Model_Space"))["0"];
+    };
+
+    // Saved and unchanged: the window closes without a question.
+    session->runLine(QStringLiteral("save ") + first);
+    EXPECT_EQ(title(), QStringLiteral("ZENTA host - first.dxf"));
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    window->show();
+
+    // Changed: the title says so, and Cancel keeps the window and the change.
+    append(line(0, 0, 10, 10));
+    session->runLine(QStringLiteral("hvcount"));
+    EXPECT_EQ(title(), QStringLiteral("ZENTA host - first.dxf*"));
+    auto cancel = boxAsks("Cancel");
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(cancel->answered);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(zhost::isDocumentModified(zhost::currentDocument()));
+
+    // Opening another drawing asks too: Cancel keeps the changed one, Discard opens the file.
+    AcApDocument* changed = zhost::currentDocument();
+    cancel = boxAsks("Cancel");
+    session->runLine(QStringLiteral("open ") + first);
+    EXPECT_TRUE(cancel->answered);
+    EXPECT_EQ(zhost::currentDocument(), changed);
+    EXPECT_NE(zhost::transcript().find("*Cancel*"), std::string::npos) << zhost::transcript();
+    auto discard = boxAsks("Discard");
+    session->runLine(QStringLiteral("open ") + first);
+    EXPECT_TRUE(discard->answered);
+    EXPECT_NE(zhost::currentDocument(), changed);
+    EXPECT_EQ(title(), QStringLiteral("ZENTA host - first.dxf"));
+    EXPECT_EQ(lineCount(first), 0) << "discarded, not saved";
+
+    // Save on closing writes the file the drawing came from, then the window closes.
+    append(line(0, 0, 5, 5));
+    auto save = boxAsks("Save");
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(save->answered);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(lineCount(first), 1);
+    window->show();
+
+    // A drawing never saved is named in the save dialog; cancelling that dialog keeps the
+    // window open.
+    zhost::newDocument();
+    append(line(1, 1, 2, 2));
+    save = boxAsks("Save");
+    auto noName = zentatest::rejectNextModal();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(save->answered && noName->answered);
+    EXPECT_TRUE(window->isVisible());
+    const QString second = tempDir() + QStringLiteral("/second.dxf");
+    save = boxAsks("Save");
+    auto named = zentatest::answerNextModal([second](QWidget* dialog) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(fileDialog, nullptr);
+        // Typed as a person would, into the dialog's file name field.
+        auto* name = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(second);
+        static_cast<QDialog*>(fileDialog)->accept();
+    });
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(named->answered);
+    EXPECT_EQ(lineCount(second), 1);
+    EXPECT_EQ(unplannedPrompts, 0);
+}
+
+TEST_F(InteractiveView, ClosingDuringACommandAsksOnceTheCommandEnded)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    append(line(0, 0, 10, 10));
+    auto discard =
+        zentatest::clickInNextModal(QStringLiteral("Discard"), QStringLiteral("ZENTA host"));
+    then([this](const zhost::InputRequest&) { window->close(); });
+    session->runLine(QStringLiteral("HVPOINT"));
+    EXPECT_EQ(seen().status, RTCAN);
+    EXPECT_TRUE(discard->answered);
+    EXPECT_FALSE(window->isVisible());
+    // Headless, nothing asks: a host action from a script leaves no question either.
+    EXPECT_EQ(zentatest::pendingModalAnswers(), 0);
+}
+
+TEST_F(InteractiveView, DragAtAPointPromptGivesTheFirstCornerAtThePressAndTheSecondAtTheRelease)
+{
+    const QPoint a = pixelOf(view(), 10, 10), b = pixelOf(view(), 30, 25);
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"press, drag, release",
+         {[&](const zhost::InputRequest& request) {
+              EXPECT_EQ(request.kind, zhost::PromptKind::Point);
+              QTest::mousePress(view(), Qt::LeftButton, Qt::NoModifier, a);
+          },
+          [&](const zhost::InputRequest& request) {
+              EXPECT_EQ(request.kind, zhost::PromptKind::Corner);
+              QTest::mouseMove(view(), (a + b) / 2);
+              QTest::mouseMove(view(), b);
+              QTest::mouseRelease(view(), Qt::LeftButton, Qt::NoModifier, b);
+          }}},
+        {"click, then click",
+         {[&](const zhost::InputRequest&) {
+              QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, a);
+          },
+          [&](const zhost::InputRequest& request) {
+              EXPECT_EQ(request.kind, zhost::PromptKind::Corner);
+              QTest::mouseMove(view(), b);
+              QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, b);
+          }}},
+        {"press and release with a tremble, then click",
+         {[&](const zhost::InputRequest&) {
+              QTest::mousePress(view(), Qt::LeftButton, Qt::NoModifier, a);
+          },
+          [&](const zhost::InputRequest&) {
+              // Less than a drag: the corner still waits for its click.
+              QTest::mouseRelease(view(), Qt::LeftButton, Qt::NoModifier, a + QPoint(1, 1));
+              QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, b);
+          }}},
+    };
+    const QPointF wa = view()->toWorld(QPointF(a)), wb = view()->toWorld(QPointF(b));
+    for (const Case& c : cases) {
+        seen() = Seen();
+        requests.clear();
+        for (const Step& step : c.steps)
+            then(step);
+        session->runLine(QStringLiteral("HVCORNER"));
+        ASSERT_EQ(seen().status, RTNORM) << c.what;
+        EXPECT_NEAR(seen().point.x, wa.x(), 0.1) << c.what;
+        EXPECT_NEAR(seen().point.y, wa.y(), 0.1) << c.what;
+        EXPECT_NEAR(seen().corner.x, wb.x(), 0.1) << c.what;
+        EXPECT_NEAR(seen().corner.y, wb.y(), 0.1) << c.what;
+        EXPECT_EQ(requests.size(), 2u) << c.what;
+    }
+    EXPECT_EQ(unplannedPrompts, 0);
+}
+
+TEST_F(InteractiveView, ReleaseAfterAPointDoesNotAnswerTheNextPrompt)
+{
+    // The press gives the point and the command ends; the release, over an entity at the
+    // next command's selection prompt, picks nothing.
+    append(line(20, 20, 30, 20));
+    const QPoint at = pixelOf(view(), 25, 20);
+    then([&](const zhost::InputRequest&) {
+        QTest::mousePress(view(), Qt::LeftButton, Qt::NoModifier, at);
+    });
+    session->runLine(QStringLiteral("HVPOINT"));
+    ASSERT_EQ(seen().status, RTNORM);
+    then([&](const zhost::InputRequest& request) {
+        EXPECT_EQ(request.kind, zhost::PromptKind::Selection);
+        QTest::mouseRelease(view(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::keyClick(input(), Qt::Key_Return);
+    });
+    session->runLine(QStringLiteral("HVSELECT"));
+    EXPECT_TRUE(seen().selected.empty());
+    EXPECT_EQ(unplannedPrompts, 0);
+}
+
+TEST_F(InteractiveView, PlineFromClicksAndTypedPoints)
+{
+    const QPoint a = pixelOf(view(), 10, 10), b = pixelOf(view(), 30, 10);
+    bool bandShown = false;
+    then([&](const zhost::InputRequest& request) {
+        EXPECT_EQ(request.kind, zhost::PromptKind::Point);
+        QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, a);
+    });
+    then([&](const zhost::InputRequest& request) {
+        // The next segment follows the cursor from the last point.
+        EXPECT_TRUE(request.hasBasePoint);
+        hover(b);
+        const QImage shot = view()->grab().toImage();
+        int dark = 0;
+        for (int x = a.x() + 3; x < b.x() - 3; ++x)
+            dark += shot.pixelColor(x, a.y()).lightness() < 128 ? 1 : 0;
+        bandShown = dark > (b.x() - a.x()) / 4;
+        QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, b);
+    });
+    then([this](const zhost::InputRequest&) {
+        QTest::keyClicks(input(), QStringLiteral("30,40"));
+        QTest::keyClick(input(), Qt::Key_Return);
+    });
+    then([this](const zhost::InputRequest&) { QTest::keyClick(input(), Qt::Key_Return); });
+    session->runLine(QStringLiteral("pline"));
+    EXPECT_EQ(unplannedPrompts, 0);
+    EXPECT_TRUE(bandShown);
+    const std::vector<zentatest::PolylineLook> drawn = zentatest::polylines(workingDb());
+    ASSERT_EQ(drawn.size(), 1u);
+    const std::string first = view()->pointText(view()->toWorld(QPointF(a)));
+    const std::string second = view()->pointText(view()->toWorld(QPointF(b)));
+    EXPECT_EQ(drawn[0].points(), (std::vector<std::string>{first, second, "30,40"}));
+    EXPECT_TRUE(window->windowTitle().endsWith(QLatin1Char('*')));
 }

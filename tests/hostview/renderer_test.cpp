@@ -415,13 +415,15 @@ TEST_F(Renderer, SavesAPictureForAPersonToLookAt)
     QDir().mkpath(dir);
     const QString path = dir + QStringLiteral("/hostview-renderer.png");
     QString error;
-    ASSERT_TRUE(DrawingRenderer::saveModelSpacePng(database(), path, QSize(1600, 1200),
-                                                   RenderStyle(), &error))
+    ASSERT_TRUE(DrawingRenderer::saveModelSpacePng(database(),
+                                                   QFile::encodeName(path).toStdString(),
+                                                   QSize(1600, 1200), RenderStyle(), &error))
         << error.toStdString();
     const QImage saved(path);
     EXPECT_EQ(saved.size(), QSize(1600, 1200));
     EXPECT_FALSE(DrawingRenderer::saveModelSpacePng(
-        database(), tempDir() + QStringLiteral("/no/such/dir/x.png"), QSize(10, 10), RenderStyle(),
-        &error));
+        database(),
+        QFile::encodeName(tempDir() + QStringLiteral("/no/such/dir/x.png")).toStdString(),
+        QSize(10, 10), RenderStyle(), &error));
     EXPECT_FALSE(error.isEmpty());
 }

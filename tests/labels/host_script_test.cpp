@@ -1,6 +1,6 @@
-// Both commands end to end in the real host program: a drawing with sample devices and a
-// route is opened, the MarkCables window marks a cable through its object names, ABOC draws
-// a cable along the route, and the saved drawing is read back.
+// Both commands end to end in the real host program: a drawing with sample devices is opened,
+// the route is drawn with the host's PLINE, the MarkCables window marks a cable through its
+// object names, ABOC draws a cable along the route, and the saved drawing is read back.
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -29,7 +29,6 @@ protected:
         zentatest::placeCatalogueDevice("Altrivox", "AX-CAM20", "CAM1", 0, 0);
         zentatest::placeCatalogueDevice("Altrivox", "dm-100", "DEC1", 200, 0);
         zentatest::placeCatalogueDevice("Altrivox", "dm-100", "DEC2", 200, -40);
-        route = addPolyline({{22, -10}, {100, -10}, {100, -46}, {178, -46}});
         std::string error;
         ASSERT_TRUE(zhost::saveDxf(database(), (work + "/start.dxf").toStdString(), &error))
             << error;
@@ -42,12 +41,13 @@ protected:
     }
 
     QString work;
-    AcDbObjectId route;
 };
 
 TEST_F(HostScript, MarkCablesWindowAndAbocRunFromAScript)
 {
     const zentatest::HostRun run = runHost("open start.dxf\n"
+                                           "PLINE\n"
+                                           "22,-10\n100,-10\n100,-46\n178,-46\nenter\n"
                                            "MarkCables\n"
                                            "type FirstPart_TextBox_2 C\n"
                                            "type StartNumber_TextBox_2 5\n"

@@ -8,9 +8,11 @@
 namespace zentatest {
 
 HostRun runHostProgram(const QStringList& arguments, const QProcessEnvironment& env, int timeoutMs,
-                       const QString& workingDirectory)
+                       const QString& workingDirectory, const std::function<void()>& childSetup)
 {
     QProcess process;
+    if (childSetup)
+        process.setChildProcessModifier(childSetup);
     process.setProcessEnvironment(env);
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 namespace zentatest {
@@ -18,10 +19,12 @@ struct HostRun
 };
 
 // Runs zenta-host with arguments in env, in workingDirectory when given; kills it after
-// timeoutMs.
+// timeoutMs. childSetup, when given, runs in the child before the program starts (only
+// async-signal-safe calls: a resource limit, a signal disposition).
 HostRun runHostProgram(const QStringList& arguments,
                        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
-                       int timeoutMs = 120000, const QString& workingDirectory = QString());
+                       int timeoutMs = 120000, const QString& workingDirectory = QString(),
+                       const std::function<void()>& childSetup = {});
 
 // Writes script to <work>/<scriptName> and runs zenta-host headless with the plug-in at
 // pluginPath and that script, then the extra arguments (a drawing to open); HOME and

@@ -54,6 +54,9 @@ struct HostAction
     std::function<void(const std::string& argument)> run;
 };
 const std::vector<HostAction>& hostActions();
+// The file "save" without a name writes: the DXF file the document was opened from or last
+// saved to; empty for a drawing never saved.
+std::string savedFileOf(AcApDocument* doc);
 // The action of that verb (case-insensitive), or null.
 const HostAction* findHostAction(const std::string& verb);
 

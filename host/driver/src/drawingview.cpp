@@ -260,6 +260,15 @@ void DrawingView::mousePressEvent(QMouseEvent* event)
         m_leftDown = true;
         m_banding = false;
         m_pressAt = event->position();
+        m_pressAnswered = false;
+        if (m_hasRequest && m_request.kind == zhost::PromptKind::Point) {
+            // As on the host, a point is taken at the press: a drag from it then gives the
+            // corner prompt that follows its second corner at the release.
+            m_pressAnswered = true;
+            event->accept();
+            answer(pointText(toWorld(m_pressAt)));
+            return;
+        }
     }
     event->accept();
 }
@@ -309,11 +318,23 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* event)
     m_leftDown = false;
     const bool banded = m_banding;
     m_banding = false;
+    const bool pressAnswered = m_pressAnswered;
+    m_pressAnswered = false;
     update();
     event->accept();
     if (!m_hasRequest)
         return;
     const QPointF world = toWorld(m_cursor);
+    if (pressAnswered) {
+        // The press gave a point. Released after a drag at the corner prompt that followed, the
+        // release is the second corner; released where it was pressed (a click), the corner
+        // waits for the next click.
+        const QPointF moved = m_cursor - m_pressAt;
+        if (m_request.kind == zhost::PromptKind::Corner
+            && std::hypot(moved.x(), moved.y()) >= kDragThreshold)
+            answer(pointText(world));
+        return;
+    }
     switch (m_request.kind) {
     case zhost::PromptKind::Selection:
         if (banded) {

@@ -2,7 +2,8 @@
 // middle button or the arrow keys, zoomed with the wheel about the cursor, zoomed to the
 // extents with "Z" or a double middle click. While a prompt waits it turns the mouse into
 // answer lines: clicks give points, picks and (dragged) windows or crossings, cursor moves give
-// the jig's samples.
+// the jig's samples. A point prompt takes the press, so a press-drag-release gives the first
+// corner at the press and the second at the release.
 #pragma once
 
 #include <QImage>
@@ -97,6 +98,9 @@ private:
     bool m_leftDown = false;
     bool m_banding = false; // a left drag that makes a window or crossing
     QPointF m_pressAt;
+    // The left press answered a point prompt (its first corner); a drag from there answers the
+    // corner prompt that follows at the release.
+    bool m_pressAnswered = false;
     bool m_panning = false;
     QPointF m_panFrom;
 

@@ -4,9 +4,8 @@
 // that passes becomes a database, built through the ordinary database calls so that every rule
 // (names, layers, extended data) holds for it as for a drawing made by hand.
 #include "zhost_dxf.h"
+#include "zhost_files.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
@@ -1567,38 +1566,29 @@ AcDbDatabase* zhost::loadDxfText(const std::string& text, std::string* error,
 AcDbDatabase* zhost::loadDxf(const std::string& path, std::string* error,
                              std::vector<std::string>* leftOut)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.exists()) {
-        if (error)
-            *error = "\"" + path + "\" does not exist";
-        return nullptr;
-    }
     // A device, a pipe or a folder would be read until memory runs out, or not at all.
-    const QFileInfo info(file.fileName());
-    if (!info.isFile()) {
-        if (error)
-            *error = "\"" + path + "\" is not a drawing file";
-        return nullptr;
+    std::string bytes;
+    long long size = 0;
+    std::string reason;
+    std::string failure;
+    switch (readRegularFile(path, kMaxDxfFileSize, bytes, &size, &reason)) {
+    case ReadResult::Ok:
+        return loadDxfText(bytes, error, "\"" + path + "\"", leftOut);
+    case ReadResult::Missing:
+        failure = "\"" + path + "\" does not exist";
+        break;
+    case ReadResult::NotRegular:
+        failure = "\"" + path + "\" is not a drawing file";
+        break;
+    case ReadResult::TooLarge:
+        failure = "\"" + path + "\" is too large to open (" + std::to_string(size >> 20)
+                  + " MB; the limit is " + std::to_string(kMaxDxfFileSize >> 20) + " MB)";
+        break;
+    case ReadResult::Unreadable:
+        failure = "cannot read \"" + path + "\": " + reason;
+        break;
     }
-    if (info.size() > kMaxDxfFileSize) {
-        if (error)
-            *error = "\"" + path + "\" is too large to open (" + std::to_string(info.size() >> 20)
-                     + " MB; the limit is " + std::to_string(kMaxDxfFileSize >> 20) + " MB)";
-        return nullptr;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = "cannot open \"" + path + "\": " + file.errorString().toStdString();
-        return nullptr;
-    }
-    // Read straight into the text the parser takes: no second copy of a large file.
-    std::string bytes(static_cast<size_t>(info.size()), '\0');
-    const qint64 got = bytes.empty() ? 0 : file.read(bytes.data(), info.size());
-    if (got < 0 || file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = "cannot read \"" + path + "\": " + file.errorString().toStdString();
-        return nullptr;
-    }
-    bytes.resize(static_cast<size_t>(got));
-    return loadDxfText(bytes, error, "\"" + path + "\"", leftOut);
+    if (error)
+        *error = failure;
+    return nullptr;
 }

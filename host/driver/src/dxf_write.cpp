@@ -3,8 +3,8 @@
 // The objects are read in place, without opening them, so a drawing can be saved while a
 // command holds some of them open (as the dump does). Handles are numbered afresh for the file.
 #include "zhost_dxf.h"
+#include "zhost_files.h"
 
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
@@ -928,19 +928,5 @@ bool zhost::saveDxf(AcDbDatabase* db, const std::string& path, std::string* erro
     std::string text = dxfText(db, error);
     if (text.empty())
         return false;
-    const QString name = QString::fromStdString(path);
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = "cannot write \"" + path + "\": " + file.errorString().toStdString();
-        return false;
-    }
-    if (file.write(text.data(), static_cast<qint64>(text.size()))
-            != static_cast<qint64>(text.size())
-        || !file.commit()) {
-        if (error)
-            *error = "cannot write \"" + path + "\": " + file.errorString().toStdString();
-        return false;
-    }
-    return true;
+    return zhost::writeFileWhole(path, text, error);
 }

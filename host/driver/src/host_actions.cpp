@@ -2,13 +2,10 @@
 // interactive command line.
 #include "app_internal.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
 #include "renderer.h"
 #include "zhost.h"
 #include "zhost_dxf.h"
+#include "zhost_files.h"
 
 namespace zhost {
 
@@ -28,27 +25,12 @@ AcApDocument* currentOrFail()
     return doc;
 }
 
-QString localPath(const std::string& argument)
-{
-    return QString::fromStdString(argument);
-}
-
-// The file a save without a name goes to: the drawing file the document was opened from or
-// saved to. A new drawing's name ("Drawing1.dwg") is no file of ours.
-std::string savedFileOf(AcApDocument* doc)
-{
-    const QString name = QString::fromStdWString(doc->fileName());
-    if (name.endsWith(QLatin1String(".dxf"), Qt::CaseInsensitive) && QFileInfo(name).isAbsolute())
-        return name.toStdString();
-    return std::string();
-}
-
 void openAction(const std::string& argument)
 {
     if (argument.empty())
         throw ScriptError("open: a file name is needed");
     std::string error;
-    if (!openDocument(detail::fromUtf8(argument), &error))
+    if (!openDocument(pathToWide(argument), &error))
         throw ScriptError("cannot open \"" + argument + "\": " + error);
     say("Opened " + detail::toUtf8(acDocManager->curDocument()->fileName()));
 }
@@ -60,11 +42,12 @@ void saveAction(const std::string& argument)
     if (path.empty())
         throw ScriptError("save: a file name is needed (the drawing was never saved)");
     std::string error;
-    if (!saveDxf(doc->database(), QFile::encodeName(localPath(path)).toStdString(), &error))
+    if (!saveDxf(doc->database(), path, &error))
         throw ScriptError("cannot save \"" + path + "\": " + error);
-    const QString absolute = QFileInfo(localPath(path)).absoluteFilePath();
-    setDocumentFileName(doc, absolute.toStdWString());
-    say("Saved " + absolute.toStdString());
+    const std::string absolute = absolutePath(path);
+    setDocumentFileName(doc, pathToWide(absolute));
+    markDocumentSaved(doc);
+    say("Saved " + absolute);
 }
 
 void dumpAction(const std::string& argument)
@@ -78,14 +61,9 @@ void dumpAction(const std::string& argument)
         detail::writeLine(text);
         return;
     }
-    // Written beside and moved into place: a failed write keeps the old file whole.
-    QSaveFile out(localPath(argument));
-    const bool written = out.open(QIODevice::WriteOnly)
-                         && out.write(text.data(), static_cast<qint64>(text.size()))
-                                == static_cast<qint64>(text.size())
-                         && out.commit();
-    if (!written)
-        throw ScriptError("cannot write \"" + argument + "\"");
+    std::string error;
+    if (!writeFileWhole(argument, text, &error))
+        throw ScriptError(error);
     say("Drawing text written to " + argument);
 }
 
@@ -95,13 +73,22 @@ void pngAction(const std::string& argument)
     if (argument.empty())
         throw ScriptError("png: a file name is needed");
     QString error;
-    if (!DrawingRenderer::saveModelSpacePng(doc->database(), localPath(argument), QSize(1600, 1200),
+    if (!DrawingRenderer::saveModelSpacePng(doc->database(), argument, QSize(1600, 1200),
                                             RenderStyle(), &error))
         throw ScriptError("cannot save the picture: " + error.toStdString());
-    say("Picture saved to " + QFileInfo(localPath(argument)).absoluteFilePath().toStdString());
+    say("Picture saved to " + absolutePath(argument));
 }
 
 } // namespace
+
+// A new drawing's name ("Drawing1.dwg") is no file of ours.
+std::string savedFileOf(AcApDocument* doc)
+{
+    const std::string name = doc ? pathFromWide(doc->fileName()) : std::string();
+    if (name.size() > 4 && name[0] == '/' && detail::lower(name.substr(name.size() - 4)) == ".dxf")
+        return name;
+    return std::string();
+}
 
 const std::vector<HostAction>& hostActions()
 {

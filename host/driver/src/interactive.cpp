@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 
 #include "drawingview.h"
@@ -43,12 +45,7 @@ InteractiveSession::InteractiveSession(HostMainWindow& window) : m_window(window
     CommandInput* input = m_window.commandInput();
     QObject::connect(input, &QLineEdit::returnPressed, input, [this] { typed(); });
     input->setEscapeHandler([this] { escape(); });
-    m_window.setCloseHandler([this] {
-        // A prompt that waits is cancelled, and so is every prompt after it.
-        m_closing = true;
-        if (m_loop)
-            m_loop->quit();
-    });
+    m_window.setCloseHandler([this] { return closing(); });
     m_document = zhost::currentDocument();
     m_window.appendCommandLine(QStringLiteral(
         "Type a command name, or \"open FILE\", \"save FILE\", \"png FILE\", \"dump\". "
@@ -56,7 +53,11 @@ InteractiveSession::InteractiveSession(HostMainWindow& window) : m_window(window
 
     // Strings a window sends to the command line run when the command line is free.
     m_queueTimer.setInterval(100);
-    QObject::connect(&m_queueTimer, &QTimer::timeout, [this] { runQueued(); });
+    QObject::connect(&m_queueTimer, &QTimer::timeout, [this] {
+        runQueued();
+        // A modeless window of the plug-in may have changed the drawing.
+        updateTitle();
+    });
     m_queueTimer.start();
 
     zhost::setInputProvider([this](const zhost::InputRequest& request) { provide(request); });
@@ -103,6 +104,79 @@ void InteractiveSession::provide(const zhost::InputRequest& request)
     m_waiting = false;
     m_window.drawingView()->clearRequest();
     m_window.setPrompt(QString());
+}
+
+bool InteractiveSession::closing()
+{
+    if (m_running && zhost::isDocumentModified(zhost::currentDocument())) {
+        // The running command is cancelled first; the question comes when it has ended.
+        m_closeAfterCommand = true;
+        m_closing = true;
+        if (m_loop)
+            m_loop->quit();
+        return false;
+    }
+    if (!m_running && !settleChanges())
+        return false;
+    // A prompt that waits is cancelled, and so is every prompt after it.
+    m_closing = true;
+    if (m_loop)
+        m_loop->quit();
+    return true;
+}
+
+bool InteractiveSession::settleChanges()
+{
+    AcApDocument* doc = zhost::currentDocument();
+    if (!doc || !zhost::isDocumentModified(doc))
+        return true;
+    const QString name = QString::fromStdWString(doc->docTitle());
+    const QMessageBox::StandardButton choice = QMessageBox::question(
+        &m_window, QStringLiteral("ZENTA host"),
+        QStringLiteral("The drawing \"%1\" has changed since it was opened or saved.\n"
+                       "Save the changes?")
+            .arg(name),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (choice == QMessageBox::Discard)
+        return true;
+    if (choice != QMessageBox::Save)
+        return false;
+    std::string target = zhost::savedFileOf(doc);
+    if (target.empty()) {
+        // Never saved: the user names the file.
+        const QString chosen =
+            QFileDialog::getSaveFileName(&m_window, QStringLiteral("Save Drawing"), QString(),
+                                         QStringLiteral("DXF drawings (*.dxf)"));
+        if (chosen.isEmpty())
+            return false;
+        // A later save without a name goes back to this file, which it knows by ".dxf".
+        target = (QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".dxf") : chosen)
+                     .toStdString();
+    }
+    const zhost::HostAction* save = zhost::findHostAction("save");
+    try {
+        save->run(target);
+    } catch (const zhost::ScriptError& e) {
+        zhost::writeCommandLine(std::string(e.what()) + "\n");
+        updateTitle();
+        return false;
+    }
+    updateTitle();
+    return !zhost::isDocumentModified(doc);
+}
+
+void InteractiveSession::updateTitle()
+{
+    AcApDocument* doc = zhost::currentDocument();
+    QString title = QStringLiteral("ZENTA host");
+    if (doc) {
+        title += QStringLiteral(" - ") + QString::fromStdWString(doc->docTitle());
+        // A drawing changed since it was opened or saved.
+        if (zhost::isDocumentModified(doc))
+            title += QLatin1Char('*');
+    }
+    if (m_window.windowTitle() != title)
+        m_window.setWindowTitle(title);
 }
 
 void InteractiveSession::answer(const std::string& line)
@@ -172,6 +246,12 @@ void InteractiveSession::runLine(const QString& line)
     zhost::clearInput();
     if (const zhost::HostAction* action = zhost::findHostAction(verb.toStdString())) {
         zhost::writeCommandLine("Command: " + text.toStdString() + "\n");
+        if (verb == QLatin1String("open") && !argument.isEmpty() && !settleChanges()) {
+            zhost::writeCommandLine("*Cancel*\n");
+            m_running = false;
+            afterCommand();
+            return;
+        }
         try {
             action->run(argument.toStdString());
         } catch (const zhost::ScriptError& e) {
@@ -212,12 +292,14 @@ void InteractiveSession::afterCommand()
         m_document = doc;
         m_window.drawingView()->zoomExtents();
     }
-    QString title = QStringLiteral("ZENTA host");
-    if (doc)
-        title +=
-            QStringLiteral(" - ") + QFileInfo(QString::fromStdWString(doc->fileName())).fileName();
-    m_window.setWindowTitle(title);
+    updateTitle();
     m_window.drawingView()->refresh();
+    if (m_closeAfterCommand) {
+        // The window was closed while the command ran: now the question can be asked.
+        m_closeAfterCommand = false;
+        m_closing = false;
+        m_window.close();
+    }
 }
 
 int runInteractive(HostMainWindow& window)

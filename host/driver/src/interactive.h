@@ -37,6 +37,10 @@ public:
     void answer(const std::string& line);
     // Called each time a prompt starts waiting, before the session waits for the answer.
     void setWaitingHook(std::function<void(const zhost::InputRequest&)> hook);
+    // Before the drawing is left (the window closed, another drawing opened): when it changed
+    // since it was opened or saved, asks Save / Discard / Cancel. True when the drawing may be
+    // left (saved, discarded or unchanged); false on Cancel or a failed save.
+    bool settleChanges();
 
 private:
     void provide(const zhost::InputRequest& request);
@@ -45,6 +49,8 @@ private:
     void fromView(const std::string& line);
     void afterCommand();
     void runQueued();
+    bool closing();
+    void updateTitle();
 
     HostMainWindow& m_window;
     zhost::LedgerWatch m_ledger;
@@ -52,6 +58,7 @@ private:
     bool m_waiting = false;
     bool m_answered = false;
     bool m_closing = false;
+    bool m_closeAfterCommand = false; // the window closes once the cancelled command ended
     bool m_running = false;
     QEventLoop* m_loop = nullptr;
     QString m_lastCommand;

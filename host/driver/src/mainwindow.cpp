@@ -155,14 +155,16 @@ void HostMainWindow::setPrompt(const QString& prompt)
     m_prompt->setText(text.isEmpty() ? QStringLiteral("Command:") : text);
 }
 
-void HostMainWindow::setCloseHandler(std::function<void()> handler)
+void HostMainWindow::setCloseHandler(std::function<bool()> handler)
 {
     m_onClose = std::move(handler);
 }
 
 void HostMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_onClose)
-        m_onClose();
+    if (m_onClose && !m_onClose()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }

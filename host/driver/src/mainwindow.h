@@ -51,8 +51,9 @@ public:
     QAction* zoomExtentsAction() const { return m_zoomExtents; }
     // The text left of the input line ("Command:" when no prompt waits).
     void setPrompt(const QString& prompt);
-    // Called when the window is closed (the interactive session cancels a waiting prompt).
-    void setCloseHandler(std::function<void()> handler);
+    // Asked when the window is to close; false keeps it open (the interactive session asks
+    // about unsaved changes and cancels a waiting prompt).
+    void setCloseHandler(std::function<bool()> handler);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -64,5 +65,5 @@ private:
     QLabel* m_prompt = nullptr;
     QLabel* m_coordinates = nullptr;
     QAction* m_zoomExtents = nullptr;
-    std::function<void()> m_onClose;
+    std::function<bool()> m_onClose;
 };

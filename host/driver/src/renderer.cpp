@@ -1,12 +1,12 @@
 #include "renderer.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zhost_db.h"
+#include "zhost_files.h"
 
 namespace {
 
@@ -632,8 +633,8 @@ QImage DrawingRenderer::renderModelSpace(AcDbDatabase* db, const QSize& size,
     return image;
 }
 
-bool DrawingRenderer::saveModelSpacePng(AcDbDatabase* db, const QString& path, const QSize& size,
-                                        const RenderStyle& style, QString* error)
+bool DrawingRenderer::saveModelSpacePng(AcDbDatabase* db, const std::string& path,
+                                        const QSize& size, const RenderStyle& style, QString* error)
 {
     if (!db) {
         if (error)
@@ -641,11 +642,18 @@ bool DrawingRenderer::saveModelSpacePng(AcDbDatabase* db, const QString& path, c
         return false;
     }
     const QImage image = renderModelSpace(db, size, style);
-    // Written beside and moved into place, so a failed write leaves no cut-short picture.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
         if (error)
-            *error = QStringLiteral("cannot write \"%1\"").arg(path);
+            *error = QStringLiteral("cannot make the picture");
+        return false;
+    }
+    // A failed write leaves no cut-short picture.
+    std::string failure;
+    if (!zhost::writeFileWhole(path, png.toStdString(), &failure)) {
+        if (error)
+            *error = QString::fromStdString(failure);
         return false;
     }
     return true;

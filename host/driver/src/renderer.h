@@ -51,9 +51,9 @@ public:
     // Model space zoomed to its extents on the style's background.
     static QImage renderModelSpace(AcDbDatabase* db, const QSize& size,
                                    const RenderStyle& style = RenderStyle(), double margin = 24.0);
-    // The same, saved as PNG; false with *error set when there is no database or it cannot be
-    // written.
-    static bool saveModelSpacePng(AcDbDatabase* db, const QString& path, const QSize& size,
+    // The same, saved as PNG to path (the file name's bytes, zhost_files.h); false with *error
+    // set when there is no database or it cannot be written whole (the old file then stays).
+    static bool saveModelSpacePng(AcDbDatabase* db, const std::string& path, const QSize& size,
                                   const RenderStyle& style = RenderStyle(),
                                   QString* error = nullptr);
 

@@ -2,7 +2,6 @@
 #include "app_internal.h"
 #include "driver_internal.h"
 
-#include <fstream>
 #include <sstream>
 
 #include <QApplication>
@@ -17,25 +16,26 @@
 
 #include "zhost.h"
 #include "zhost_dxf.h"
+#include "zhost_files.h"
 
 namespace zhost {
 
 AcApDocument* openDocument(const std::wstring& path, std::string* error)
 {
-    const QString absolute = QFileInfo(QString::fromStdWString(path)).absoluteFilePath();
+    const std::string absolute = absolutePath(pathFromWide(path));
     std::vector<std::string> leftOut;
-    AcDbDatabase* db = loadDxf(QFile::encodeName(absolute).toStdString(), error, &leftOut);
+    AcDbDatabase* db = loadDxf(absolute, error, &leftOut);
     if (!db)
         return nullptr;
     // Never dropped silently: the user learns on opening what the next save will not hold.
     if (!leftOut.empty()) {
         detail::ensureLineStart();
-        std::string text = "Not kept from " + absolute.toStdString() + ":\n";
+        std::string text = "Not kept from " + absolute + ":\n";
         for (const std::string& line : leftOut)
             text += "  " + line + "\n";
         detail::writeLine(text);
     }
-    return adoptDocument(absolute.toStdWString(), db);
+    return adoptDocument(pathToWide(absolute), db);
 }
 
 std::string dumpDocument(AcApDocument* doc)
@@ -148,18 +148,32 @@ std::vector<std::string> ScriptRunner::parse(const std::string& text)
 
 namespace {
 
+// Larger than any script a person writes; a device or a huge file is no script.
+constexpr long long kMaxScriptSize = 64LL << 20;
+
 bool readFile(const std::string& path, std::string& text, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error)
-            *error = "cannot read script \"" + path + "\"";
-        return false;
+    std::string reason;
+    std::string failure;
+    switch (readRegularFile(path, kMaxScriptSize, text, nullptr, &reason)) {
+    case ReadResult::Ok:
+        return true;
+    case ReadResult::Missing:
+        failure = "the script \"" + path + "\" does not exist";
+        break;
+    case ReadResult::NotRegular:
+        failure = "the script \"" + path + "\" is no regular file";
+        break;
+    case ReadResult::TooLarge:
+        failure = "the script \"" + path + "\" is too large";
+        break;
+    case ReadResult::Unreadable:
+        failure = "cannot read the script \"" + path + "\": " + reason;
+        break;
     }
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return true;
+    if (error)
+        *error = failure;
+    return false;
 }
 
 // The modal window the user would have to deal with now, if any.

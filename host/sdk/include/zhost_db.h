@@ -34,6 +34,11 @@ int liveNonResidentCount();
 // acutRelRb. Tests use it to find leaked chains.
 long liveResultBufferCount();
 
+// ---- Changes ----------------------------------------------------------------------------------
+// Advances on every change to db (an object added, changed or erased, the current layer or text
+// style set); 0 for null. The host program compares it to tell a changed drawing.
+unsigned long long changeCount(const AcDbDatabase* db);
+
 // ---- Current space (tests) ------------------------------------------------------------------
 // Makes a block table record of db the current space (e.g. paper space).
 Acad::ErrorStatus setCurrentSpace(AcDbDatabase* db, AcDbObjectId spaceId);

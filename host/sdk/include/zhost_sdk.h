@@ -34,6 +34,11 @@ void closeDocument(AcApDocument* doc);
 void closeAllDocuments();
 std::vector<AcApDocument*> documents();
 void setDocumentFileName(AcApDocument* doc, const std::wstring& fileName);
+// True when the document's drawing changed since the document was made or opened, or since the
+// last markDocumentSaved.
+bool isDocumentModified(const AcApDocument* doc);
+// The drawing as it is now counts as saved.
+void markDocumentSaved(AcApDocument* doc);
 
 struct DocumentLock
 {

@@ -38,6 +38,7 @@ struct ZHostDocuments
         doc->m_fileName = fileName;
         doc->m_title = titleOf(fileName);
         doc->m_database = db ? db : new AcDbDatabase();
+        doc->m_savedChanges = zhost::changeCount(doc->m_database);
         get().documents.push_back(doc);
         return doc;
     }
@@ -64,6 +65,17 @@ struct ZHostDocuments
     }
 
     static int depth(const AcApDocument* doc) { return doc->m_lockDepth; }
+
+    static bool modified(const AcApDocument* doc)
+    {
+        return isOpen(doc) && zhost::changeCount(doc->m_database) != doc->m_savedChanges;
+    }
+
+    static void markSaved(AcApDocument* doc)
+    {
+        if (isOpen(doc))
+            doc->m_savedChanges = zhost::changeCount(doc->m_database);
+    }
 
     static void lock(AcApDocument* doc, AcAp::DocLockMode mode)
     {
@@ -252,6 +264,16 @@ std::vector<AcApDocument*> documents()
 void setDocumentFileName(AcApDocument* doc, const std::wstring& fileName)
 {
     ZHostDocuments::rename(doc, fileName);
+}
+
+bool isDocumentModified(const AcApDocument* doc)
+{
+    return ZHostDocuments::modified(doc);
+}
+
+void markDocumentSaved(AcApDocument* doc)
+{
+    ZHostDocuments::markSaved(doc);
 }
 
 std::vector<DocumentLock> lockDepths()

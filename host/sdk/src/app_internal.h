@@ -45,6 +45,13 @@ void ensureLineStart();
 void echoPrompt(const std::wstring& prompt, const std::string& answer);
 void resetCommandLine();
 
+// ---- Host commands ---------------------------------------------------------------------
+
+// PLINE: asks a start point and next points until Enter (each from the last, rubber-banded)
+// and appends a lightweight polyline through them to the current space; Escape, or fewer
+// than two points, draws nothing.
+void drawPolyline();
+
 // ---- Editor input ----------------------------------------------------------------------
 
 enum class AnswerKind { Point, Enter, Escape, Pick, Window, Crossing, Move, Other };

@@ -65,7 +65,7 @@ TypedName splitTyped(const std::wstring& typed)
 
 bool isHostCommand(const std::wstring& name)
 {
-    return equalsNoCase(name, L"REGENALL");
+    return equalsNoCase(name, L"REGENALL") || equalsNoCase(name, L"PLINE");
 }
 
 AcEdCommand* findCommand(const std::wstring& typed)
@@ -110,6 +110,12 @@ bool runOne(const std::wstring& typed, bool echo)
     if (name.empty())
         return false;
     const TypedName t = splitTyped(name);
+    if (equalsNoCase(t.name, L"PLINE")) {
+        runtime().active.push_back(L"PLINE");
+        drawPolyline();
+        runtime().active.pop_back();
+        return true;
+    }
     if (isHostCommand(t.name)) {
         // A redraw: nothing in the drawing changes.
         ++runtime().regens;

@@ -798,6 +798,7 @@ Acad::ErrorStatus AcDbDatabase::setClayer(AcDbObjectId layerId)
     if (!layer || layer->database() != this || layer->isErased())
         return Acad::eInvalidInput;
     m_impl->clayer = layerId;
+    ++m_impl->changes;
     return Acad::eOk;
 }
 
@@ -807,6 +808,7 @@ Acad::ErrorStatus AcDbDatabase::setTextstyle(AcDbObjectId styleId)
     if (!style || style->database() != this || style->isErased())
         return Acad::eInvalidInput;
     m_impl->textstyle = styleId;
+    ++m_impl->changes;
     return Acad::eOk;
 }
 

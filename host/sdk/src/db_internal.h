@@ -18,6 +18,7 @@ struct AcDbDatabase::Impl
     AcDbObjectId clayer, textstyle, currentSpace;
     bool destroying = false;
     std::vector<zhost::ForeignPart> foreignTableRecords; // linetypes, dimension styles of a file
+    unsigned long long changes = 0; // advances on every change to the database
 };
 
 struct AcDbSymbolTable::Index

@@ -125,6 +125,7 @@ void ZDb::makeResident(AcDbDatabase* db, AcDbObject* obj, AcDbObjectId owner, bo
     obj->m_owner = owner;
     registry()[obj->m_handle] = obj;
     impl(db).objects.push_back(obj);
+    ++impl(db).changes;
     --liveNonResident();
     if (openForWrite) {
         obj->m_writer = true;
@@ -134,6 +135,11 @@ void ZDb::makeResident(AcDbDatabase* db, AcDbObject* obj, AcDbObjectId owner, bo
 }
 
 namespace zhost {
+
+unsigned long long changeCount(const AcDbDatabase* db)
+{
+    return db ? ZDb::impl(db).changes : 0;
+}
 
 int openObjectCount()
 {
@@ -365,6 +371,7 @@ bool AcDbObject::zWritable(const char* operation)
         return true;
     if (m_writer) {
         ++ZDb::changeStamp();
+        ++ZDb::impl(m_database).changes;
         return true;
     }
     ZDb::fault(std::string(operation) + " on an object not open for write: " + ZDb::describe(this));

@@ -1,0 +1,31 @@
+// Stand-in only: the host program's files by the names the file system gives them. A name is
+// bytes, not necessarily UTF-8 (a folder made on another system), and Qt 6 cannot hold every such
+// name in a QString, so the host reads and writes its files by the bytes of their names.
+#pragma once
+
+#include <string>
+
+namespace zhost {
+
+// A file name's bytes as wide text and back, losslessly: bytes that are no UTF-8 are held as
+// U+DC80 + byte (unpaired surrogates, never a character of valid text), so a document named
+// from the file system opens and saves the same file again.
+std::wstring pathToWide(const std::string& bytes);
+std::string pathFromWide(const std::wstring& path);
+
+// The path made absolute against the working folder (the bytes kept as given).
+std::string absolutePath(const std::string& path);
+
+// Writes data to path, replacing the file only when every byte reached the disk: written to a
+// new file beside it, flushed and checked (a full disk shows there), then renamed over it, with
+// the old file's permissions (a link's target is the file replaced). On any failure the new file is
+// removed, the old one is left whole and *error (when given) says "cannot write \"PATH\": REASON".
+bool writeFileWhole(const std::string& path, const std::string& data, std::string* error);
+
+// Reads a whole regular file of at most maxSize bytes into data.
+enum class ReadResult { Ok, Missing, NotRegular, TooLarge, Unreadable };
+// *size gets the file's size (TooLarge), *reason the system's reason (Unreadable).
+ReadResult readRegularFile(const std::string& path, long long maxSize, std::string& data,
+                           long long* size, std::string* reason);
+
+} // namespace zhost

@@ -1,0 +1,235 @@
+#include "zhost_files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
+
+namespace zhost {
+
+namespace {
+
+constexpr wchar_t kEscapeBase = 0xDC00;
+
+// Length of the well-formed UTF-8 sequence at text[i], 0 when there is none.
+size_t sequenceLength(const std::string& text, size_t i, char32_t& code)
+{
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b0 = byte(i);
+    size_t length = 0;
+    char32_t min = 0;
+    if (b0 < 0x80) {
+        code = b0;
+        return 1;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        length = 2, code = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3, code = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4, code = b0 & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string systemReason(int code)
+{
+    return std::strerror(code);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool writeAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::wstring pathToWide(const std::string& bytes)
+{
+    std::wstring wide;
+    wide.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t code = 0;
+        const size_t length = sequenceLength(bytes, i, code);
+        if (length == 0) {
+            wide += static_cast<wchar_t>(kEscapeBase + static_cast<unsigned char>(bytes[i]));
+            ++i;
+        } else {
+            wide += static_cast<wchar_t>(code);
+            i += length;
+        }
+    }
+    return wide;
+}
+
+std::string pathFromWide(const std::wstring& path)
+{
+    std::string bytes;
+    bytes.reserve(path.size());
+    for (const wchar_t c : path) {
+        const auto code = static_cast<char32_t>(c);
+        if (code >= kEscapeBase + 0x80 && code <= kEscapeBase + 0xFF)
+            bytes += static_cast<char>(code - kEscapeBase);
+        else
+            appendUtf8(bytes, code);
+    }
+    return bytes;
+}
+
+std::string absolutePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    std::vector<char> buffer(PATH_MAX + 1, '\0');
+    if (!::getcwd(buffer.data(), buffer.size()))
+        return path;
+    std::string folder(buffer.data());
+    std::string relative = path;
+    while (relative.compare(0, 2, "./") == 0)
+        relative.erase(0, 2);
+    return folder + (folder.back() == '/' ? "" : "/") + relative;
+}
+
+bool writeFileWhole(const std::string& given, const std::string& data, std::string* error)
+{
+    // A link stays a link: its target is the file replaced.
+    std::string path = given;
+    struct stat link = {};
+    if (::lstat(given.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = ::realpath(given.c_str(), nullptr)) {
+            path = real;
+            std::free(real);
+        }
+    }
+    const auto failWith = [&](const std::string& reason) {
+        if (error)
+            *error = "cannot write \"" + given + "\": " + reason;
+        return false;
+    };
+    const auto fail = [&](int code) { return failWith(systemReason(code)); };
+    struct stat old = {};
+    const bool replacing = ::stat(path.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode))
+        return failWith("it is no regular file");
+    std::string temporary = folderOf(path) + "/.zenta-save-XXXXXX";
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return fail(errno);
+    // The new file takes the old one's permissions, or those a new file gets.
+    mode_t mode = 0;
+    if (replacing) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    int code = 0;
+    if (::fchmod(fd, mode) != 0 || !writeAll(fd, data) || ::fsync(fd) != 0)
+        code = errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
+        code = errno;
+    if (code != 0) {
+        ::unlink(temporary.c_str());
+        return fail(code);
+    }
+    return true;
+}
+
+ReadResult readRegularFile(const std::string& path, long long maxSize, std::string& data,
+                           long long* size, std::string* reason)
+{
+    const auto unreadable = [&](int code) {
+        if (reason)
+            *reason = systemReason(code);
+        return ReadResult::Unreadable;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? ReadResult::Missing : unreadable(errno);
+    struct stat info = {};
+    ReadResult result = ReadResult::Ok;
+    if (::fstat(fd, &info) != 0) {
+        result = unreadable(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        result = ReadResult::NotRegular;
+    } else if (info.st_size > maxSize) {
+        if (size)
+            *size = info.st_size;
+        result = ReadResult::TooLarge;
+    } else {
+        data.assign(static_cast<size_t>(info.st_size), '\0');
+        size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                result = unreadable(errno);
+                break;
+            }
+            if (n == 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        data.resize(done);
+    }
+    ::close(fd);
+    return result;
+}
+
+} // namespace zhost
