@@ -1,5 +1,7 @@
 #include "GUI/SqliteMethods.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <iostream>
 #include <locale.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -765,6 +768,9 @@ bool openCatalogueCopy(Connection& connection, const std::string& path)
                             SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY)
         != SQLITE_OK)
         return false;
+    // Pages are read where they lie in the copy instead of copied into the page cache.
+    sqlite3_exec(connection.db(), ("PRAGMA mmap_size=" + std::to_string(size)).c_str(), nullptr,
+                 nullptr, nullptr);
     return true;
 }
 
@@ -836,60 +842,102 @@ std::string SqliteMethods::CatalogueRow::size(int which) const
                                                           : depthAt));
 }
 
-void SqliteMethods::ScanCatalogues(CatalogueVisitor& visitor)
+namespace {
+
+// One catalogue file walked for ScanCatalogues.
+void scanCatalogue(const std::string& path, SqliteMethods::CatalogueVisitor& visitor)
 {
-    for (const std::string& path : CatalogueFiles()) {
-        Connection connection;
-        if (!openCatalogueCopy(connection, path))
-            continue;
-        {
-            // Descriptions take their columns by exact name (GetDatabaseCache), sizes by SQL's
-            // case-insensitive name (GetAllDeviceDimensions).
-            const std::vector<std::string> names = columnNames(connection.db(), "Full_Table");
-            const std::vector<int> text =
-                positionsOf(names, {"Manufacturer", "Model", "Comment"}, false);
-            const std::vector<int> sizes =
-                positionsOf(names, {"Model", "Width", "Height", "Depth"}, true);
-            const bool hasSizes = sizes[0] >= 0 && sizes[1] >= 0 && sizes[2] >= 0 && sizes[3] >= 0;
-            visitor.file(path, hasSizes);
-            std::vector<int> all = text;
-            all.insert(all.end(), sizes.begin(), sizes.end());
-            Statement statement;
-            const bool prepared =
-                !names.empty()
-                && prepareColumns(statement, connection.db(), "Full_Table", names, all);
-            sqlite3_stmt* row = statement.get();
-            while (prepared && statement.step() == SQLITE_ROW) {
-                CatalogueRow values;
-                values.manufacturer = columnView(row, 0);
-                values.model = columnView(row, 1);
-                values.comment = columnView(row, 2);
-                values.sizeModel = columnView(row, 3);
-                values.sizeModelIsNull = sqlite3_column_type(row, 3) == SQLITE_NULL;
-                values.statement = row;
-                values.widthAt = 4;
-                values.heightAt = 5;
-                values.depthAt = 6;
-                visitor.device(values);
-            }
-        }
-        for (const char* table : {"Options", "Options_Hard"}) {
-            const std::vector<std::string> names = columnNames(connection.db(), table);
-            Statement statement;
-            if (names.empty()
-                || !prepareColumns(
-                    statement, connection.db(), table, names,
-                    positionsOf(names, {"Manufacturer", "OptName", "Comment"}, false)))
-                continue;
-            while (statement.step() == SQLITE_ROW) {
-                CatalogueRow values;
-                values.manufacturer = columnView(statement.get(), 0);
-                values.model = columnView(statement.get(), 1);
-                values.comment = columnView(statement.get(), 2);
-                visitor.option(values);
-            }
+    using CatalogueRow = SqliteMethods::CatalogueRow;
+    Connection connection;
+    if (!openCatalogueCopy(connection, path))
+        return;
+    {
+        // Descriptions take their columns by exact name (GetDatabaseCache), sizes by SQL's
+        // case-insensitive name (GetAllDeviceDimensions).
+        const std::vector<std::string> names = columnNames(connection.db(), "Full_Table");
+        const std::vector<int> text =
+            positionsOf(names, {"Manufacturer", "Model", "Comment"}, false);
+        const std::vector<int> sizes =
+            positionsOf(names, {"Model", "Width", "Height", "Depth"}, true);
+        const bool hasSizes = sizes[0] >= 0 && sizes[1] >= 0 && sizes[2] >= 0 && sizes[3] >= 0;
+        visitor.file(path, hasSizes);
+        std::vector<int> all = text;
+        all.insert(all.end(), sizes.begin(), sizes.end());
+        Statement statement;
+        const bool prepared =
+            !names.empty() && prepareColumns(statement, connection.db(), "Full_Table", names, all);
+        sqlite3_stmt* row = statement.get();
+        while (prepared && statement.step() == SQLITE_ROW) {
+            CatalogueRow values;
+            values.manufacturer = columnView(row, 0);
+            values.model = columnView(row, 1);
+            values.comment = columnView(row, 2);
+            values.sizeModel = columnView(row, 3);
+            values.sizeModelIsNull = sqlite3_column_type(row, 3) == SQLITE_NULL;
+            values.statement = row;
+            values.widthAt = 4;
+            values.heightAt = 5;
+            values.depthAt = 6;
+            visitor.device(values);
         }
     }
+    for (const char* table : {"Options", "Options_Hard"}) {
+        const std::vector<std::string> names = columnNames(connection.db(), table);
+        Statement statement;
+        if (names.empty()
+            || !prepareColumns(statement, connection.db(), table, names,
+                               positionsOf(names, {"Manufacturer", "OptName", "Comment"}, false)))
+            continue;
+        while (statement.step() == SQLITE_ROW) {
+            CatalogueRow values;
+            values.manufacturer = columnView(statement.get(), 0);
+            values.model = columnView(statement.get(), 1);
+            values.comment = columnView(statement.get(), 2);
+            visitor.option(values);
+        }
+    }
+}
+
+} // namespace
+
+void SqliteMethods::ScanCatalogues(
+    const std::function<CatalogueVisitor*(const std::string& path)>& visitorFor)
+{
+    std::vector<std::pair<std::string, CatalogueVisitor*>> work;
+    for (const std::string& path : CatalogueFiles())
+        if (CatalogueVisitor* visitor = visitorFor(path))
+            work.emplace_back(path, visitor);
+    if (work.empty())
+        return;
+
+    // Each file has its own connection and visitor: the workers share nothing but the queue.
+    std::atomic<size_t> next{0};
+    const auto drain = [&work, &next] {
+        for (size_t k = next++; k < work.size(); k = next++)
+            scanCatalogue(work[k].first, *work[k].second);
+    };
+    const size_t threads =
+        std::min<size_t>(work.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::exception_ptr> failures(threads);
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back([&drain, &failure = failures[t]] {
+            try {
+                drain();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    try {
+        drain();
+    } catch (...) {
+        failures[0] = std::current_exception();
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 bool SqliteMethods::GetAllDeviceDimensions(const std::string& table, const std::string& name,
