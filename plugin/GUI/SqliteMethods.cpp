@@ -62,8 +62,9 @@ public:
             sqlite3_close(m_db);
     }
 
-    // Read-only opens never create the file; read-write opens create it when missing.
-    bool open(const std::string& path, bool readOnly)
+    // Read-only opens never create the file; read-write opens create it when missing. A
+    // connection used by one thread only can leave out SQLite's per-call locking.
+    bool open(const std::string& path, bool readOnly, bool oneThread = false)
     {
         if (path.empty()) {
             // SQLite would open a private temporary database for an empty name.
@@ -71,7 +72,8 @@ public:
             return false;
         }
         const int flags =
-            readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
+            | (oneThread ? SQLITE_OPEN_NOMUTEX : 0);
         const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK) {
             m_error = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
@@ -726,8 +728,9 @@ void SqliteMethods::GetDatabaseCache(std::vector<DeviceCache>& devices,
 
 namespace {
 
-// A read-only connection to a copy of the file in memory, read with as few reads as the system
-// allows; a file with a write-ahead log, or too large to copy, is opened as a file instead.
+// A read-only connection, for one thread, to a copy of the file in memory, read with as few reads
+// as the system allows; a file with a write-ahead log, or too large to copy, is opened as a file
+// instead.
 bool openCatalogueCopy(Connection& connection, const std::string& path)
 {
     constexpr off_t kMaxCopy = off_t(256) << 20;
@@ -737,14 +740,14 @@ bool openCatalogueCopy(Connection& connection, const std::string& path)
     const bool walInUse = ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
     const int fd = walInUse ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return connection.open(path, true);
+        return connection.open(path, true, true);
     struct stat info
     {
     };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0
         || info.st_size > kMaxCopy) {
         ::close(fd);
-        return connection.open(path, true);
+        return connection.open(path, true, true);
     }
     const auto size = static_cast<size_t>(info.st_size);
     auto* data = static_cast<unsigned char*>(sqlite3_malloc64(size));
@@ -758,9 +761,9 @@ bool openCatalogueCopy(Connection& connection, const std::string& path)
         done += static_cast<size_t>(got);
     }
     ::close(fd);
-    if (!data || done != size || !connection.open(":memory:", false)) {
+    if (!data || done != size || !connection.open(":memory:", false, true)) {
         sqlite3_free(data);
-        return connection.open(path, true);
+        return connection.open(path, true, true);
     }
     // The connection owns the copy from here on, whatever the outcome.
     if (sqlite3_deserialize(connection.db(), "main", data, static_cast<sqlite3_int64>(size),

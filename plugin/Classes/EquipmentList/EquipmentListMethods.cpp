@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -544,6 +545,18 @@ DeviceName splitModel(const std::wstring* text)
     return name;
 }
 
+// What QString::fromStdWString(text).toStdString() gives, without the detour for ASCII text.
+std::string utf8Of(const std::wstring& text)
+{
+    std::string ascii(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<std::make_unsigned_t<wchar_t>>(text[i]) >= 0x80)
+            return QString::fromStdWString(text).toStdString();
+        ascii[i] = static_cast<char>(text[i]);
+    }
+    return ascii;
+}
+
 // An option of a device as its OPTION i or HARD OPTION i attribute names it.
 template <class Option>
 Option deviceOption(const std::string& manufacturer, const std::string& model,
@@ -552,7 +565,7 @@ Option deviceOption(const std::string& manufacturer, const std::string& model,
     Option option;
     option.Manufacturer = manufacturer;
     option.Model = model;
-    option.OptName = QString::fromStdWString(name).toStdString();
+    option.OptName = utf8Of(name);
     return option;
 }
 
@@ -927,15 +940,20 @@ private:
                 set.hard.append(
                     deviceOption<HardOption>(model.manufacturerUtf8, model.modelUtf8, *hard));
         }
+        // The option manufacturer's UTF-8 is the device's: valid UTF-16 or not, it reads back
+        // from that text.
         for (const HardOption& option : set.hard)
-            set.hardRows.push_back(optionRow(model.optionManufacturer, option.OptName));
+            set.hardRows.push_back(
+                optionRow(model.optionManufacturer, model.manufacturerUtf8, option.OptName));
         for (const SoftOption& option : set.soft)
-            set.softRows.push_back(optionRow(model.optionManufacturer, option.OptName));
+            set.softRows.push_back(
+                optionRow(model.optionManufacturer, model.manufacturerUtf8, option.OptName));
         return set;
     }
 
     // Options are matched by manufacturer and option name; the device model plays no part.
-    OptionRowTexts optionRow(const QString& manufacturer, const std::string& name)
+    OptionRowTexts optionRow(const QString& manufacturer, const std::string& manufacturerUtf8,
+                             const std::string& name)
     {
         OptionRowTexts texts;
         texts.model = QString::fromStdString(name);
@@ -948,7 +966,6 @@ private:
         // The description comes with resolve().
         texts.pending = true;
         if (!m_pendingOptionKeys.contains(key)) {
-            const std::string manufacturerUtf8 = manufacturer.toStdString();
             m_catalogues.wantOption(manufacturerUtf8, name);
             m_pendingOptionKeys.insert(key, std::make_pair(manufacturerUtf8, name));
         }
