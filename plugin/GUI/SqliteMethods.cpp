@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
@@ -12,6 +13,7 @@
 #include <iostream>
 #include <locale.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -919,18 +921,26 @@ void SqliteMethods::ScanCatalogues(
         for (size_t k = next++; k < work.size(); k = next++)
             scanCatalogue(work[k].first, *work[k].second);
     };
+    // A SQLite built without thread support takes one connection at a time.
     const size_t threads =
-        std::min<size_t>(work.size(), std::max(1u, std::thread::hardware_concurrency()));
+        sqlite3_threadsafe() == 0
+            ? 1
+            : std::min<size_t>(work.size(), std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::exception_ptr> failures(threads);
     std::vector<std::thread> workers;
-    for (size_t t = 1; t < threads; ++t)
-        workers.emplace_back([&drain, &failure = failures[t]] {
-            try {
-                drain();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back([&drain, &failure = failures[t]] {
+                try {
+                    drain();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: those running take the files
+        }
+    }
     try {
         drain();
     } catch (...) {
