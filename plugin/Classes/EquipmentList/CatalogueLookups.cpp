@@ -24,14 +24,8 @@ std::string folderSignature()
     return signature;
 }
 
-// An answer: found or not, and what was found.
 template <class T>
-struct Answer
-{
-    bool known = false; // false: wanted, not looked up yet
-    bool found = false;
-    T value{};
-};
+using Answer = CatalogueLookups::Answer<T>;
 
 std::string fileStem(const std::string& path)
 {
@@ -82,19 +76,26 @@ void CatalogueLookups::forget()
     m_state = std::make_unique<State>();
 }
 
-void CatalogueLookups::wantDevice(const std::string& manufacturer, const std::string& model)
+const CatalogueLookups::Answer<std::string>&
+CatalogueLookups::wantDevice(const std::string& manufacturer, const std::string& model)
 {
-    if (m_state->devices[manufacturer].try_emplace(model).second)
+    const auto [entry, added] = m_state->devices[manufacturer].try_emplace(model);
+    if (added)
         ++m_state->unknown;
+    return entry->second;
 }
 
-void CatalogueLookups::wantOption(const std::string& manufacturer, const std::string& name)
+const CatalogueLookups::Answer<std::string>&
+CatalogueLookups::wantOption(const std::string& manufacturer, const std::string& name)
 {
-    if (m_state->options[manufacturer].try_emplace(name).second)
+    const auto [entry, added] = m_state->options[manufacturer].try_emplace(name);
+    if (added)
         ++m_state->unknown;
+    return entry->second;
 }
 
-void CatalogueLookups::wantDimensions(const std::string& catalogue, const std::string& model)
+const CatalogueLookups::Answer<Dimensions>&
+CatalogueLookups::wantDimensions(const std::string& catalogue, const std::string& model)
 {
     // A name that is no catalogue name opens nothing: zero, known at once.
     const bool catalogueName = SqliteMethods::IsCatalogueName(catalogue);
@@ -103,6 +104,7 @@ void CatalogueLookups::wantDimensions(const std::string& catalogue, const std::s
         ++m_state->unknown;
     else
         entry.known = true;
+    return entry;
 }
 
 void CatalogueLookups::resolve()
@@ -256,20 +258,4 @@ const std::string* CatalogueLookups::deviceComment(const std::string& manufactur
                                                    const std::string& model) const
 {
     return commentOf(m_state->devices, manufacturer, model);
-}
-
-const std::string* CatalogueLookups::optionComment(const std::string& manufacturer,
-                                                   const std::string& name) const
-{
-    return commentOf(m_state->options, manufacturer, name);
-}
-
-Dimensions CatalogueLookups::dimensions(const std::string& catalogue,
-                                        const std::string& model) const
-{
-    const auto file = m_state->sizes.find(catalogue);
-    if (file == m_state->sizes.end())
-        return Dimensions();
-    const auto found = file->second.find(SqliteMethods::UpperAscii(model));
-    return found != file->second.end() && found->second.found ? found->second.value : Dimensions();
 }

@@ -686,6 +686,9 @@ struct DeviceModel
     std::string modelUtf8;
     // The Manufacturer of its option rows: the device's, unless UTF-8 does not read it back.
     QString optionManufacturer;
+    // Its catalogue answers, filled in by CatalogueLookups::resolve.
+    const CatalogueLookups::Answer<std::string>* comment = nullptr;
+    const CatalogueLookups::Answer<Dimensions>* size = nullptr;
     QString description;
     QString width;
     QString height;
@@ -822,21 +825,18 @@ public:
     {
         m_catalogues.resolve();
         for (DeviceModel* model : m_pendingModels) {
-            const std::string* comment =
-                m_catalogues.deviceComment(model->manufacturerUtf8, model->modelUtf8);
-            model->description =
-                comment ? QString::fromStdString(*comment) : QStringLiteral("Description");
-            const Dimensions size =
-                m_catalogues.dimensions(model->manufacturerUtf8, model->modelUtf8);
+            model->description = model->comment->found
+                                     ? QString::fromStdString(model->comment->value)
+                                     : QStringLiteral("Description");
+            const Dimensions size = model->size->found ? model->size->value : Dimensions();
             model->width = numberText(size.width);
             model->height = numberText(size.height);
             model->depth = numberText(size.depth);
         }
         for (auto it = m_pendingOptionKeys.cbegin(); it != m_pendingOptionKeys.cend(); ++it) {
-            const std::string* comment =
-                m_catalogues.optionComment(it.value().first, it.value().second);
-            m_options.insert(it.key(), comment ? QString::fromStdString(*comment)
-                                               : QStringLiteral("Description"));
+            const CatalogueLookups::Answer<std::string>& comment = *it.value();
+            m_options.insert(it.key(), comment.found ? QString::fromStdString(comment.value)
+                                                     : QStringLiteral("Description"));
         }
         for (const auto& [set, model] : m_pendingOptions) {
             for (auto* rows : {&set->hardRows, &set->softRows})
@@ -902,8 +902,8 @@ private:
                                        ? entry.manufacturer
                                        : common(QString::fromStdString(entry.manufacturerUtf8));
         // Description and sizes come with resolve().
-        m_catalogues.wantDevice(entry.manufacturerUtf8, entry.modelUtf8);
-        m_catalogues.wantDimensions(entry.manufacturerUtf8, entry.modelUtf8);
+        entry.comment = &m_catalogues.wantDevice(entry.manufacturerUtf8, entry.modelUtf8);
+        entry.size = &m_catalogues.wantDimensions(entry.manufacturerUtf8, entry.modelUtf8);
         return entry;
     }
 
@@ -965,10 +965,8 @@ private:
         }
         // The description comes with resolve().
         texts.pending = true;
-        if (!m_pendingOptionKeys.contains(key)) {
-            m_catalogues.wantOption(manufacturerUtf8, name);
-            m_pendingOptionKeys.insert(key, std::make_pair(manufacturerUtf8, name));
-        }
+        if (!m_pendingOptionKeys.contains(key))
+            m_pendingOptionKeys.insert(key, &m_catalogues.wantOption(manufacturerUtf8, name));
         return texts;
     }
 
@@ -976,7 +974,8 @@ private:
     // Made in this walk, waiting for resolve().
     std::vector<DeviceModel*> m_pendingModels;
     std::vector<std::pair<OptionSet*, const DeviceModel*>> m_pendingOptions;
-    QHash<QPair<QString, QString>, std::pair<std::string, std::string>> m_pendingOptionKeys;
+    QHash<QPair<QString, QString>, const CatalogueLookups::Answer<std::string>*>
+        m_pendingOptionKeys;
     std::vector<DeviceRecord> m_records;
     std::unordered_map<std::wstring, DeviceModel> m_models;
     std::unique_ptr<DeviceModel> m_noModel;
