@@ -1,8 +1,11 @@
 #include "GUI/SqliteMethods.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
@@ -10,6 +13,8 @@
 #include <iostream>
 #include <locale.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -59,8 +64,9 @@ public:
             sqlite3_close(m_db);
     }
 
-    // Read-only opens never create the file; read-write opens create it when missing.
-    bool open(const std::string& path, bool readOnly)
+    // Read-only opens never create the file; read-write opens create it when missing. A
+    // connection used by one thread only can leave out SQLite's per-call locking.
+    bool open(const std::string& path, bool readOnly, bool oneThread = false)
     {
         if (path.empty()) {
             // SQLite would open a private temporary database for an empty name.
@@ -68,7 +74,8 @@ public:
             return false;
         }
         const int flags =
-            readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
+            | (oneThread ? SQLITE_OPEN_NOMUTEX : 0);
         const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK) {
             m_error = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
@@ -856,8 +863,9 @@ void SqliteMethods::GetDatabaseCache(std::vector<DeviceCache>& devices,
 
 namespace {
 
-// A read-only connection to a copy of the file in memory, read with as few reads as the system
-// allows; a file with a write-ahead log, or too large to copy, is opened as a file instead.
+// A read-only connection, for one thread, to a copy of the file in memory, read with as few reads
+// as the system allows; a file with a write-ahead log, or too large to copy, is opened as a file
+// instead.
 bool openCatalogueCopy(Connection& connection, const std::string& path)
 {
     constexpr off_t kMaxCopy = off_t(256) << 20;
@@ -867,14 +875,14 @@ bool openCatalogueCopy(Connection& connection, const std::string& path)
     const bool walInUse = ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
     const int fd = walInUse ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return connection.open(path, true);
+        return connection.open(path, true, true);
     struct stat info
     {
     };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0
         || info.st_size > kMaxCopy) {
         ::close(fd);
-        return connection.open(path, true);
+        return connection.open(path, true, true);
     }
     const auto size = static_cast<size_t>(info.st_size);
     auto* data = static_cast<unsigned char*>(sqlite3_malloc64(size));
@@ -888,9 +896,9 @@ bool openCatalogueCopy(Connection& connection, const std::string& path)
         done += static_cast<size_t>(got);
     }
     ::close(fd);
-    if (!data || done != size || !connection.open(":memory:", false)) {
+    if (!data || done != size || !connection.open(":memory:", false, true)) {
         sqlite3_free(data);
-        return connection.open(path, true);
+        return connection.open(path, true, true);
     }
     // The connection owns the copy from here on, whatever the outcome.
     if (sqlite3_deserialize(connection.db(), "main", data, static_cast<sqlite3_int64>(size),
@@ -898,6 +906,9 @@ bool openCatalogueCopy(Connection& connection, const std::string& path)
                             SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY)
         != SQLITE_OK)
         return false;
+    // Pages are read where they lie in the copy instead of copied into the page cache.
+    sqlite3_exec(connection.db(), ("PRAGMA mmap_size=" + std::to_string(size)).c_str(), nullptr,
+                 nullptr, nullptr);
     return true;
 }
 
@@ -969,60 +980,110 @@ std::string SqliteMethods::CatalogueRow::size(int which) const
                                                           : depthAt));
 }
 
-void SqliteMethods::ScanCatalogues(CatalogueVisitor& visitor)
+namespace {
+
+// One catalogue file walked for ScanCatalogues.
+void scanCatalogue(const std::string& path, SqliteMethods::CatalogueVisitor& visitor)
 {
-    for (const std::string& path : CatalogueFiles()) {
-        Connection connection;
-        if (!openCatalogueCopy(connection, path))
-            continue;
-        {
-            // Descriptions take their columns by exact name (GetDatabaseCache), sizes by SQL's
-            // case-insensitive name (GetAllDeviceDimensions).
-            const std::vector<std::string> names = columnNames(connection.db(), "Full_Table");
-            const std::vector<int> text =
-                positionsOf(names, {"Manufacturer", "Model", "Comment"}, false);
-            const std::vector<int> sizes =
-                positionsOf(names, {"Model", "Width", "Height", "Depth"}, true);
-            const bool hasSizes = sizes[0] >= 0 && sizes[1] >= 0 && sizes[2] >= 0 && sizes[3] >= 0;
-            visitor.file(path, hasSizes);
-            std::vector<int> all = text;
-            all.insert(all.end(), sizes.begin(), sizes.end());
-            Statement statement;
-            const bool prepared =
-                !names.empty()
-                && prepareColumns(statement, connection.db(), "Full_Table", names, all);
-            sqlite3_stmt* row = statement.get();
-            while (prepared && statement.step() == SQLITE_ROW) {
-                CatalogueRow values;
-                values.manufacturer = columnView(row, 0);
-                values.model = columnView(row, 1);
-                values.comment = columnView(row, 2);
-                values.sizeModel = columnView(row, 3);
-                values.sizeModelIsNull = sqlite3_column_type(row, 3) == SQLITE_NULL;
-                values.statement = row;
-                values.widthAt = 4;
-                values.heightAt = 5;
-                values.depthAt = 6;
-                visitor.device(values);
-            }
-        }
-        for (const char* table : {"Options", "Options_Hard"}) {
-            const std::vector<std::string> names = columnNames(connection.db(), table);
-            Statement statement;
-            if (names.empty()
-                || !prepareColumns(
-                    statement, connection.db(), table, names,
-                    positionsOf(names, {"Manufacturer", "OptName", "Comment"}, false)))
-                continue;
-            while (statement.step() == SQLITE_ROW) {
-                CatalogueRow values;
-                values.manufacturer = columnView(statement.get(), 0);
-                values.model = columnView(statement.get(), 1);
-                values.comment = columnView(statement.get(), 2);
-                visitor.option(values);
-            }
+    using CatalogueRow = SqliteMethods::CatalogueRow;
+    Connection connection;
+    if (!openCatalogueCopy(connection, path))
+        return;
+    {
+        // Descriptions take their columns by exact name (GetDatabaseCache), sizes by SQL's
+        // case-insensitive name (GetAllDeviceDimensions).
+        const std::vector<std::string> names = columnNames(connection.db(), "Full_Table");
+        const std::vector<int> text =
+            positionsOf(names, {"Manufacturer", "Model", "Comment"}, false);
+        const std::vector<int> sizes =
+            positionsOf(names, {"Model", "Width", "Height", "Depth"}, true);
+        const bool hasSizes = sizes[0] >= 0 && sizes[1] >= 0 && sizes[2] >= 0 && sizes[3] >= 0;
+        visitor.file(path, hasSizes);
+        std::vector<int> all = text;
+        all.insert(all.end(), sizes.begin(), sizes.end());
+        Statement statement;
+        const bool prepared =
+            !names.empty() && prepareColumns(statement, connection.db(), "Full_Table", names, all);
+        sqlite3_stmt* row = statement.get();
+        while (prepared && statement.step() == SQLITE_ROW) {
+            CatalogueRow values;
+            values.manufacturer = columnView(row, 0);
+            values.model = columnView(row, 1);
+            values.comment = columnView(row, 2);
+            values.sizeModel = columnView(row, 3);
+            values.sizeModelIsNull = sqlite3_column_type(row, 3) == SQLITE_NULL;
+            values.statement = row;
+            values.widthAt = 4;
+            values.heightAt = 5;
+            values.depthAt = 6;
+            visitor.device(values);
         }
     }
+    for (const char* table : {"Options", "Options_Hard"}) {
+        const std::vector<std::string> names = columnNames(connection.db(), table);
+        Statement statement;
+        if (names.empty()
+            || !prepareColumns(statement, connection.db(), table, names,
+                               positionsOf(names, {"Manufacturer", "OptName", "Comment"}, false)))
+            continue;
+        while (statement.step() == SQLITE_ROW) {
+            CatalogueRow values;
+            values.manufacturer = columnView(statement.get(), 0);
+            values.model = columnView(statement.get(), 1);
+            values.comment = columnView(statement.get(), 2);
+            visitor.option(values);
+        }
+    }
+}
+
+} // namespace
+
+void SqliteMethods::ScanCatalogues(
+    const std::function<CatalogueVisitor*(const std::string& path)>& visitorFor)
+{
+    std::vector<std::pair<std::string, CatalogueVisitor*>> work;
+    for (const std::string& path : CatalogueFiles())
+        if (CatalogueVisitor* visitor = visitorFor(path))
+            work.emplace_back(path, visitor);
+    if (work.empty())
+        return;
+
+    // Each file has its own connection and visitor: the workers share nothing but the queue.
+    std::atomic<size_t> next{0};
+    const auto drain = [&work, &next] {
+        for (size_t k = next++; k < work.size(); k = next++)
+            scanCatalogue(work[k].first, *work[k].second);
+    };
+    // A SQLite built without thread support takes one connection at a time.
+    const size_t threads =
+        sqlite3_threadsafe() == 0
+            ? 1
+            : std::min<size_t>(work.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::exception_ptr> failures(threads);
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back([&drain, &failure = failures[t]] {
+                try {
+                    drain();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: those running take the files
+        }
+    }
+    try {
+        drain();
+    } catch (...) {
+        failures[0] = std::current_exception();
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 bool SqliteMethods::GetAllDeviceDimensions(const std::string& table, const std::string& name,

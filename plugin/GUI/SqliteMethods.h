@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -148,7 +149,7 @@ public:
         // The text of a size column of this row (width, height, depth: 0, 1, 2).
         std::string size(int which) const;
     };
-    // What ScanCatalogues calls, file by file.
+    // What ScanCatalogues calls for one file, from one thread.
     class CatalogueVisitor
     {
     public:
@@ -161,9 +162,12 @@ public:
         // A row of its Options table, then of its Options_Hard table, in table order.
         virtual void option(const CatalogueRow& row) = 0;
     };
-    // Every catalogue file, in the order GetDatabaseCache reads them, each read whole into
-    // memory at once (one read, not one per page) and walked once.
-    static void ScanCatalogues(CatalogueVisitor& visitor);
+    // Every catalogue file, each read whole into memory at once (one read, not one per page) and
+    // walked once, several files at a time on worker threads. visitorFor(path) is asked first,
+    // on the calling thread and in the order GetDatabaseCache reads the files, for the visitor
+    // of each file (null: leave it out); a visitor sees its own file only.
+    static void
+    ScanCatalogues(const std::function<CatalogueVisitor*(const std::string& path)>& visitorFor);
 
     // Runs fixed statement text (several statements allowed); creates a missing file.
     static void RunQuery(const std::string& path, const std::string& sql);

@@ -434,4 +434,33 @@ TEST_F(FastEquipmentList, CataloguesWithALogOrOtherColumnNamesReadAsThePlainRead
     EXPECT_NE(rows[2].find("|Logged option|"), std::string::npos) << rows[2];
 }
 
+// Catalogue files read side by side answer as one file after another: a device or option that
+// several files hold takes the first file's comment, in the order the plain reader reads them.
+TEST_F(FastEquipmentList, ModelInManyCataloguesTakesTheFirstFilesComment)
+{
+    for (int k = 0; k < 12; ++k) {
+        const std::string file = "Copy" + std::to_string(k);
+        SqliteMethods::RunQuery(
+            SqliteMethods::GetDatabasePath(file),
+            "CREATE TABLE Full_Table (Manufacturer TEXT, Model TEXT, Comment TEXT, Width NUMERIC, "
+            "Height NUMERIC, Depth NUMERIC);"
+            "CREATE TABLE Options (Manufacturer TEXT, Model TEXT, Comment TEXT, OptName TEXT);"
+            "CREATE TABLE Options_Hard (Manufacturer TEXT, Model TEXT, Comment TEXT, "
+            "OptName TEXT);");
+        for (const char* sql : {"INSERT INTO Full_Table VALUES ('Acme','Cam 2',?1,1,2,3)",
+                                "INSERT INTO Full_Table VALUES ('Copy','C 1',?1,1,2,3)",
+                                "INSERT INTO Options VALUES ('Acme','Cam 2',?1,'SO-1')",
+                                "INSERT INTO Options_Hard VALUES ('Copy','C 1',?1,'HC-1')"})
+            ASSERT_TRUE(SqliteMethods::RunQuery(SqliteMethods::GetDatabasePath(file), sql,
+                                                {"From " + file}));
+    }
+    device(L"A1", L"Acme Cam 2", {{L"OPTION 1", L"SO-1"}});
+    device(L"B1", L"Copy C 1", {{L"HARD OPTION 1", L"HC-1"}});
+    const std::vector<std::string> rows = expectSameRows();
+    // Which copy comes first is the folder's order; that one copy answers is the point.
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_NE(rows[2].find("|From Copy"), std::string::npos) << rows[2];
+    EXPECT_NE(rows[3].find("|From Copy"), std::string::npos) << rows[3];
+}
+
 } // namespace

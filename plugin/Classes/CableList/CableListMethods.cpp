@@ -191,18 +191,9 @@ AcString endString(const QString& sysname, const QString& connector, const QStri
     return CommonMethods::MakeXDataString(info);
 }
 
-std::vector<AcString> reportValues(const CableItem& cable)
-{
-    return {CommonMethods::formatQStringToAcString(cable.CableNumber),
-            endString(cable.SysnameOut, cable.ConnectorOut, cable.PortOut, cable.LocationOut,
-                      cable.ModelOut),
-            endString(cable.SysnameIn, cable.ConnectorIn, cable.PortIn, cable.LocationIn,
-                      cable.ModelIn)};
-}
-
 Acad::ErrorStatus writeReportData(const AcDbObjectId& text, const CableItem& cable)
 {
-    const std::vector<AcString> values = reportValues(cable);
+    const std::vector<AcString> values = CableListMethods::ReportValues(cable);
     XDataClass xdata;
     return xdata.AttachXDataToObject(text, values[0], values[1], values[2], AcString(kReportApp));
 }
@@ -392,7 +383,7 @@ bool renumberingAccepted(const CableObjects& found, const NumberIndex& numbers,
             continue;
         CableItem cable = *found.cables[i];
         cable.CableNumber = QString::fromStdWString(newNumbers[i]);
-        const std::vector<AcString> values = reportValues(cable);
+        const std::vector<AcString> values = CableListMethods::ReportValues(cable);
         for (const AcDbObjectId& id : found.reports[i]) {
             OpenedObject<AcDbEntity> entity;
             if (acdbOpenObject(entity.slot(), id, AcDb::kForRead) != Acad::eOk || !entity)
@@ -405,6 +396,15 @@ bool renumberingAccepted(const CableObjects& found, const NumberIndex& numbers,
 }
 
 } // namespace
+
+std::vector<AcString> CableListMethods::ReportValues(const CableItem& cable)
+{
+    return {CommonMethods::formatQStringToAcString(cable.CableNumber),
+            endString(cable.SysnameOut, cable.ConnectorOut, cable.PortOut, cable.LocationOut,
+                      cable.ModelOut),
+            endString(cable.SysnameIn, cable.ConnectorIn, cable.PortIn, cable.LocationIn,
+                      cable.ModelIn)};
+}
 
 void CableListMethods::CablePlacement::AddObject(const AcDbObjectId& id)
 {
@@ -568,7 +568,7 @@ bool CableListMethods::UpdateCableItemAccepted(const QMap<QString, CablePlacemen
         updatedCable(placements, cable, device, newNumber, newSysname);
     if (!placement)
         return true;
-    const std::vector<AcString> values = reportValues(cable);
+    const std::vector<AcString> values = CableListMethods::ReportValues(cable);
     for (const AcDbObjectId& id : placement->objects) {
         OpenedObject<AcDbEntity> entity;
         if (id.isNull() || acdbOpenObject(entity.slot(), id, AcDb::kForRead) != Acad::eOk)

@@ -33,6 +33,10 @@ public:
         void AddObject(const AcDbObjectId& id);
     };
 
+    // The values of a cable's report data as the cable list writes them: number, output end,
+    // input end.
+    static std::vector<AcString> ReportValues(const CableItem& cable);
+
     // One item per distinct cable number, in model-space order of its first text, Ids 1, 2, ...
     // Adds every text to placements (never clears it).
     static QList<CableItem> GetCableList(QMap<QString, CablePlacement>& placements);

@@ -24,14 +24,8 @@ std::string folderSignature()
     return signature;
 }
 
-// An answer: found or not, and what was found.
 template <class T>
-struct Answer
-{
-    bool known = false; // false: wanted, not looked up yet
-    bool found = false;
-    T value{};
-};
+using Answer = CatalogueLookups::Answer<T>;
 
 std::string fileStem(const std::string& path)
 {
@@ -82,19 +76,26 @@ void CatalogueLookups::forget()
     m_state = std::make_unique<State>();
 }
 
-void CatalogueLookups::wantDevice(const std::string& manufacturer, const std::string& model)
+const CatalogueLookups::Answer<std::string>&
+CatalogueLookups::wantDevice(const std::string& manufacturer, const std::string& model)
 {
-    if (m_state->devices[manufacturer].try_emplace(model).second)
+    const auto [entry, added] = m_state->devices[manufacturer].try_emplace(model);
+    if (added)
         ++m_state->unknown;
+    return entry->second;
 }
 
-void CatalogueLookups::wantOption(const std::string& manufacturer, const std::string& name)
+const CatalogueLookups::Answer<std::string>&
+CatalogueLookups::wantOption(const std::string& manufacturer, const std::string& name)
 {
-    if (m_state->options[manufacturer].try_emplace(name).second)
+    const auto [entry, added] = m_state->options[manufacturer].try_emplace(name);
+    if (added)
         ++m_state->unknown;
+    return entry->second;
 }
 
-void CatalogueLookups::wantDimensions(const std::string& catalogue, const std::string& model)
+const CatalogueLookups::Answer<Dimensions>&
+CatalogueLookups::wantDimensions(const std::string& catalogue, const std::string& model)
 {
     // A name that is no catalogue name opens nothing: zero, known at once.
     const bool catalogueName = SqliteMethods::IsCatalogueName(catalogue);
@@ -103,6 +104,7 @@ void CatalogueLookups::wantDimensions(const std::string& catalogue, const std::s
         ++m_state->unknown;
     else
         entry.known = true;
+    return entry;
 }
 
 void CatalogueLookups::resolve()
@@ -110,17 +112,18 @@ void CatalogueLookups::resolve()
     if (m_state->unknown == 0)
         return;
 
-    // One pass over the files: the first matching entry of each wanted key answers.
+    // Files are read side by side, each noting what its rows answer in row order; the notes are
+    // applied in file order, so the first matching entry of each wanted key answers, as in one
+    // pass over the files. The scan only looks the wanted keys up; nothing changes until then.
     class Finder : public SqliteMethods::CatalogueVisitor
     {
     public:
         explicit Finder(State& state) : m_state(state) {}
         void file(const std::string& path, bool hasSizes) override
         {
-            m_sizes = nullptr;
             const auto found = m_state.sizes.find(fileStem(path));
             if (found != m_state.sizes.end()) {
-                m_seen.push_back(found->first);
+                m_catalogue = &found->first;
                 if (hasSizes)
                     m_sizes = &found->second;
             }
@@ -137,17 +140,28 @@ void CatalogueLookups::resolve()
             const auto size = m_sizes->find(m_key);
             if (size == m_sizes->end() || size->second.known)
                 return;
-            size->second.known = true;
-            size->second.found = true;
-            size->second.value.width = SqliteMethods::GetDouble(row.size(0), 0);
-            size->second.value.height = SqliteMethods::GetDouble(row.size(1), 0);
-            size->second.value.depth = SqliteMethods::GetDouble(row.size(2), 0);
+            Dimensions value;
+            value.width = SqliteMethods::GetDouble(row.size(0), 0);
+            value.height = SqliteMethods::GetDouble(row.size(1), 0);
+            value.depth = SqliteMethods::GetDouble(row.size(2), 0);
+            m_sizesFound.emplace_back(&size->second, value);
         }
         void option(const SqliteMethods::CatalogueRow& row) override
         {
             answer(m_state.options, m_options, row);
         }
-        std::vector<std::string> m_seen;
+        // The catalogue the file is named for, when a size of it is wanted.
+        const std::string* catalogue() const { return m_catalogue; }
+        // Gives what this file found to the keys no earlier file answered.
+        void apply()
+        {
+            for (auto& [entry, comment] : m_commentsFound)
+                if (!entry->known)
+                    *entry = {true, true, std::move(comment)};
+            for (const auto& [entry, value] : m_sizesFound)
+                if (!entry->known)
+                    *entry = {true, true, value};
+        }
 
     private:
         // The last manufacturer looked up and its table (null: none wanted).
@@ -171,17 +185,29 @@ void CatalogueLookups::resolve()
             m_key.assign(row.model);
             const auto found = last.table->find(m_key);
             if (found != last.table->end() && !found->second.known)
-                found->second = {true, true, std::string(row.comment)};
+                m_commentsFound.emplace_back(&found->second, std::string(row.comment));
         }
 
         State& m_state;
+        const std::string* m_catalogue = nullptr;
         std::unordered_map<std::string, Answer<Dimensions>>* m_sizes = nullptr;
         Last m_devices;
         Last m_options;
         std::string m_key;
+        std::vector<std::pair<Answer<std::string>*, std::string>> m_commentsFound;
+        std::vector<std::pair<Answer<Dimensions>*, Dimensions>> m_sizesFound;
     };
-    Finder finder(*m_state);
-    SqliteMethods::ScanCatalogues(finder);
+    std::vector<std::unique_ptr<Finder>> finders;
+    SqliteMethods::ScanCatalogues([&](const std::string&) {
+        finders.push_back(std::make_unique<Finder>(*m_state));
+        return finders.back().get();
+    });
+    std::vector<std::string> seen;
+    for (const auto& finder : finders) {
+        finder->apply();
+        if (finder->catalogue())
+            seen.push_back(*finder->catalogue());
+    }
 
     // A catalogue named by no file of the folder listing (another letter case, where the file
     // system does not tell them apart) is read through its own path.
@@ -189,9 +215,7 @@ void CatalogueLookups::resolve()
         bool pending = false;
         for (const auto& model : models)
             pending = pending || !model.second.known;
-        if (!pending
-            || std::find(finder.m_seen.begin(), finder.m_seen.end(), catalogue)
-                   != finder.m_seen.end())
+        if (!pending || std::find(seen.begin(), seen.end(), catalogue) != seen.end())
             continue;
         std::unordered_map<std::string, Dimensions> all;
         SqliteMethods::GetAllDeviceDimensions("Full_Table", catalogue, all);
@@ -234,20 +258,4 @@ const std::string* CatalogueLookups::deviceComment(const std::string& manufactur
                                                    const std::string& model) const
 {
     return commentOf(m_state->devices, manufacturer, model);
-}
-
-const std::string* CatalogueLookups::optionComment(const std::string& manufacturer,
-                                                   const std::string& name) const
-{
-    return commentOf(m_state->options, manufacturer, name);
-}
-
-Dimensions CatalogueLookups::dimensions(const std::string& catalogue,
-                                        const std::string& model) const
-{
-    const auto file = m_state->sizes.find(catalogue);
-    if (file == m_state->sizes.end())
-        return Dimensions();
-    const auto found = file->second.find(SqliteMethods::UpperAscii(model));
-    return found != file->second.end() && found->second.found ? found->second.value : Dimensions();
 }

@@ -28,10 +28,24 @@ public:
     // Forgets every answer: the next build reads the catalogues again.
     void forget();
 
-    // What the build wants answered.
-    void wantDevice(const std::string& manufacturer, const std::string& model);
-    void wantOption(const std::string& manufacturer, const std::string& name);
-    void wantDimensions(const std::string& catalogue, const std::string& model);
+    // An answer: whether it was looked up, whether an entry was found, and what was found.
+    template <class T>
+    struct Answer
+    {
+        bool known = false; // false: wanted, not looked up yet
+        bool found = false;
+        T value{};
+    };
+
+    // What the build wants answered: the answer resolve() fills in, kept until the answers are
+    // forgotten. A device's and an option's answer is the comment of its first entry with this
+    // manufacturer and model or option name (exact); a size is what SqliteMethods::
+    // GetDeviceDimensions(_, "Full_Table", catalogue, model) gives (zero when not found).
+    const Answer<std::string>& wantDevice(const std::string& manufacturer,
+                                          const std::string& model);
+    const Answer<std::string>& wantOption(const std::string& manufacturer, const std::string& name);
+    const Answer<Dimensions>& wantDimensions(const std::string& catalogue,
+                                             const std::string& model);
     // Finds what was wanted and is not known yet.
     void resolve();
 
@@ -39,12 +53,6 @@ public:
     // none, or when it was never wanted.
     const std::string* deviceComment(const std::string& manufacturer,
                                      const std::string& model) const;
-    // The comment of the first option entry with this manufacturer and option name (exact).
-    const std::string* optionComment(const std::string& manufacturer,
-                                     const std::string& name) const;
-    // What SqliteMethods::GetDeviceDimensions(_, "Full_Table", catalogue, model) gives (zero
-    // for what was never wanted).
-    Dimensions dimensions(const std::string& catalogue, const std::string& model) const;
 
 private:
     struct State;

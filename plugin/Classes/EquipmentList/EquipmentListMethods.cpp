@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -544,6 +545,18 @@ DeviceName splitModel(const std::wstring* text)
     return name;
 }
 
+// What QString::fromStdWString(text).toStdString() gives, without the detour for ASCII text.
+std::string utf8Of(const std::wstring& text)
+{
+    std::string ascii(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<std::make_unsigned_t<wchar_t>>(text[i]) >= 0x80)
+            return QString::fromStdWString(text).toStdString();
+        ascii[i] = static_cast<char>(text[i]);
+    }
+    return ascii;
+}
+
 // An option of a device as its OPTION i or HARD OPTION i attribute names it.
 template <class Option>
 Option deviceOption(const std::string& manufacturer, const std::string& model,
@@ -552,7 +565,7 @@ Option deviceOption(const std::string& manufacturer, const std::string& model,
     Option option;
     option.Manufacturer = manufacturer;
     option.Model = model;
-    option.OptName = QString::fromStdWString(name).toStdString();
+    option.OptName = utf8Of(name);
     return option;
 }
 
@@ -673,6 +686,9 @@ struct DeviceModel
     std::string modelUtf8;
     // The Manufacturer of its option rows: the device's, unless UTF-8 does not read it back.
     QString optionManufacturer;
+    // Its catalogue answers, filled in by CatalogueLookups::resolve.
+    const CatalogueLookups::Answer<std::string>* comment = nullptr;
+    const CatalogueLookups::Answer<Dimensions>* size = nullptr;
     QString description;
     QString width;
     QString height;
@@ -809,21 +825,18 @@ public:
     {
         m_catalogues.resolve();
         for (DeviceModel* model : m_pendingModels) {
-            const std::string* comment =
-                m_catalogues.deviceComment(model->manufacturerUtf8, model->modelUtf8);
-            model->description =
-                comment ? QString::fromStdString(*comment) : QStringLiteral("Description");
-            const Dimensions size =
-                m_catalogues.dimensions(model->manufacturerUtf8, model->modelUtf8);
+            model->description = model->comment->found
+                                     ? QString::fromStdString(model->comment->value)
+                                     : QStringLiteral("Description");
+            const Dimensions size = model->size->found ? model->size->value : Dimensions();
             model->width = numberText(size.width);
             model->height = numberText(size.height);
             model->depth = numberText(size.depth);
         }
         for (auto it = m_pendingOptionKeys.cbegin(); it != m_pendingOptionKeys.cend(); ++it) {
-            const std::string* comment =
-                m_catalogues.optionComment(it.value().first, it.value().second);
-            m_options.insert(it.key(), comment ? QString::fromStdString(*comment)
-                                               : QStringLiteral("Description"));
+            const CatalogueLookups::Answer<std::string>& comment = *it.value();
+            m_options.insert(it.key(), comment.found ? QString::fromStdString(comment.value)
+                                                     : QStringLiteral("Description"));
         }
         for (const auto& [set, model] : m_pendingOptions) {
             for (auto* rows : {&set->hardRows, &set->softRows})
@@ -889,8 +902,8 @@ private:
                                        ? entry.manufacturer
                                        : common(QString::fromStdString(entry.manufacturerUtf8));
         // Description and sizes come with resolve().
-        m_catalogues.wantDevice(entry.manufacturerUtf8, entry.modelUtf8);
-        m_catalogues.wantDimensions(entry.manufacturerUtf8, entry.modelUtf8);
+        entry.comment = &m_catalogues.wantDevice(entry.manufacturerUtf8, entry.modelUtf8);
+        entry.size = &m_catalogues.wantDimensions(entry.manufacturerUtf8, entry.modelUtf8);
         return entry;
     }
 
@@ -927,15 +940,20 @@ private:
                 set.hard.append(
                     deviceOption<HardOption>(model.manufacturerUtf8, model.modelUtf8, *hard));
         }
+        // The option manufacturer's UTF-8 is the device's: valid UTF-16 or not, it reads back
+        // from that text.
         for (const HardOption& option : set.hard)
-            set.hardRows.push_back(optionRow(model.optionManufacturer, option.OptName));
+            set.hardRows.push_back(
+                optionRow(model.optionManufacturer, model.manufacturerUtf8, option.OptName));
         for (const SoftOption& option : set.soft)
-            set.softRows.push_back(optionRow(model.optionManufacturer, option.OptName));
+            set.softRows.push_back(
+                optionRow(model.optionManufacturer, model.manufacturerUtf8, option.OptName));
         return set;
     }
 
     // Options are matched by manufacturer and option name; the device model plays no part.
-    OptionRowTexts optionRow(const QString& manufacturer, const std::string& name)
+    OptionRowTexts optionRow(const QString& manufacturer, const std::string& manufacturerUtf8,
+                             const std::string& name)
     {
         OptionRowTexts texts;
         texts.model = QString::fromStdString(name);
@@ -947,11 +965,8 @@ private:
         }
         // The description comes with resolve().
         texts.pending = true;
-        if (!m_pendingOptionKeys.contains(key)) {
-            const std::string manufacturerUtf8 = manufacturer.toStdString();
-            m_catalogues.wantOption(manufacturerUtf8, name);
-            m_pendingOptionKeys.insert(key, std::make_pair(manufacturerUtf8, name));
-        }
+        if (!m_pendingOptionKeys.contains(key))
+            m_pendingOptionKeys.insert(key, &m_catalogues.wantOption(manufacturerUtf8, name));
         return texts;
     }
 
@@ -959,7 +974,8 @@ private:
     // Made in this walk, waiting for resolve().
     std::vector<DeviceModel*> m_pendingModels;
     std::vector<std::pair<OptionSet*, const DeviceModel*>> m_pendingOptions;
-    QHash<QPair<QString, QString>, std::pair<std::string, std::string>> m_pendingOptionKeys;
+    QHash<QPair<QString, QString>, const CatalogueLookups::Answer<std::string>*>
+        m_pendingOptionKeys;
     std::vector<DeviceRecord> m_records;
     std::unordered_map<std::wstring, DeviceModel> m_models;
     std::unique_ptr<DeviceModel> m_noModel;

@@ -43,26 +43,6 @@ bool HasEndAt(const CableItem& cable, const QString& sysname)
     return !sysname.isEmpty() && (cable.SysnameIn == sysname || cable.SysnameOut == sysname);
 }
 
-// The values of a cable's report data as the cable list writes them: number, output end, input
-// end.
-std::vector<AcString> reportValues(const CableItem& cable)
-{
-    const auto end = [](const QString& sysname, const QString& connector, const QString& port,
-                        const QString& location, const QString& model) {
-        ConnectorInfo info;
-        info.sysname = CommonMethods::formatQStringToAcString(sysname);
-        info.connector = CommonMethods::formatQStringToAcString(connector);
-        info.port = CommonMethods::formatQStringToAcString(port);
-        info.location = CommonMethods::formatQStringToAcString(location);
-        info.model = CommonMethods::formatQStringToAcString(model);
-        return CommonMethods::MakeXDataString(info);
-    };
-    return {
-        CommonMethods::formatQStringToAcString(cable.CableNumber),
-        end(cable.SysnameOut, cable.ConnectorOut, cable.PortOut, cable.LocationOut, cable.ModelOut),
-        end(cable.SysnameIn, cable.ConnectorIn, cable.PortIn, cable.LocationIn, cable.ModelIn)};
-}
-
 bool isRack(const EquipmentItem& item)
 {
     return item.Type == QLatin1String("Rack");
@@ -112,7 +92,7 @@ QString firstRefusedCable(const QList<EquipmentItem>& current, const QList<QStri
         }
         if (!changed)
             continue;
-        const std::vector<AcString> values = reportValues(after);
+        const std::vector<AcString> values = CableListMethods::ReportValues(after);
         for (const AcDbObjectId& id : it->objects)
             if (!id.isNull()
                 && xdata.TryXDataOnObject(id, values[0], values[1], values[2], AcString(kReportApp))
@@ -226,17 +206,18 @@ void SchemesListEdits::DeleteEquipmentItems(const QList<EquipmentItem>& items)
     Placements placements;
     const QList<CableItem> cables = CableListMethods::GetCableList(placements);
     QSet<QString> removed;
+    QList<QString> numbers;
     for (const EquipmentItem& item : items) {
         EquipmentListMethods::RemoveEquipmentItem(item, false, nullptr);
         for (const CableItem& cable : cables) {
             if (!HasEndAt(cable, item.Sysname) || removed.contains(cable.CableNumber))
                 continue;
             removed.insert(cable.CableNumber);
-            const AcString number = CommonMethods::formatQStringToAcString(cable.CableNumber);
-            CableListMethods::RemoveObjectsByCableNumber(number);
-            CableListMethods::RemoveMTextIfCableNumberAndReportXData(number);
+            numbers.append(cable.CableNumber);
         }
     }
+    // The cables of every deleted device go in one walk.
+    CableListMethods::RemoveCables(numbers);
     if (AcApDocument* document = acDocManager->curDocument()) {
         zenta::DocumentWriteLock lock(document);
         RequestRegeneration(document);
