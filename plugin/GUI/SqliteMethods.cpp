@@ -1231,20 +1231,27 @@ std::vector<ProjectAttribute> SqliteMethods::ReturnProjectAttributes(const std::
     });
 }
 
+namespace {
+
+// A library parameter row of the columns manufacturer, model, value, parameter (an id).
+const auto parameterRow = [](const ColumnIndexes& columns, const auto& nameOf) {
+    Parameter parameter;
+    parameter.manufacturer = columns.text(0);
+    parameter.model = columns.text(1);
+    parameter.value = columns.text(2);
+    parameter.parameter = nameOf(columns.text(3));
+    return parameter;
+};
+
+} // namespace
+
 std::vector<std::vector<Parameter>>
 SqliteMethods::ReturnParametersForKeys(const std::string& path, const std::string& sql,
                                        const std::vector<Params>& keys)
 {
     return readRowsForKeys<Parameter>(path, sql, keys,
                                       {"manufacturer", "model", "value", "parameter"},
-                                      [](const ColumnIndexes& columns, const auto& nameOf) {
-                                          Parameter parameter;
-                                          parameter.manufacturer = columns.text(0);
-                                          parameter.model = columns.text(1);
-                                          parameter.value = columns.text(2);
-                                          parameter.parameter = nameOf(columns.text(3));
-                                          return parameter;
-                                      });
+                                      parameterRow);
 }
 
 std::vector<std::vector<Parameter>>
@@ -1253,14 +1260,7 @@ SqliteMethods::ReturnDeviceParameters(const std::string& path, const std::vector
     return readRowsForKeys<Parameter>(
         path, "SELECT * FROM Devices WHERE manufacturer = ?1 AND model = ?2", keys,
         {"manufacturer", "model", "value", "parameter"},
-        [](const ColumnIndexes& columns, const auto& nameOf) {
-            Parameter parameter;
-            parameter.manufacturer = columns.text(0);
-            parameter.model = columns.text(1);
-            parameter.value = columns.text(2);
-            parameter.parameter = nameOf(columns.text(3));
-            return parameter;
-        },
+        parameterRow,
         true);
 }
 

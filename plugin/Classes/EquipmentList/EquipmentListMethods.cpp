@@ -742,14 +742,8 @@ public:
     // Starts a build; forgets every answer when the catalogues were read again.
     void startBuild()
     {
-        if (!m_catalogues.startBuild()) {
-            m_records.clear();
-            m_models.clear();
-            m_noModel.reset();
-            m_options.clear();
-            m_common.clear();
-            m_numbers.clear();
-        }
+        if (!m_catalogues.startBuild())
+            forgetAnswers();
         m_pendingModels.clear();
         m_pendingOptions.clear();
         m_pendingOptionKeys.clear();
@@ -762,12 +756,7 @@ public:
     void forget()
     {
         m_catalogues.forget();
-        m_records.clear();
-        m_models.clear();
-        m_noModel.reset();
-        m_options.clear();
-        m_common.clear();
-        m_numbers.clear();
+        forgetAnswers();
         m_texts.clear();
     }
 
@@ -879,6 +868,15 @@ public:
     }
 
 private:
+    void forgetAnswers()
+    {
+        m_records.clear();
+        m_models.clear();
+        m_noModel.reset();
+        m_options.clear();
+        m_common.clear();
+        m_numbers.clear();
+    }
     static constexpr size_t kMaxSharedTexts = 100000;
 
     void appendKey(const std::wstring* text, wchar_t mark)
