@@ -263,6 +263,18 @@ bool writeProject(const QString& path, int count)
     return ok;
 }
 
+// The value of the first of records (parameters or project attributes) named name for this
+// model, "" when there is none.
+template <typename Record>
+std::string valueFor(const std::vector<Record>& records, const std::string& name,
+                     const std::string& manufacturer, const std::string& model)
+{
+    for (const Record& r : records)
+        if (r.parameter == name && r.manufacturer == manufacturer && r.model == model)
+            return r.value;
+    return std::string();
+}
+
 // The cells of the equipment sheet the export writes for these records: what the bare loop
 // writes from memory.
 std::vector<std::vector<std::string>> equipmentCells(const QList<EquipmentItem>& items,
@@ -284,24 +296,10 @@ std::vector<std::vector<std::string>> equipmentCells(const QList<EquipmentItem>&
                                      item.Location.toStdString(), item.IP.toStdString()};
         const std::string manufacturer = item.Manufacturer.toStdString();
         const std::string model = item.Model.toStdString();
-        for (const std::string& name : libraryNames) {
-            std::string value;
-            for (const Parameter& p : item.parameters)
-                if (p.parameter == name && p.manufacturer == manufacturer && p.model == model) {
-                    value = p.value;
-                    break;
-                }
-            row.push_back(value);
-        }
-        for (const std::string& name : projectNames) {
-            std::string value;
-            for (const ProjectAttribute& a : item.projectAttributes)
-                if (a.parameter == name && a.manufacturer == manufacturer && a.model == model) {
-                    value = a.value;
-                    break;
-                }
-            row.push_back(value);
-        }
+        for (const std::string& name : libraryNames)
+            row.push_back(valueFor(item.parameters, name, manufacturer, model));
+        for (const std::string& name : projectNames)
+            row.push_back(valueFor(item.projectAttributes, name, manufacturer, model));
         cells.push_back(row);
     }
     return cells;
