@@ -100,10 +100,9 @@ bool exportEquipment(const QString& path)
     return ExcelExport::WriteEquipmentWorkbook(path, d.items, d.names, {});
 }
 
-// libxlsxwriter alone: the same cells, formats and widths, straight to the file.
-bool bareLoop(const std::string& path)
+// libxlsxwriter alone writing these cells, the first row as the header.
+bool bareCells(const std::string& path, const std::vector<std::vector<std::string>>& cells)
 {
-    const Data& d = data();
     lxw_workbook* workbook = workbook_new(path.c_str());
     if (workbook == nullptr)
         return false;
@@ -115,10 +114,10 @@ bool bareLoop(const std::string& path)
     format_set_border(header, LXW_BORDER_THIN);
     lxw_format* cell = workbook_add_format(workbook);
     format_set_border(cell, LXW_BORDER_THIN);
-    std::vector<size_t> widths(d.cells[0].size(), 0);
-    for (size_t r = 0; r < d.cells.size(); ++r) {
-        for (size_t c = 0; c < d.cells[r].size(); ++c) {
-            const std::string& text = d.cells[r][c];
+    std::vector<size_t> widths(cells[0].size(), 0);
+    for (size_t r = 0; r < cells.size(); ++r) {
+        for (size_t c = 0; c < cells[r].size(); ++c) {
+            const std::string& text = cells[r][c];
             worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
                                    text.c_str(), r == 0 ? header : cell);
             widths[c] = std::max(widths[c], text.size());
@@ -128,6 +127,12 @@ bool bareLoop(const std::string& path)
         worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
                              static_cast<double>(widths[c] + 2), nullptr);
     return workbook_close(workbook) == LXW_NO_ERROR;
+}
+
+// libxlsxwriter alone: the same cells, formats and widths, straight to the file.
+bool bareLoop(const std::string& path)
+{
+    return bareCells(path, data().cells);
 }
 
 void EquipmentExport(benchmark::State& state)
@@ -258,6 +263,18 @@ bool writeProject(const QString& path, int count)
     return ok;
 }
 
+// The value of the first of records (parameters or project attributes) named name for this
+// model, "" when there is none.
+template <typename Record>
+std::string valueFor(const std::vector<Record>& records, const std::string& name,
+                     const std::string& manufacturer, const std::string& model)
+{
+    for (const Record& r : records)
+        if (r.parameter == name && r.manufacturer == manufacturer && r.model == model)
+            return r.value;
+    return std::string();
+}
+
 // The cells of the equipment sheet the export writes for these records: what the bare loop
 // writes from memory.
 std::vector<std::vector<std::string>> equipmentCells(const QList<EquipmentItem>& items,
@@ -279,56 +296,13 @@ std::vector<std::vector<std::string>> equipmentCells(const QList<EquipmentItem>&
                                      item.Location.toStdString(), item.IP.toStdString()};
         const std::string manufacturer = item.Manufacturer.toStdString();
         const std::string model = item.Model.toStdString();
-        for (const std::string& name : libraryNames) {
-            std::string value;
-            for (const Parameter& p : item.parameters)
-                if (p.parameter == name && p.manufacturer == manufacturer && p.model == model) {
-                    value = p.value;
-                    break;
-                }
-            row.push_back(value);
-        }
-        for (const std::string& name : projectNames) {
-            std::string value;
-            for (const ProjectAttribute& a : item.projectAttributes)
-                if (a.parameter == name && a.manufacturer == manufacturer && a.model == model) {
-                    value = a.value;
-                    break;
-                }
-            row.push_back(value);
-        }
+        for (const std::string& name : libraryNames)
+            row.push_back(valueFor(item.parameters, name, manufacturer, model));
+        for (const std::string& name : projectNames)
+            row.push_back(valueFor(item.projectAttributes, name, manufacturer, model));
         cells.push_back(row);
     }
     return cells;
-}
-
-// libxlsxwriter alone writing these cells, the first row as the header.
-bool bareCells(const std::string& path, const std::vector<std::vector<std::string>>& cells)
-{
-    lxw_workbook* workbook = workbook_new(path.c_str());
-    if (workbook == nullptr)
-        return false;
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Equipment");
-    lxw_format* header = workbook_add_format(workbook);
-    format_set_bold(header);
-    format_set_font_color(header, LXW_COLOR_BLACK);
-    format_set_bg_color(header, 0xFF87CEEB);
-    format_set_border(header, LXW_BORDER_THIN);
-    lxw_format* cell = workbook_add_format(workbook);
-    format_set_border(cell, LXW_BORDER_THIN);
-    std::vector<size_t> widths(cells[0].size(), 0);
-    for (size_t r = 0; r < cells.size(); ++r) {
-        for (size_t c = 0; c < cells[r].size(); ++c) {
-            const std::string& text = cells[r][c];
-            worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                                   text.c_str(), r == 0 ? header : cell);
-            widths[c] = std::max(widths[c], text.size());
-        }
-    }
-    for (size_t c = 0; c < widths.size(); ++c)
-        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                             static_cast<double>(widths[c] + 2), nullptr);
-    return workbook_close(workbook) == LXW_NO_ERROR;
 }
 
 // The Schemes Manager of the drawing of n devices, opened once per size; closed before the

@@ -32,20 +32,34 @@ inline void startHost()
     zhost::newDocument();
 }
 
-// Appends entity to model space of the current drawing and closes it; its id.
-inline AcDbObjectId appendToModelSpace(AcDbEntity* entity)
+// Model space of the current drawing, open in mode; the caller closes it.
+inline AcDbBlockTableRecord* openModelSpace(AcDb::OpenMode mode)
 {
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     AcDbBlockTable* table = nullptr;
     db->getBlockTable(table, AcDb::kForRead);
     AcDbBlockTableRecord* space = nullptr;
-    table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForWrite);
+    table->getAt(ACDB_MODEL_SPACE, space, mode);
     table->close();
+    return space;
+}
+
+// Appends entity to model space of the current drawing and closes it; its id.
+inline AcDbObjectId appendToModelSpace(AcDbEntity* entity)
+{
+    AcDbBlockTableRecord* space = openModelSpace(AcDb::kForWrite);
     AcDbObjectId id;
     space->appendAcDbEntity(id, entity);
     entity->close();
     space->close();
     return id;
+}
+
+// Ends the run as a crash when the code under test left an object open.
+inline void abortIfObjectsOpen()
+{
+    if (zhost::openObjectCount() != 0)
+        std::abort();
 }
 
 inline std::string text(const uint8_t* data, size_t size)

@@ -32,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     acutRelRb(chain);
     EquipmentAssignmentsMethods::GetAssignmentsFromId(g_entity);
-    if (zhost::openObjectCount() != 0)
-        std::abort();
+    fuzzsupport::abortIfObjectsOpen();
     return 0;
 }

@@ -87,12 +87,7 @@ void drawCables(FuzzedDataProvider& in)
 std::vector<std::wstring> drawingState()
 {
     std::vector<std::wstring> state;
-    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-    AcDbBlockTable* table = nullptr;
-    db->getBlockTable(table, AcDb::kForRead);
-    AcDbBlockTableRecord* space = nullptr;
-    table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForRead);
-    table->close();
+    AcDbBlockTableRecord* space = fuzzsupport::openModelSpace(AcDb::kForRead);
     AcDbBlockTableRecordIterator* it = nullptr;
     space->newIterator(it);
     for (it->start(); !it->done(); it->step()) {
@@ -120,7 +115,8 @@ std::vector<std::wstring> drawingState()
 
 void checkNothingLeftOpen()
 {
-    if (zhost::openObjectCount() != 0 || zhost::totalLockDepth() != 0)
+    fuzzsupport::abortIfObjectsOpen();
+    if (zhost::totalLockDepth() != 0)
         std::abort();
 }
 

@@ -45,7 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setChain(g_texts[1], data + size / 2, size - size / 2);
     QMap<QString, CableListMethods::CablePlacement> placements;
     CableListMethods::GetCableList(placements);
-    if (zhost::openObjectCount() != 0)
-        std::abort();
+    fuzzsupport::abortIfObjectsOpen();
     return 0;
 }

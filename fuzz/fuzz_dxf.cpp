@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         zhost::dxfText(db, &error);
         delete db;
     }
-    if (zhost::openObjectCount() != 0)
-        std::abort();
+    fuzzsupport::abortIfObjectsOpen();
     return 0;
 }

@@ -10,16 +10,6 @@
 #include "common.h"
 #include "zhost_dxf.h"
 
-namespace {
-
-void checkNothingOpen()
-{
-    if (zhost::openObjectCount() != 0)
-        std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzsupport::startHost();
@@ -36,13 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AcApDocument* doc = zhost::adoptDocument(L"/fuzz/drawing.dxf", db);
     QMap<QString, CableListMethods::CablePlacement> placements;
     CableListMethods::GetCableList(placements);
-    checkNothingOpen();
+    fuzzsupport::abortIfObjectsOpen();
     RackMethods::GetRacksFromDrawing();
-    checkNothingOpen();
+    fuzzsupport::abortIfObjectsOpen();
     EquipmentListMethods::GetEquipmentListFromDrawing();
-    checkNothingOpen();
+    fuzzsupport::abortIfObjectsOpen();
     EquipmentAssignmentsMethods::GetAssignmentsFromDrawing();
-    checkNothingOpen();
+    fuzzsupport::abortIfObjectsOpen();
     zhost::closeDocument(doc);
     zhost::setCurrentDocument(previous);
     return 0;

@@ -50,19 +50,7 @@ inline void answerPicks(const std::vector<std::pair<double, double>>& outputs,
     zhost::pushInput("enter");
 }
 
-// A cable-number text at (x, y) showing `contents` with report data number, out end, in end.
-inline AcDbObjectId addCableText(const std::wstring& contents, double x, double y,
-                                 const std::wstring& number, const std::wstring& outEnd,
-                                 const std::wstring& inEnd)
-{
-    const AcDbObjectId id = StaticGeometry::AddMText(AcGePoint2d(x, y), AcString(contents));
-    EXPECT_FALSE(id.isNull());
-    XDataClass xdata;
-    EXPECT_EQ(xdata.AttachXDataToObject(id, AcString(number), AcString(outEnd), AcString(inEnd),
-                                        AcString(L"QORMMarkCablesReport")),
-              Acad::eOk);
-    return id;
-}
+using zentatest::addCableText;
 
 // The usual cable text: contents and stored number alike.
 inline AcDbObjectId

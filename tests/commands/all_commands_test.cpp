@@ -129,10 +129,7 @@ TEST_F(AllCommands, EachCommandRunsFromAHostScript)
                                           "enter\n"
                                           "save out.dxf\n");
     const zentatest::HostRun run = commandstest::runHost(QDir::homePath(), m_work, script, {start});
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("Unknown command"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+    ASSERT_TRUE(zentatest::endedCleanly(run));
 
     // Every command ran, in the table's order.
     size_t at = 0;

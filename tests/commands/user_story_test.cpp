@@ -58,10 +58,7 @@ TEST_F(UserStory, ScriptWritesTheDrawingAndBothWorkbooks)
     const zentatest::HostRun run = commandstest::runHost(
         m_home, m_work, QStringLiteral(ZENTA_SOURCE_DIR "/examples/user-story.scr"),
         {QStringLiteral("--png"), png});
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("Unknown command"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+    ASSERT_TRUE(zentatest::endedCleanly(run));
     for (const char* command :
          {"Command: QORM\n", "Command: MarkCables\n", "Command: DrawRack\n", "Command: FILLRACK\n",
           "Command: CreatePanel\n", "Command: SchemesManager\n"})

@@ -1,13 +1,12 @@
 // Free placement: one picked device dragged as a rectangle and dropped inside a rack view (at
 // the unit under the drop, with a copy in the side view) or anywhere else.
+#include "cableprobe.h"
 #include "rackprobe.h"
 
 #include <algorithm>
 
 #include "pluginprobe.h"
 
-#include "Classes/AutoCAD/StaticGeometry.h"
-#include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "Classes/Racks/RackMethods.h"
 #include "GUI/autocad_get.h"
@@ -197,12 +196,8 @@ TEST_F(DrawFreeTest, RefusedNameStopsWithOneMessageAndChangesNothing)
     drawFree("450,0", point(kFrontX, kBaseY + 4.4));
     EquipmentListMethods::UpdateEquipmentItem(
         EquipmentListMethods::HandleItem(referencesWith("SYSNAME", "AMP")[0].id), "AMP/1");
-    const AcDbObjectId text = StaticGeometry::AddMText(AcGePoint2d(800, 0), AcString(L"W1"));
-    XDataClass xdata;
-    ASSERT_EQ(xdata.AttachXDataToObject(text, AcString(L"W1"), AcString(L"CAM|SDI|1||Hall|Cam"),
-                                        AcString(L"AMP/1|XLR|1||R1, Unit 2, FRONT|Orbilon"),
-                                        AcString(L"QORMMarkCablesReport")),
-              Acad::eOk);
+    const AcDbObjectId text = zentatest::addCableText(L"W1", 800, 0, L"W1", L"CAM|SDI|1||Hall|Cam",
+                                                      L"AMP/1|XLR|1||R1, Unit 2, FRONT|Orbilon");
     const std::vector<BlockReference> before = referencesWith("SYSNAME", "AMP/1");
     ASSERT_EQ(before.size(), 3u);
     const std::string reportBefore = zentatest::xdataItems(text, L"QORMMarkCablesReport").at(2);
@@ -229,12 +224,8 @@ TEST_F(DrawFreeTest, RefusedNameStopsWithOneMessageAndChangesNothing)
 
 TEST_F(DrawFreeTest, CableEndsFollowTheDevice)
 {
-    const AcDbObjectId text = StaticGeometry::AddMText(AcGePoint2d(800, 0), AcString(L"W1"));
-    XDataClass xdata;
-    ASSERT_EQ(xdata.AttachXDataToObject(text, AcString(L"W1"), AcString(L"CAM|SDI|1||Hall|Cam"),
-                                        AcString(L"AMP|XLR|1||Schematic|Orbilon OB-AMP2"),
-                                        AcString(L"QORMMarkCablesReport")),
-              Acad::eOk);
+    zentatest::addCableText(L"W1", 800, 0, L"W1", L"CAM|SDI|1||Hall|Cam",
+                            L"AMP|XLR|1||Schematic|Orbilon OB-AMP2");
     drawFree("450,0", point(kFrontX, kBaseY + 4.4));
     QList<CableItem> cables = AutoCAD_Get::GetCableList();
     ASSERT_EQ(cables.size(), 1);

@@ -71,8 +71,7 @@ TEST_F(FillRackEndToEnd, RacksWindowStartsFillAndFreePlacementInTheHost)
                                              "close Racks\n"
                                              "dump\n",
                                              drawing);
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(run.out.find("Unknown command"), std::string::npos) << run.out;
+    ASSERT_TRUE(zentatest::endedCleanly(run, {zentatest::kUnknownCommand}));
     EXPECT_NE(run.out.find("Command: FILLRACK"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Command: DRAWFREE"), std::string::npos) << run.out;
 

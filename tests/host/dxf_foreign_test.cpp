@@ -79,8 +79,7 @@ TEST_F(ForeignDrawing, FloorPlanOfAnotherProgramKeepsEveryEntityThroughAPlugInCo
                                    "1500,400\n"
                                    "close QORM\n"
                                    "save saved.dxf\n");
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
+    ASSERT_TRUE(zentatest::endedCleanly(run, {zentatest::kModalClosed}));
     // What the drawing cannot keep is named on opening (the plan's layouts and styles).
     EXPECT_NE(run.out.find("Not kept from "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("OBJECTS section: "), std::string::npos) << run.out;

@@ -62,11 +62,9 @@ protected:
 TEST_F(ExampleScript, PlacesDevicesThroughTheCatalogueWindowAndSavesDxf)
 {
     const HostRun run = runHost(QStringLiteral(ZENTA_SOURCE_DIR "/examples/place-devices.scr"));
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-
     // Every window the script met was answered by its lines.
-    EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("Unknown command"), std::string::npos) << run.out;
+    ASSERT_TRUE(
+        zentatest::endedCleanly(run, {zentatest::kModalClosed, zentatest::kUnknownCommand}));
     EXPECT_EQ(run.out.rfind("Command: QORM\n", 0), 0u) << run.out;
     const QString dxf = work + QStringLiteral("/place-devices.dxf");
     const std::string saved = "Saved " + dxf.toStdString() + "\n";

@@ -35,6 +35,25 @@ QRectF pxBox(double x0, double y0, double x1, double y1)
     return QRectF(px(x0, y1), px(x1, y0)).normalized();
 }
 
+// What should show at a pixel.
+struct Probe
+{
+    const char* what;
+    QPointF at;
+    QColor color;
+};
+
+// db's model space drawn on the style's background through kView.
+QImage renderModelSpace(AcDbDatabase* db, const RenderStyle& style = RenderStyle())
+{
+    QImage image(kImageSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(style.background);
+    QPainter painter(&image);
+    DrawingRenderer(db, style).paintModelSpace(painter, kView);
+    painter.end();
+    return image;
+}
+
 } // namespace
 
 class Renderer : public ZentaTest
@@ -120,13 +139,7 @@ protected:
 
     QImage render(const RenderStyle& style = RenderStyle())
     {
-        QImage image(kImageSize, QImage::Format_ARGB32_Premultiplied);
-        image.fill(style.background);
-        QPainter painter(&image);
-        DrawingRenderer renderer(database(), style);
-        renderer.paintModelSpace(painter, kView);
-        painter.end();
-        return image;
+        return renderModelSpace(database(), style);
     }
 
     std::vector<AcDbObjectId> shown;
@@ -139,12 +152,6 @@ TEST_F(Renderer, DrawsEntitiesInTheirColoursAtTheirPlaces)
     const QImage image = render();
     EXPECT_EQ(zhost::openObjectCount(), 0);
 
-    struct Probe
-    {
-        const char* what;
-        QPointF at;
-        QColor color;
-    };
     const Probe probes[] = {
         {"line on layer 0 (colour 7 on white)", px(10, 0), kBlack},
         {"circle on the red layer, left", px(10, 20), kRed},
@@ -190,18 +197,8 @@ TEST_F(Renderer, KindsKeptAsReadShowAsTheLinesOfTheirOutline)
     std::string error;
     std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
     ASSERT_NE(db, nullptr) << error;
-    QImage image(kImageSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    DrawingRenderer(db.get(), RenderStyle()).paintModelSpace(painter, kView);
-    painter.end();
+    const QImage image = renderModelSpace(db.get());
 
-    struct Probe
-    {
-        const char* what;
-        QPointF at;
-        QColor color;
-    };
     const Probe probes[] = {
         {"arc at its top", px(10, 66), kRed},
         {"arc at its start", px(18, 58), kRed},

@@ -61,10 +61,7 @@ TEST_F(HostScript, MarkCablesWindowAndAbocRunFromAScript)
                                            "21,-7\n23,-5\n21,-11\n23,-9\nenter\n"
                                            "177,-7\n179,-5\n177,-47\n179,-45\nenter\n"
                                            "save out.dxf\n");
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("Unknown command"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+    ASSERT_TRUE(zentatest::endedCleanly(run));
 
     std::string error;
     std::unique_ptr<AcDbDatabase> db(zhost::loadDxf((work + "/out.dxf").toStdString(), &error));

@@ -47,10 +47,8 @@ TEST_F(PanelsHostScript, ScriptDrawsAPatchPanelAndATerminationPanel)
                                            "60,20\n"
                                            "close Panels\n"
                                            "dump\n");
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_TRUE(zentatest::endedCleanly(run, {zentatest::kModalClosed, zentatest::kError}));
     EXPECT_EQ(run.out.rfind("Command: CreatePanel\n", 0), 0u) << run.out;
-    EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
 
     EXPECT_EQ(occurrences(run.out, "INSERT block=\"PP1_"), 12u) << run.out;
     EXPECT_EQ(occurrences(run.out, "ATTRIB \"PATCHNAME\"=\"PP1\""), 12u) << run.out;
@@ -93,9 +91,7 @@ TEST_F(PanelsHostScript, ClosingTheWindowWhileItsDuplicateBoxWaitsEndsCleanly)
                                            "close Panels\n"
                                            "answer OK\n"
                                            "dump\n");
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+    ASSERT_TRUE(zentatest::endedCleanly(run, {zentatest::kModalClosed, zentatest::kError}));
     EXPECT_EQ(occurrences(run.out, "INSERT block=\"PP1_"), 1u) << run.out;
     EXPECT_NE(run.out.find(" at (0.0000,-100.0000,0.0000)"), std::string::npos) << run.out;
 }

@@ -60,9 +60,8 @@ TEST_F(RacksEndToEnd, RackViewsDrawnAndAlignedFromAScript)
                                              "pick 100,0\n"
                                              "enter\n"
                                              "dump\n");
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(run.out.find("Unknown command"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
+    ASSERT_TRUE(
+        zentatest::endedCleanly(run, {zentatest::kUnknownCommand, zentatest::kModalClosed}));
     EXPECT_EQ(occurrences(run.out, "INSERT block=\"R1_"), 2u) << run.out;
     EXPECT_EQ(occurrences(run.out, "INSERT block=\"R2_1\""), 1u) << run.out;
 
@@ -88,9 +87,7 @@ TEST_F(RacksEndToEnd, ClosingTheWindowWhileItsDuplicateBoxWaitsEndsCleanly)
                   "close Racks\n"
                   "answer OK\n"
                   "dump\n");
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(run.out.find("*Modal window closed"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+    ASSERT_TRUE(zentatest::endedCleanly(run, {zentatest::kModalClosed, zentatest::kError}));
     EXPECT_EQ(occurrences(run.out, "INSERT block=\"R1_"), 1u) << run.out;
     EXPECT_NE(run.out.find("at (0.0000,-100.0000,0.0000)"), std::string::npos) << run.out;
 }

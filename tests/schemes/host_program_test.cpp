@@ -38,6 +38,27 @@ protected:
                                           {m_work + "/plan.dxf"});
     }
 
+    // Opens the drawing the script saved in the job folder as the current one.
+    ::testing::AssertionResult openSaved(const QString& name) const
+    {
+        std::string error;
+        if (!zhost::openDocument((m_work + "/" + name).toStdWString(), &error))
+            return ::testing::AssertionFailure() << error;
+        return ::testing::AssertionSuccess();
+    }
+
+    // The device names in the open drawing, sorted.
+    static std::vector<std::string> sysnames()
+    {
+        std::vector<std::string> names;
+        for (const zentatest::BlockReference& b :
+             zentatest::blockReferences(zentatest::workingDatabase()))
+            if (b.attribute("SYSNAME") != "not_found")
+                names.push_back(b.attribute("SYSNAME"));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     QString m_work;
     QString m_home;
 };
@@ -50,9 +71,8 @@ TEST_F(SchemesHostProgram, OpensTheWindowOnTheDrawingsFolder)
                                           "choose tabWidget Cable List\n"
                                           "click ScanAginCableListBtn\n"
                                           "close SchemesManager\n");
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    ASSERT_TRUE(zentatest::endedCleanly(result, {zentatest::kError}));
     EXPECT_NE(result.out.find("Command: SchemesManager"), std::string::npos) << result.out;
-    EXPECT_EQ(result.out.find("Error"), std::string::npos) << result.out;
     EXPECT_TRUE(QFile::exists(m_work + "/ZentaParameters.sqlite3"));
 }
 
@@ -67,20 +87,10 @@ TEST_F(SchemesHostProgram, RenamesADeviceThroughTheTablesContextMenu)
                                           "menu CableListTableView 3 Delete\n"
                                           "close SchemesManager\n"
                                           "save renamed.dxf\n");
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_EQ(result.out.find("Error"), std::string::npos) << result.out;
-    EXPECT_EQ(result.out.find("*Modal window closed"), std::string::npos) << result.out;
+    ASSERT_TRUE(zentatest::endedCleanly(result, {zentatest::kError, zentatest::kModalClosed}));
 
-    std::string error;
-    ASSERT_NE(zhost::openDocument((m_work + "/renamed.dxf").toStdWString(), &error), nullptr)
-        << error;
-    std::vector<std::string> names;
-    for (const zentatest::BlockReference& b :
-         zentatest::blockReferences(zentatest::workingDatabase()))
-        if (b.attribute("SYSNAME") != "not_found")
-            names.push_back(b.attribute("SYSNAME"));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, std::vector<std::string>({"CAM1", "DISP1", "MON", "SW1"}));
+    ASSERT_TRUE(openSaved("renamed.dxf"));
+    EXPECT_EQ(sysnames(), std::vector<std::string>({"CAM1", "DISP1", "MON", "SW1"}));
     int cableTexts = 0;
     for (const zentatest::MTextLook& text : zentatest::mtexts(zentatest::workingDatabase())) {
         EXPECT_NE(text.contents, "3");
@@ -101,18 +111,8 @@ TEST_F(SchemesHostProgram, ClosingTheWindowWhileTheRenameDialogWaitsEndsCleanly)
                                           "type SysnameTextBox MON\n"
                                           "click pushButton_2\n"
                                           "save renamed.dxf\n");
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_EQ(result.out.find("Error"), std::string::npos) << result.out;
-    EXPECT_EQ(result.out.find("*Modal window closed"), std::string::npos) << result.out;
+    ASSERT_TRUE(zentatest::endedCleanly(result, {zentatest::kError, zentatest::kModalClosed}));
 
-    std::string error;
-    ASSERT_NE(zhost::openDocument((m_work + "/renamed.dxf").toStdWString(), &error), nullptr)
-        << error;
-    std::vector<std::string> names;
-    for (const zentatest::BlockReference& b :
-         zentatest::blockReferences(zentatest::workingDatabase()))
-        if (b.attribute("SYSNAME") != "not_found")
-            names.push_back(b.attribute("SYSNAME"));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, std::vector<std::string>({"CAM1", "DISP1", "MON", "SW1"}));
+    ASSERT_TRUE(openSaved("renamed.dxf"));
+    EXPECT_EQ(sysnames(), std::vector<std::string>({"CAM1", "DISP1", "MON", "SW1"}));
 }

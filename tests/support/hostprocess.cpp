@@ -48,4 +48,16 @@ HostRun runPluginScript(const QString& pluginPath, const QString& work, const QS
     return runHostProgram(arguments, env, 240000, work);
 }
 
+::testing::AssertionResult endedCleanly(const HostRun& run,
+                                        std::initializer_list<const char*> absent)
+{
+    if (run.exitCode != 0)
+        return ::testing::AssertionFailure() << "exit code " << run.exitCode << "\n"
+                                             << run.out << run.err;
+    for (const char* part : absent)
+        if (run.out.find(part) != std::string::npos)
+            return ::testing::AssertionFailure() << "printed \"" << part << "\"\n" << run.out;
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace zentatest

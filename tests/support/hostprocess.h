@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace zentatest {
@@ -32,6 +35,18 @@ HostRun runHostProgram(const QStringList& arguments,
 HostRun runPluginScript(const QString& pluginPath, const QString& work, const QString& home,
                         const std::string& script, const QStringList& extra = QStringList(),
                         const QString& scriptName = QStringLiteral("script.scr"));
+
+// What a script run prints when a window was closed for it, a line was not understood, or a
+// command failed.
+inline constexpr const char* kModalClosed = "*Modal window closed";
+inline constexpr const char* kUnknownCommand = "Unknown command";
+inline constexpr const char* kError = "Error";
+
+// Succeeds when run ended with exit code 0 and printed none of absent; the failure shows what
+// was found and the output.
+::testing::AssertionResult endedCleanly(const HostRun& run,
+                                        std::initializer_list<const char*> absent = {
+                                            kModalClosed, kUnknownCommand, kError});
 
 // How often part occurs in text (overlapping occurrences count), for the dumps and output of
 // the host program.

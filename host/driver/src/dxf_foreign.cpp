@@ -325,11 +325,21 @@ void hatch(const std::vector<ForeignGroup>& groups, Segments& out)
             double edges = 0;
             if (!r.next(93, edges))
                 return;
+            // The edge's sense (73): a clockwise one keeps its angles mirrored.
+            auto readSense = [&r](double& a0, double& a1) {
+                double ccw = 1;
+                r.next(73, ccw);
+                if (ccw == 0.0) {
+                    std::swap(a0, a1);
+                    a0 = -a0;
+                    a1 = -a1;
+                }
+            };
             for (int e = 0; e < whole(edges); ++e) {
                 double type = 0;
                 if (!r.next(72, type))
                     return;
-                double x = 0, y = 0, x1 = 0, y1 = 0, radius = 0, a0 = 0, a1 = 0, ccw = 1;
+                double x = 0, y = 0, x1 = 0, y1 = 0, radius = 0, a0 = 0, a1 = 0;
                 switch (whole(type)) {
                 case 1:
                     if (!r.next(10, x) || !r.next(20, y) || !r.next(11, x1) || !r.next(21, y1))
@@ -340,13 +350,7 @@ void hatch(const std::vector<ForeignGroup>& groups, Segments& out)
                     if (!r.next(10, x) || !r.next(20, y) || !r.next(40, radius) || !r.next(50, a0)
                         || !r.next(51, a1))
                         return;
-                    r.next(73, ccw);
-                    // A clockwise edge keeps its angles mirrored.
-                    if (ccw == 0.0) {
-                        std::swap(a0, a1);
-                        a0 = -a0;
-                        a1 = -a1;
-                    }
+                    readSense(a0, a1);
                     add(arc(AcGePoint3d(x, y, 0), radius, a0 * kDegToRad,
                             sweepBetween(a0 * kDegToRad, a1 * kDegToRad)),
                         false);
@@ -357,12 +361,7 @@ void hatch(const std::vector<ForeignGroup>& groups, Segments& out)
                     if (!r.next(10, x) || !r.next(20, y) || !r.next(11, x1) || !r.next(21, y1)
                         || !r.next(40, ratio) || !r.next(50, a0) || !r.next(51, a1))
                         return;
-                    r.next(73, ccw);
-                    if (ccw == 0.0) {
-                        std::swap(a0, a1);
-                        a0 = -a0;
-                        a1 = -a1;
-                    }
+                    readSense(a0, a1);
                     const AcGeVector3d major(x1, y1, 0);
                     const AcGeVector3d minor = AcGeVector3d::kZAxis.crossProduct(major) * ratio;
                     add(ellipse(AcGePoint3d(x, y, 0), major, minor, a0 * kDegToRad, a1 * kDegToRad),

@@ -206,6 +206,7 @@ private:
                     unsigned long long owner, bool paper);
     void textBody(const AcDbText* t, const std::wstring& text);
     void foreignGroups(const std::vector<zhost::ForeignGroup>& groups);
+    void seqEnd(const AcDbEntity* e, unsigned long long owner, bool paper);
     void xdata(const AcDbObject* obj);
     void colour(const AcCmColor& c, bool layer, bool off);
 
@@ -709,6 +710,18 @@ void Writer::foreignGroups(const std::vector<zhost::ForeignGroup>& groups)
     }
 }
 
+// Closes the run of records that follow an entity (attributes, vertices).
+void Writer::seqEnd(const AcDbEntity* e, unsigned long long owner, bool paper)
+{
+    tag(0, "SEQEND");
+    handle(5, newHandle());
+    handle(330, owner);
+    tag(100, "AcDbEntity");
+    if (paper)
+        integer(67, 1);
+    str(8, e->layer().wstring());
+}
+
 void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
 {
     unsigned long long h = handleOf(e->objectId());
@@ -862,13 +875,7 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
             integer(280, att->lockPositionInBlock() ? 1 : 0);
             xdata(att);
         }
-        tag(0, "SEQEND");
-        handle(5, newHandle());
-        handle(330, h);
-        tag(100, "AcDbEntity");
-        if (paper)
-            integer(67, 1);
-        str(8, e->layer().wstring());
+        seqEnd(e, h, paper);
         return;
     } else if (auto* foreign = zhost::ForeignEntity::cast(e)) {
         entityHead(foreign->dxfType().c_str(), e, h, owner, paper);
@@ -883,13 +890,7 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
             handle(330, h);
             foreignGroups(part.groups);
         }
-        tag(0, "SEQEND");
-        handle(5, newHandle());
-        handle(330, h);
-        tag(100, "AcDbEntity");
-        if (paper)
-            integer(67, 1);
-        str(8, e->layer().wstring());
+        seqEnd(e, h, paper);
         return;
     } else {
         return; // no other kinds exist in the stand-in

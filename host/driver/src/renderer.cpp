@@ -405,12 +405,7 @@ void DrawingRenderer::paintOutline(QPainter& painter, const AcDbEntity* entity, 
     zhost::entityOutline(entity, segments);
     if (segments.empty())
         return;
-    QPen pen(colorOf(entity, ctx), penWidthOf(entity, ctx));
-    pen.setCosmetic(true);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setTransform(ctx.toView);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
+    startStroke(painter, entity, ctx, Qt::RoundCap);
     QVector<QLineF> lines;
     lines.reserve(static_cast<qsizetype>(segments.size()));
     for (const auto& segment : segments)
@@ -418,14 +413,20 @@ void DrawingRenderer::paintOutline(QPainter& painter, const AcDbEntity* entity, 
     painter.drawLines(lines);
 }
 
-void DrawingRenderer::paintLine(QPainter& painter, const AcDbLine* line, const Context& ctx)
+void DrawingRenderer::startStroke(QPainter& painter, const AcDbEntity* entity, const Context& ctx,
+                                  Qt::PenCapStyle cap)
 {
-    QPen pen(colorOf(line, ctx), penWidthOf(line, ctx));
+    QPen pen(colorOf(entity, ctx), penWidthOf(entity, ctx));
     pen.setCosmetic(true);
-    pen.setCapStyle(Qt::RoundCap);
+    pen.setCapStyle(cap);
     painter.setTransform(ctx.toView);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
+}
+
+void DrawingRenderer::paintLine(QPainter& painter, const AcDbLine* line, const Context& ctx)
+{
+    startStroke(painter, line, ctx, Qt::RoundCap);
     painter.drawLine(xy(line->startPoint()), xy(line->endPoint()));
 }
 
@@ -486,11 +487,7 @@ void DrawingRenderer::paintPolyline(QPainter& painter, const AcDbPolyline* polyl
 
 void DrawingRenderer::paintCircle(QPainter& painter, const AcDbCircle* circle, const Context& ctx)
 {
-    QPen pen(colorOf(circle, ctx), penWidthOf(circle, ctx));
-    pen.setCosmetic(true);
-    painter.setTransform(ctx.toView);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
+    startStroke(painter, circle, ctx, Qt::SquareCap); // QPen's own cap
     painter.drawEllipse(xy(circle->center()), circle->radius(), circle->radius());
 }
 

@@ -83,6 +83,10 @@ private:
     QColor colorOf(const AcDbEntity* entity, const Context& ctx) const;
     double penWidthOf(const AcDbEntity* entity, const Context& ctx) const;
 
+    // Sets painter to stroke entity's lines (a cosmetic pen of its colour and width, no fill)
+    // in view coordinates.
+    void startStroke(QPainter& painter, const AcDbEntity* entity, const Context& ctx,
+                     Qt::PenCapStyle cap);
     void paint(QPainter& painter, const AcDbEntity* entity, const Context& ctx);
     void paintLine(QPainter& painter, const AcDbLine* line, const Context& ctx);
     void paintPolyline(QPainter& painter, const AcDbPolyline* polyline, const Context& ctx);

@@ -115,4 +115,6 @@ std::wstring formatWideV(const ACHAR* fmt, ...);
 // UTF-8 <-> wide, one code point per element; bad input becomes U+FFFD, never an error.
 std::wstring utf8ToWide(const std::string& utf8);
 std::string wideToUtf8(const std::wstring& wide);
+// Appends the UTF-8 bytes of c as it is (no check: a surrogate gets its three bytes).
+void appendUtf8(std::string& out, char32_t c);
 } // namespace zhost
