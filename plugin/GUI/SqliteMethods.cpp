@@ -105,13 +105,7 @@ public:
     {
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, &m_tail) != SQLITE_OK || !m_stmt)
             return false;
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            if (sqlite3_bind_text(m_stmt, static_cast<int>(i + 1), params[i].c_str(),
-                                  static_cast<int>(params[i].size()), SQLITE_TRANSIENT)
-                != SQLITE_OK)
-                return false;
-        }
-        return true;
+        return bind(params);
     }
 
     // Whether the text after the first statement holds anything but blanks and semicolons.
@@ -129,6 +123,15 @@ public:
     {
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
+        return bind(params);
+    }
+
+    sqlite3_stmt* get() const { return m_stmt; }
+    int step() { return sqlite3_step(m_stmt); }
+
+private:
+    bool bind(const SqliteMethods::Params& params)
+    {
         for (std::size_t i = 0; i < params.size(); ++i) {
             if (sqlite3_bind_text(m_stmt, static_cast<int>(i + 1), params[i].c_str(),
                                   static_cast<int>(params[i].size()), SQLITE_TRANSIENT)
@@ -138,10 +141,6 @@ public:
         return true;
     }
 
-    sqlite3_stmt* get() const { return m_stmt; }
-    int step() { return sqlite3_step(m_stmt); }
-
-private:
     sqlite3_stmt* m_stmt = nullptr;
     const char* m_tail = nullptr;
 };
