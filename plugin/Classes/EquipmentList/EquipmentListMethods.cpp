@@ -659,7 +659,8 @@ struct OptionRowTexts
 {
     QString model;
     QString description;
-    bool pending = false; // the description comes once the catalogues answered
+    // Not null: the description comes from this answer once the catalogues answered.
+    const CatalogueLookups::Answer<std::string>* pending = nullptr;
 };
 
 // What one set of OPTION i / HARD OPTION i texts gives a device: its option lists and the texts
@@ -746,7 +747,6 @@ public:
             forgetAnswers();
         m_pendingModels.clear();
         m_pendingOptions.clear();
-        m_pendingOptionKeys.clear();
         // Locations and power texts of drawings gone by.
         if (m_texts.size() > kMaxSharedTexts)
             m_texts.clear();
@@ -822,23 +822,23 @@ public:
             model->height = numberText(size.height);
             model->depth = numberText(size.depth);
         }
-        for (auto it = m_pendingOptionKeys.cbegin(); it != m_pendingOptionKeys.cend(); ++it) {
-            const CatalogueLookups::Answer<std::string>& comment = *it.value();
-            m_options.insert(it.key(), comment.found ? QString::fromStdString(comment.value)
-                                                     : QStringLiteral("Description"));
-        }
+        // Rows in the order they asked: the first answer of a row key gives its description.
         for (const auto& [set, model] : m_pendingOptions) {
             for (auto* rows : {&set->hardRows, &set->softRows})
                 for (OptionRowTexts& row : *rows)
                     if (row.pending) {
-                        row.description =
-                            m_options.value(qMakePair(model->optionManufacturer, row.model));
-                        row.pending = false;
+                        const QPair<QString, QString> key(model->optionManufacturer, row.model);
+                        auto known = m_options.constFind(key);
+                        if (known == m_options.constEnd())
+                            known = m_options.insert(
+                                key, row.pending->found ? QString::fromStdString(row.pending->value)
+                                                        : QStringLiteral("Description"));
+                        row.description = *known;
+                        row.pending = nullptr;
                     }
         }
         m_pendingModels.clear();
         m_pendingOptions.clear();
-        m_pendingOptionKeys.clear();
     }
 
     // What the last build made of the block reference at this place of the walk; the caller
@@ -962,9 +962,7 @@ private:
             return texts;
         }
         // The description comes with resolve().
-        texts.pending = true;
-        if (!m_pendingOptionKeys.contains(key))
-            m_pendingOptionKeys.insert(key, &m_catalogues.wantOption(manufacturerUtf8, name));
+        texts.pending = &m_catalogues.wantOption(manufacturerUtf8, name);
         return texts;
     }
 
@@ -972,8 +970,6 @@ private:
     // Made in this walk, waiting for resolve().
     std::vector<DeviceModel*> m_pendingModels;
     std::vector<std::pair<OptionSet*, const DeviceModel*>> m_pendingOptions;
-    QHash<QPair<QString, QString>, const CatalogueLookups::Answer<std::string>*>
-        m_pendingOptionKeys;
     std::vector<DeviceRecord> m_records;
     std::unordered_map<std::wstring, DeviceModel> m_models;
     std::unique_ptr<DeviceModel> m_noModel;
