@@ -1248,9 +1248,8 @@ std::vector<std::vector<Parameter>>
 SqliteMethods::ReturnParametersForKeys(const std::string& path, const std::string& sql,
                                        const std::vector<Params>& keys)
 {
-    return readRowsForKeys<Parameter>(path, sql, keys,
-                                      {"manufacturer", "model", "value", "parameter"},
-                                      parameterRow);
+    return readRowsForKeys<Parameter>(
+        path, sql, keys, {"manufacturer", "model", "value", "parameter"}, parameterRow);
 }
 
 std::vector<std::vector<Parameter>>
@@ -1258,9 +1257,7 @@ SqliteMethods::ReturnDeviceParameters(const std::string& path, const std::vector
 {
     return readRowsForKeys<Parameter>(
         path, "SELECT * FROM Devices WHERE manufacturer = ?1 AND model = ?2", keys,
-        {"manufacturer", "model", "value", "parameter"},
-        parameterRow,
-        true);
+        {"manufacturer", "model", "value", "parameter"}, parameterRow, true);
 }
 
 std::vector<std::vector<ProjectAttribute>>

@@ -18,7 +18,8 @@ struct AcDbDatabase::Impl
     AcDbObjectId clayer, textstyle, currentSpace;
     bool destroying = false;
     std::vector<zhost::ForeignPart> foreignTableRecords; // linetypes, dimension styles of a file
-    unsigned long long changes = 0; // advances on every change to the database
+    // Advances on every change to the database.
+    unsigned long long changes = 0;
 };
 
 struct AcDbSymbolTable::Index
