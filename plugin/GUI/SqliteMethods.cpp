@@ -603,21 +603,7 @@ Device SqliteMethods::GetDeviceInfo(const std::string& first, const std::string&
 Dimensions SqliteMethods::GetDeviceDimensions(const std::string& first, const std::string& table,
                                               const std::string& name, const std::string& model)
 {
-    Dimensions dimensions;
-    Connection connection;
-    if (!connection.open(catalogueFile(name), true))
-        return dimensions;
-    Statement statement;
-    const std::string sql =
-        "SELECT Width, Height, Depth FROM " + quoteIdentifier(table) + " WHERE upper(Model) = ?1";
-    if (!statement.prepare(connection.db(), sql, {SqliteMethods::UpperAscii(model)}))
-        return dimensions;
-    if (statement.step() != SQLITE_ROW)
-        return dimensions;
-    dimensions.width = GetDouble(columnText(statement.get(), 0), 0);
-    dimensions.height = GetDouble(columnText(statement.get(), 1), 0);
-    dimensions.depth = GetDouble(columnText(statement.get(), 2), 0);
-    return dimensions;
+    return DimensionsLookup().get(table, name, model);
 }
 
 // One catalogue's connection with its prepared look-up; not ready when either failed.
@@ -650,17 +636,14 @@ Dimensions SqliteMethods::DimensionsLookup::get(const std::string& table, const 
     }
     Dimensions dimensions;
     if (catalogue->ready) {
-        sqlite3_stmt* statement = catalogue->statement.get();
-        if (sqlite3_bind_text(statement, 1, upper.c_str(), static_cast<int>(upper.size()),
-                              SQLITE_TRANSIENT)
-                == SQLITE_OK
-            && sqlite3_step(statement) == SQLITE_ROW) {
-            dimensions.width = GetDouble(columnText(statement, 0), 0);
-            dimensions.height = GetDouble(columnText(statement, 1), 0);
-            dimensions.depth = GetDouble(columnText(statement, 2), 0);
+        Statement& statement = catalogue->statement;
+        if (statement.rebind({upper}) && statement.step() == SQLITE_ROW) {
+            dimensions.width = GetDouble(columnText(statement.get(), 0), 0);
+            dimensions.height = GetDouble(columnText(statement.get(), 1), 0);
+            dimensions.depth = GetDouble(columnText(statement.get(), 2), 0);
         }
-        // Ready for the next model; no read stays open on the file meanwhile.
-        sqlite3_reset(statement);
+        // No read stays open on the file until the next model.
+        sqlite3_reset(statement.get());
     }
     m_answers.emplace(std::make_tuple(table, name, upper), dimensions);
     return dimensions;

@@ -73,21 +73,6 @@ Acad::ErrorStatus XDataClass::AttachXDataToObject(AcDbObjectId const& objectId,
     });
 }
 
-Acad::ErrorStatus XDataClass::TryXDataOnObject(AcDbObjectId const& objectId, AcString const& first,
-                                               AcString const& second, AcString const& third,
-                                               AcString const& applicationName)
-{
-    zenta::OpenedObject<AcDbEntity> entity;
-    const Acad::ErrorStatus es = acdbOpenObject(entity.slot(), objectId, AcDb::kForRead);
-    if (es != Acad::eOk) {
-        entity.slot() = nullptr;
-        return es;
-    }
-    return AcceptsTexts(entity.get(), applicationName, {first, second, third})
-               ? Acad::eOk
-               : Acad::eXdataSizeExceeded;
-}
-
 Acad::ErrorStatus XDataClass::AttachXDataToObjectAdvancedCabling(AcDbObjectId const& objectId,
                                                                  AcString const& cableNumber)
 {

@@ -23,13 +23,6 @@ public:
                                           AcString const& second, AcString const& third,
                                           AcString const& applicationName);
 
-    // Whether the host would take the record AttachXDataToObject writes, beside the object's
-    // other extended data: tried on a scratch copy, the object itself is not changed. A failure
-    // status when it would refuse it or the object cannot be read.
-    Acad::ErrorStatus TryXDataOnObject(AcDbObjectId const& objectId, AcString const& first,
-                                       AcString const& second, AcString const& third,
-                                       AcString const& applicationName);
-
     // "QORMAdvancedCabling": the cable number.
     Acad::ErrorStatus AttachXDataToObjectAdvancedCabling(AcDbObjectId const& objectId,
                                                          AcString const& cableNumber);

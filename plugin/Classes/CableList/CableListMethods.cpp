@@ -566,10 +566,13 @@ bool CableListMethods::UpdateCableItemAccepted(const QMap<QString, CablePlacemen
 {
     const CablePlacement* placement =
         updatedCable(placements, cable, device, newNumber, newSysname);
-    if (!placement)
-        return true;
-    const std::vector<AcString> values = CableListMethods::ReportValues(cable);
-    for (const AcDbObjectId& id : placement->objects) {
+    return !placement || ReportAccepted(*placement, cable);
+}
+
+bool CableListMethods::ReportAccepted(const CablePlacement& placement, const CableItem& cable)
+{
+    const std::vector<AcString> values = ReportValues(cable);
+    for (const AcDbObjectId& id : placement.objects) {
         OpenedObject<AcDbEntity> entity;
         if (id.isNull() || acdbOpenObject(entity.slot(), id, AcDb::kForRead) != Acad::eOk)
             continue;

@@ -36,6 +36,8 @@ public:
     // The values of a cable's report data as the cable list writes them: number, output end,
     // input end.
     static std::vector<AcString> ReportValues(const CableItem& cable);
+    // Whether the host takes the cable's report data on every text of the placement.
+    static bool ReportAccepted(const CablePlacement& placement, const CableItem& cable);
 
     // One item per distinct cable number, in model-space order of its first text, Ids 1, 2, ...
     // Adds every text to placements (never clears it).

@@ -3,7 +3,6 @@
 #include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 #include "Classes/Attributes/CommonMethods.h"
 #include "Classes/Attributes/HostGuards.h"
-#include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/CableList/CableListMethods.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "GUI/CheckUniqueNameMultiple.h"
@@ -26,7 +25,6 @@
 namespace {
 
 const char* const kKeep = "zenta_sysname_not_changed";
-const wchar_t* const kReportApp = L"QORMMarkCablesReport";
 
 using Placements = QMap<QString, CableListMethods::CablePlacement>;
 
@@ -54,7 +52,6 @@ bool isRack(const EquipmentItem& item)
 QString firstRefusedCable(const QList<EquipmentItem>& current, const QList<QString>& newNames,
                           const Placements& placements)
 {
-    XDataClass xdata;
     for (auto it = placements.cbegin(); it != placements.cend(); ++it) {
         const CableItem& before = it->item;
         CableItem after = before;
@@ -92,12 +89,8 @@ QString firstRefusedCable(const QList<EquipmentItem>& current, const QList<QStri
         }
         if (!changed)
             continue;
-        const std::vector<AcString> values = CableListMethods::ReportValues(after);
-        for (const AcDbObjectId& id : it->objects)
-            if (!id.isNull()
-                && xdata.TryXDataOnObject(id, values[0], values[1], values[2], AcString(kReportApp))
-                       != Acad::eOk)
-                return it.key();
+        if (!CableListMethods::ReportAccepted(*it, after))
+            return it.key();
     }
     return QString();
 }
