@@ -1744,16 +1744,8 @@ QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawingPlain()
 
 namespace {
 
-// What the write-back asks of a block, as HandleItem reads it: kind, name, location, IP and the
-// rack flag. Neither the catalogues nor the rack's measure play a part.
-struct BlockIdentity
-{
-    QString type;
-    QString sysname;
-    QString location;
-    QString ip;
-    bool inRack = false;
-};
+// Neither the catalogues nor the rack's measure play a part in a block's identity.
+using BlockIdentity = EquipmentListMethods::BlockIdentity;
 
 BlockIdentity identify(const BlockAttributes& attributes)
 {
@@ -1779,6 +1771,7 @@ BlockIdentity identify(const BlockAttributes& attributes)
     } else if (const std::wstring* rackName = read(L"RACKNAME", true)) {
         const std::wstring* view = read(L"RACKVIEW", true);
         name(rackName, view && *view == L"SIDE" ? "Rack Side" : "Rack");
+        row.rackView = view ? QString::fromStdWString(*view) : QStringLiteral("not_found");
     } else {
         row.type = QStringLiteral("not_zenta");
     }
@@ -1886,6 +1879,12 @@ EquipmentItem updateBlocks(EquipmentItem item, const std::string& newSysname, bo
 }
 
 } // namespace
+
+Acad::ErrorStatus EquipmentListMethods::VisitBlockIdentities(
+    const std::function<void(const AcDbObjectId&, BlockIdentity&&)>& visit)
+{
+    return visitBlockIdentities(nullptr, visit);
+}
 
 void EquipmentListMethods::SetUpdateProbeForTesting(std::function<void(const EquipmentItem&)> probe)
 {

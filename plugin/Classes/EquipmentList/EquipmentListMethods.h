@@ -22,6 +22,22 @@ struct DeviceName
 class EquipmentListMethods
 {
 public:
+    // What a write-back asks of a block, as HandleItem reads it: kind, name, location, IP and the
+    // rack flag; for a rack view its RACKVIEW ("not_found" when missing).
+    struct BlockIdentity
+    {
+        QString type;
+        QString sysname;
+        QString location;
+        QString ip;
+        bool inRack = false;
+        QString rackView;
+    };
+    // Calls visit(id, identity) for every block reference of model space of the working database,
+    // in the record's order: one walk, each block's attributes read once.
+    static Acad::ErrorStatus
+    VisitBlockIdentities(const std::function<void(const AcDbObjectId&, BlockIdentity&&)>& visit);
+
     // The whole list: block rows sorted by system name with their option rows, then the
     // panel connector counts, then the merged assignment rows; every row numbered.
     static QList<EquipmentItem> GetEquipmentListFromDrawing();

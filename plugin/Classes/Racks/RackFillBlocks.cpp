@@ -1,88 +1,25 @@
 #include "Classes/Racks/RackFillBlocks.h"
 
 #include <algorithm>
-#include <memory>
 
-#include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
-#include "Classes/EquipmentList/BlockAttributes.h"
-
-using zenta::OpenedObject;
-
-namespace {
-
-QString textOf(const std::wstring* value)
-{
-    return value ? QString::fromStdWString(*value) : QStringLiteral("not_found");
-}
-
-// Type, Sysname and flags by the first name attribute found, in HandleItem's order.
-void classify(const BlockAttributes& attributes, RackFillBlocks::Block& block)
-{
-    struct Kind
-    {
-        const wchar_t* tag;
-        const char* type;
-    };
-    static const Kind kinds[] = {
-        {L"SYSNAME", "Device"},
-        {L"PATCHNAME", "Patch Panel"},
-        {L"TERMNAME", "Termination Panel"},
-    };
-    for (const Kind& kind : kinds) {
-        if (const std::wstring* name = attributes.find(kind.tag, true)) {
-            block.type = QString::fromLatin1(kind.type);
-            block.sysname = QString::fromStdWString(*name);
-            block.inRack = attributes.find(L"RACK", true) != nullptr;
-            return;
-        }
-    }
-    if (const std::wstring* name = attributes.find(L"RACKNAME", true)) {
-        block.rackView = textOf(attributes.find(L"RACKVIEW", true));
-        block.type = block.rackView == QLatin1String("SIDE") ? QStringLiteral("Rack Side")
-                                                             : QStringLiteral("Rack");
-        block.sysname = QString::fromStdWString(*name);
-        return;
-    }
-    block.type = QStringLiteral("not_zenta");
-}
-
-} // namespace
+#include "Classes/EquipmentList/EquipmentListMethods.h"
 
 bool RackFillBlocks::read()
 {
     m_blocks.clear();
     m_byId.clear();
     m_byName.clear();
-    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-    if (db == nullptr)
-        return false;
-    std::unique_ptr<AcDbBlockTableRecordIterator> iterator;
-    {
-        OpenedObject<AcDbBlockTableRecord> modelSpace;
-        if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
-            return false;
-        AcDbBlockTableRecordIterator* raw = nullptr;
-        if (modelSpace->newIterator(raw, true, true) != Acad::eOk || raw == nullptr)
-            return false;
-        iterator.reset(raw);
-    }
-    BlockAttributes attributes;
-    for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
-        AcDbEntity* raw = nullptr;
-        if (iterator->getEntity(raw, AcDb::kForRead) != Acad::eOk || raw == nullptr)
-            continue;
-        OpenedObject<AcDbEntity> entity(raw);
-        AcDbBlockReference* reference = AcDbBlockReference::cast(entity.get());
-        if (reference == nullptr)
-            continue;
-        attributes.read(reference);
-        Block block;
-        block.id = entity->objectId();
-        classify(attributes, block);
-        note(std::move(block));
-    }
-    return true;
+    const Acad::ErrorStatus es = EquipmentListMethods::VisitBlockIdentities(
+        [this](const AcDbObjectId& id, EquipmentListMethods::BlockIdentity&& identity) {
+            Block block;
+            block.id = id;
+            block.type = std::move(identity.type);
+            block.sysname = std::move(identity.sysname);
+            block.inRack = identity.inRack;
+            block.rackView = std::move(identity.rackView);
+            note(std::move(block));
+        });
+    return es == Acad::eOk;
 }
 
 void RackFillBlocks::note(Block block)
