@@ -1,11 +1,11 @@
 #include "GUI/SqliteMethods.h"
 
+#include "Classes/Platform/Workers.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
@@ -13,8 +13,6 @@
 #include <iostream>
 #include <locale.h>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -538,6 +536,21 @@ std::string SqliteMethods::FileSignature(const std::string& path)
     return signature;
 }
 
+std::string SqliteMethods::DatabaseSignature(const std::string& path)
+{
+    std::string signature = FileSignature(path);
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    unsigned char counter[4] = {};
+    const bool read = fd >= 0 && ::pread(fd, counter, sizeof counter, 24) == sizeof counter;
+    if (fd >= 0)
+        ::close(fd);
+    if (!read)
+        return signature + "no header;";
+    for (unsigned char byte : counter)
+        signature += std::to_string(byte) + ".";
+    return signature;
+}
+
 std::string SqliteMethods::GetColumnText(sqlite3_stmt* statement, const std::string& name)
 {
     if (!statement)
@@ -955,11 +968,9 @@ bool prepareColumns(Statement& statement, sqlite3* db, const char* table,
 
 } // namespace
 
-std::string SqliteMethods::CatalogueRow::size(int which) const
+std::string_view SqliteMethods::CatalogueRow::size(int which) const
 {
-    return std::string(columnView(statement, which == 0   ? widthAt
-                                             : which == 1 ? heightAt
-                                                          : depthAt));
+    return columnView(statement, which == 0 ? widthAt : which == 1 ? heightAt : depthAt);
 }
 
 namespace {
@@ -969,8 +980,10 @@ void scanCatalogue(const std::string& path, SqliteMethods::CatalogueVisitor& vis
 {
     using CatalogueRow = SqliteMethods::CatalogueRow;
     Connection connection;
-    if (!openCatalogueCopy(connection, path))
+    if (!openCatalogueCopy(connection, path)) {
+        visitor.end();
         return;
+    }
     {
         // Descriptions take their columns by exact name (GetDatabaseCache), sizes by SQL's
         // case-insensitive name (GetAllDeviceDimensions).
@@ -1016,56 +1029,21 @@ void scanCatalogue(const std::string& path, SqliteMethods::CatalogueVisitor& vis
             visitor.option(values);
         }
     }
+    visitor.end();
 }
 
 } // namespace
 
 void SqliteMethods::ScanCatalogues(
-    const std::function<CatalogueVisitor*(const std::string& path)>& visitorFor)
+    const std::vector<std::pair<std::string, CatalogueVisitor*>>& work, size_t threadsWanted)
 {
-    std::vector<std::pair<std::string, CatalogueVisitor*>> work;
-    for (const std::string& path : CatalogueFiles())
-        if (CatalogueVisitor* visitor = visitorFor(path))
-            work.emplace_back(path, visitor);
     if (work.empty())
         return;
 
     // Each file has its own connection and visitor: the workers share nothing but the queue.
-    std::atomic<size_t> next{0};
-    const auto drain = [&work, &next] {
-        for (size_t k = next++; k < work.size(); k = next++)
-            scanCatalogue(work[k].first, *work[k].second);
-    };
     // A SQLite built without thread support takes one connection at a time.
-    const size_t threads =
-        sqlite3_threadsafe() == 0
-            ? 1
-            : std::min<size_t>(work.size(), std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::exception_ptr> failures(threads);
-    std::vector<std::thread> workers;
-    for (size_t t = 1; t < threads; ++t) {
-        try {
-            workers.emplace_back([&drain, &failure = failures[t]] {
-                try {
-                    drain();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: those running take the files
-        }
-    }
-    try {
-        drain();
-    } catch (...) {
-        failures[0] = std::current_exception();
-    }
-    for (std::thread& worker : workers)
-        worker.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
+    RunOnWorkers(work.size(), sqlite3_threadsafe() == 0 ? 1 : threadsWanted,
+                 [&work](size_t k) { scanCatalogue(work[k].first, *work[k].second); });
 }
 
 bool SqliteMethods::GetAllDeviceDimensions(const std::string& table, const std::string& name,

@@ -74,6 +74,10 @@ public:
     // write-ahead log: what tells the caches that keep what they read from a database file that
     // it changed. "missing" for a file that cannot be examined.
     static std::string FileSignature(const std::string& path);
+    // FileSignature with the change counter of the database header, which every write
+    // transaction changes: a write within one tick of the file system's clock that leaves the
+    // size alone still tells.
+    static std::string DatabaseSignature(const std::string& path);
     // The catalogue files (*.xml) of the catalogue folder, in the order the folder lists them;
     // complete, when given, tells whether the folder could be read to its end (a missing folder
     // cannot).
@@ -147,7 +151,7 @@ public:
         int heightAt = -1;
         int depthAt = -1;
         // The text of a size column of this row (width, height, depth: 0, 1, 2).
-        std::string size(int which) const;
+        std::string_view size(int which) const;
     };
     // What ScanCatalogues calls for one file, from one thread.
     class CatalogueVisitor
@@ -161,13 +165,14 @@ public:
         virtual void device(const CatalogueRow& row) = 0;
         // A row of its Options table, then of its Options_Hard table, in table order.
         virtual void option(const CatalogueRow& row) = 0;
+        // The file is read (or could not be opened: then nothing else was called).
+        virtual void end() {}
     };
-    // Every catalogue file, each read whole into memory at once (one read, not one per page) and
-    // walked once, several files at a time on worker threads. visitorFor(path) is asked first,
-    // on the calling thread and in the order GetDatabaseCache reads the files, for the visitor
-    // of each file (null: leave it out); a visitor sees its own file only.
-    static void
-    ScanCatalogues(const std::function<CatalogueVisitor*(const std::string& path)>& visitorFor);
+    // These catalogue files, each read whole into memory at once (one read, not one per page)
+    // and walked once by its own visitor, several files at a time on at most `threads` threads
+    // (the calling one included). Safe on any thread: it reads no setting.
+    static void ScanCatalogues(const std::vector<std::pair<std::string, CatalogueVisitor*>>& work,
+                               size_t threads);
 
     // Runs fixed statement text (several statements allowed); creates a missing file.
     static void RunQuery(const std::string& path, const std::string& sql);

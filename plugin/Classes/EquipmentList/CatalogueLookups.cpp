@@ -1,31 +1,30 @@
 #include "Classes/EquipmentList/CatalogueLookups.h"
 
-#include <algorithm>
-#include <functional>
-#include <string_view>
+#include <cstdint>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include <QDir>
 
+#include "Classes/Platform/Workers.h"
 #include "GUI/SqliteMethods.h"
 
 namespace {
 
-// The catalogue files GetDatabaseCache reads, in the order it reads them, each with its
-// signature.
-std::string folderSignature()
+// The catalogue files GetDatabaseCache reads, in the order it reads them, and their signature.
+std::string folderSignature(std::vector<std::string>& files)
 {
     std::string signature =
         QDir(SqliteMethods::GetDatabasesFolder()).absolutePath().toStdString() + "\n";
     bool complete = false;
-    for (const std::string& file : SqliteMethods::CatalogueFiles(&complete))
+    files = SqliteMethods::CatalogueFiles(&complete);
+    for (const std::string& file : files)
         signature += file + "|" + SqliteMethods::FileSignature(file) + "\n";
     if (!complete)
         signature += "unreadable\n";
     return signature;
 }
-
-template <class T>
-using Answer = CatalogueLookups::Answer<T>;
 
 std::string fileStem(const std::string& path)
 {
@@ -36,21 +35,269 @@ std::string fileStem(const std::string& path)
     return name;
 }
 
+// The key of an answer: its kind, then the manufacturer (devices, options) or catalogue (sizes)
+// with its length before it, then the model or option name. Lengths keep texts holding NUL apart.
+enum class Kind : char { Device = 'D', Option = 'O', Size = 'S' };
+
+void startKey(std::string& key, Kind kind, std::string_view owner)
+{
+    key.clear();
+    key += static_cast<char>(kind);
+    const uint64_t size = owner.size();
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key.append(owner);
+}
+} // namespace
+
+// What one catalogue file holds for the list, read on a worker thread: each row's key and its
+// texts (a comment, or the three size texts), in table order.
+class CatalogueFileRows : public SqliteMethods::CatalogueVisitor
+{
+public:
+    struct Span
+    {
+        size_t at = 0;
+        size_t size = 0;
+    };
+    struct Row
+    {
+        uint64_t hash = 0;
+        Span key;
+        Span texts[3];
+    };
+
+    bool opened() const { return m_opened; }
+    const std::string& stem() const { return m_stem; }
+    const std::vector<Row>& rows() const { return m_rows; }
+    std::string_view view(Span span) const { return {m_text.data() + span.at, span.size}; }
+
+    void file(const std::string& path, bool hasSizes) override
+    {
+        m_opened = true;
+        m_stem = fileStem(path);
+        m_hasSizes = hasSizes;
+    }
+    void device(const SqliteMethods::CatalogueRow& row) override
+    {
+        add(Kind::Device, row.manufacturer, row.model, {row.comment});
+        if (!m_hasSizes || row.sizeModelIsNull)
+            return;
+        m_upper.assign(row.sizeModel);
+        for (char& c : m_upper)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        add(Kind::Size, m_stem, m_upper, {row.size(0), row.size(1), row.size(2)});
+    }
+    void option(const SqliteMethods::CatalogueRow& row) override
+    {
+        add(Kind::Option, row.manufacturer, row.model, {row.comment});
+    }
+
+private:
+    void add(Kind kind, std::string_view owner, std::string_view name,
+             std::initializer_list<std::string_view> texts)
+    {
+        startKey(m_key, kind, owner);
+        m_key.append(name);
+        Row& row = m_rows.emplace_back();
+        row.hash = std::hash<std::string_view>()(m_key);
+        row.key = keep(m_key);
+        size_t i = 0;
+        for (std::string_view text : texts)
+            row.texts[i++] = keep(text);
+    }
+    Span keep(std::string_view text)
+    {
+        const Span span{m_text.size(), text.size()};
+        m_text.append(text);
+        return span;
+    }
+
+    bool m_opened = false;
+    std::string m_stem;
+    bool m_hasSizes = false;
+    std::string m_text;
+    std::vector<Row> m_rows;
+    std::string m_key;
+    std::string m_upper;
+};
+
+struct CatalogueAnswers::Slot
+{
+    uint64_t hash = 0;
+    uint32_t file = 0; // 1-based; 0: empty
+    uint32_t row = 0;
+};
+
+CatalogueAnswers::CatalogueAnswers(std::vector<std::unique_ptr<CatalogueFileRows>> files)
+    : m_files(std::move(files))
+{
+    size_t rows = 0;
+    for (const auto& file : m_files) {
+        rows += file->rows().size();
+        if (file->opened())
+            m_catalogues.insert(file->stem());
+    }
+    size_t capacity = 16;
+    while (capacity < 2 * rows)
+        capacity *= 2;
+    m_slots.assign(capacity, Slot());
+    m_mask = capacity - 1;
+    // Open addressing: a key's first row takes the slot, later ones find it taken.
+    for (uint32_t f = 0; f < m_files.size(); ++f) {
+        const CatalogueFileRows& file = *m_files[f];
+        for (uint32_t r = 0; r < file.rows().size(); ++r) {
+            const CatalogueFileRows::Row& row = file.rows()[r];
+            const std::string_view key = file.view(row.key);
+            for (size_t i = row.hash & m_mask;; i = (i + 1) & m_mask) {
+                Slot& slot = m_slots[i];
+                if (slot.file == 0) {
+                    slot = {row.hash, f + 1, r};
+                    break;
+                }
+                if (slot.hash == row.hash) {
+                    const CatalogueFileRows& other = *m_files[slot.file - 1];
+                    if (other.view(other.rows()[slot.row].key) == key)
+                        break;
+                }
+            }
+        }
+    }
+}
+
+CatalogueAnswers::~CatalogueAnswers() = default;
+
+const CatalogueAnswers::Slot* CatalogueAnswers::find(char kind, std::string_view owner,
+                                                     std::string_view name) const
+{
+    thread_local std::string key;
+    startKey(key, static_cast<Kind>(kind), owner);
+    key.append(name);
+    const uint64_t hash = std::hash<std::string_view>()(key);
+    for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.file == 0)
+            return nullptr;
+        if (slot.hash == hash) {
+            const CatalogueFileRows& file = *m_files[slot.file - 1];
+            if (file.view(file.rows()[slot.row].key) == key)
+                return &slot;
+        }
+    }
+}
+
+bool CatalogueAnswers::deviceComment(std::string_view manufacturer, std::string_view model,
+                                     std::string& comment) const
+{
+    const Slot* slot = find(static_cast<char>(Kind::Device), manufacturer, model);
+    if (!slot)
+        return false;
+    const CatalogueFileRows& file = *m_files[slot->file - 1];
+    comment.assign(file.view(file.rows()[slot->row].texts[0]));
+    return true;
+}
+
+bool CatalogueAnswers::optionComment(std::string_view manufacturer, std::string_view name,
+                                     std::string& comment) const
+{
+    const Slot* slot = find(static_cast<char>(Kind::Option), manufacturer, name);
+    if (!slot)
+        return false;
+    const CatalogueFileRows& file = *m_files[slot->file - 1];
+    comment.assign(file.view(file.rows()[slot->row].texts[0]));
+    return true;
+}
+
+bool CatalogueAnswers::hasCatalogue(const std::string& catalogue) const
+{
+    return m_catalogues.count(catalogue) != 0;
+}
+
+bool CatalogueAnswers::sizes(std::string_view catalogue, std::string_view upperModel,
+                             Dimensions& value) const
+{
+    const Slot* slot = find(static_cast<char>(Kind::Size), catalogue, upperModel);
+    if (!slot)
+        return false;
+    const CatalogueFileRows& file = *m_files[slot->file - 1];
+    const auto& texts = file.rows()[slot->row].texts;
+    const auto number = [&file](CatalogueFileRows::Span span) {
+        return SqliteMethods::GetDouble(std::string(file.view(span)), 0);
+    };
+    value = {number(texts[0]), number(texts[1]), number(texts[2])};
+    return true;
+}
+
+namespace {
+
+// The catalogue files read on worker threads while the caller goes on (the list build walks the
+// drawing meanwhile); take() waits for them.
+class CatalogueRead
+{
+public:
+    explicit CatalogueRead(const std::vector<std::string>& files) : m_paths(files)
+    {
+        try {
+            m_thread = std::thread([this] {
+                try {
+                    read();
+                } catch (...) {
+                    m_failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: take() reads them.
+        }
+    }
+    ~CatalogueRead()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    CatalogueRead(const CatalogueRead&) = delete;
+    CatalogueRead& operator=(const CatalogueRead&) = delete;
+
+    const CatalogueAnswers& take()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        else if (!m_answers && !m_failure)
+            read();
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        return *m_answers;
+    }
+
+private:
+    void read()
+    {
+        std::vector<std::unique_ptr<CatalogueFileRows>> files;
+        std::vector<std::pair<std::string, SqliteMethods::CatalogueVisitor*>> work;
+        for (const std::string& path : m_paths) {
+            files.push_back(std::make_unique<CatalogueFileRows>());
+            work.emplace_back(path, files.back().get());
+        }
+        SqliteMethods::ScanCatalogues(work, BackgroundThreads());
+        m_answers = std::make_unique<CatalogueAnswers>(std::move(files));
+    }
+
+    std::vector<std::string> m_paths;
+    std::unique_ptr<CatalogueAnswers> m_answers;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};
+
 } // namespace
 
 struct CatalogueLookups::State
 {
     std::string folderSignature;
+    std::vector<std::string> files;
     bool filled = false;
-    // Per manufacturer, per model (devices) or option name (options): its comment. Grouped by
-    // manufacturer, the rows of one catalogue look up one small table.
-    using Comments =
-        std::unordered_map<std::string, std::unordered_map<std::string, Answer<std::string>>>;
-    Comments devices;
-    Comments options;
-    // Per catalogue name, per model upper-cased: its dimensions.
-    std::unordered_map<std::string, std::unordered_map<std::string, Answer<Dimensions>>> sizes;
-    size_t unknown = 0;
+    // Catalogues read through their own path, per catalogue per model upper-cased.
+    std::unordered_map<std::string, std::unordered_map<std::string, Dimensions>> unlisted;
+    // Last, so its thread is joined before the rest goes.
+    std::unique_ptr<CatalogueRead> reading;
 };
 
 CatalogueLookups::CatalogueLookups() : m_state(std::make_unique<State>())
@@ -62,11 +309,13 @@ CatalogueLookups::~CatalogueLookups() = default;
 bool CatalogueLookups::startBuild()
 {
     // Taken before reading, so a file written meanwhile is read again next time.
-    std::string signature = folderSignature();
+    std::vector<std::string> files;
+    std::string signature = folderSignature(files);
     if (m_state->filled && signature == m_state->folderSignature)
         return true;
     forget();
     m_state->folderSignature = std::move(signature);
+    m_state->files = std::move(files);
     m_state->filled = true;
     return false;
 }
@@ -76,186 +325,34 @@ void CatalogueLookups::forget()
     m_state = std::make_unique<State>();
 }
 
-const CatalogueLookups::Answer<std::string>&
-CatalogueLookups::wantDevice(const std::string& manufacturer, const std::string& model)
+void CatalogueLookups::startReading()
 {
-    const auto [entry, added] = m_state->devices[manufacturer].try_emplace(model);
-    if (added)
-        ++m_state->unknown;
-    return entry->second;
-}
-
-const CatalogueLookups::Answer<std::string>&
-CatalogueLookups::wantOption(const std::string& manufacturer, const std::string& name)
-{
-    const auto [entry, added] = m_state->options[manufacturer].try_emplace(name);
-    if (added)
-        ++m_state->unknown;
-    return entry->second;
-}
-
-const CatalogueLookups::Answer<Dimensions>&
-CatalogueLookups::wantDimensions(const std::string& catalogue, const std::string& model)
-{
-    // A name that is no catalogue name opens nothing: zero, known at once.
-    const bool catalogueName = SqliteMethods::IsCatalogueName(catalogue);
-    auto& entry = m_state->sizes[catalogue][SqliteMethods::UpperAscii(model)];
-    if (!entry.known && catalogueName)
-        ++m_state->unknown;
-    else
-        entry.known = true;
-    return entry;
-}
-
-void CatalogueLookups::resolve()
-{
-    if (m_state->unknown == 0)
+    if (m_state->reading)
         return;
-
-    // Files are read side by side, each noting what its rows answer in row order; the notes are
-    // applied in file order, so the first matching entry of each wanted key answers, as in one
-    // pass over the files. The scan only looks the wanted keys up; nothing changes until then.
-    class Finder : public SqliteMethods::CatalogueVisitor
-    {
-    public:
-        explicit Finder(State& state) : m_state(state) {}
-        void file(const std::string& path, bool hasSizes) override
-        {
-            const auto found = m_state.sizes.find(fileStem(path));
-            if (found != m_state.sizes.end()) {
-                m_catalogue = &found->first;
-                if (hasSizes)
-                    m_sizes = &found->second;
-            }
-        }
-        void device(const SqliteMethods::CatalogueRow& row) override
-        {
-            answer(m_state.devices, m_devices, row);
-            if (!m_sizes || row.sizeModelIsNull)
-                return;
-            m_key.assign(row.sizeModel);
-            for (char& c : m_key)
-                if (c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 'a' + 'A');
-            const auto size = m_sizes->find(m_key);
-            if (size == m_sizes->end() || size->second.known)
-                return;
-            Dimensions value;
-            value.width = SqliteMethods::GetDouble(row.size(0), 0);
-            value.height = SqliteMethods::GetDouble(row.size(1), 0);
-            value.depth = SqliteMethods::GetDouble(row.size(2), 0);
-            m_sizesFound.emplace_back(&size->second, value);
-        }
-        void option(const SqliteMethods::CatalogueRow& row) override
-        {
-            answer(m_state.options, m_options, row);
-        }
-        // The catalogue the file is named for, when a size of it is wanted.
-        const std::string* catalogue() const { return m_catalogue; }
-        // Gives what this file found to the keys no earlier file answered.
-        void apply()
-        {
-            for (auto& [entry, comment] : m_commentsFound)
-                if (!entry->known)
-                    *entry = {true, true, std::move(comment)};
-            for (const auto& [entry, value] : m_sizesFound)
-                if (!entry->known)
-                    *entry = {true, true, value};
-        }
-
-    private:
-        // The last manufacturer looked up and its table (null: none wanted).
-        struct Last
-        {
-            std::string manufacturer;
-            std::unordered_map<std::string, Answer<std::string>>* table = nullptr;
-            bool valid = false;
-        };
-        void answer(State::Comments& comments, Last& last, const SqliteMethods::CatalogueRow& row)
-        {
-            // Rows of one catalogue mostly share their manufacturer.
-            if (!last.valid || last.manufacturer != row.manufacturer) {
-                last.manufacturer.assign(row.manufacturer);
-                const auto table = comments.find(last.manufacturer);
-                last.table = table == comments.end() ? nullptr : &table->second;
-                last.valid = true;
-            }
-            if (!last.table)
-                return;
-            m_key.assign(row.model);
-            const auto found = last.table->find(m_key);
-            if (found != last.table->end() && !found->second.known)
-                m_commentsFound.emplace_back(&found->second, std::string(row.comment));
-        }
-
-        State& m_state;
-        const std::string* m_catalogue = nullptr;
-        std::unordered_map<std::string, Answer<Dimensions>>* m_sizes = nullptr;
-        Last m_devices;
-        Last m_options;
-        std::string m_key;
-        std::vector<std::pair<Answer<std::string>*, std::string>> m_commentsFound;
-        std::vector<std::pair<Answer<Dimensions>*, Dimensions>> m_sizesFound;
-    };
-    std::vector<std::unique_ptr<Finder>> finders;
-    SqliteMethods::ScanCatalogues([&](const std::string&) {
-        finders.push_back(std::make_unique<Finder>(*m_state));
-        return finders.back().get();
-    });
-    std::vector<std::string> seen;
-    for (const auto& finder : finders) {
-        finder->apply();
-        if (finder->catalogue())
-            seen.push_back(*finder->catalogue());
-    }
-
-    // A catalogue named by no file of the folder listing (another letter case, where the file
-    // system does not tell them apart) is read through its own path.
-    for (auto& [catalogue, models] : m_state->sizes) {
-        bool pending = false;
-        for (const auto& model : models)
-            pending = pending || !model.second.known;
-        if (!pending || std::find(seen.begin(), seen.end(), catalogue) != seen.end())
-            continue;
-        std::unordered_map<std::string, Dimensions> all;
-        SqliteMethods::GetAllDeviceDimensions("Full_Table", catalogue, all);
-        for (auto& [model, answer] : models) {
-            if (answer.known)
-                continue;
-            const auto found = all.find(model);
-            if (found != all.end())
-                answer = {true, true, found->second};
-        }
-    }
-
-    // Whatever is still unknown has no entry.
-    for (State::Comments* comments : {&m_state->devices, &m_state->options})
-        for (auto& table : *comments)
-            for (auto& entry : table.second)
-                entry.second.known = true;
-    for (auto& catalogue : m_state->sizes)
-        for (auto& model : catalogue.second)
-            model.second.known = true;
-    m_state->unknown = 0;
+    if (!m_state->filled)
+        m_state->files = SqliteMethods::CatalogueFiles();
+    m_state->reading = std::make_unique<CatalogueRead>(m_state->files);
 }
 
-namespace {
-
-template <class Comments>
-const std::string* commentOf(const Comments& comments, const std::string& manufacturer,
-                             const std::string& key)
+const CatalogueAnswers& CatalogueLookups::answers()
 {
-    const auto table = comments.find(manufacturer);
-    if (table == comments.end())
-        return nullptr;
-    const auto found = table->second.find(key);
-    return found != table->second.end() && found->second.found ? &found->second.value : nullptr;
+    startReading();
+    return m_state->reading->take();
 }
 
-} // namespace
-
-const std::string* CatalogueLookups::deviceComment(const std::string& manufacturer,
-                                                   const std::string& model) const
+void CatalogueLookups::release()
 {
-    return commentOf(m_state->devices, manufacturer, model);
+    m_state->reading.reset();
+}
+
+Dimensions CatalogueLookups::unlistedSizes(const std::string& catalogue,
+                                           const std::string& upperModel)
+{
+    auto found = m_state->unlisted.find(catalogue);
+    if (found == m_state->unlisted.end()) {
+        found = m_state->unlisted.try_emplace(catalogue).first;
+        SqliteMethods::GetAllDeviceDimensions("Full_Table", catalogue, found->second);
+    }
+    const auto size = found->second.find(upperModel);
+    return size == found->second.end() ? Dimensions() : size->second;
 }

@@ -2,18 +2,53 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <utility>
+#include <unordered_set>
 #include <vector>
 
 #include "Classes/Records/Dimensions.h"
 
-// What the equipment list asks of the catalogues, kept from one list build to the next while the
-// catalogue files stay as they were. A build first names what it wants (device comments, option
-// comments, dimensions), then resolve() finds every answer not known yet in one pass over the
-// catalogue files, each read into memory whole; no catalogue is read when every answer is
-// known. The answers are those of the first matching entry of the caches SqliteMethods::
-// GetDatabaseCache fills and of SqliteMethods::GetDeviceDimensions.
+class CatalogueFileRows;
+
+// What the catalogue files answer the equipment list, every file read in memory once: the
+// comment of the first device entry of a manufacturer and model, of the first option entry of a
+// manufacturer and option name, and the sizes of the first device entry of a model in the file
+// named for a catalogue. First means first in folder order (SqliteMethods::CatalogueFiles), then
+// in table order, as SqliteMethods::GetDatabaseCache and GetDeviceDimensions read them. Queries
+// may come from several threads at once.
+class CatalogueAnswers
+{
+public:
+    explicit CatalogueAnswers(std::vector<std::unique_ptr<CatalogueFileRows>> files);
+    ~CatalogueAnswers();
+    CatalogueAnswers(const CatalogueAnswers&) = delete;
+    CatalogueAnswers& operator=(const CatalogueAnswers&) = delete;
+
+    // False when no entry matches (exactly).
+    bool deviceComment(std::string_view manufacturer, std::string_view model,
+                       std::string& comment) const;
+    bool optionComment(std::string_view manufacturer, std::string_view name,
+                       std::string& comment) const;
+    // Whether a file named for this catalogue was read.
+    bool hasCatalogue(const std::string& catalogue) const;
+    // The sizes of the first entry whose model, upper-cased, is `upperModel`, in the file named
+    // for the catalogue; false when none (or the file has no size columns).
+    bool sizes(std::string_view catalogue, std::string_view upperModel, Dimensions& value) const;
+
+private:
+    struct Slot;
+    const Slot* find(char kind, std::string_view owner, std::string_view name) const;
+
+    std::vector<std::unique_ptr<CatalogueFileRows>> m_files;
+    std::unordered_set<std::string> m_catalogues;
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+};
+
+// The catalogue files as the equipment list reads them: the folder's signature from one build to
+// the next, and the files read on worker threads while the caller goes on (the list build walks
+// the drawing meanwhile).
 class CatalogueLookups
 {
 public:
@@ -22,37 +57,25 @@ public:
     CatalogueLookups(const CatalogueLookups&) = delete;
     CatalogueLookups& operator=(const CatalogueLookups&) = delete;
 
-    // Starts a build: forgets every answer when a catalogue file changed, appeared or went.
-    // True when the answers were kept.
+    // Starts a build: notes the catalogue files. False when a file changed, appeared or went
+    // since the last build (or there was none): what was made of them must be made again.
     bool startBuild();
-    // Forgets every answer: the next build reads the catalogues again.
+    // Forgets the files: the next build starts as the first.
     void forget();
 
-    // An answer: whether it was looked up, whether an entry was found, and what was found.
-    template <class T>
-    struct Answer
-    {
-        bool known = false; // false: wanted, not looked up yet
-        bool found = false;
-        T value{};
-    };
+    // Starts reading the files noted on worker threads, unless that started already.
+    void startReading();
+    // What the files answer; waits for the read, starting it when it has not started. Valid
+    // until release().
+    const CatalogueAnswers& answers();
+    // Drops what was read.
+    void release();
 
-    // What the build wants answered: the answer resolve() fills in, kept until the answers are
-    // forgotten. A device's and an option's answer is the comment of its first entry with this
-    // manufacturer and model or option name (exact); a size is what SqliteMethods::
-    // GetDeviceDimensions(_, "Full_Table", catalogue, model) gives (zero when not found).
-    const Answer<std::string>& wantDevice(const std::string& manufacturer,
-                                          const std::string& model);
-    const Answer<std::string>& wantOption(const std::string& manufacturer, const std::string& name);
-    const Answer<Dimensions>& wantDimensions(const std::string& catalogue,
-                                             const std::string& model);
-    // Finds what was wanted and is not known yet.
-    void resolve();
-
-    // The comment of the first device entry with this manufacturer and model (exact); null when
-    // none, or when it was never wanted.
-    const std::string* deviceComment(const std::string& manufacturer,
-                                     const std::string& model) const;
+    // The sizes as SqliteMethods::GetDeviceDimensions(_, "Full_Table", catalogue, model) gives
+    // them (zero when not found), for a catalogue no file of the folder listing is named for
+    // (another letter case, where the file system does not tell them apart): read through its
+    // own path, once per catalogue while the files stay as they are.
+    Dimensions unlistedSizes(const std::string& catalogue, const std::string& upperModel);
 
 private:
     struct State;

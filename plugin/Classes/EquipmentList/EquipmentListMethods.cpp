@@ -4,8 +4,10 @@
 #include <QMap>
 #include <QPair>
 #include <QSet>
+#include <QStringBuilder>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include "Classes/CableList/CableListMethods.h"
 #include "Classes/EquipmentList/BlockAttributes.h"
 #include "Classes/EquipmentList/CatalogueLookups.h"
+#include "Classes/Platform/Workers.h"
 #include "Classes/Records/DeviceAssignment.h"
 #include "Classes/Records/DeviceCache.h"
 #include "Classes/Records/Dimensions.h"
@@ -659,8 +662,8 @@ struct OptionRowTexts
 {
     QString model;
     QString description;
-    // Not null: the description comes from this answer once the catalogues answered.
-    const CatalogueLookups::Answer<std::string>* pending = nullptr;
+    // Not empty: the option name whose catalogue comment gives the description (resolve()).
+    std::string pending;
 };
 
 // What one set of OPTION i / HARD OPTION i texts gives a device: its option lists and the texts
@@ -687,9 +690,11 @@ struct DeviceModel
     std::string modelUtf8;
     // The Manufacturer of its option rows: the device's, unless UTF-8 does not read it back.
     QString optionManufacturer;
-    // Its catalogue answers, filled in by CatalogueLookups::resolve.
-    const CatalogueLookups::Answer<std::string>* comment = nullptr;
-    const CatalogueLookups::Answer<Dimensions>* size = nullptr;
+    // Whether a catalogue entry gave the description (else it is "Description").
+    bool described = false;
+    // Its sizes come from a catalogue read through its own path (resolve()).
+    bool unlistedSizes = false;
+    Dimensions size;
     QString description;
     QString width;
     QString height;
@@ -697,6 +702,9 @@ struct DeviceModel
     // By the device's option texts (BuildLookups::optionSet).
     std::unordered_map<std::wstring, OptionSet> optionSets;
     const std::pair<const std::wstring, OptionSet>* lastOptions = nullptr;
+    // Whether resolve() made it; until then, the option sets noted for it.
+    bool made = false;
+    std::vector<std::pair<const std::wstring, OptionSet>*> newSets;
 };
 
 // A device block as the last build read it: its own texts and its model and option entries.
@@ -734,17 +742,27 @@ bool sameText(QStringView text, const std::wstring* value)
 // What the list builds look up, each answer made once and shared by every row that asks again:
 // per MODEL text the device texts, per set of option texts the option lists and rows, and the
 // texts that many rows repeat. Kept while the catalogue files stay as they were; the addresses
-// given out stay valid until the next build starts.
+// given out stay valid until the next build starts. The walk only notes the entries it makes;
+// resolve() makes them, side by side, once the catalogues read meanwhile have answered.
 class BuildLookups
 {
 public:
     explicit BuildLookups(CatalogueLookups& catalogues) : m_catalogues(catalogues) {}
 
-    // Starts a build; forgets every answer when the catalogues were read again.
-    void startBuild()
+    // Starts a build of about `blocks` blocks; forgets every answer when the catalogues
+    // changed.
+    void startBuild(size_t blocks)
     {
-        if (!m_catalogues.startBuild())
+        // A build that ended early (a failure) left entries it never made.
+        const bool unfinished = !m_pendingModels.empty() || !m_pendingOptions.empty();
+        if (!m_catalogues.startBuild() || unfinished)
             forgetAnswers();
+        // Room for as many models and texts as blocks, at most: no rehashing on a first build.
+        if (m_models.empty())
+            m_models.reserve(blocks);
+        if (m_texts.empty())
+            m_texts.reserve(blocks);
+        m_records.reserve(blocks);
         m_pendingModels.clear();
         m_pendingOptions.clear();
         // Locations and power texts of drawings gone by.
@@ -760,23 +778,32 @@ public:
         m_texts.clear();
     }
 
-    // The device texts for a MODEL text (null: no MODEL attribute).
+    // The device entry for a MODEL text (null: no MODEL attribute); made by resolve() when new.
     DeviceModel& deviceModel(const std::wstring* text)
     {
         if (!text) {
             if (!m_noModel) {
-                m_noModel = std::make_unique<DeviceModel>(makeModel(nullptr));
-                m_pendingModels.push_back(m_noModel.get());
+                m_noModel = std::make_unique<DeviceModel>();
+                addPending(m_noModel.get());
             }
             return *m_noModel;
         }
         auto found = m_models.find(*text);
         if (found == m_models.end()) {
-            found = m_models.emplace(*text, makeModel(text)).first;
+            found = m_models.try_emplace(*text).first;
             found->second.text = &found->first;
-            m_pendingModels.push_back(&found->second);
+            addPending(&found->second);
         }
         return found->second;
+    }
+
+    // The device entry the last build made for a MODEL text; null when none.
+    const DeviceModel* knownModel(const std::wstring* text) const
+    {
+        if (!text)
+            return m_noModel.get();
+        const auto found = m_models.find(*text);
+        return found == m_models.end() ? nullptr : &found->second;
     }
 
     // The key of a device's option texts, valid until the next call.
@@ -792,51 +819,70 @@ public:
     }
 
     // The option entry of a device of `model` whose option texts have the key optionKey just
-    // made.
-    const std::pair<const std::wstring, OptionSet>& optionSet(DeviceModel& model,
-                                                              const OptionTexts& texts)
+    // made; made by resolve() when new.
+    const std::pair<const std::wstring, OptionSet>& optionSet(DeviceModel& model)
     {
         // Devices of one model mostly carry the same options.
         if (model.lastOptions && model.lastOptions->first == m_key)
             return *model.lastOptions;
         auto found = model.optionSets.find(m_key);
         if (found == model.optionSets.end()) {
-            found = model.optionSets.emplace(m_key, makeOptionSet(model, texts)).first;
-            m_pendingOptions.emplace_back(&found->second, &model);
+            found = model.optionSets.try_emplace(m_key).first;
+            if (model.made)
+                m_pendingOptions.push_back({&*found, &model});
+            else
+                model.newSets.push_back(&*found);
         }
         model.lastOptions = &*found;
         return *found;
     }
 
-    // Gives the models and option rows made in this walk their catalogue texts: every answer
-    // not known yet is found in one pass over the catalogues.
+    // Makes the models and option sets this walk noted, with their catalogue texts: each model
+    // with its option sets, side by side.
     void resolve()
     {
-        m_catalogues.resolve();
+        if (m_pendingModels.empty() && m_pendingOptions.empty())
+            return;
+        // New models were read for while the drawing was walked.
+        const CatalogueAnswers* answers =
+            m_pendingModels.empty() ? nullptr : &m_catalogues.answers();
+        // Rows of earlier builds name their option texts first.
+        for (const auto& made : m_optionsBehind)
+            noteOptionTexts(*made.set, *made.model);
+        m_optionsBehind.clear();
+
+        const size_t models = m_pendingModels.size();
+        std::atomic<bool> unanswered{false};
+        RunOnWorkers(models + m_pendingOptions.size(), BackgroundThreads() + 1, [&](size_t i) {
+            if (i < models) {
+                DeviceModel& model = *m_pendingModels[i];
+                makeModel(model, answers);
+                for (auto* set : model.newSets)
+                    makeOptionSet(set->second, set->first, model, answers);
+                return;
+            }
+            const PendingOptions& pending = m_pendingOptions[i - models];
+            makeOptionSet(pending.set->second, pending.set->first, *pending.model, answers);
+            if (!answers && hasPendingRows(pending.set->second))
+                unanswered = true;
+        });
+        if (unanswered) {
+            answers = &m_catalogues.answers();
+            RunOnWorkers(m_pendingOptions.size(), BackgroundThreads() + 1, [&](size_t i) {
+                answerRows(m_pendingOptions[i].set->second, *m_pendingOptions[i].model, *answers);
+            });
+        }
+        m_catalogues.release();
+
         for (DeviceModel* model : m_pendingModels) {
-            model->description = model->comment->found
-                                     ? QString::fromStdString(model->comment->value)
-                                     : QStringLiteral("Description");
-            const Dimensions size = model->size->found ? model->size->value : Dimensions();
-            model->width = numberText(size.width);
-            model->height = numberText(size.height);
-            model->depth = numberText(size.depth);
+            shareModelTexts(*model);
+            model->made = true;
+            for (auto* set : model->newSets)
+                m_optionsBehind.push_back({&set->second, model});
+            std::vector<std::pair<const std::wstring, OptionSet>*>().swap(model->newSets);
         }
-        // Rows in the order they asked: the first answer of a row key gives its description.
-        for (const auto& [set, model] : m_pendingOptions) {
-            for (auto* rows : {&set->hardRows, &set->softRows})
-                for (OptionRowTexts& row : *rows)
-                    if (row.pending) {
-                        const QPair<QString, QString> key(model->optionManufacturer, row.model);
-                        auto known = m_options.constFind(key);
-                        if (known == m_options.constEnd())
-                            known = m_options.insert(
-                                key, row.pending->found ? QString::fromStdString(row.pending->value)
-                                                        : QStringLiteral("Description"));
-                        row.description = *known;
-                        row.pending = nullptr;
-                    }
-        }
+        for (const PendingOptions& pending : m_pendingOptions)
+            m_optionsBehind.push_back({&pending.set->second, pending.model});
         m_pendingModels.clear();
         m_pendingOptions.clear();
     }
@@ -868,12 +914,32 @@ public:
     }
 
 private:
+    struct PendingOptions
+    {
+        std::pair<const std::wstring, OptionSet>* set;
+        const DeviceModel* model;
+    };
+    struct OptionsMade
+    {
+        const OptionSet* set;
+        const DeviceModel* model;
+    };
+
+    void addPending(DeviceModel* model)
+    {
+        // The first new model of a build starts reading the catalogues.
+        if (m_pendingModels.empty())
+            m_catalogues.startReading();
+        m_pendingModels.push_back(model);
+    }
+
     void forgetAnswers()
     {
         m_records.clear();
         m_models.clear();
         m_noModel.reset();
         m_options.clear();
+        m_optionsBehind.clear();
         m_common.clear();
         m_numbers.clear();
     }
@@ -888,21 +954,49 @@ private:
         m_key += L'\0';
     }
 
-    DeviceModel makeModel(const std::wstring* text)
+    // The texts of a model from its MODEL text and the catalogues; on a worker thread.
+    static void makeModel(DeviceModel& entry, const CatalogueAnswers* answers)
     {
-        const DeviceName name = splitModel(text);
-        DeviceModel entry;
-        entry.manufacturer = common(name.manufacturer);
+        const DeviceName name = splitModel(entry.text);
+        entry.manufacturer = name.manufacturer;
         entry.model = name.model;
         entry.manufacturerUtf8 = entry.manufacturer.toStdString();
         entry.modelUtf8 = entry.model.toStdString();
         entry.optionManufacturer = QStringView(entry.manufacturer).isValidUtf16()
                                        ? entry.manufacturer
-                                       : common(QString::fromStdString(entry.manufacturerUtf8));
-        // Description and sizes come with resolve().
-        entry.comment = &m_catalogues.wantDevice(entry.manufacturerUtf8, entry.modelUtf8);
-        entry.size = &m_catalogues.wantDimensions(entry.manufacturerUtf8, entry.modelUtf8);
-        return entry;
+                                       : QString::fromStdString(entry.manufacturerUtf8);
+        std::string comment;
+        entry.described = answers->deviceComment(entry.manufacturerUtf8, entry.modelUtf8, comment);
+        entry.description =
+            entry.described ? QString::fromStdString(comment) : QStringLiteral("Description");
+        // A name that is no catalogue name opens nothing: zero.
+        const std::string& catalogue = entry.manufacturerUtf8;
+        entry.size = Dimensions();
+        if (SqliteMethods::IsCatalogueName(catalogue)) {
+            const std::string upper = SqliteMethods::UpperAscii(entry.modelUtf8);
+            if (!answers->hasCatalogue(catalogue))
+                entry.unlistedSizes = true;
+            else
+                answers->sizes(catalogue, upper, entry.size);
+        }
+    }
+
+    // What a model shares with others: one copy of each maker and size text.
+    void shareModelTexts(DeviceModel& entry)
+    {
+        const bool ownOptionMaker =
+            entry.optionManufacturer.constData() != entry.manufacturer.constData();
+        entry.manufacturer = common(entry.manufacturer);
+        entry.optionManufacturer =
+            ownOptionMaker ? common(entry.optionManufacturer) : entry.manufacturer;
+        if (entry.unlistedSizes) {
+            entry.size = m_catalogues.unlistedSizes(entry.manufacturerUtf8,
+                                                    SqliteMethods::UpperAscii(entry.modelUtf8));
+            entry.unlistedSizes = false;
+        }
+        entry.width = numberText(entry.size.width);
+        entry.height = numberText(entry.size.height);
+        entry.depth = numberText(entry.size.depth);
     }
 
     // A size as generalNumber writes it, one shared text per value: models repeat a few sizes.
@@ -927,49 +1021,105 @@ private:
         return text;
     }
 
-    OptionSet makeOptionSet(const DeviceModel& model, const OptionTexts& texts)
+    // The option lists and rows of a set of option texts (its key); on a worker thread. A row
+    // whose description no earlier row gave is answered by the catalogues, or left pending when
+    // they were not read.
+    void makeOptionSet(OptionSet& set, const std::wstring& key, const DeviceModel& model,
+                       const CatalogueAnswers* answers) const
     {
-        OptionSet set;
-        for (const auto& [soft, hard] : texts) {
-            if (soft)
+        // The key holds, per option number, the soft then the hard text: a mark and the text,
+        // or nothing for a missing one, each ended by NUL.
+        std::wstring texts[2];
+        const std::wstring* present[2] = {nullptr, nullptr};
+        size_t at = 0;
+        for (int part = 0; at < key.size(); part = 1 - part) {
+            const size_t end = key.find(L'\0', at);
+            present[part] = nullptr;
+            if (end > at) {
+                texts[part].assign(key, at + 1, end - at - 1);
+                present[part] = &texts[part];
+            }
+            at = end + 1;
+            if (part == 0)
+                continue;
+            if (present[0])
                 set.soft.append(
-                    deviceOption<SoftOption>(model.manufacturerUtf8, model.modelUtf8, *soft));
-            if (hard)
+                    deviceOption<SoftOption>(model.manufacturerUtf8, model.modelUtf8, texts[0]));
+            if (present[1])
                 set.hard.append(
-                    deviceOption<HardOption>(model.manufacturerUtf8, model.modelUtf8, *hard));
+                    deviceOption<HardOption>(model.manufacturerUtf8, model.modelUtf8, texts[1]));
         }
         // The option manufacturer's UTF-8 is the device's: valid UTF-16 or not, it reads back
         // from that text.
         for (const HardOption& option : set.hard)
-            set.hardRows.push_back(
-                optionRow(model.optionManufacturer, model.manufacturerUtf8, option.OptName));
+            set.hardRows.push_back(optionRow(model, option.OptName, answers));
         for (const SoftOption& option : set.soft)
-            set.softRows.push_back(
-                optionRow(model.optionManufacturer, model.manufacturerUtf8, option.OptName));
-        return set;
+            set.softRows.push_back(optionRow(model, option.OptName, answers));
     }
 
     // Options are matched by manufacturer and option name; the device model plays no part.
-    OptionRowTexts optionRow(const QString& manufacturer, const std::string& manufacturerUtf8,
-                             const std::string& name)
+    OptionRowTexts optionRow(const DeviceModel& model, const std::string& name,
+                             const CatalogueAnswers* answers) const
     {
         OptionRowTexts texts;
         texts.model = QString::fromStdString(name);
-        const QPair<QString, QString> key(manufacturer, texts.model);
-        const auto known = m_options.constFind(key);
-        if (known != m_options.constEnd()) {
+        // The first build of a drawing has no earlier rows to look at.
+        const auto known =
+            m_options.isEmpty()
+                ? m_options.constEnd()
+                : m_options.constFind(qMakePair(model.optionManufacturer, texts.model));
+        if (known != m_options.constEnd())
             texts.description = *known;
-            return texts;
-        }
-        // The description comes with resolve().
-        texts.pending = &m_catalogues.wantOption(manufacturerUtf8, name);
+        else if (answers)
+            texts.description = optionDescription(model, name, *answers);
+        else
+            texts.pending = name;
         return texts;
     }
 
+    static QString optionDescription(const DeviceModel& model, const std::string& name,
+                                     const CatalogueAnswers& answers)
+    {
+        std::string comment;
+        return answers.optionComment(model.manufacturerUtf8, name, comment)
+                   ? QString::fromStdString(comment)
+                   : QStringLiteral("Description");
+    }
+
+    static bool hasPendingRows(const OptionSet& set)
+    {
+        for (const auto* rows : {&set.hardRows, &set.softRows})
+            for (const OptionRowTexts& row : *rows)
+                if (!row.pending.empty())
+                    return true;
+        return false;
+    }
+
+    static void answerRows(OptionSet& set, const DeviceModel& model,
+                           const CatalogueAnswers& answers)
+    {
+        for (auto* rows : {&set.hardRows, &set.softRows})
+            for (OptionRowTexts& row : *rows)
+                if (!row.pending.empty()) {
+                    row.description = optionDescription(model, row.pending, answers);
+                    std::string().swap(row.pending);
+                }
+    }
+
+    // Notes the descriptions of a set's rows for the option rows of later sets.
+    void noteOptionTexts(const OptionSet& set, const DeviceModel& model)
+    {
+        for (const auto* rows : {&set.hardRows, &set.softRows})
+            for (const OptionRowTexts& row : *rows)
+                m_options.insert(qMakePair(model.optionManufacturer, row.model), row.description);
+    }
+
     CatalogueLookups& m_catalogues;
-    // Made in this walk, waiting for resolve().
+    // Noted in this walk, made by resolve().
     std::vector<DeviceModel*> m_pendingModels;
-    std::vector<std::pair<OptionSet*, const DeviceModel*>> m_pendingOptions;
+    std::vector<PendingOptions> m_pendingOptions;
+    // Sets made since their rows' texts were last noted in m_options.
+    std::vector<OptionsMade> m_optionsBehind;
     std::vector<DeviceRecord> m_records;
     std::unordered_map<std::wstring, DeviceModel> m_models;
     std::unique_ptr<DeviceModel> m_noModel;
@@ -994,16 +1144,29 @@ public:
     void startBuild()
     {
         const std::string pathUtf8 = libraryDatabasePath();
-        SqliteMethods::EnsureAssignmentTables(pathUtf8);
-        std::vector<DeviceAssignment> library = SqliteMethods::LoadDeviceAssignments(pathUtf8, "");
-        const auto same = [](const DeviceAssignment& a, const DeviceAssignment& b) {
-            return a.Family == b.Family && a.Manufacturer == b.Manufacturer && a.Model == b.Model
-                   && a.Description == b.Description;
-        };
-        if (!m_filled || library.size() != m_library.size()
-            || !std::equal(library.begin(), library.end(), m_library.begin(), same)
-            || m_descriptions.size() > kMaxKept)
+        // The library as the last build read it, unless the file changed since.
+        std::string signature = SqliteMethods::DatabaseSignature(pathUtf8);
+        if (!m_filled || signature != m_librarySignature || pathUtf8 != m_libraryPath) {
+            SqliteMethods::EnsureAssignmentTables(pathUtf8);
+            // Taken again: creating the tables wrote the file.
+            signature = SqliteMethods::DatabaseSignature(pathUtf8);
+            std::vector<DeviceAssignment> library =
+                SqliteMethods::LoadDeviceAssignments(pathUtf8, "");
+            const auto same = [](const DeviceAssignment& a, const DeviceAssignment& b) {
+                return a.Family == b.Family && a.Manufacturer == b.Manufacturer
+                       && a.Model == b.Model && a.Description == b.Description;
+            };
+            if (!m_filled || library.size() != m_library.size()
+                || !std::equal(library.begin(), library.end(), m_library.begin(), same))
+                readLibrary(std::move(library));
+            m_librarySignature = std::move(signature);
+            m_libraryPath = pathUtf8;
+        }
+        if (m_descriptions.size() > kMaxKept) {
+            std::vector<DeviceAssignment> library;
+            library.swap(m_library);
             readLibrary(std::move(library));
+        }
         if (m_texts.size() > kMaxKept)
             m_texts.clear();
         ++m_build;
@@ -1124,6 +1287,7 @@ private:
         QString manufacturer;
         QString model;
         QString description;
+        QString key; // its merge key
     };
     // A merge key: "Manufacturer|Model|Description" of a library row, or "||" + description.
     struct Key
@@ -1166,7 +1330,10 @@ private:
             row.manufacturer = QString::fromStdString(candidate.Manufacturer);
             row.model = QString::fromStdString(candidate.Model);
             row.description = QString::fromStdString(candidate.Description);
-            const QString text = row.manufacturer + " " + row.model + " " + row.description;
+            row.key = row.manufacturer % QLatin1Char('|') % row.model % QLatin1Char('|')
+                      % row.description;
+            const QString text = row.manufacturer % QLatin1Char(' ') % row.model % QLatin1Char(' ')
+                                 % row.description;
             if (!m_byText.contains(text))
                 m_byText.insert(text, m_rows.size() - 1);
         }
@@ -1186,15 +1353,13 @@ private:
         QString key;
         if (found != m_byText.constEnd()) {
             named.match = &m_rows[*found];
-            key = named.match->manufacturer + "|" + named.match->model + "|"
-                  + named.match->description;
+            key = named.match->key;
         } else {
-            key = "||" + named.text;
+            key = QLatin1String("||") % named.text;
         }
-        auto stored = m_keys.find(key);
-        if (stored == m_keys.end()) {
-            stored = m_keys.emplace(key, Key()).first;
-            stored->second.text = key;
+        const auto [stored, added] = m_keys.try_emplace(key);
+        if (added) {
+            stored->second.text = std::move(key);
             m_ranked = false;
         }
         named.key = &stored->second;
@@ -1204,9 +1369,15 @@ private:
     const Description& lookUp(const ACHAR* description)
     {
         m_text.assign(description ? description : L"");
-        auto known = m_descriptions.find(m_text);
-        if (known == m_descriptions.end())
-            known = m_descriptions.emplace(m_text, describe(description)).first;
+        const auto [known, added] = m_descriptions.try_emplace(m_text);
+        if (added) {
+            try {
+                known->second = describe(description);
+            } catch (...) {
+                m_descriptions.erase(known); // no entry without its key
+                throw;
+            }
+        }
         return known->second;
     }
 
@@ -1253,6 +1424,8 @@ private:
     }
 
     bool m_filled = false;
+    std::string m_librarySignature;
+    std::string m_libraryPath;
     std::vector<DeviceAssignment> m_library;
     std::vector<LibraryRow> m_rows;
     QHash<QString, size_t> m_byText;
@@ -1422,7 +1595,7 @@ private:
             row.power = m_lookups.sharedText(power);
             DeviceModel& model = m_lookups.deviceModel(modelText);
             row.device = &model;
-            const auto& options = m_lookups.optionSet(model, m_optionTexts);
+            const auto& options = m_lookups.optionSet(model);
             row.options = &options.second;
             record = DeviceRecord{&model, &options, row.sysname, row.location, row.ip, row.power};
             return;
@@ -1650,10 +1823,9 @@ EquipmentItem EquipmentListMethods::HandleDevice(const QString& sysname, const A
     LiveAttributes read(reference.get());
     readDevice(read, row);
     // What the last list build found for the model, else the device cache.
-    const std::string* comment =
-        catalogueLookups.deviceComment(row.Manufacturer.toStdString(), row.Model.toStdString());
-    row.Description = comment ? QString::fromStdString(*comment)
-                              : GetDescriptionFromDeviceCache(row, deviceCache);
+    const DeviceModel* model = buildLookups.knownModel(read(L"MODEL", true));
+    row.Description = model && model->described ? model->description
+                                                : GetDescriptionFromDeviceCache(row, deviceCache);
     return row;
 }
 
@@ -1696,11 +1868,11 @@ EquipmentItem EquipmentListMethods::HandleRack(const QString& name, const AcDbOb
 
 QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawing()
 {
-    buildLookups.startBuild();
-    assignmentMerge.startBuild();
-    connectors.clear();
     // Room for as many blocks as last time, most likely: no regrowing.
     static size_t lastBlocks = 0;
+    buildLookups.startBuild(lastBlocks);
+    assignmentMerge.startBuild();
+    connectors.clear();
     ListBuild build(buildLookups, assignmentMerge, lastBlocks);
     build.walk();
     buildLookups.resolve();
