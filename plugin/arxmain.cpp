@@ -2,7 +2,7 @@
 // the command functions.
 #include "arxhost.h"
 
-#include "Classes/AutoCAD/Aboc.h"
+#include "Classes/Cables/Aboc.h"
 #include "Classes/Racks/RackMethods.h"
 #include "GUI/BlocksAlign.h"
 #include "GUI/EquipmentAssignment.h"
