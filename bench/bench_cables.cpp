@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Classes/CableList/CableListMethods.h"
-#include "Classes/EquipmentList/SchemesListEdits.h"
+#include "Classes/Schemes/SchemesListEdits.h"
 #include "arxhost.h"
 #include "bench_catalogues.h"
 #include "bench_home.h"

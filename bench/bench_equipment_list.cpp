@@ -17,7 +17,7 @@
 
 #include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
-#include "Classes/EquipmentList/SchemesListEdits.h"
+#include "Classes/Schemes/SchemesListEdits.h"
 #include "arxhost.h"
 #include "bench_catalogues.h"
 #include "bench_drawing.h"

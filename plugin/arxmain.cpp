@@ -2,7 +2,7 @@
 // the command functions.
 #include "arxhost.h"
 
-#include "Classes/AutoCAD/Aboc.h"
+#include "Classes/Cables/Aboc.h"
 #include "Classes/Racks/RackMethods.h"
 #include "GUI/BlocksAlign.h"
 #include "GUI/EquipmentAssignment.h"
@@ -39,70 +39,31 @@ void OpenWindow(Args&&... args)
     window->show();
 }
 
-void QormCommand()
+template <typename Window>
+void OpenWindowOverHost()
 {
-    SafeExecute("QORM", [] { OpenWindow<QORM>(GetAcadMainWindow()); });
+    OpenWindow<Window>(GetAcadMainWindow());
 }
 
-void SmCommand()
+void OpenSchemesManager()
 {
-    SafeExecute("SchemesManager", [] {
-        AcApDocument* document = acDocManagerPtr()->curDocument();
-        if (!document)
-            throw std::runtime_error("No active document.");
-        const QFileInfo file(QString::fromWCharArray(document->fileName()));
-        // A drawing never saved has no folder of its own; its project database would land in
-        // whatever folder the host runs in, shared by every unsaved drawing.
-        if (!file.isAbsolute())
-            throw std::runtime_error("Save the drawing first.");
-        OpenWindow<SchemesManager>(file.absolutePath() + "/", GetAcadMainWindow());
-    });
+    AcApDocument* document = acDocManagerPtr()->curDocument();
+    if (!document)
+        throw std::runtime_error("No active document.");
+    const QFileInfo file(QString::fromWCharArray(document->fileName()));
+    // A drawing never saved has no folder of its own; its project database would land in
+    // whatever folder the host runs in, shared by every unsaved drawing.
+    if (!file.isAbsolute())
+        throw std::runtime_error("Save the drawing first.");
+    OpenWindow<SchemesManager>(file.absolutePath() + "/", GetAcadMainWindow());
 }
 
-void EquipmentAssignmentsCommand()
+// The host calls a command without arguments, so each command is its own instance: its body
+// runs inside the error wrapper, whose box is titled with the command's name.
+template <const ACHAR* Name, void (*Body)()>
+void Command()
 {
-    SafeExecute("EquipmentAssignments",
-                [] { OpenWindow<EquipmentAssignment>(GetAcadMainWindow()); });
-}
-
-void PanelsCommand()
-{
-    SafeExecute("CreatePanel", [] { OpenWindow<Panels>(GetAcadMainWindow()); });
-}
-
-void MarkCablesCommand()
-{
-    SafeExecute("MarkCables", [] { OpenWindow<MarkCables>(GetAcadMainWindow()); });
-}
-
-void AbocCommand()
-{
-    SafeExecute("ABOC", [] { Aboc::DrawAbocPolylines(); });
-}
-
-void SettingsCommand()
-{
-    SafeExecute("ZentaSettings", [] { OpenWindow<SettingsWindow>(GetAcadMainWindow()); });
-}
-
-void RacksCommand()
-{
-    SafeExecute("DrawRack", [] { OpenWindow<Racks>(GetAcadMainWindow()); });
-}
-
-void FillRackCommand()
-{
-    SafeExecute("FillRack", [] { OpenWindow<FillRack>(GetAcadMainWindow()); });
-}
-
-void DrawFreeCommand()
-{
-    SafeExecute("DrawFree", [] { RackMethods::DrawFree(); });
-}
-
-void BlocksAlignCommand()
-{
-    SafeExecute("ZENTABlocksAlign", [] { OpenWindow<BlocksAlign>(GetAcadMainWindow()); });
+    SafeExecute(QString::fromWCharArray(Name), Body);
 }
 
 struct CommandRow
@@ -111,20 +72,37 @@ struct CommandRow
     AcRxFunctionPtr function;
 };
 
-// In registration order. A row joins at its place once the window or routine it runs is
-// built; the commented rows mark those places.
+template <const ACHAR* Name, void (*Body)()>
+constexpr CommandRow Row()
+{
+    return {Name, Command<Name, Body>};
+}
+
+constexpr ACHAR kQorm[] = L"QORM";
+constexpr ACHAR kSchemesManager[] = L"SchemesManager";
+constexpr ACHAR kDrawRack[] = L"DrawRack";
+constexpr ACHAR kCreatePanel[] = L"CreatePanel";
+constexpr ACHAR kMarkCables[] = L"MarkCables";
+constexpr ACHAR kEquipmentAssignments[] = L"EquipmentAssignments";
+constexpr ACHAR kFillRack[] = L"FillRack";
+constexpr ACHAR kDrawFree[] = L"DrawFree";
+constexpr ACHAR kZentaSettings[] = L"ZentaSettings";
+constexpr ACHAR kAboc[] = L"ABOC";
+constexpr ACHAR kBlocksAlign[] = L"ZENTABlocksAlign";
+
+// In registration order: each command opens a window or runs a routine at once.
 const CommandRow kCommandTable[] = {
-    {L"QORM", QormCommand},
-    {L"SchemesManager", SmCommand},
-    {L"DrawRack", RacksCommand},
-    {L"CreatePanel", PanelsCommand},
-    {L"MarkCables", MarkCablesCommand},
-    {L"EquipmentAssignments", EquipmentAssignmentsCommand},
-    {L"FillRack", FillRackCommand},
-    {L"DrawFree", DrawFreeCommand},
-    {L"ZentaSettings", SettingsCommand},
-    {L"ABOC", AbocCommand},
-    {L"ZENTABlocksAlign", BlocksAlignCommand},
+    Row<kQorm, OpenWindowOverHost<QORM>>(),
+    Row<kSchemesManager, OpenSchemesManager>(),
+    Row<kDrawRack, OpenWindowOverHost<Racks>>(),
+    Row<kCreatePanel, OpenWindowOverHost<Panels>>(),
+    Row<kMarkCables, OpenWindowOverHost<MarkCables>>(),
+    Row<kEquipmentAssignments, OpenWindowOverHost<EquipmentAssignment>>(),
+    Row<kFillRack, OpenWindowOverHost<FillRack>>(),
+    Row<kDrawFree, RackMethods::DrawFree>(),
+    Row<kZentaSettings, OpenWindowOverHost<SettingsWindow>>(),
+    Row<kAboc, Aboc::DrawAbocPolylines>(),
+    Row<kBlocksAlign, OpenWindowOverHost<BlocksAlign>>(),
 };
 
 AcEdCommandStack* CommandStack()

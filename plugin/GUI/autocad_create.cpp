@@ -10,9 +10,9 @@
 #include "Classes/AutoCAD/CreateRack.h"
 #include "Classes/AutoCAD/CreateTerm.h"
 #include "Classes/AutoCAD/DeviceRedraw.h"
-#include "Classes/EquipmentList/SchemesListEdits.h"
 #include "Classes/Excel/ExcelExport.h"
 #include "Classes/Racks/RackMethods.h"
+#include "Classes/Schemes/SchemesListEdits.h"
 #include "GUI/UpdateCheck.h"
 
 namespace {

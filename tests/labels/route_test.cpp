@@ -1,6 +1,6 @@
 // Cables along a sample route: the route picked, connectors of both sides picked by crossing
 // windows; new polylines follow the route's bends and line up with their connectors.
-#include "Classes/AutoCAD/Aboc.h"
+#include "Classes/Cables/Aboc.h"
 #include "labels_support.h"
 
 using namespace labels;

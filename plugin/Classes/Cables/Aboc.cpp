@@ -1,4 +1,4 @@
-#include "Classes/AutoCAD/Aboc.h"
+#include "Classes/Cables/Aboc.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Classes/EquipmentList/SchemesListEdits.h"
+#include "Classes/Schemes/SchemesListEdits.h"
 
 #include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 #include "Classes/Attributes/CommonMethods.h"
