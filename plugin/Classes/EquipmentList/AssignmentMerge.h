@@ -21,8 +21,8 @@
 
 namespace zenta::equipmentlist {
 
-// The drawing's assignments merged as they are read, as SummarizeAssignments merges the rows
-// assignmentRows makes: a description names the library row whose "Manufacturer Model
+// The drawing's assignments merged as they are read, as the tests' plain reference builder merges
+// its assignment rows: a description names the library row whose "Manufacturer Model
 // Description" text it equals (the first such row), the first row of a key is kept whole and
 // later integer quantities are added to it. What a description, a key or a text gives is kept
 // between builds while the library's rows stay the same.

@@ -75,7 +75,8 @@ BlockIdentity identify(const BlockAttributes& read)
     return row;
 }
 
-// Whether the equipment list shows a row for the block (keepBlockRow, duplicates aside).
+// Whether the equipment list shows a row for the block (as the list build keeps it, duplicates
+// aside).
 bool isListedBlock(const BlockIdentity& row)
 {
     return row.type != QLatin1String("not_zenta") && row.type != QLatin1String("Rack Side")

@@ -28,8 +28,8 @@
 namespace zenta::equipmentlist {
 
 // One list build: a walk of model space that keeps each listed block as a BlockRow and merges
-// every entity's assignments, then the rows in the order and with the contents that
-// GetAllBlockReferences with HandleItem, keepBlockRow and finishList give.
+// every entity's assignments, then the rows in the order and with the contents that the tests'
+// plain reference builder gives (one HandleItem per block of GetAllBlockReferences).
 class ListBuild
 {
 public:
