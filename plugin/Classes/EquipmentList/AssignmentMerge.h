@@ -19,6 +19,8 @@
 #include "GUI/SqliteMethods.h"
 #include "arxhost.h"
 
+// Defined in the class, as the list build's other parts are: what the walk calls stays inlinable
+// in the one file that runs a build (EquipmentListMethods.cpp).
 namespace zenta::equipmentlist {
 
 // The drawing's assignments merged as they are read, as the tests' plain reference builder merges

@@ -17,7 +17,8 @@
 #include "Classes/EquipmentList/CatalogueLookups.h"
 #include "Classes/EquipmentList/DeviceRecords.h"
 
-// Defined in the class, as ListBuild's are: the walk's calls into it stay inlinable.
+// Defined in the class, as the list build's other parts are: what the walk calls stays inlinable
+// in the one file that runs a build (EquipmentListMethods.cpp).
 namespace zenta::equipmentlist {
 
 // What the list builds look up, each answer made once and shared by every row that asks again:

@@ -25,6 +25,8 @@
 #include "Classes/Records/EquipmentItem.h"
 #include "arxhost.h"
 
+// Defined in the class, as the list build's other parts are: what the walk calls stays inlinable
+// in the one file that runs a build (EquipmentListMethods.cpp).
 namespace zenta::equipmentlist {
 
 // One list build: a walk of model space that keeps each listed block as a BlockRow and merges
