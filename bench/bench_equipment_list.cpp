@@ -22,6 +22,7 @@
 #include "bench_catalogues.h"
 #include "bench_drawing.h"
 #include "bench_home.h"
+#include "equipmentlistreference.h"
 #include "zhost.h"
 
 namespace {
@@ -209,7 +210,7 @@ void BM_EquipmentList(benchmark::State& state)
 void BM_EquipmentListPlain(benchmark::State& state)
 {
     timeWalk(state, [](benchmark::State& s, AcDbDatabase*) {
-        const QList<EquipmentItem> list = EquipmentListMethods::GetEquipmentListFromDrawingPlain();
+        const QList<EquipmentItem> list = reference::GetEquipmentListFromDrawingPlain();
         s.counters["rows"] = static_cast<double>(list.size());
     });
 }

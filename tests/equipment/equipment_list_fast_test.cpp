@@ -16,6 +16,7 @@
 #include "GUI/SqliteMethods.h"
 #include "SampleCatalogue.h"
 #include "equipment_support.h"
+#include "equipmentlistreference.h"
 #include "write_back_reference.h"
 #include "zentatest.h"
 
@@ -77,7 +78,7 @@ protected:
     std::vector<std::string> expectSameRows()
     {
         const std::vector<std::string> plain =
-            fullTexts(EquipmentListMethods::GetEquipmentListFromDrawingPlain());
+            fullTexts(reference::GetEquipmentListFromDrawingPlain());
         const std::vector<std::string> fast =
             fullTexts(EquipmentListMethods::GetEquipmentListFromDrawing());
         EXPECT_EQ(fast, plain);
@@ -374,7 +375,7 @@ TEST_F(FastEquipmentList, WriteBackLeavesTheDrawingAsTheReferenceDoes)
 TEST_F(FastEquipmentList, CurrentLocationsAreThoseOfTheFirstListedRow)
 {
     generateDrawing(300);
-    const QList<EquipmentItem> rows = EquipmentListMethods::GetEquipmentListFromDrawingPlain();
+    const QList<EquipmentItem> rows = reference::GetEquipmentListFromDrawingPlain();
     QList<EquipmentItem> items;
     QList<EquipmentItem> expected;
     for (const EquipmentItem& row : rows) {

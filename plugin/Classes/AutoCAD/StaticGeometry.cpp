@@ -8,33 +8,12 @@
 
 #include "adsrb.h"
 
+#include "Classes/Attributes/BlockAttributes.h"
 #include "Classes/Attributes/CommonMethods.h"
 
 namespace {
 
-const wchar_t* const kNotFound = L"not_found";
-
 using ExplodedPieces = zenta::ExplodedEntities;
-
-// Opens the attributes of the reference one at a time in `mode` and hands each to `visit` until
-// it answers true; true when one did. Each attribute is closed before the next is opened.
-template <class Visit>
-bool findAttribute(AcDbBlockReference* reference, AcDb::OpenMode mode, Visit visit)
-{
-    std::unique_ptr<AcDbObjectIterator> it(reference->attributeIterator());
-    if (!it)
-        return false;
-    for (it->start(); !it->done(); it->step()) {
-        zenta::OpenedObject<AcDbAttribute> attribute;
-        if (acdbOpenObject(attribute.slot(), it->objectId(), mode) != Acad::eOk) {
-            attribute.slot() = nullptr;
-            continue;
-        }
-        if (visit(attribute.get()))
-            return true;
-    }
-    return false;
-}
 
 double planarDistance(AcGePoint2d const& a, AcGePoint3d const& b)
 {
@@ -105,19 +84,7 @@ bool StaticGeometry::IsPointInsideExtents2d(AcGePoint2d const& point, AcDbExtent
 std::wstring StaticGeometry::GetAttributeValue(AcDbBlockReference* reference, wchar_t const* tag,
                                                bool exact)
 {
-    if (reference == nullptr || tag == nullptr)
-        return kNotFound;
-    const std::wstring wanted(tag);
-    std::wstring value = kNotFound;
-    findAttribute(reference, AcDb::kForRead, [&](AcDbAttribute* attribute) {
-        const std::wstring attributeTag(attribute->tagConst());
-        const bool match =
-            exact ? attributeTag == wanted : attributeTag.compare(0, wanted.size(), wanted) == 0;
-        if (match)
-            value = attribute->textStringConst();
-        return match;
-    });
-    return value;
+    return BlockAttributes::valueOf(reference, tag, exact);
 }
 
 bool StaticGeometry::SetAttributeValue(AcDbBlockReference* reference, wchar_t const* tag,
@@ -126,7 +93,7 @@ bool StaticGeometry::SetAttributeValue(AcDbBlockReference* reference, wchar_t co
     if (reference == nullptr || tag == nullptr || value == nullptr)
         return false;
     const std::wstring wanted(tag);
-    return findAttribute(reference, AcDb::kForWrite, [&](AcDbAttribute* attribute) {
+    return BlockAttributes::visit(reference, AcDb::kForWrite, [&](AcDbAttribute* attribute) {
         if (wanted != attribute->tagConst())
             return false;
         attribute->setTextString(value);
@@ -148,7 +115,7 @@ AcString StaticGeometry::CheckBlockType(AcDbBlockReference* reference)
     AcString kind;
     if (reference == nullptr)
         return kind;
-    findAttribute(reference, AcDb::kForRead, [&](AcDbAttribute* attribute) {
+    BlockAttributes::visit(reference, AcDb::kForRead, [&](AcDbAttribute* attribute) {
         const std::wstring attributeTag(attribute->tagConst());
         for (auto const& k : kinds) {
             if (attributeTag == k.tag) {

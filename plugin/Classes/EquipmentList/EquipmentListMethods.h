@@ -41,10 +41,6 @@ public:
     // The whole list: block rows sorted by system name with their option rows, then the
     // panel connector counts, then the merged assignment rows; every row numbered.
     static QList<EquipmentItem> GetEquipmentListFromDrawing();
-    // The same list read the straightforward way: model space collected, then one HandleItem
-    // per block, the catalogue asked per device and the caches searched row by row. The
-    // reference the list above is checked against.
-    static QList<EquipmentItem> GetEquipmentListFromDrawingPlain();
     // Forgets what list builds keep for the next one (catalogue answers, texts, assignment
     // merges): the next build starts as the first of a session does.
     static void ClearCaches();

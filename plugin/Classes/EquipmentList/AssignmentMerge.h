@@ -1,0 +1,345 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringBuilder>
+
+#include <algorithm>
+#include <cstdint>
+#include <cwchar>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Classes/EquipmentList/BlockRowReaders.h"
+#include "Classes/EquipmentList/ListRows.h"
+#include "Classes/Records/DeviceAssignment.h"
+#include "Classes/Records/EquipmentItem.h"
+#include "GUI/SqliteMethods.h"
+#include "arxhost.h"
+
+// Defined in the class, as the list build's other parts are: what the walk calls stays inlinable
+// in the one file that runs a build (EquipmentListMethods.cpp).
+namespace zenta::equipmentlist {
+
+// The drawing's assignments merged as they are read, as the tests' plain reference builder merges
+// its assignment rows: a description names the library row whose "Manufacturer Model
+// Description" text it equals (the first such row), the first row of a key is kept whole and
+// later integer quantities are added to it. What a description, a key or a text gives is kept
+// between builds while the library's rows stay the same.
+class AssignmentMerge
+{
+public:
+    // Starts a build: reads the library rows again, and forgets what they gave if they changed.
+    void startBuild()
+    {
+        const std::string pathUtf8 = SqliteMethods::GetLibraryDatabasePath();
+        // The library as the last build read it, unless the file changed since.
+        std::string signature = SqliteMethods::DatabaseSignature(pathUtf8);
+        if (!m_filled || signature != m_librarySignature || pathUtf8 != m_libraryPath) {
+            SqliteMethods::EnsureAssignmentTables(pathUtf8);
+            // Taken again: creating the tables wrote the file.
+            signature = SqliteMethods::DatabaseSignature(pathUtf8);
+            std::vector<DeviceAssignment> library =
+                SqliteMethods::LoadDeviceAssignments(pathUtf8, "");
+            const auto same = [](const DeviceAssignment& a, const DeviceAssignment& b) {
+                return a.Family == b.Family && a.Manufacturer == b.Manufacturer
+                       && a.Model == b.Model && a.Description == b.Description;
+            };
+            if (!m_filled || library.size() != m_library.size()
+                || !std::equal(library.begin(), library.end(), m_library.begin(), same))
+                readLibrary(std::move(library));
+            m_librarySignature = std::move(signature);
+            m_libraryPath = pathUtf8;
+        }
+        if (m_descriptions.size() > kMaxKept) {
+            std::vector<DeviceAssignment> library;
+            library.swap(m_library);
+            readLibrary(std::move(library));
+        }
+        if (m_texts.size() > kMaxKept)
+            m_texts.clear();
+        ++m_build;
+        m_merged.clear();
+        m_entity = static_cast<size_t>(-1);
+        m_nextStarts.clear();
+        m_nextRecorded.clear();
+    }
+
+    // Forgets what the library's rows and the texts gave.
+    void forget()
+    {
+        m_filled = false;
+        m_library.clear();
+        m_texts.clear();
+        m_quantities.clear();
+    }
+
+    // The next entity of the walk: its assignments follow.
+    void nextEntity()
+    {
+        ++m_entity;
+        if (m_entity < m_starts.size()) {
+            m_recordAt = m_starts[m_entity];
+            m_recordEnd =
+                m_entity + 1 < m_starts.size() ? m_starts[m_entity + 1] : m_recorded.size();
+        } else {
+            m_recordAt = m_recordEnd = 0;
+        }
+        m_nextStarts.push_back(static_cast<uint32_t>(m_nextRecorded.size()));
+    }
+
+    // Ends the walk: what it named is what the next build checks first.
+    void endWalk()
+    {
+        m_starts.swap(m_nextStarts);
+        m_recorded.swap(m_nextRecorded);
+        m_nextStarts.clear();
+        m_nextRecorded.clear();
+    }
+
+    void add(const ACHAR* family, const ACHAR* description, const ACHAR* quantity)
+    {
+        // The entity most likely names what it named in the last build at this place.
+        const Description* recorded = m_recordAt < m_recordEnd ? m_recorded[m_recordAt++] : nullptr;
+        const Description* found =
+            recorded
+                    && sameText(recorded->text, description ? description : L"",
+                                description ? std::wcslen(description) : 0)
+                ? recorded
+                : &lookUp(description);
+        m_nextRecorded.push_back(found);
+        const Description& named = *found;
+        Key& key = *named.key;
+        if (key.build != m_build) {
+            key.build = m_build;
+            key.slot = m_merged.size();
+            Merged& merged = m_merged.emplace_back();
+            merged.key = &key;
+            if (named.match) {
+                merged.type = named.match->family;
+                merged.manufacturer = named.match->manufacturer;
+                merged.model = named.match->model;
+                merged.description = named.match->description;
+                merged.quantity = QStringLiteral("1");
+                merged.integer = true;
+                merged.sum = 1;
+            } else {
+                merged.type = sharedText(family);
+                merged.description = named.text;
+                merged.quantity = sharedText(quantity);
+                merged.integer = quantityValue(quantity, merged.sum);
+            }
+            return;
+        }
+        Merged& merged = m_merged[key.slot];
+        qlonglong added = 1;
+        if (!merged.integer || (!named.match && !quantityValue(quantity, added)))
+            return;
+        qlonglong sum = 0;
+        if (__builtin_add_overflow(merged.sum, added, &sum))
+            return;
+        merged.sum = sum;
+        merged.changed = true;
+    }
+
+    size_t size() const { return m_merged.size(); }
+
+    // This build's merged rows in ascending key order, appended to list.
+    void appendRows(QList<EquipmentItem>& list)
+    {
+        rankKeys();
+        m_order.resize(m_merged.size());
+        for (size_t i = 0; i < m_order.size(); ++i)
+            m_order[i] = i;
+        std::sort(m_order.begin(), m_order.end(), [this](size_t a, size_t b) {
+            return m_merged[a].key->rank < m_merged[b].key->rank;
+        });
+        for (size_t index : m_order) {
+            Merged& merged = m_merged[index];
+            if (merged.changed)
+                merged.quantity = QString::number(merged.sum);
+            list.append(namingRow(std::move(merged.type), std::move(merged.manufacturer),
+                                  std::move(merged.model), std::move(merged.description),
+                                  std::move(merged.quantity)));
+        }
+        m_merged.clear();
+    }
+
+private:
+    // Descriptions, keys and texts kept at most; beyond, the next build starts afresh.
+    static constexpr size_t kMaxKept = 200000;
+
+    // The row texts of a library row.
+    struct LibraryRow
+    {
+        QString family;
+        QString manufacturer;
+        QString model;
+        QString description;
+        QString key; // its merge key
+    };
+    // A merge key: "Manufacturer|Model|Description" of a library row, or "||" + description.
+    struct Key
+    {
+        QString text;
+        size_t rank = 0;    // place among all keys known, in ascending text order
+        unsigned build = 0; // the last build that made its row
+        size_t slot = 0;    // its row in that build
+    };
+    struct Description
+    {
+        QString text;
+        const LibraryRow* match = nullptr;
+        Key* key = nullptr;
+    };
+    struct Merged
+    {
+        const Key* key = nullptr;
+        QString type;
+        QString manufacturer;
+        QString model;
+        QString description;
+        QString quantity;
+        // Quantity read as an integer, and whether later rows added to it.
+        bool integer = false;
+        qlonglong sum = 0;
+        bool changed = false;
+    };
+
+    void readLibrary(std::vector<DeviceAssignment> library)
+    {
+        m_library = std::move(library);
+        m_rows.clear();
+        m_rows.reserve(m_library.size());
+        m_byText.clear();
+        m_byText.reserve(static_cast<qsizetype>(m_library.size()));
+        for (const DeviceAssignment& candidate : m_library) {
+            LibraryRow& row = m_rows.emplace_back();
+            row.family = QString::fromStdString(candidate.Family);
+            row.manufacturer = QString::fromStdString(candidate.Manufacturer);
+            row.model = QString::fromStdString(candidate.Model);
+            row.description = QString::fromStdString(candidate.Description);
+            row.key = row.manufacturer % QLatin1Char('|') % row.model % QLatin1Char('|')
+                      % row.description;
+            const QString text = row.manufacturer % QLatin1Char(' ') % row.model % QLatin1Char(' ')
+                                 % row.description;
+            if (!m_byText.contains(text))
+                m_byText.insert(text, m_rows.size() - 1);
+        }
+        m_starts.clear();
+        m_recorded.clear();
+        m_descriptions.clear();
+        m_keys.clear();
+        m_ranked = true;
+        m_filled = true;
+    }
+
+    Description describe(const ACHAR* description)
+    {
+        Description named;
+        named.text = description ? QString::fromWCharArray(description) : QString();
+        const auto found = m_byText.constFind(named.text);
+        QString key;
+        if (found != m_byText.constEnd()) {
+            named.match = &m_rows[*found];
+            key = named.match->key;
+        } else {
+            key = QLatin1String("||") % named.text;
+        }
+        const auto [stored, added] = m_keys.try_emplace(key);
+        if (added) {
+            stored->second.text = std::move(key);
+            m_ranked = false;
+        }
+        named.key = &stored->second;
+        return named;
+    }
+
+    const Description& lookUp(const ACHAR* description)
+    {
+        m_text.assign(description ? description : L"");
+        const auto [known, added] = m_descriptions.try_emplace(m_text);
+        if (added) {
+            try {
+                known->second = describe(description);
+            } catch (...) {
+                m_descriptions.erase(known); // no entry without its key
+                throw;
+            }
+        }
+        return known->second;
+    }
+
+    // Every known key numbered in ascending order, when keys came since the last numbering.
+    void rankKeys()
+    {
+        if (m_ranked)
+            return;
+        std::vector<Key*> keys;
+        keys.reserve(m_keys.size());
+        for (auto& entry : m_keys)
+            keys.push_back(&entry.second);
+        std::sort(keys.begin(), keys.end(),
+                  [](const Key* a, const Key* b) { return a->text < b->text; });
+        for (size_t i = 0; i < keys.size(); ++i)
+            keys[i]->rank = i;
+        m_ranked = true;
+    }
+
+    // The text as Assignment records hold it (null: a null string), shared by equal texts.
+    QString sharedText(const ACHAR* text)
+    {
+        if (!text)
+            return QString();
+        m_quantityText.assign(text);
+        auto found = m_texts.find(m_quantityText);
+        if (found == m_texts.end())
+            found = m_texts.emplace(m_quantityText, QString::fromWCharArray(text)).first;
+        return found->second;
+    }
+
+    bool quantityValue(const ACHAR* quantity, qlonglong& value)
+    {
+        m_quantityText.assign(quantity ? quantity : L"");
+        auto known = m_quantities.find(m_quantityText);
+        if (known == m_quantities.end()) {
+            qlonglong read = 0;
+            const bool ok =
+                readInteger(quantity ? QString::fromWCharArray(quantity) : QString(), read);
+            known = m_quantities.emplace(m_quantityText, std::make_pair(ok, read)).first;
+        }
+        value = known->second.second;
+        return known->second.first;
+    }
+
+    bool m_filled = false;
+    std::string m_librarySignature;
+    std::string m_libraryPath;
+    std::vector<DeviceAssignment> m_library;
+    std::vector<LibraryRow> m_rows;
+    QHash<QString, size_t> m_byText;
+    std::unordered_map<std::wstring, Description> m_descriptions;
+    std::unordered_map<QString, Key> m_keys;
+    bool m_ranked = true;
+    std::unordered_map<std::wstring, QString> m_texts;
+    std::unordered_map<std::wstring, std::pair<bool, qlonglong>> m_quantities;
+    unsigned m_build = 0;
+    std::vector<Merged> m_merged;
+    std::vector<size_t> m_order;
+    std::wstring m_text;
+    std::wstring m_quantityText;
+    // Per entity of the last walk, where its descriptions start in m_recorded; the same for
+    // this walk being made.
+    std::vector<uint32_t> m_starts;
+    std::vector<const Description*> m_recorded;
+    std::vector<uint32_t> m_nextStarts;
+    std::vector<const Description*> m_nextRecorded;
+    size_t m_entity = 0;
+    size_t m_recordAt = 0;
+    size_t m_recordEnd = 0;
+};
+
+} // namespace zenta::equipmentlist

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include "Classes/Attributes/CommonMethods.h"
+#include "Classes/Attributes/HostGuards.h"
+#include "arxhost.h"
+
+namespace zenta::equipmentlist {
+
+// Calls visit with every block reference of space (null: model space of the working database),
+// open for read, in the record's order; entities that do not open are passed over. 124 without
+// a working database.
+template <class Visit>
+Acad::ErrorStatus forEachBlockReference(AcDbBlockTableRecord* space, Visit visit)
+{
+    OpenedObject<AcDbBlockTableRecord> ownSpace;
+    AcDbBlockTableRecord* record = space;
+    if (!record) {
+        AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+        if (!db)
+            return static_cast<Acad::ErrorStatus>(124);
+        const Acad::ErrorStatus es = CommonMethods::GetModelSpace(ownSpace, db, AcDb::kForRead);
+        if (es != Acad::eOk)
+            return es;
+        record = ownSpace.get();
+    }
+
+    AcDbBlockTableRecordIterator* rawIterator = nullptr;
+    Acad::ErrorStatus es = record->newIterator(rawIterator, true, true);
+    if (es != Acad::eOk)
+        return es;
+    std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
+
+    for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
+        AcDbEntity* rawEntity = nullptr;
+        if (iterator->getEntity(rawEntity, AcDb::kForRead) != Acad::eOk || !rawEntity)
+            continue;
+        OpenedObject<AcDbEntity> entity(rawEntity);
+        if (entity->isKindOf(AcDbBlockReference::desc()))
+            visit(static_cast<AcDbBlockReference*>(entity.get()));
+    }
+    return Acad::eOk;
+}
+
+} // namespace zenta::equipmentlist

@@ -1,0 +1,302 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes/Assignments/EquipmentAssignmentsMethods.h"
+#include "Classes/Attributes/BlockAttributes.h"
+#include "Classes/Attributes/CommonMethods.h"
+#include "Classes/Attributes/HostGuards.h"
+#include "Classes/EquipmentList/AssignmentMerge.h"
+#include "Classes/EquipmentList/BlockRowReaders.h"
+#include "Classes/EquipmentList/BuildLookups.h"
+#include "Classes/EquipmentList/DeviceRecords.h"
+#include "Classes/EquipmentList/ListRows.h"
+#include "Classes/Platform/PageAdvice.h"
+#include "Classes/Records/EquipmentItem.h"
+#include "arxhost.h"
+
+// Defined in the class, as the list build's other parts are: what the walk calls stays inlinable
+// in the one file that runs a build (EquipmentListMethods.cpp).
+namespace zenta::equipmentlist {
+
+// One list build: a walk of model space that keeps each listed block as a BlockRow and merges
+// every entity's assignments, then the rows in the order and with the contents that the tests'
+// plain reference builder gives (one HandleItem per block of GetAllBlockReferences).
+class ListBuild
+{
+public:
+    // expectedBlocks: how many blocks to make room for (those of the last build, most likely).
+    ListBuild(BuildLookups& lookups, AssignmentMerge& assignments, size_t expectedBlocks)
+        : m_lookups(lookups)
+        , m_assignments(assignments)
+    {
+        m_blocks.reserve(expectedBlocks);
+        adviseHugePages(m_blocks.data(), expectedBlocks * sizeof(BlockRow));
+    }
+
+    size_t blocks() const { return m_blocks.size(); }
+    // Block references the walk read.
+    size_t positions() const { return m_positions; }
+
+    void walk()
+    {
+        AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+        if (!db)
+            return;
+        OpenedObject<AcDbBlockTableRecord> modelSpace;
+        if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
+            return;
+        AcDbBlockTableRecordIterator* rawIterator = nullptr;
+        if (modelSpace->newIterator(rawIterator, true, true) != Acad::eOk)
+            return;
+        std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
+
+        const std::function<void(const ACHAR*, const ACHAR*, const ACHAR*)> merge =
+            [this](const ACHAR* family, const ACHAR* description, const ACHAR* quantity) {
+                m_assignments.add(family, description, quantity);
+            };
+        BlockAttributes attributes;
+        for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
+            AcDbEntity* rawEntity = nullptr;
+            if (iterator->getEntity(rawEntity, AcDb::kForRead) != Acad::eOk || !rawEntity)
+                continue;
+            OpenedObject<AcDbEntity> entity(rawEntity);
+            if (entity->isKindOf(AcDbBlockReference::desc())) {
+                auto* block = static_cast<AcDbBlockReference*>(entity.get());
+                attributes.read(block);
+                readBlock(block, attributes);
+            }
+            m_assignments.nextEntity();
+            EquipmentAssignmentsMethods::VisitAssignmentTexts(entity.get(), merge);
+        }
+    }
+
+    QList<EquipmentItem> finish()
+    {
+        const std::vector<size_t> kept = sortedDistinctRows();
+        const std::map<std::wstring, int> panelConnectors = CountPanelConnectors();
+        qsizetype total =
+            static_cast<qsizetype>(kept.size() + panelConnectors.size() + m_assignments.size());
+        for (size_t index : kept)
+            if (const OptionSet* options = m_blocks[index].options)
+                total += options->hard.size() + options->soft.size();
+
+        QList<EquipmentItem> list;
+        list.reserve(total);
+        adviseHugePages(list.constData(), static_cast<size_t>(total) * sizeof(EquipmentItem));
+        for (size_t index : kept) {
+            BlockRow& block = m_blocks[index];
+            if (!block.device) {
+                list.append(std::move(m_others[block.other]));
+                continue;
+            }
+            appendDevice(list, block);
+        }
+        for (const auto& [type, count] : panelConnectors) {
+            EquipmentItem& row = list.emplace_back();
+            row.Type = QStringLiteral("Panel Connector");
+            row.Model = QString::fromStdWString(type);
+            row.Quantity = QString::number(count);
+        }
+        m_assignments.appendRows(list);
+        numberRows(list);
+        return list;
+    }
+
+private:
+    // A listed block: a device told by its own texts and the shared model and option entries,
+    // or a block of another kind as its whole row.
+    struct BlockRow
+    {
+        QString sysname;
+        QString location;
+        QString ip;
+        QString power;
+        const DeviceModel* device = nullptr; // null: m_others[other] is the row
+        const OptionSet* options = nullptr;
+        size_t other = 0;
+        bool inRack = false;
+    };
+
+    void readBlock(AcDbBlockReference* block, const BlockAttributes& read)
+    {
+        const size_t position = m_positions++;
+        if (const std::wstring* sysname = read(L"SYSNAME", true)) {
+            const std::wstring* location = read(L"LOCATION", true);
+            const std::wstring* ip = read(L"IP", true);
+            const std::wstring* power = read(L"POWER", true);
+            const std::wstring* modelText = read(L"MODEL", true);
+            m_optionTexts.clear();
+            const auto& tags = optionTags();
+            for (size_t i = 1; i < tags.size(); ++i) {
+                const std::wstring* soft = read(tags[i].first.c_str(), false);
+                const std::wstring* hard = read(tags[i].second.c_str(), false);
+                if (!soft && !hard)
+                    break;
+                m_optionTexts.emplace_back(soft, hard);
+            }
+            const std::wstring& optionKey = m_lookups.optionKey(m_optionTexts);
+
+            BlockRow& row = m_blocks.emplace_back();
+            row.inRack = read(L"RACK", true) != nullptr;
+            // The block as the last build read it at this place: taken again when it is.
+            DeviceRecord& record = m_lookups.record(position);
+            if (record.model
+                && (record.model->text ? modelText && *record.model->text == *modelText
+                                       : !modelText)
+                && record.options->first == optionKey && sameText(record.sysname, sysname)
+                && sameText(record.location, location) && sameText(record.ip, ip)
+                && sameText(record.power, power)) {
+                row.sysname = record.sysname;
+                row.location = record.location;
+                row.ip = record.ip;
+                row.power = record.power;
+                row.device = record.model;
+                row.options = &record.options->second;
+                return;
+            }
+            row.sysname = QString::fromStdWString(*sysname);
+            row.location = m_lookups.sharedText(location);
+            row.ip = textOf(ip);
+            row.power = m_lookups.sharedText(power);
+            DeviceModel& model = m_lookups.deviceModel(modelText);
+            row.device = &model;
+            const auto& options = m_lookups.optionSet(model);
+            row.options = &options.second;
+            record = DeviceRecord{&model, &options, row.sysname, row.location, row.ip, row.power};
+            return;
+        }
+        m_lookups.record(position).model = nullptr;
+
+        EquipmentItem row;
+        if (const std::wstring* patchName = read(L"PATCHNAME", true)) {
+            row.Sysname = QString::fromStdWString(*patchName);
+            readPatchPanel(read, row);
+        } else if (const std::wstring* termName = read(L"TERMNAME", true)) {
+            row.Sysname = QString::fromStdWString(*termName);
+            readTerminationPanel(read, row);
+        } else if (const std::wstring* rackName = read(L"RACKNAME", true)) {
+            row.Sysname = QString::fromStdWString(*rackName);
+            readRack(read, block, row);
+        } else {
+            return;
+        }
+        // Side views are drawn copies of a rack; panels inside a rack elevation copies of a
+        // listed panel.
+        if (row.Type == QLatin1String("Rack Side")
+            || (row.inRack && row.Type.contains(QLatin1String("Panel"))))
+            return;
+        BlockRow& kept = m_blocks.emplace_back();
+        kept.sysname = row.Sysname;
+        kept.other = m_others.size();
+        m_others.push_back(std::move(row));
+    }
+
+    const QString& manufacturerOf(const BlockRow& block) const
+    {
+        return block.device ? block.device->manufacturer : m_others[block.other].Manufacturer;
+    }
+    const QString& modelOf(const BlockRow& block) const
+    {
+        return block.device ? block.device->model : m_others[block.other].Model;
+    }
+
+    // The blocks stably sorted by system name, each but the first with the same Manufacturer,
+    // Model and system name left out (as the set of listed rows does in walk order).
+    std::vector<size_t> sortedDistinctRows() const
+    {
+        std::vector<size_t> order(m_blocks.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+            return m_blocks[a].sysname < m_blocks[b].sysname;
+        });
+        std::vector<size_t> kept;
+        kept.reserve(order.size());
+        QSet<QPair<QString, QString>> seen;
+        for (size_t start = 0; start < order.size();) {
+            const QString& sysname = m_blocks[order[start]].sysname;
+            size_t end = start + 1;
+            while (end < order.size() && m_blocks[order[end]].sysname == sysname)
+                ++end;
+            const size_t first = kept.size();
+            seen.clear();
+            for (size_t i = start; i < end; ++i) {
+                const BlockRow& block = m_blocks[order[i]];
+                bool repeated = false;
+                if (end - start <= kShortRun) {
+                    for (size_t k = first; k < kept.size() && !repeated; ++k)
+                        repeated = modelOf(m_blocks[kept[k]]) == modelOf(block)
+                                   && manufacturerOf(m_blocks[kept[k]]) == manufacturerOf(block);
+                } else {
+                    const QPair<QString, QString> key(manufacturerOf(block), modelOf(block));
+                    repeated = seen.contains(key);
+                    if (!repeated)
+                        seen.insert(key);
+                }
+                if (!repeated)
+                    kept.push_back(order[i]);
+            }
+            start = end;
+        }
+        return kept;
+    }
+
+    void appendDevice(QList<EquipmentItem>& list, BlockRow& block)
+    {
+        const DeviceModel& model = *block.device;
+        const OptionSet& options = *block.options;
+        list.append(EquipmentItem{QString(),
+                                  QStringLiteral("Device"),
+                                  QString(),
+                                  std::move(block.sysname),
+                                  model.manufacturer,
+                                  model.model,
+                                  model.description,
+                                  QStringLiteral("1"),
+                                  std::move(block.power),
+                                  std::move(block.location),
+                                  std::move(block.ip),
+                                  model.width,
+                                  model.depth,
+                                  model.height,
+                                  block.inRack,
+                                  options.hard,
+                                  options.soft,
+                                  {},
+                                  {}});
+        for (const OptionRowTexts& texts : options.hardRows)
+            appendOption(list, QStringLiteral("Hard Option"), model, texts);
+        for (const OptionRowTexts& texts : options.softRows)
+            appendOption(list, QStringLiteral("Soft Option"), model, texts);
+    }
+
+    static void appendOption(QList<EquipmentItem>& list, const QString& type,
+                             const DeviceModel& model, const OptionRowTexts& texts)
+    {
+        list.append(
+            namingRow(type, model.optionManufacturer, texts.model, texts.description, QString()));
+    }
+
+    // Up to this many blocks of one system name are compared pairwise.
+    static constexpr size_t kShortRun = 16;
+
+    BuildLookups& m_lookups;
+    AssignmentMerge& m_assignments;
+    std::vector<BlockRow> m_blocks;
+    std::vector<EquipmentItem> m_others;
+    OptionTexts m_optionTexts;
+    size_t m_positions = 0;
+};
+
+} // namespace zenta::equipmentlist

@@ -1,0 +1,94 @@
+#include "Classes/EquipmentList/ListRows.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace zenta::equipmentlist {
+
+namespace {
+
+// value in decimal, zero-padded to at least `width` digits, written at out; the end.
+QChar* writeDecimal(QChar* out, unsigned value, int width)
+{
+    char16_t digits[16];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count < width)
+        digits[count++] = u'0';
+    while (count > 0)
+        *out++ = QChar(digits[--count]);
+    return out;
+}
+
+} // namespace
+
+// A row that names something: these five texts, the others empty.
+EquipmentItem namingRow(QString type, QString manufacturer, QString model, QString description,
+                        QString quantity)
+{
+    EquipmentItem row;
+    row.Type = std::move(type);
+    row.Manufacturer = std::move(manufacturer);
+    row.Model = std::move(model);
+    row.Description = std::move(description);
+    row.Quantity = std::move(quantity);
+    return row;
+}
+
+bool readInteger(const QString& text, qlonglong& value)
+{
+    bool ok = false;
+    value = text.toLongLong(&ok, 10);
+    return ok;
+}
+
+// "%05d.0" for each row of its own, "%05d.%d" for an option row under it. The texts are kept for
+// the next list, which mostly numbers its rows the same way.
+void numberRows(QList<EquipmentItem>& list)
+{
+    struct NumberText
+    {
+        unsigned main = 0;
+        unsigned sub = 0;
+        QString text;
+    };
+    static std::vector<NumberText> kept;
+    constexpr size_t kMaxKept = 1000000;
+    if (kept.size() < static_cast<size_t>(list.size()))
+        kept.resize(std::min(static_cast<size_t>(list.size()), kMaxKept));
+
+    unsigned main = 0;
+    unsigned sub = 0;
+    QChar number[32];
+    number[0] = QLatin1Char('.');
+    QChar* point = number;
+    size_t position = 0;
+    for (EquipmentItem& row : list) {
+        const bool option =
+            row.Type == QLatin1String("Hard Option") || row.Type == QLatin1String("Soft Option");
+        if (option) {
+            ++sub;
+        } else {
+            ++main;
+            sub = 0;
+            point = writeDecimal(number, main, 5);
+            *point = QLatin1Char('.');
+        }
+        NumberText* same = position < kept.size() ? &kept[position] : nullptr;
+        ++position;
+        if (same && same->main == main && same->sub == sub && !same->text.isNull()) {
+            row.Number = same->text;
+            continue;
+        }
+        const QChar* end = writeDecimal(point + 1, sub, 1);
+        row.Number = QString(number, static_cast<qsizetype>(end - number));
+        if (same)
+            *same = NumberText{main, sub, row.Number};
+    }
+}
+
+} // namespace zenta::equipmentlist
