@@ -1,6 +1,5 @@
 #include "GUI/autocad_create.h"
 
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/Assignments.h"
 #include "Classes/AutoCAD/AutoCADBlocksAlign.h"
 #include "Classes/AutoCAD/CreateDevice.h"
@@ -12,6 +11,7 @@
 #include "Classes/AutoCAD/DeviceRedraw.h"
 #include "Classes/EquipmentList/SchemesListEdits.h"
 #include "Classes/Excel/ExcelExport.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "Classes/Racks/RackMethods.h"
 #include "GUI/UpdateCheck.h"
 

@@ -7,8 +7,8 @@
 #include "arxhost.h"
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "Classes/Records/SelectedBlockReference.h"
 
 using zenta::OpenedObject;
@@ -55,26 +55,29 @@ bool hasVerticalLine(AcDbBlockReference* reference)
     return false;
 }
 
-double GetLeftmostX(AcDbBlockReference* reference)
+// The least (or, with greatest, the largest) coordinate on the axis among the ends of the
+// block's lines; 0 for a block without lines.
+double extremeOfLines(AcDbBlockReference* reference, double AcGePoint3d::*axis, bool greatest)
 {
     const BlockLines lines = linesOf(reference);
     if (lines.size() == 0)
         return 0;
-    double x = lines.starts[0].x;
-    for (size_t i = 0; i < lines.size(); ++i)
-        x = std::min({x, lines.starts[i].x, lines.ends[i].x});
-    return x;
+    double value = lines.starts[0].*axis;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        for (const double end : {lines.starts[i].*axis, lines.ends[i].*axis})
+            value = greatest ? std::max(value, end) : std::min(value, end);
+    }
+    return value;
+}
+
+double GetLeftmostX(AcDbBlockReference* reference)
+{
+    return extremeOfLines(reference, &AcGePoint3d::x, false);
 }
 
 double GetTopmostY(AcDbBlockReference* reference)
 {
-    const BlockLines lines = linesOf(reference);
-    if (lines.size() == 0)
-        return 0;
-    double y = lines.starts[0].y;
-    for (size_t i = 0; i < lines.size(); ++i)
-        y = std::max({y, lines.starts[i].y, lines.ends[i].y});
-    return y;
+    return extremeOfLines(reference, &AcGePoint3d::y, true);
 }
 
 // The lowest lower end of the vertical lines; on a tie the one further left.

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Classes/Attributes/HostGuards.h"
+#include "Classes/HostObjects/HostGuards.h"
 
 void BlockAttributes::read(AcDbBlockReference* block)
 {

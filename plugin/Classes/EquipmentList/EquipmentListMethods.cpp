@@ -23,12 +23,12 @@
 
 #include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/CableList/CableListMethods.h"
 #include "Classes/EquipmentList/BlockAttributes.h"
 #include "Classes/EquipmentList/CatalogueLookups.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "Classes/Records/DeviceAssignment.h"
 #include "Classes/Records/DeviceCache.h"
 #include "Classes/Records/Dimensions.h"
