@@ -109,6 +109,20 @@ std::vector<std::string> connectorTypes(const QList<Connector>& inputs,
     return std::vector<std::string>(types.begin(), types.end());
 }
 
+// The device's connectors under the filters; false, with the message, when the block cannot
+// take that many.
+bool connectorsFit(const Device& device, const QList<QString>& filters, QList<Connector>& inputs,
+                   QList<Connector>& outputs)
+{
+    inputs = BlockCalculations::GetConnectors(QString::fromStdString(device.inputs), filters);
+    outputs = BlockCalculations::GetConnectors(QString::fromStdString(device.outputs), filters);
+    const QString refusal = BlockCalculations::TooManyConnectors(inputs, outputs);
+    if (refusal.isEmpty())
+        return true;
+    acutPrintf(L"\n%ls Operation stopped.\n", refusal.toStdWString().c_str());
+    return false;
+}
+
 bool isSpace(const Connector& connector)
 {
     return connector.label == QLatin1String("SPACE") && connector.note == QLatin1String("SPACE");
@@ -284,16 +298,10 @@ AcDbObjectId createBlockDef(AcDbDatabase* db, Device device, QList<QString> filt
     const double optionsPower = HardOptionsPower(hardOptions);
 
     AppSettings settings;
-    const QList<Connector> inputs =
-        BlockCalculations::GetConnectors(QString::fromStdString(device.inputs), filters);
-    const QList<Connector> outputs =
-        BlockCalculations::GetConnectors(QString::fromStdString(device.outputs), filters);
-
-    const QString refusal = BlockCalculations::TooManyConnectors(inputs, outputs);
-    if (!refusal.isEmpty()) {
-        acutPrintf(L"\n%ls Operation stopped.\n", refusal.toStdWString().c_str());
+    QList<Connector> inputs;
+    QList<Connector> outputs;
+    if (!connectorsFit(device, filters, inputs, outputs))
         return AcDbObjectId();
-    }
 
     // Types a hard option brings were not known when the placement ensured the layers.
     AutoCADLayers::AddCustomLayers(connectorTypes(inputs, outputs));
@@ -460,15 +468,10 @@ int CreateDevice::DrawDevice(Device device, const QList<QString>& filters, bool 
         return 0;
 
     // Refused before any dialog: no unit of such a device can be built.
-    const QList<Connector> ownInputs =
-        BlockCalculations::GetConnectors(QString::fromStdString(device.inputs), filters);
-    const QList<Connector> ownOutputs =
-        BlockCalculations::GetConnectors(QString::fromStdString(device.outputs), filters);
-    const QString refusal = BlockCalculations::TooManyConnectors(ownInputs, ownOutputs);
-    if (!refusal.isEmpty()) {
-        acutPrintf(L"\n%ls Operation stopped.\n", refusal.toStdWString().c_str());
+    QList<Connector> ownInputs;
+    QList<Connector> ownOutputs;
+    if (!connectorsFit(device, filters, ownInputs, ownOutputs))
         return 0;
-    }
 
     zenta::DocumentWriteLock lock(document);
 

@@ -392,6 +392,26 @@ bool renumberingAccepted(const CableObjects& found, const NumberIndex& numbers,
     return true;
 }
 
+// Gives each old number its new one under the document lock. One walk finds everything first:
+// a new number must not be taken for an old one. With whole, nothing changes when the host
+// would refuse the new data of any object (false), and the report data is rebuilt too.
+bool renumber(std::vector<std::wstring> oldNumbers, const std::vector<std::wstring>& newNumbers,
+              bool whole)
+{
+    AcApDocument* document = acDocManager->curDocument();
+    if (!document)
+        return true;
+    DocumentWriteLock lock(document);
+
+    const NumberIndex numbers(std::move(oldNumbers));
+    CableObjects found(numbers.size());
+    walkModelSpace([&](AcDbEntity* entity) { collectCableObjects(entity, numbers, found); });
+    if (whole && !renumberingAccepted(found, numbers, newNumbers))
+        return false;
+    applyRenumbering(found, numbers, newNumbers, whole);
+    return true;
+}
+
 } // namespace
 
 std::vector<AcString> CableListMethods::ReportValues(const CableItem& cable)
@@ -587,22 +607,13 @@ void CableListMethods::ReplaceMTextIfHasReportXData(const AcString& oldNumber,
 void CableListMethods::ReplaceCableNumbers(
     const std::vector<std::pair<AcString, AcString>>& oldToNew)
 {
-    AcApDocument* document = acDocManager->curDocument();
-    if (!document)
-        return;
-    DocumentWriteLock lock(document);
-
-    // First find everything, then change: a new number must not be taken for an old one.
     std::vector<std::wstring> oldNumbers;
     std::vector<std::wstring> newNumbers;
     for (const auto& [from, to] : oldToNew) {
         oldNumbers.emplace_back(from.kwszPtr());
         newNumbers.emplace_back(to.kwszPtr());
     }
-    const NumberIndex numbers(std::move(oldNumbers));
-    CableObjects found(numbers.size());
-    walkModelSpace([&](AcDbEntity* entity) { collectCableObjects(entity, numbers, found); });
-    applyRenumbering(found, numbers, newNumbers, false);
+    renumber(std::move(oldNumbers), newNumbers, false);
 }
 
 void CableListMethods::RemoveCables(const QList<QString>& numbers)
@@ -628,24 +639,13 @@ void CableListMethods::RemoveCables(const QList<QString>& numbers)
 
 bool CableListMethods::RenumberCables(const QList<QPair<QString, QString>>& oldToNew)
 {
-    AcApDocument* document = acDocManager->curDocument();
-    if (!document)
-        return true;
-    DocumentWriteLock lock(document);
-
     std::vector<std::wstring> oldNumbers;
     std::vector<std::wstring> newNumbers;
     for (const auto& [from, to] : oldToNew) {
         oldNumbers.push_back(from.toStdWString());
         newNumbers.push_back(to.toStdWString());
     }
-    const NumberIndex numbers(std::move(oldNumbers));
-    CableObjects found(numbers.size());
-    walkModelSpace([&](AcDbEntity* entity) { collectCableObjects(entity, numbers, found); });
-    if (!renumberingAccepted(found, numbers, newNumbers))
-        return false;
-    applyRenumbering(found, numbers, newNumbers, true);
-    return true;
+    return renumber(std::move(oldNumbers), newNumbers, true);
 }
 
 void CableListMethods::ReplaceMTextPrefixByVariable(const AcString& oldName,
