@@ -14,6 +14,7 @@
 #include "Classes/AutoCAD/Feathers.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/HostObjects/BlockRecords.h"
 #include "Classes/HostObjects/HostGuards.h"
 #include "GUI/autocad_get.h"
 
@@ -127,7 +128,7 @@ void DrawCircle(LineEndpoints const& stub, unsigned char red, unsigned char gree
 {
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     zenta::OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
+    if (zenta::OpenModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return;
 
     auto* circle = new AcDbCircle(stub.outer, AcGeVector3d::kZAxis, kMarkerRadius);

@@ -265,9 +265,9 @@ AcDbObjectId buildDeviceBlock(AcDbDatabase* db, AcDbBlockTable* table, const Equ
     }
     OpenedObject<AcDbBlockTable> tableGuard(table);
     OpenedObject<AcDbBlockTableRecord> recordGuard(record);
-    std::vector<AcDbEntity*> entities;
-    for (AcDbEntity* entity : DrawRackDevice(entities, item, borderView))
-        zenta::AppendAndClose(record, entity);
+    zenta::NewEntities entities;
+    DrawRackDevice(entities.items(), item, borderView);
+    entities.AppendAllAndClose(record);
     tags = appendDeviceAttributes(record, item, nameVisible);
     return record->objectId();
 }
