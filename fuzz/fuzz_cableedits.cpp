@@ -3,8 +3,8 @@
 // cable beside them, then a sequence of deletes, renumberings (huge numbers included), rack
 // and device renames, each followed by a fresh read of the list. Nothing may stay open or
 // locked, and a renumbering refused must leave the drawing as it was.
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/CableList/CableListMethods.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "common.h"
 #include "dbents.h"
 #include "xdata.h"

@@ -1,6 +1,5 @@
 #include "GUI/autocad_create.h"
 
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/Assignments.h"
 #include "Classes/AutoCAD/AutoCADBlocksAlign.h"
 #include "Classes/AutoCAD/CreateDevice.h"
@@ -11,6 +10,7 @@
 #include "Classes/AutoCAD/CreateTerm.h"
 #include "Classes/AutoCAD/DeviceRedraw.h"
 #include "Classes/Excel/ExcelExport.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "Classes/Racks/RackMethods.h"
 #include "Classes/Schemes/SchemesListEdits.h"
 #include "GUI/UpdateCheck.h"

@@ -1,7 +1,7 @@
 // Marker shapes from their vertex tables, the marker text and its measurement, the marker data
 // on outline and text, and the corner step of the "Rounded" marker.
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/Feathers.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "GUI/AppSettings.h"
 #include "cables_support.h"
 

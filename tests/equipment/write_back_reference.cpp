@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/CableList/CableListMethods.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
+#include "Classes/HostObjects/HostGuards.h"
 
 namespace reference {
 

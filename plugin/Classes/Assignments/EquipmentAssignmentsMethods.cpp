@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
+#include "Classes/HostObjects/BlockRecords.h"
+#include "Classes/HostObjects/HostGuards.h"
 
 using zenta::OpenedObject;
 using zenta::ResbufChain;
@@ -128,18 +129,12 @@ QList<Assignment> EquipmentAssignmentsMethods::GetAssignmentsFromDrawing()
     std::vector<AcDbObjectId> ids;
     {
         OpenedObject<AcDbBlockTableRecord> modelSpace;
-        if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
+        if (zenta::OpenModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
             return result;
-
-        AcDbBlockTableRecordIterator* rawIterator = nullptr;
-        if (modelSpace->newIterator(rawIterator, true, true) != Acad::eOk)
+        if (zenta::ForEachEntityId(modelSpace.get(),
+                                   [&ids](const AcDbObjectId& id) { ids.push_back(id); })
+            != Acad::eOk)
             return result;
-        std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
-        for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
-            AcDbObjectId id;
-            if (iterator->getEntityId(id) == Acad::eOk)
-                ids.push_back(id);
-        }
     }
 
     for (const AcDbObjectId& id : ids)

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Classes/Attributes/HostGuards.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "arxhost.h"
 
 // The one reader of a block reference's attributes. Many look-ups of one block: read() copies

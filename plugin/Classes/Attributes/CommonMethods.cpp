@@ -3,6 +3,8 @@
 #include "aced.h"
 #include "adsrb.h"
 
+#include "Classes/HostObjects/BlockRecords.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -127,18 +129,7 @@ AcDbAttributeDefinition* CommonMethods::AttributeAddRight(AcGePoint3d const& poi
 Acad::ErrorStatus CommonMethods::GetModelSpace(zenta::OpenedObject<AcDbBlockTableRecord>& space,
                                                AcDbDatabase* database, AcDb::OpenMode mode)
 {
-    space.close();
-    if (!database)
-        return Acad::eNoDatabase;
-    zenta::OpenedObject<AcDbBlockTable> table;
-    Acad::ErrorStatus es = database->getBlockTable(table.slot(), AcDb::kForRead);
-    if (es != Acad::eOk)
-        return es;
-    AcDbBlockTableRecord* record = nullptr;
-    es = table->getAt(ACDB_MODEL_SPACE, record, mode);
-    if (es == Acad::eOk)
-        space.slot() = record;
-    return es;
+    return zenta::OpenModelSpace(space, database, mode);
 }
 
 AcDbBlockTableRecord* CommonMethods::CreateUniqueBlock(AcDbDatabase* /*database*/, QString baseName,
@@ -180,39 +171,29 @@ Acad::ErrorStatus CommonMethods::UpdateAttributes(std::vector<std::wstring> tags
         return es;
     zenta::OpenedObject<AcDbBlockTableRecord> definition(rawDefinition);
 
-    AcDbBlockTableRecordIterator* rawIterator = nullptr;
-    es = definition->newIterator(rawIterator, true, true);
-    if (es != Acad::eOk)
-        return es;
-    std::unique_ptr<AcDbBlockTableRecordIterator> it(rawIterator);
     // Already open for write when it comes from the jig; both answers are fine.
     reference->upgradeOpen();
 
-    for (it->start(true, true); !it->done(); it->step(true, true)) {
-        AcDbEntity* rawEntity = nullptr;
-        if (it->getEntity(rawEntity, AcDb::kForRead) != Acad::eOk || !rawEntity)
-            continue;
-        zenta::OpenedObject<AcDbEntity> entity(rawEntity);
-        if (auto* def = AcDbAttributeDefinition::cast(entity.get())) {
-            const std::wstring tag = def->tagConst() ? def->tagConst() : L"";
-            for (const std::wstring& wanted : tags) {
-                if (wanted != tag)
-                    continue;
-                auto* attribute = new AcDbAttribute();
-                attribute->setAttributeFromBlock(def, reference->blockTransform());
-                attribute->setLockPositionInBlock(true);
-                if (reference->appendAttribute(attribute) != Acad::eOk) {
-                    delete attribute;
-                    break;
-                }
-                zenta::OpenedObject<AcDbAttribute> appended(attribute);
-                break; // one attribute per definition, even when a tag is listed twice
+    es = zenta::ForEachEntity(definition.get(), AcDb::kForRead, [&](AcDbEntity* entity) {
+        auto* def = AcDbAttributeDefinition::cast(entity);
+        if (!def)
+            return;
+        const std::wstring tag = def->tagConst() ? def->tagConst() : L"";
+        for (const std::wstring& wanted : tags) {
+            if (wanted != tag)
+                continue;
+            auto* attribute = new AcDbAttribute();
+            attribute->setAttributeFromBlock(def, reference->blockTransform());
+            attribute->setLockPositionInBlock(true);
+            if (reference->appendAttribute(attribute) != Acad::eOk) {
+                delete attribute;
+                break;
             }
+            zenta::OpenedObject<AcDbAttribute> appended(attribute);
+            break; // one attribute per definition, even when a tag is listed twice
         }
-    }
-    it.reset();
-    definition.close();
-    return Acad::eOk;
+    });
+    return es;
 }
 
 bool CommonMethods::LocationInRack(QString const& location, QString const& rack)

@@ -11,7 +11,7 @@
 #include "dbents.h"
 #include "gegeom.h"
 
-#include "Classes/Attributes/HostGuards.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "Classes/Records/ConnectorInfo.h"
 
 // Helpers every drawing routine shares: attribute definitions, model space, unique block

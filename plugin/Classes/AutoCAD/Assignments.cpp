@@ -4,8 +4,8 @@
 
 #include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/HostObjects/HostGuards.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "arxhost.h"
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "Classes/Records/SelectedBlockReference.h"
 
 using zenta::OpenedObject;
@@ -55,74 +55,75 @@ bool hasVerticalLine(AcDbBlockReference* reference)
     return false;
 }
 
-double GetLeftmostX(AcDbBlockReference* reference)
+// The least (or, with greatest, the largest) coordinate on the axis among the ends of the
+// block's lines; 0 for a block without lines.
+double extremeOfLines(AcDbBlockReference* reference, double AcGePoint3d::*axis, bool greatest)
 {
     const BlockLines lines = linesOf(reference);
     if (lines.size() == 0)
         return 0;
-    double x = lines.starts[0].x;
-    for (size_t i = 0; i < lines.size(); ++i)
-        x = std::min({x, lines.starts[i].x, lines.ends[i].x});
-    return x;
+    double value = lines.starts[0].*axis;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        for (const double end : {lines.starts[i].*axis, lines.ends[i].*axis})
+            value = greatest ? std::max(value, end) : std::min(value, end);
+    }
+    return value;
+}
+
+double GetLeftmostX(AcDbBlockReference* reference)
+{
+    return extremeOfLines(reference, &AcGePoint3d::x, false);
 }
 
 double GetTopmostY(AcDbBlockReference* reference)
 {
+    return extremeOfLines(reference, &AcGePoint3d::y, true);
+}
+
+// Whether a comes before b: the lower value when lowest, else the higher.
+bool before(double a, double b, bool lowest)
+{
+    return lowest ? a < b : a > b;
+}
+
+// Among the vertical lines, the end that comes first on the axis (each line giving its end
+// that comes first there); a tie on the axis goes to the one first on tieAxis. The origin
+// when there is no vertical line.
+AcGePoint3d firstVerticalEnd(AcDbBlockReference* reference, double AcGePoint3d::*axis, bool lowest,
+                             double AcGePoint3d::*tieAxis, bool tieLowest)
+{
     const BlockLines lines = linesOf(reference);
-    if (lines.size() == 0)
-        return 0;
-    double y = lines.starts[0].y;
-    for (size_t i = 0; i < lines.size(); ++i)
-        y = std::max({y, lines.starts[i].y, lines.ends[i].y});
-    return y;
+    bool found = false;
+    AcGePoint3d best;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!lines.vertical(i))
+            continue;
+        const AcGePoint3d point = before(lines.starts[i].*axis, lines.ends[i].*axis, lowest)
+                                      ? lines.starts[i]
+                                      : lines.ends[i];
+        if (!found) {
+            best = point;
+            found = true;
+        } else if (std::fabs(point.*axis - best.*axis) < kTolerance) {
+            if (before(point.*tieAxis, best.*tieAxis, tieLowest))
+                best = point;
+        } else if (before(point.*axis, best.*axis, lowest)) {
+            best = point;
+        }
+    }
+    return found ? best : AcGePoint3d::kOrigin;
 }
 
 // The lowest lower end of the vertical lines; on a tie the one further left.
 AcGePoint3d GetBottomLineYCoordinate(AcDbBlockReference* reference)
 {
-    const BlockLines lines = linesOf(reference);
-    bool found = false;
-    AcGePoint3d best;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!lines.vertical(i))
-            continue;
-        const AcGePoint3d lower =
-            lines.starts[i].y < lines.ends[i].y ? lines.starts[i] : lines.ends[i];
-        if (!found) {
-            best = lower;
-            found = true;
-        } else if (std::fabs(lower.y - best.y) < kTolerance) {
-            if (lower.x < best.x)
-                best = lower;
-        } else if (lower.y < best.y) {
-            best = lower;
-        }
-    }
-    return found ? best : AcGePoint3d::kOrigin;
+    return firstVerticalEnd(reference, &AcGePoint3d::y, true, &AcGePoint3d::x, true);
 }
 
 // The rightmost vertical line (its end further right); on a tie the higher one.
 AcGePoint3d GetRightLineXCoordinate(AcDbBlockReference* reference)
 {
-    const BlockLines lines = linesOf(reference);
-    bool found = false;
-    AcGePoint3d best;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!lines.vertical(i))
-            continue;
-        const AcGePoint3d point =
-            lines.starts[i].x > lines.ends[i].x ? lines.starts[i] : lines.ends[i];
-        if (!found) {
-            best = point;
-            found = true;
-        } else if (std::fabs(point.x - best.x) < kTolerance) {
-            if (point.y > best.y)
-                best = point;
-        } else if (point.x > best.x) {
-            best = point;
-        }
-    }
-    return found ? best : AcGePoint3d::kOrigin;
+    return firstVerticalEnd(reference, &AcGePoint3d::x, false, &AcGePoint3d::y, false);
 }
 
 // The ids ordered by system name (code-unit order).

@@ -3,7 +3,7 @@
 #include "acdb.h"
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
+#include "Classes/HostObjects/HostGuards.h"
 
 AcString toAcString(const std::string& text)
 {

@@ -8,11 +8,13 @@
 #include "GUI/autocad_get.h"
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
 #include "Classes/AutoCAD/BlockCalculations.h"
 #include "Classes/AutoCAD/CustomLayer.h"
 #include "Classes/AutoCAD/LayersManager.h"
+#include "Classes/HostObjects/BlockRecords.h"
+#include "Classes/HostObjects/HostGuards.h"
+#include "Classes/HostObjects/NewEntities.h"
 #include "Classes/Jigs/Jigs.h"
 
 #include "arxhost.h"
@@ -107,18 +109,23 @@ std::vector<std::string> connectorTypes(const QList<Connector>& inputs,
     return std::vector<std::string>(types.begin(), types.end());
 }
 
+// The device's connectors under the filters; false, with the message, when the block cannot
+// take that many.
+bool connectorsFit(const Device& device, const QList<QString>& filters, QList<Connector>& inputs,
+                   QList<Connector>& outputs)
+{
+    inputs = BlockCalculations::GetConnectors(QString::fromStdString(device.inputs), filters);
+    outputs = BlockCalculations::GetConnectors(QString::fromStdString(device.outputs), filters);
+    const QString refusal = BlockCalculations::TooManyConnectors(inputs, outputs);
+    if (refusal.isEmpty())
+        return true;
+    acutPrintf(L"\n%ls Operation stopped.\n", refusal.toStdWString().c_str());
+    return false;
+}
+
 bool isSpace(const Connector& connector)
 {
     return connector.label == QLatin1String("SPACE") && connector.note == QLatin1String("SPACE");
-}
-
-void appendAndClose(AcDbBlockTableRecord* record, AcDbEntity* entity)
-{
-    if (record->appendAcDbEntity(entity) != Acad::eOk) {
-        delete entity; // never entered the drawing
-        return;
-    }
-    zenta::OpenedObject<AcDbEntity> appended(entity);
 }
 
 bool layerExists(AcDbDatabase* db, const wchar_t* name)
@@ -291,16 +298,10 @@ AcDbObjectId createBlockDef(AcDbDatabase* db, Device device, QList<QString> filt
     const double optionsPower = HardOptionsPower(hardOptions);
 
     AppSettings settings;
-    const QList<Connector> inputs =
-        BlockCalculations::GetConnectors(QString::fromStdString(device.inputs), filters);
-    const QList<Connector> outputs =
-        BlockCalculations::GetConnectors(QString::fromStdString(device.outputs), filters);
-
-    const QString refusal = BlockCalculations::TooManyConnectors(inputs, outputs);
-    if (!refusal.isEmpty()) {
-        acutPrintf(L"\n%ls Operation stopped.\n", refusal.toStdWString().c_str());
+    QList<Connector> inputs;
+    QList<Connector> outputs;
+    if (!connectorsFit(device, filters, inputs, outputs))
         return AcDbObjectId();
-    }
 
     // Types a hard option brings were not known when the placement ensured the layers.
     AutoCADLayers::AddCustomLayers(connectorTypes(inputs, outputs));
@@ -339,12 +340,13 @@ AcDbObjectId createBlockDef(AcDbDatabase* db, Device device, QList<QString> filt
         if (borderLayer)
             line->setLayer(L"Device_Border");
         line->setLineWeight(AcDb::kLnWtByLayer);
-        appendAndClose(record, line);
+        zenta::AppendAndClose(record, line);
     }
 
     // 6. Connector texts and stubs, inputs on the left, outputs on the right.
     // Owned here until they are appended: a throw deletes what the block has not taken.
-    std::vector<std::unique_ptr<AcDbEntity>> entities;
+    zenta::NewEntities pending;
+    std::vector<AcDbEntity*>& entities = pending.items();
     auto addSide = [&](const QList<Connector>& connectors, const std::string& side) {
         const QString qside = QString::fromStdString(side);
         int slot = 0;
@@ -379,17 +381,15 @@ AcDbObjectId createBlockDef(AcDbDatabase* db, Device device, QList<QString> filt
     // 7. MANUFACTURER and MODEL after the connectors, then everything into the block.
     for (AcDbEntity* entity : mod_manuf_attribute(db, device))
         entities.emplace_back(entity);
-    for (std::unique_ptr<AcDbEntity>& entity : entities)
-        appendAndClose(record, entity.release());
-    entities.clear();
+    pending.AppendAllAndClose(record);
 
     // 8. The property definitions that become the reference's attributes.
     const std::string powerText =
         QString::number(device.power + optionsPower, 'g', 6).toStdString() + " W";
     auto property = [&](double y, const std::string& layer, const std::string& tag,
                         const std::string& text, double height, bool invisible) {
-        appendAndClose(record, CommonMethods::AttributeAdd(AcGePoint3d(0, y, 0), layer, tag, text,
-                                                           height, invisible));
+        zenta::AppendAndClose(record, CommonMethods::AttributeAdd(AcGePoint3d(0, y, 0), layer, tag,
+                                                                  text, height, invisible));
     };
     property(3, "Device_Sysname", "SYSNAME", device.sysname, 2.5, false);
     property(-H - 1, "Comment", "LOCATION", device.location, 2, false);
@@ -426,18 +426,13 @@ CreateDevice::UnitResult CreateDevice::CreateBlock(Device device, QList<QString>
     }
 
     zenta::OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
+    if (zenta::OpenModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return UnitResult::Placed; // the reference stays, without attributes
 
     AcDbBlockTableRecord* rawDefinition = nullptr;
     if (acdbOpenObject(rawDefinition, blockId, AcDb::kForRead) != Acad::eOk)
         return UnitResult::Placed;
     zenta::OpenedObject<AcDbBlockTableRecord> definition(rawDefinition);
-
-    AcDbBlockTableRecordIterator* rawIterator = nullptr;
-    if (definition->newIterator(rawIterator) != Acad::eOk || rawIterator == nullptr)
-        return UnitResult::Placed;
-    std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
 
     const Acad::ErrorStatus upgraded = reference->upgradeOpen();
     if (upgraded != Acad::eOk && upgraded != Acad::eWasOpenForWrite)
@@ -447,25 +442,20 @@ CreateDevice::UnitResult CreateDevice::CreateBlock(Device device, QList<QString>
         CommonMethods::Utf8ToWstring(device.manufacturer + " " + device.model);
     const AcGeMatrix3d transform = reference->blockTransform();
 
-    for (iterator->start(); !iterator->done(); iterator->step()) {
-        AcDbEntity* rawEntity = nullptr;
-        if (iterator->getEntity(rawEntity, AcDb::kForRead) != Acad::eOk || rawEntity == nullptr)
-            continue;
-        zenta::OpenedObject<AcDbEntity> entity(rawEntity);
-
-        const AcDbAttributeDefinition* attdef = AcDbAttributeDefinition::cast(entity.get());
+    zenta::ForEachEntity(definition.get(), AcDb::kForRead, [&](AcDbEntity* entity) {
+        const AcDbAttributeDefinition* attdef = AcDbAttributeDefinition::cast(entity);
         if (attdef == nullptr || !givesAttribute(attdef, modelText))
-            continue;
+            return;
 
         auto* attribute = new AcDbAttribute();
         attribute->setAttributeFromBlock(attdef, transform);
         attribute->setTextString(attdef->textStringConst());
         if (reference->appendAttribute(attribute) != Acad::eOk) {
             delete attribute; // belongs to nobody
-            continue;
+            return;
         }
         zenta::OpenedObject<AcDbAttribute> appended(attribute);
-    }
+    });
     return UnitResult::Placed;
 }
 
@@ -478,15 +468,10 @@ int CreateDevice::DrawDevice(Device device, const QList<QString>& filters, bool 
         return 0;
 
     // Refused before any dialog: no unit of such a device can be built.
-    const QList<Connector> ownInputs =
-        BlockCalculations::GetConnectors(QString::fromStdString(device.inputs), filters);
-    const QList<Connector> ownOutputs =
-        BlockCalculations::GetConnectors(QString::fromStdString(device.outputs), filters);
-    const QString refusal = BlockCalculations::TooManyConnectors(ownInputs, ownOutputs);
-    if (!refusal.isEmpty()) {
-        acutPrintf(L"\n%ls Operation stopped.\n", refusal.toStdWString().c_str());
+    QList<Connector> ownInputs;
+    QList<Connector> ownOutputs;
+    if (!connectorsFit(device, filters, ownInputs, ownOutputs))
         return 0;
-    }
 
     zenta::DocumentWriteLock lock(document);
 

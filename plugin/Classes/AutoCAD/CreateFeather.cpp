@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "aced.h"
 #include "adsrb.h"
@@ -9,10 +10,12 @@
 #include <QMessageBox>
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
+#include "Classes/AutoCAD/CableEnd.h"
 #include "Classes/AutoCAD/Feathers.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/HostObjects/BlockRecords.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "GUI/autocad_get.h"
 
 namespace {
@@ -125,7 +128,7 @@ void DrawCircle(LineEndpoints const& stub, unsigned char red, unsigned char gree
 {
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     zenta::OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
+    if (zenta::OpenModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return;
 
     auto* circle = new AcDbCircle(stub.outer, AcGeVector3d::kZAxis, kMarkerRadius);
@@ -204,10 +207,6 @@ bool GetConnectedPoints(std::vector<LineGeom> const& outline, AcDbLine* line, Li
 
 namespace {
 
-using MarkerBuilder = int (*)(AcString const&, QString, AcGePoint3d const&,
-                              CreateFeather::ConnectorCircleSide, bool, ConnectorInfo,
-                              ConnectorInfo);
-
 MarkerBuilder builderFor(QString const& shape)
 {
     if (shape == QLatin1String("Arrow"))
@@ -230,25 +229,6 @@ void sortTopToBottom(std::vector<CreateFeather::ConnectorCircle>& ends)
         [](CreateFeather::ConnectorCircle const& a, CreateFeather::ConnectorCircle const& b) {
             return a.centre.y > b.centre.y;
         });
-}
-
-// Whether the end lies on its block's left edge (the block to its right); false when the
-// block has no extents.
-bool onLeftEdge(AcDbBlockReference* block, AcGePoint3d const& end, bool& measured)
-{
-    AcDbExtents extents;
-    measured = block->getGeomExtents(extents) == Acad::eOk;
-    if (!measured)
-        return false;
-    const AcDbExtents2d box(StaticGeometry::Point3dTo2d(extents.minPoint()),
-                            StaticGeometry::Point3dTo2d(extents.maxPoint()));
-    const double offset = StaticGeometry::GetQuantityOfEntities(block) == 13 ? 6.0 : 12.0;
-    return StaticGeometry::IsPointInsideExtents2d(AcGePoint2d(end.x + offset, end.y), box);
-}
-
-AcGePoint2d numberPosition(AcGePoint3d const& end, bool leftEdge)
-{
-    return AcGePoint2d(end.x + (leftEdge ? -13.0 : 5.0), end.y + 2.0);
 }
 
 } // namespace
@@ -294,13 +274,15 @@ void CreateFeather::DrawFeather(QString shape, QString prefix, QString start, QS
         if (acdbOpenObject(inBlock.slot(), in.blockRefId, AcDb::kForRead) != Acad::eOk || !inBlock)
             continue;
 
-        bool measured = false;
-        const bool outLeft = onLeftEdge(outBlock.get(), out.centre, measured);
-        if (!measured)
+        const std::optional<bool> outRight = CableEnd::BlockRightOfEnd(outBlock.get(), out.centre);
+        if (!outRight)
             return; // the guards close both blocks and erase the circles
-        const bool inLeft = onLeftEdge(inBlock.get(), in.centre, measured);
-        if (!measured)
+        const std::optional<bool> inRight = CableEnd::BlockRightOfEnd(inBlock.get(), in.centre);
+        if (!inRight)
             return;
+        // The end lies on its block's left edge.
+        const bool outLeft = *outRight;
+        const bool inLeft = *inRight;
 
         const QString number =
             prefix + QString::number(startValue + static_cast<long long>(i)) + suffix;
@@ -329,9 +311,9 @@ void CreateFeather::DrawFeather(QString shape, QString prefix, QString start, QS
         }
 
         const AcDbObjectId outText =
-            StaticGeometry::AddMText(numberPosition(out.centre, outLeft), cableNumber);
+            StaticGeometry::AddMText(CableEnd::NumberPosition(out.centre, outLeft), cableNumber);
         const AcDbObjectId inText =
-            StaticGeometry::AddMText(numberPosition(in.centre, inLeft), cableNumber);
+            StaticGeometry::AddMText(CableEnd::NumberPosition(in.centre, inLeft), cableNumber);
         const AcString outEnd = CommonMethods::MakeXDataString(outInfo);
         const AcString inEnd = CommonMethods::MakeXDataString(inInfo);
         XDataClass xdata;

@@ -11,9 +11,11 @@
 #include "adsrb.h"
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
+#include "Classes/AutoCAD/CableEnd.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/HostObjects/BlockRecords.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "GUI/autocad_get.h"
 
 using zenta::OpenedObject;
@@ -33,43 +35,22 @@ struct PerVertexData
     double endWidth;
 };
 
-// Closes a space record unless it was handed on.
-struct CloseRecord
+// The program blocks (devices and panels) of the space, in entity order; closes the space.
+std::vector<AcDbObjectId> FindBlocksWithSpecialTags(OpenedObject<AcDbBlockTableRecord>& space)
 {
-    void operator()(AcDbBlockTableRecord* record) const
-    {
-        if (record)
-            record->close();
-    }
-};
-using SpaceRecord = std::unique_ptr<AcDbBlockTableRecord, CloseRecord>;
-
-// The program blocks (devices and panels) of the space, in entity order; closes the record.
-std::vector<AcDbObjectId> FindBlocksWithSpecialTags(AcDbBlockTableRecord* space)
-{
-    SpaceRecord record(space);
     std::vector<AcDbObjectId> ids;
-    if (!record)
-        return ids;
-    AcDbBlockTableRecordIterator* raw = nullptr;
-    if (record->newIterator(raw, true, true) != Acad::eOk || !raw)
-        return ids;
-    std::unique_ptr<AcDbBlockTableRecordIterator> iterator(raw);
-    for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
-        AcDbEntity* entity = nullptr;
-        if (iterator->getEntity(entity, AcDb::kForRead) != Acad::eOk || !entity)
-            continue;
-        OpenedObject<AcDbEntity> opened(entity);
+    zenta::ForEachEntity(space.get(), AcDb::kForRead, [&ids](AcDbEntity* entity) {
         auto* reference = AcDbBlockReference::cast(entity);
         if (!reference)
-            continue;
+            return;
         for (const wchar_t* tag : {L"SYSNAME", L"PATCHNAME", L"TERMNAME"}) {
             if (StaticGeometry::GetAttributeValue(reference, tag, true) != L"not_found") {
                 ids.push_back(entity->objectId());
                 break;
             }
         }
-    }
+    });
+    space.close();
     return ids;
 }
 
@@ -80,16 +61,6 @@ AcArray<AcGePoint3d> FindIntersect(const AcDbEntity* block, const AcDbEntity* po
         return points;
     block->boundingBoxIntersectWith(polyline, AcDb::kOnBothOperands, points, 0, 0);
     return points;
-}
-
-bool extents2d(AcDbEntity* entity, AcDbExtents2d& box)
-{
-    AcDbExtents extents;
-    if (entity->getGeomExtents(extents) != Acad::eOk)
-        return false;
-    box = AcDbExtents2d(StaticGeometry::Point3dTo2d(extents.minPoint()),
-                        StaticGeometry::Point3dTo2d(extents.maxPoint()));
-    return true;
 }
 
 // The reference-side end of a polyline, read afresh; false when it does not open.
@@ -121,21 +92,6 @@ AcDbObjectId nearestBlock(const std::vector<AcDbObjectId>& blocks, const AcGePoi
         }
     }
     return found;
-}
-
-// Whether the block reaches to the right of the end (the label then goes to its left).
-bool blockRightOfEnd(AcDbBlockReference* block, const AcGePoint3d& end)
-{
-    AcDbExtents2d box;
-    if (!extents2d(block, box))
-        return false;
-    const double offset = StaticGeometry::GetQuantityOfEntities(block) == 13 ? 6.0 : 12.0;
-    return StaticGeometry::IsPointInsideExtents2d(AcGePoint2d(end.x + offset, end.y), box);
-}
-
-AcGePoint2d labelPosition(const AcGePoint3d& end, bool inside)
-{
-    return AcGePoint2d(end.x + (inside ? -13.0 : 5.0), end.y + 2.0);
 }
 
 } // namespace
@@ -175,31 +131,15 @@ void CreateLabel::CreateCableLabel(QString prefix, QString start, QString suffix
     if (!document)
         return;
 
-    // Holds the document locked for the whole run.
-    class DocLocker
-    {
-    public:
-        explicit DocLocker(AcApDocument* locked) : m_document(locked)
-        {
-            acDocManager->lockDocument(m_document, AcAp::kWrite, nullptr, nullptr, true);
-        }
-        ~DocLocker() { acDocManager->unlockDocument(m_document); }
-        DocLocker(const DocLocker&) = delete;
-        DocLocker& operator=(const DocLocker&) = delete;
-
-    private:
-        AcApDocument* m_document;
-    };
-    DocLocker locker(document);
+    zenta::DocumentWriteLock lock(document);
 
     AcDbDatabase* db = document->database();
-    AcDbBlockTableRecord* rawSpace = nullptr;
-    if (!db || acdbOpenObject(rawSpace, db->currentSpaceId(), AcDb::kForWrite) != Acad::eOk
-        || !rawSpace) {
+    OpenedObject<AcDbBlockTableRecord> space;
+    if (!db || acdbOpenObject(space.slot(), db->currentSpaceId(), AcDb::kForWrite) != Acad::eOk
+        || !space) {
         acutPrintf(L"\nCannot open ModelSpace.\n");
         return;
     }
-    SpaceRecord space(rawSpace);
 
     const AcDbObjectId referenceId = CommonMethods::SelectSingleBlockReference();
     if (referenceId.isNull()) {
@@ -247,7 +187,7 @@ void CreateLabel::CreateCableLabel(QString prefix, QString start, QString suffix
     std::stable_sort(heights.begin(), heights.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
 
-    const std::vector<AcDbObjectId> blocks = FindBlocksWithSpecialTags(space.release());
+    const std::vector<AcDbObjectId> blocks = FindBlocksWithSpecialTags(space);
 
     std::vector<QString> known;
     if (checkDuplicates)
@@ -299,8 +239,9 @@ void CreateLabel::CreateCableLabel(QString prefix, QString start, QString suffix
             if (acdbOpenObject(endBlock.slot(), endBlockId, AcDb::kForRead) != Acad::eOk
                 || !endBlock)
                 continue;
-            startInside = blockRightOfEnd(startBlock.get(), startPoint);
-            endInside = blockRightOfEnd(endBlock.get(), endPoint);
+            // A block without extents counts as lying left of the end.
+            startInside = CableEnd::BlockRightOfEnd(startBlock.get(), startPoint).value_or(false);
+            endInside = CableEnd::BlockRightOfEnd(endBlock.get(), endPoint).value_or(false);
             startInfo = StaticGeometry::GetConnectorInfo(startBlock.get(),
                                                          StaticGeometry::Point3dTo2d(startPoint));
             endInfo = StaticGeometry::GetConnectorInfo(endBlock.get(),
@@ -309,9 +250,9 @@ void CreateLabel::CreateCableLabel(QString prefix, QString start, QString suffix
 
         const AcString contents = CommonMethods::formatStringToAcString({prefix, digits, suffix});
         const AcDbObjectId startLabel =
-            StaticGeometry::AddMText(labelPosition(startPoint, startInside), contents);
+            StaticGeometry::AddMText(CableEnd::NumberPosition(startPoint, startInside), contents);
         const AcDbObjectId endLabel =
-            StaticGeometry::AddMText(labelPosition(endPoint, endInside), contents);
+            StaticGeometry::AddMText(CableEnd::NumberPosition(endPoint, endInside), contents);
         const AcString startEnd = CommonMethods::MakeXDataString(startInfo);
         const AcString endEnd = CommonMethods::MakeXDataString(endInfo);
         XDataClass xdata;

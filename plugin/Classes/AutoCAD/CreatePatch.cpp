@@ -1,6 +1,5 @@
 #include "Classes/AutoCAD/CreatePatch.h"
 
-#include "Classes/Attributes/CommonMethods.h"
 #include "Classes/AutoCAD/PanelBuilder.h"
 #include "GUI/AppSettings.h"
 #include "GUI/TextNumbers.h"
@@ -37,21 +36,13 @@ void CreatePatch::CreatePatchPanel(QString panelName, QString startNumber, QStri
 
     const auto makeRow = [&](int k, std::vector<AcDbEntity*>& entities) {
         DrawConnectors(entities, panelWidth, directionA, directionB, start + k);
-        const AcGePoint3d centre(-1, -1.8, 0);
-        entities.push_back(
-            CommonMethods::AttributeAdd(centre, "PatchName", "PATCHNAME", name, 1.8, false));
-        entities.push_back(
-            CommonMethods::AttributeAdd(centre, "PatchName", "LOCATION", "", 1.8, true));
-        entities.push_back(CommonMethods::AttributeAddRight(centre, "PatchName", "QUANTITY",
-                                                            portCount, 1.8, true));
-        entities.push_back(CommonMethods::AttributeAddRight(
-            AcGePoint3d(-panelWidth / 2 - 2.1, -4, 0), "PatchConn", "TYPE", type, 1.5, false));
-        entities.push_back(
-            CommonMethods::AttributeAddRight(centre, "PatchName", "PATCHHEIGHT", units, 1.8, true));
-        entities.push_back(CommonMethods::AttributeAddRight(centre, "PatchName", "PATCHWIDTH",
-                                                            rackWidth, 1.8, true));
-        entities.push_back(CommonMethods::AttributeAddRight(centre, "PatchName", "PATCHDEPTH",
-                                                            depthText, 1.8, true));
+        PanelBuilder::AppendRowAttributes(entities, "PatchName", "PATCHNAME", name, "PatchConn",
+                                          AcGePoint3d(-panelWidth / 2 - 2.1, -4, 0),
+                                          {{"QUANTITY", portCount},
+                                           {"TYPE", type},
+                                           {"PATCHHEIGHT", units},
+                                           {"PATCHWIDTH", rackWidth},
+                                           {"PATCHDEPTH", depthText}});
     };
 
     PanelBuilder::Build(panelName, checkDuplicates,

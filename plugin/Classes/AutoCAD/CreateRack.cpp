@@ -10,8 +10,10 @@
 #include "arxhost.h"
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
+#include "Classes/HostObjects/BlockRecords.h"
+#include "Classes/HostObjects/HostGuards.h"
+#include "Classes/HostObjects/NewEntities.h"
 #include "Classes/Jigs/Jigs.h"
 #include "GUI/autocad_get.h"
 
@@ -25,24 +27,6 @@ std::function<void()>& buildProbe()
 
 // One rack unit in drawing units (a drawing unit is 10 mm).
 const double unitSize = 4.4;
-
-// Entities built for the block but not yet handed to it; deleted if the build stops.
-class PendingEntities
-{
-public:
-    PendingEntities() = default;
-    ~PendingEntities()
-    {
-        for (AcDbEntity* entity : m_items)
-            delete entity;
-    }
-    PendingEntities(const PendingEntities&) = delete;
-    PendingEntities& operator=(const PendingEntities&) = delete;
-    std::vector<AcDbEntity*>& items() { return m_items; }
-
-private:
-    std::vector<AcDbEntity*> m_items;
-};
 
 AcDbLine* lineOn(const wchar_t* layer, const AcGePoint3d& from, const AcGePoint3d& to)
 {
@@ -101,14 +85,6 @@ void Numbers(std::vector<AcDbEntity*>& entities, int units, double width)
         number->setAlignmentPoint(AcGePoint3d(left - 2, -3.2 - unitSize * i, 0));
         entities.push_back(number);
     }
-}
-
-void appendAndClose(AcDbBlockTableRecord* record, AcDbEntity* entity)
-{
-    if (record->appendAcDbEntity(entity) == Acad::eOk)
-        entity->close();
-    else
-        delete entity; // not in the drawing: ours to free
 }
 
 } // namespace
@@ -174,7 +150,7 @@ void CreateRack::DrawRack(QString side, QString rackName, QString rackUnits, QSt
         buildProbe()();
 
     // 5. Frame and caption by side.
-    PendingEntities pending;
+    zenta::NewEntities pending;
     std::vector<AcDbEntity*>& entities = pending.items();
     std::string viewWord;
     if (side == "Front") {
@@ -200,25 +176,24 @@ void CreateRack::DrawRack(QString side, QString rackName, QString rackUnits, QSt
     Numbers(entities, n, W);
 
     // 7. Everything into the definition, in order.
-    for (AcDbEntity*& entity : entities) {
-        AcDbEntity* owned = entity;
-        entity = nullptr;
-        appendAndClose(record, owned);
-    }
-    entities.clear();
+    pending.AppendAllAndClose(record);
 
     // 8. The attribute definitions the reference takes.
     std::string depthText = depth.toStdString();
     if (imperial)
         depthText += "\"";
-    appendAndClose(record, CommonMethods::AttributeAdd(AcGePoint3d(0, 3, 0), "RackName", "RACKNAME",
-                                                       rackName.toStdString(), 3.5, false));
-    appendAndClose(record, CommonMethods::AttributeAdd(AcGePoint3d(0, -H - 2, 0), "RackProperties",
-                                                       "RACKVIEW", viewWord, 2, true));
-    appendAndClose(record, CommonMethods::AttributeAdd(AcGePoint3d(0, -H - 2, 0), "RackProperties",
-                                                       "SIZE", rackUnits.toStdString(), 2, true));
-    appendAndClose(record, CommonMethods::AttributeAdd(AcGePoint3d(0, -H - 2, 0), "RackProperties",
-                                                       "DEPTH", depthText, 2, true));
+    zenta::AppendAndClose(record,
+                          CommonMethods::AttributeAdd(AcGePoint3d(0, 3, 0), "RackName", "RACKNAME",
+                                                      rackName.toStdString(), 3.5, false));
+    zenta::AppendAndClose(record,
+                          CommonMethods::AttributeAdd(AcGePoint3d(0, -H - 2, 0), "RackProperties",
+                                                      "RACKVIEW", viewWord, 2, true));
+    zenta::AppendAndClose(record,
+                          CommonMethods::AttributeAdd(AcGePoint3d(0, -H - 2, 0), "RackProperties",
+                                                      "SIZE", rackUnits.toStdString(), 2, true));
+    zenta::AppendAndClose(record,
+                          CommonMethods::AttributeAdd(AcGePoint3d(0, -H - 2, 0), "RackProperties",
+                                                      "DEPTH", depthText, 2, true));
     recordGuard.close();
     tableGuard.close();
 
@@ -232,7 +207,7 @@ void CreateRack::DrawRack(QString side, QString rackName, QString rackUnits, QSt
 
     // 10-11. Its attributes.
     zenta::OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
+    if (zenta::OpenModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return;
     CommonMethods::UpdateAttributes({L"RACKNAME", L"RACKVIEW", L"DEPTH", L"SIZE"}, reference,
                                     modelSpace.get(), blockId);

@@ -1,6 +1,5 @@
 #include "Classes/AutoCAD/CreateTerm.h"
 
-#include "Classes/Attributes/CommonMethods.h"
 #include "Classes/AutoCAD/PanelBuilder.h"
 #include "GUI/AppSettings.h"
 #include "GUI/TextNumbers.h"
@@ -56,22 +55,13 @@ void CreateTerm::CreateTermPanel(QString kind, QString panelName, QString startN
             DrawConnectorTerm(entities, panelWidth, directionA, directionB, start + k);
         else if (singlePole)
             DrawConnectorSinglePole(entities, kSinglePoleWidth, start + k);
-        const AcGePoint3d centre(-1, -1.8, 0);
-        entities.push_back(
-            CommonMethods::AttributeAdd(centre, "TermName", "TERMNAME", name, 1.8, false));
-        entities.push_back(
-            CommonMethods::AttributeAdd(centre, "TermName", "LOCATION", "", 1.8, true));
-        entities.push_back(CommonMethods::AttributeAddRight(AcGePoint3d(-F / 2 + 0.9, -4, 0),
-                                                            "TermConn", "TYPE",
-                                                            types.at(k).toStdString(), 1.5, false));
-        entities.push_back(
-            CommonMethods::AttributeAddRight(centre, "TermName", "TERMHEIGHT", units, 1.8, true));
-        entities.push_back(CommonMethods::AttributeAddRight(centre, "TermName", "TERMWIDTH",
-                                                            rackWidth, 1.8, true));
-        entities.push_back(CommonMethods::AttributeAddRight(centre, "TermName", "FULL DESCRIPTION",
-                                                            description, 1.8, true));
-        entities.push_back(CommonMethods::AttributeAddRight(centre, "TermName", "TERMDEPTH",
-                                                            depthText, 1.8, true));
+        PanelBuilder::AppendRowAttributes(entities, "TermName", "TERMNAME", name, "TermConn",
+                                          AcGePoint3d(-F / 2 + 0.9, -4, 0),
+                                          {{"TYPE", types.at(k).toStdString()},
+                                           {"TERMHEIGHT", units},
+                                           {"TERMWIDTH", rackWidth},
+                                           {"FULL DESCRIPTION", description},
+                                           {"TERMDEPTH", depthText}});
     };
 
     PanelBuilder::Build(panelName, checkDuplicates,

@@ -4,11 +4,12 @@
 #include "GUI/SqliteMethods.h"
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/CreateDevice.h"
 #include "Classes/AutoCAD/CreateFeather.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
+#include "Classes/HostObjects/BlockRecords.h"
+#include "Classes/HostObjects/HostGuards.h"
 
 #include "arxhost.h"
 
@@ -100,33 +101,28 @@ DeviceRedraw::CatalogueName DeviceRedraw::ReadCatalogueName(const AcDbObjectId& 
         return fromItem;
     zenta::OpenedObject<AcDbBlockTableRecord> definition(record);
 
-    AcDbBlockTableRecordIterator* rawIterator = nullptr;
-    if (record->newIterator(rawIterator) != Acad::eOk || rawIterator == nullptr)
-        return fromItem;
-    const std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
-
     bool haveManufacturer = false;
     bool haveModel = false;
     CatalogueName fromBlock;
-    for (iterator->start(); !iterator->done(); iterator->step()) {
-        AcDbEntity* entity = nullptr;
-        if (iterator->getEntity(entity, AcDb::kForRead) != Acad::eOk || entity == nullptr)
-            continue;
-        zenta::OpenedObject<AcDbEntity> opened(entity);
-        const AcDbAttributeDefinition* constant = AcDbAttributeDefinition::cast(entity);
-        // The variable MODEL definition holds "manufacturer model"; only the constants count.
-        if (constant == nullptr || !constant->isConstant())
-            continue;
-        const std::wstring tag = constant->tagConst();
-        const std::string text = CommonMethods::WstringToUtf8(constant->textStringConst());
-        if (tag == L"MANUFACTURER" && !haveManufacturer) {
-            fromBlock.manufacturer = text;
-            haveManufacturer = !text.empty();
-        } else if (tag == L"MODEL" && !haveModel) {
-            fromBlock.model = text;
-            haveModel = !text.empty();
-        }
-    }
+    const Acad::ErrorStatus walked =
+        zenta::ForEachEntity(definition.get(), AcDb::kForRead, [&](AcDbEntity* entity) {
+            const AcDbAttributeDefinition* constant = AcDbAttributeDefinition::cast(entity);
+            // The variable MODEL definition holds "manufacturer model"; only the constants
+            // count.
+            if (constant == nullptr || !constant->isConstant())
+                return;
+            const std::wstring tag = constant->tagConst();
+            const std::string text = CommonMethods::WstringToUtf8(constant->textStringConst());
+            if (tag == L"MANUFACTURER" && !haveManufacturer) {
+                fromBlock.manufacturer = text;
+                haveManufacturer = !text.empty();
+            } else if (tag == L"MODEL" && !haveModel) {
+                fromBlock.model = text;
+                haveModel = !text.empty();
+            }
+        });
+    if (walked != Acad::eOk)
+        return fromItem;
     return haveManufacturer && haveModel ? fromBlock : fromItem;
 }
 

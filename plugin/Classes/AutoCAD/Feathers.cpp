@@ -6,8 +6,9 @@
 #include "aced.h"
 #include "adsrb.h"
 
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/HostObjects/BlockRecords.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "GUI/AppSettings.h"
 
 using zenta::OpenedObject;
@@ -92,17 +93,11 @@ int addMarker(Shape shape, const AcString& cableNumber, const AcGePoint3d& point
               CreateFeather::ConnectorCircleSide side, bool pointsLeft, const ConnectorInfo& first,
               const ConnectorInfo& second)
 {
-    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-    if (!db)
-        return 0;
     OpenedObject<AcDbBlockTableRecord> space;
-    {
-        OpenedObject<AcDbBlockTable> table;
-        if (db->getBlockTable(table.slot(), AcDb::kForRead) != Acad::eOk)
-            return 0;
-        if (table->getAt(ACDB_MODEL_SPACE, space.slot(), AcDb::kForWrite) != Acad::eOk)
-            return 0;
-    }
+    if (zenta::OpenModelSpace(space, acdbHostApplicationServices()->workingDatabase(),
+                              AcDb::kForWrite)
+        != Acad::eOk)
+        return 0;
 
     auto outline = std::make_unique<AcDbPolyline>();
     const double leg = appSettingsAddFeather.FeatherLegWidth();
@@ -144,42 +139,21 @@ int addMarker(Shape shape, const AcString& cableNumber, const AcGePoint3d& point
     return 0;
 }
 
-} // namespace
-
-int AddArrow(const AcString& cableNumber, QString, const AcGePoint3d& point,
+template <Shape S>
+int addShape(const AcString& cableNumber, QString, const AcGePoint3d& point,
              CreateFeather::ConnectorCircleSide side, bool pointsLeft, ConnectorInfo first,
              ConnectorInfo second)
 {
-    return addMarker(Shape::Arrow, cableNumber, point, side, pointsLeft, first, second);
+    return addMarker(S, cableNumber, point, side, pointsLeft, first, second);
 }
 
-int AddFeather(const AcString& cableNumber, QString, const AcGePoint3d& point,
-               CreateFeather::ConnectorCircleSide side, bool pointsLeft, ConnectorInfo first,
-               ConnectorInfo second)
-{
-    return addMarker(Shape::Feather, cableNumber, point, side, pointsLeft, first, second);
-}
+} // namespace
 
-int AddHexagon(const AcString& cableNumber, QString, const AcGePoint3d& point,
-               CreateFeather::ConnectorCircleSide side, bool pointsLeft, ConnectorInfo first,
-               ConnectorInfo second)
-{
-    return addMarker(Shape::Hexagon, cableNumber, point, side, pointsLeft, first, second);
-}
-
-int AddRectangle(const AcString& cableNumber, QString, const AcGePoint3d& point,
-                 CreateFeather::ConnectorCircleSide side, bool pointsLeft, ConnectorInfo first,
-                 ConnectorInfo second)
-{
-    return addMarker(Shape::Rectangle, cableNumber, point, side, pointsLeft, first, second);
-}
-
-int AddRounded(const AcString& cableNumber, QString, const AcGePoint3d& point,
-               CreateFeather::ConnectorCircleSide side, bool pointsLeft, ConnectorInfo first,
-               ConnectorInfo second)
-{
-    return addMarker(Shape::Rounded, cableNumber, point, side, pointsLeft, first, second);
-}
+const MarkerBuilder AddArrow = addShape<Shape::Arrow>;
+const MarkerBuilder AddFeather = addShape<Shape::Feather>;
+const MarkerBuilder AddHexagon = addShape<Shape::Hexagon>;
+const MarkerBuilder AddRectangle = addShape<Shape::Rectangle>;
+const MarkerBuilder AddRounded = addShape<Shape::Rounded>;
 
 namespace {
 

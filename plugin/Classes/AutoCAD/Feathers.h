@@ -14,21 +14,16 @@
 // of the cable. Outlines and texts carry the cable number as "QORMAdvancedCabling" data.
 // Called inside the caller's document lock. Each builder returns 0.
 
-int AddArrow(const AcString& cableNumber, QString shape, const AcGePoint3d& point,
-             CreateFeather::ConnectorCircleSide side, bool pointsLeft, ConnectorInfo first,
-             ConnectorInfo second);
-int AddFeather(const AcString& cableNumber, QString shape, const AcGePoint3d& point,
-               CreateFeather::ConnectorCircleSide side, bool pointsLeft, ConnectorInfo first,
-               ConnectorInfo second);
-int AddHexagon(const AcString& cableNumber, QString shape, const AcGePoint3d& point,
-               CreateFeather::ConnectorCircleSide side, bool pointsLeft, ConnectorInfo first,
-               ConnectorInfo second);
-int AddRectangle(const AcString& cableNumber, QString shape, const AcGePoint3d& point,
-                 CreateFeather::ConnectorCircleSide side, bool pointsLeft, ConnectorInfo first,
-                 ConnectorInfo second);
-int AddRounded(const AcString& cableNumber, QString shape, const AcGePoint3d& point,
-               CreateFeather::ConnectorCircleSide side, bool pointsLeft, ConnectorInfo first,
-               ConnectorInfo second);
+// One marker builder; the five shapes share its form. The shape text is not read.
+using MarkerBuilder = int (*)(const AcString& cableNumber, QString shape, const AcGePoint3d& point,
+                              CreateFeather::ConnectorCircleSide side, bool pointsLeft,
+                              ConnectorInfo first, ConnectorInfo second);
+
+extern const MarkerBuilder AddArrow;
+extern const MarkerBuilder AddFeather;
+extern const MarkerBuilder AddHexagon;
+extern const MarkerBuilder AddRectangle;
+extern const MarkerBuilder AddRounded;
 
 // The marker text (system name and port, one or two lines) in the open space record, tagged.
 void CreateMText(const AcGePoint3d& anchor, const AcString& line1, const AcString& line2,

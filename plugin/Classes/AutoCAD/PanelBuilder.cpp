@@ -1,8 +1,10 @@
 #include "Classes/AutoCAD/PanelBuilder.h"
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
+#include "Classes/HostObjects/BlockRecords.h"
+#include "Classes/HostObjects/HostGuards.h"
+#include "Classes/HostObjects/NewEntities.h"
 #include "Classes/Jigs/Jigs.h"
 #include "Classes/Records/EquipmentItem.h"
 #include "GUI/autocad_get.h"
@@ -12,24 +14,6 @@
 #include <QMessageBox>
 
 namespace {
-
-// Entities made for a row but not yet handed to a block: deleted on every way out.
-class NewEntities
-{
-public:
-    NewEntities() = default;
-    ~NewEntities()
-    {
-        for (AcDbEntity* entity : m_items)
-            delete entity;
-    }
-    NewEntities(const NewEntities&) = delete;
-    NewEntities& operator=(const NewEntities&) = delete;
-    std::vector<AcDbEntity*>& items() { return m_items; }
-
-private:
-    std::vector<AcDbEntity*> m_items;
-};
 
 void addLine(std::vector<AcDbEntity*>& entities, double x1, double y1, double x2, double y2,
              const std::string& layer)
@@ -95,15 +79,9 @@ AcDbObjectId defineRow(AcDbDatabase* db, const QString& panelName, int k,
     // The panel layers are not among the default ones; the host refuses a missing layer.
     AutoCADLayers::AddLayersInternal(layerNames);
 
-    NewEntities entities;
+    zenta::NewEntities entities;
     makeRow(k, entities.items());
-    for (AcDbEntity*& entity : entities.items()) {
-        if (record->appendAcDbEntity(entity) == Acad::eOk)
-            entity->close();
-        else
-            delete entity;
-        entity = nullptr;
-    }
+    entities.AppendAllAndClose(record.get());
     return record->objectId();
 }
 
@@ -149,6 +127,25 @@ void PanelBuilder::AppendFullRow(std::vector<AcDbEntity*>& entities, double widt
             layers.direction);
 }
 
+void PanelBuilder::AppendRowAttributes(std::vector<AcDbEntity*>& entities,
+                                       const std::string& nameLayer, const std::string& nameTag,
+                                       const std::string& name, const std::string& typeLayer,
+                                       const AcGePoint3d& typeAt,
+                                       const std::vector<std::pair<std::string, std::string>>& more)
+{
+    const AcGePoint3d centre(-1, -1.8, 0);
+    entities.push_back(CommonMethods::AttributeAdd(centre, nameLayer, nameTag, name, 1.8, false));
+    entities.push_back(CommonMethods::AttributeAdd(centre, nameLayer, "LOCATION", "", 1.8, true));
+    for (const auto& [tag, text] : more) {
+        if (tag == "TYPE")
+            entities.push_back(
+                CommonMethods::AttributeAddRight(typeAt, typeLayer, tag, text, 1.5, false));
+        else
+            entities.push_back(
+                CommonMethods::AttributeAddRight(centre, nameLayer, tag, text, 1.8, true));
+    }
+}
+
 std::string PanelBuilder::DepthText(const QString& depth, const QString& unitSystem)
 {
     return (unitSystem == "Imperial" ? depth + "\"" : depth).toStdString();
@@ -186,7 +183,7 @@ void PanelBuilder::Build(const QString& panelName, bool checkDuplicates,
     }
 
     zenta::OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
+    if (zenta::OpenModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return; // the first row stays without attributes
     CommonMethods::UpdateAttributes(tags, first.get(), modelSpace.get(), firstId);
     first.close();

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acdb.h"
@@ -32,6 +33,15 @@ public:
     static void AppendFullRow(std::vector<AcDbEntity*>& entities, double width,
                               const QString& directionA, const QString& directionB, int port,
                               const Layers& layers);
+
+    // Appends the attribute definitions of a row, in order: the name (shown) and LOCATION
+    // (hidden) left-justified at the centre, then each of `more` right-justified: TYPE shown on
+    // typeLayer at typeAt, the others hidden at the centre.
+    static void AppendRowAttributes(std::vector<AcDbEntity*>& entities,
+                                    const std::string& nameLayer, const std::string& nameTag,
+                                    const std::string& name, const std::string& typeLayer,
+                                    const AcGePoint3d& typeAt,
+                                    const std::vector<std::pair<std::string, std::string>>& more);
 
     // Appends the entities of row k (the row, then its attribute definitions), all new.
     using RowMaker = std::function<void(int k, std::vector<AcDbEntity*>& entities)>;

@@ -7,7 +7,7 @@
 #include "dbents.h"
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
+#include "Classes/HostObjects/HostGuards.h"
 
 namespace {
 

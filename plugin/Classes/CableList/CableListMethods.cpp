@@ -10,8 +10,9 @@
 #include <unordered_map>
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/HostObjects/BlockRecords.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "Classes/Records/ConnectorInfo.h"
 
 using zenta::DocumentWriteLock;
@@ -131,27 +132,23 @@ void walkModelSpace(const std::function<void(AcDbEntity*)>& visit)
     if (!document)
         return;
     DocumentWriteLock lock(document);
-    AcDbDatabase* db = document->database();
-    if (!db)
-        return;
-    OpenedObject<AcDbBlockTable> table;
-    if (db->getBlockTable(table.slot(), AcDb::kForRead) != Acad::eOk)
-        return;
     OpenedObject<AcDbBlockTableRecord> space;
-    if (table->getAt(ACDB_MODEL_SPACE, space.slot(), AcDb::kForRead) != Acad::eOk)
+    if (zenta::OpenModelSpace(space, document->database(), AcDb::kForRead) != Acad::eOk)
         return;
-    table.close();
-    AcDbBlockTableRecordIterator* rawIterator = nullptr;
-    if (space->newIterator(rawIterator, true, true) != Acad::eOk || !rawIterator)
-        return;
-    std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
-    for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
-        AcDbEntity* raw = nullptr;
-        if (iterator->getEntity(raw, AcDb::kForRead) != Acad::eOk || !raw)
-            continue;
-        OpenedObject<AcDbEntity> entity(raw);
-        visit(entity.get());
-    }
+    zenta::ForEachEntity(space.get(), AcDb::kForRead, visit);
+}
+
+// Walks model space as walkModelSpace does and hands act each entity that matches the cable
+// number, with the number.
+void walkMatching(const AcString& cableNumber,
+                  bool (*matches)(const AcDbEntity*, const std::wstring&),
+                  const std::function<void(AcDbEntity*, const std::wstring&)>& act)
+{
+    const std::wstring number(cableNumber.kwszPtr());
+    walkModelSpace([&](AcDbEntity* entity) {
+        if (matches(entity, number))
+            act(entity, number);
+    });
 }
 
 void eraseEntity(AcDbEntity* entity)
@@ -395,6 +392,26 @@ bool renumberingAccepted(const CableObjects& found, const NumberIndex& numbers,
     return true;
 }
 
+// Gives each old number its new one under the document lock. One walk finds everything first:
+// a new number must not be taken for an old one. With whole, nothing changes when the host
+// would refuse the new data of any object (false), and the report data is rebuilt too.
+bool renumber(std::vector<std::wstring> oldNumbers, const std::vector<std::wstring>& newNumbers,
+              bool whole)
+{
+    AcApDocument* document = acDocManager->curDocument();
+    if (!document)
+        return true;
+    DocumentWriteLock lock(document);
+
+    const NumberIndex numbers(std::move(oldNumbers));
+    CableObjects found(numbers.size());
+    walkModelSpace([&](AcDbEntity* entity) { collectCableObjects(entity, numbers, found); });
+    if (whole && !renumberingAccepted(found, numbers, newNumbers))
+        return false;
+    applyRenumbering(found, numbers, newNumbers, whole);
+    return true;
+}
+
 } // namespace
 
 std::vector<AcString> CableListMethods::ReportValues(const CableItem& cable)
@@ -415,32 +432,20 @@ void CableListMethods::CablePlacement::AddObject(const AcDbObjectId& id)
 QList<CableItem> CableListMethods::GetCableList(QMap<QString, CablePlacement>& placements)
 {
     QList<CableItem> list;
-    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-    if (!db)
-        return list;
-    OpenedObject<AcDbBlockTable> table;
-    if (db->getBlockTable(table.slot(), AcDb::kForRead) != Acad::eOk)
-        return list;
     OpenedObject<AcDbBlockTableRecord> space;
-    if (table->getAt(ACDB_MODEL_SPACE, space.slot(), AcDb::kForRead) != Acad::eOk)
+    if (zenta::OpenModelSpace(space, acdbHostApplicationServices()->workingDatabase(),
+                              AcDb::kForRead)
+        != Acad::eOk)
         return list;
-    AcDbBlockTableRecordIterator* rawIterator = nullptr;
-    if (space->newIterator(rawIterator, true, true) != Acad::eOk || !rawIterator)
-        return list;
-    std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
 
     int running = 1;
     QSet<QString> seen;
-    for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
-        AcDbEntity* raw = nullptr;
-        if (iterator->getEntity(raw, AcDb::kForRead) != Acad::eOk || !raw)
-            continue;
-        OpenedObject<AcDbEntity> entity(raw);
-        if (!AcDbMText::cast(entity.get()))
-            continue;
+    zenta::ForEachEntity(space.get(), AcDb::kForRead, [&](AcDbEntity* entity) {
+        if (!AcDbMText::cast(entity))
+            return;
         ResbufChain chain(entity->xData(kReportApp));
         if (!chain.get())
-            continue;
+            return;
         // A text whose data holds no full row is not a cable.
         const QList<QString> rows = CollectQORMMarkCablesReportXData(chain.get());
         for (const QString& row : rows) {
@@ -453,7 +458,7 @@ QList<CableItem> CableListMethods::GetCableList(QMap<QString, CablePlacement>& p
             }
             AddCableOrObject(placements, item, entity->objectId());
         }
-    }
+    });
     return list;
 }
 
@@ -464,33 +469,21 @@ void CableListMethods::UpdateCableLocations(std::string oldLocation, std::string
     // No rack has an empty name; an empty old name would claim every blank location.
     if (oldRack.isEmpty())
         return;
-    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-    if (!db)
-        return;
-    OpenedObject<AcDbBlockTable> table;
-    if (db->getBlockTable(table.slot(), AcDb::kForRead) != Acad::eOk)
-        return;
     OpenedObject<AcDbBlockTableRecord> space;
-    if (table->getAt(ACDB_MODEL_SPACE, space.slot(), AcDb::kForRead) != Acad::eOk)
+    if (zenta::OpenModelSpace(space, acdbHostApplicationServices()->workingDatabase(),
+                              AcDb::kForRead)
+        != Acad::eOk)
         return;
-    AcDbBlockTableRecordIterator* rawIterator = nullptr;
-    if (space->newIterator(rawIterator, true, true) != Acad::eOk || !rawIterator)
-        return;
-    std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
 
-    for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
-        AcDbEntity* raw = nullptr;
-        if (iterator->getEntity(raw, AcDb::kForWrite) != Acad::eOk || !raw)
-            continue;
-        OpenedObject<AcDbEntity> entity(raw);
+    zenta::ForEachEntity(space.get(), AcDb::kForWrite, [&](OpenedObject<AcDbEntity>& entity) {
         if (!AcDbMText::cast(entity.get()))
-            continue;
+            return;
         ResbufChain chain(entity->xData(kReportApp));
         if (!chain.get())
-            continue;
+            return;
         const QList<QString> rows = CollectQORMMarkCablesReportXData(chain.get());
         if (rows.isEmpty())
-            continue;
+            return;
         CableItem cable = ParseCableItemFromString(rows.first());
         bool changed = false;
         if (CommonMethods::LocationInRack(cable.LocationIn, oldRack)) {
@@ -507,7 +500,7 @@ void CableListMethods::UpdateCableLocations(std::string oldLocation, std::string
         entity.close();
         if (changed)
             writeReportData(id, cable);
-    }
+    });
 }
 
 namespace {
@@ -584,62 +577,43 @@ bool CableListMethods::ReportAccepted(const CablePlacement& placement, const Cab
 
 void CableListMethods::RemoveObjectsByCableNumber(const AcString& cableNumber)
 {
-    const std::wstring number(cableNumber.kwszPtr());
-    walkModelSpace([&](AcDbEntity* entity) {
-        if (isMarkerOf(entity, number))
-            eraseEntity(entity);
-    });
+    walkMatching(cableNumber, isMarkerOf,
+                 [](AcDbEntity* entity, const std::wstring&) { eraseEntity(entity); });
 }
 
 void CableListMethods::ReplaceCableNumberInXData(const AcString& oldNumber,
                                                  const AcString& newNumber)
 {
-    const std::wstring number(oldNumber.kwszPtr());
-    walkModelSpace([&](AcDbEntity* entity) {
-        if (isMarkerOf(entity, number))
-            renumberMarker(entity, number, newNumber);
+    walkMatching(oldNumber, isMarkerOf, [&](AcDbEntity* entity, const std::wstring& number) {
+        renumberMarker(entity, number, newNumber);
     });
 }
 
 void CableListMethods::RemoveMTextIfCableNumberAndReportXData(const AcString& cableNumber)
 {
-    const std::wstring number(cableNumber.kwszPtr());
-    walkModelSpace([&](AcDbEntity* entity) {
-        if (isCableNumberText(entity, number))
-            eraseEntity(entity);
-    });
+    walkMatching(cableNumber, isCableNumberText,
+                 [](AcDbEntity* entity, const std::wstring&) { eraseEntity(entity); });
 }
 
 void CableListMethods::ReplaceMTextIfHasReportXData(const AcString& oldNumber,
                                                     const AcString& newNumber)
 {
-    const std::wstring number(oldNumber.kwszPtr());
-    walkModelSpace([&](AcDbEntity* entity) {
-        if (!isCableNumberText(entity, number) || !openedForWrite(entity))
-            return;
-        AcDbMText::cast(entity)->setContents(newNumber.kwszPtr());
+    walkMatching(oldNumber, isCableNumberText, [&](AcDbEntity* entity, const std::wstring&) {
+        if (openedForWrite(entity))
+            AcDbMText::cast(entity)->setContents(newNumber.kwszPtr());
     });
 }
 
 void CableListMethods::ReplaceCableNumbers(
     const std::vector<std::pair<AcString, AcString>>& oldToNew)
 {
-    AcApDocument* document = acDocManager->curDocument();
-    if (!document)
-        return;
-    DocumentWriteLock lock(document);
-
-    // First find everything, then change: a new number must not be taken for an old one.
     std::vector<std::wstring> oldNumbers;
     std::vector<std::wstring> newNumbers;
     for (const auto& [from, to] : oldToNew) {
         oldNumbers.emplace_back(from.kwszPtr());
         newNumbers.emplace_back(to.kwszPtr());
     }
-    const NumberIndex numbers(std::move(oldNumbers));
-    CableObjects found(numbers.size());
-    walkModelSpace([&](AcDbEntity* entity) { collectCableObjects(entity, numbers, found); });
-    applyRenumbering(found, numbers, newNumbers, false);
+    renumber(std::move(oldNumbers), newNumbers, false);
 }
 
 void CableListMethods::RemoveCables(const QList<QString>& numbers)
@@ -665,24 +639,13 @@ void CableListMethods::RemoveCables(const QList<QString>& numbers)
 
 bool CableListMethods::RenumberCables(const QList<QPair<QString, QString>>& oldToNew)
 {
-    AcApDocument* document = acDocManager->curDocument();
-    if (!document)
-        return true;
-    DocumentWriteLock lock(document);
-
     std::vector<std::wstring> oldNumbers;
     std::vector<std::wstring> newNumbers;
     for (const auto& [from, to] : oldToNew) {
         oldNumbers.push_back(from.toStdWString());
         newNumbers.push_back(to.toStdWString());
     }
-    const NumberIndex numbers(std::move(oldNumbers));
-    CableObjects found(numbers.size());
-    walkModelSpace([&](AcDbEntity* entity) { collectCableObjects(entity, numbers, found); });
-    if (!renumberingAccepted(found, numbers, newNumbers))
-        return false;
-    applyRenumbering(found, numbers, newNumbers, true);
-    return true;
+    return renumber(std::move(oldNumbers), newNumbers, true);
 }
 
 void CableListMethods::ReplaceMTextPrefixByVariable(const AcString& oldName,

@@ -7,9 +7,9 @@
 #include "aced.h"
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/CreateFeather.h"
 #include "Classes/AutoCAD/CreateLabel.h"
+#include "Classes/HostObjects/HostGuards.h"
 
 using zenta::OpenedObject;
 

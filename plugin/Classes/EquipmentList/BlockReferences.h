@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "arxhost.h"
 
 namespace zenta::equipmentlist {

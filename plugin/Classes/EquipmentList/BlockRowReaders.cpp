@@ -3,7 +3,7 @@
 #include <cmath>
 #include <type_traits>
 
-#include "Classes/Attributes/HostGuards.h"
+#include "Classes/HostObjects/HostGuards.h"
 
 namespace zenta::equipmentlist {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Classes/Attributes/BlockAttributes.h"
-#include "Classes/Attributes/HostGuards.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "Classes/EquipmentList/AssignmentMerge.h"
 #include "Classes/EquipmentList/BlockReferences.h"
 #include "Classes/EquipmentList/BlockRowReaders.h"

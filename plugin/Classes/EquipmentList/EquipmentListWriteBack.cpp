@@ -12,7 +12,7 @@
 
 #include "Classes/Attributes/BlockAttributes.h"
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/CableList/CableListMethods.h"

@@ -15,7 +15,7 @@
 #include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 #include "Classes/Attributes/BlockAttributes.h"
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "Classes/EquipmentList/AssignmentMerge.h"
 #include "Classes/EquipmentList/BlockRowReaders.h"
 #include "Classes/EquipmentList/BuildLookups.h"

@@ -10,12 +10,14 @@
 #include "arxhost.h"
 
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/Attributes/HostGuards.h"
 #include "Classes/AutoCAD/AutoCADBlocksAlign.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/CableList/CableListMethods.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
+#include "Classes/HostObjects/BlockRecords.h"
+#include "Classes/HostObjects/HostGuards.h"
+#include "Classes/HostObjects/NewEntities.h"
 #include "Classes/Jigs/Jigs.h"
 #include "Classes/Racks/RackFillBlocks.h"
 #include "GUI/SqliteMethods.h"
@@ -205,14 +207,6 @@ std::vector<AcDbEntity*>& DrawRackDevice(std::vector<AcDbEntity*>& entities,
     return entities;
 }
 
-void appendAndClose(AcDbBlockTableRecord* record, AcDbEntity* entity)
-{
-    if (record->appendAcDbEntity(entity) == Acad::eOk)
-        entity->close();
-    else
-        delete entity; // not in the drawing: ours to free
-}
-
 // The attribute definitions of a rack-device block, appended in their order; returns their
 // tags in that order.
 std::vector<std::wstring> appendDeviceAttributes(AcDbBlockTableRecord* record,
@@ -224,8 +218,8 @@ std::vector<std::wstring> appendDeviceAttributes(AcDbBlockTableRecord* record,
     std::vector<std::wstring> tags;
     auto add = [&](const AcGePoint3d& at, const std::string& layer, const std::string& tag,
                    const QString& text, double height, bool invisible) {
-        appendAndClose(record, CommonMethods::AttributeAdd(at, layer, tag, text.toStdString(),
-                                                           height, invisible));
+        zenta::AppendAndClose(record, CommonMethods::AttributeAdd(
+                                          at, layer, tag, text.toStdString(), height, invisible));
         tags.push_back(CommonMethods::Utf8ToWstring(tag));
     };
 
@@ -271,9 +265,9 @@ AcDbObjectId buildDeviceBlock(AcDbDatabase* db, AcDbBlockTable* table, const Equ
     }
     OpenedObject<AcDbBlockTable> tableGuard(table);
     OpenedObject<AcDbBlockTableRecord> recordGuard(record);
-    std::vector<AcDbEntity*> entities;
-    for (AcDbEntity* entity : DrawRackDevice(entities, item, borderView))
-        appendAndClose(record, entity);
+    zenta::NewEntities entities;
+    DrawRackDevice(entities.items(), item, borderView);
+    entities.AppendAllAndClose(record);
     tags = appendDeviceAttributes(record, item, nameVisible);
     return record->objectId();
 }
@@ -303,7 +297,7 @@ std::vector<AcDbObjectId> BlockItself(const Rack& rack, const QString& startUnit
     std::vector<AcDbObjectId> drawn;
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (db == nullptr || CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
+    if (db == nullptr || zenta::OpenModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return drawn;
 
     const DeviceSizes sizes = sizesOf(item);
@@ -344,7 +338,7 @@ AcDbObjectId BlockItselfDrawFree(EquipmentItem& item, AcGePoint2d point,
 {
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (db == nullptr || CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
+    if (db == nullptr || zenta::OpenModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return AcDbObjectId();
     AcDbBlockTable* table = nullptr;
     if (db->getBlockTable(table, AcDb::kForWrite) != Acad::eOk)
@@ -382,7 +376,7 @@ AcDbObjectId CreateTempRectangleBlock(double width, double height)
     outline->addVertexAt(2, AcGePoint2d(width, height));
     outline->addVertexAt(3, AcGePoint2d(width, 0));
     outline->setClosed(true);
-    appendAndClose(record, outline);
+    zenta::AppendAndClose(record, outline);
     return record->objectId();
 }
 
@@ -400,29 +394,17 @@ void forEachRackView(
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     if (db == nullptr)
         return;
-    std::unique_ptr<AcDbBlockTableRecordIterator> iterator;
-    {
-        OpenedObject<AcDbBlockTableRecord> modelSpace;
-        if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
-            return;
-        AcDbBlockTableRecordIterator* raw = nullptr;
-        if (modelSpace->newIterator(raw, true, true) != Acad::eOk || raw == nullptr)
-            return;
-        iterator.reset(raw);
-    }
-    for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
-        AcDbObjectId id;
-        if (iterator->getEntityId(id) != Acad::eOk)
-            continue;
-        OpenedObject<AcDbBlockReference> reference;
-        if (acdbOpenObject(reference.slot(), id, AcDb::kForRead) != Acad::eOk || !reference)
-            continue; // not a block reference, or it does not open
-        const QString name = attributeText(reference.get(), L"RACKNAME");
-        if (name == QLatin1String("not_found"))
-            continue;
-        if (!visit(id, reference.get(), name))
-            return;
-    }
+    OpenedObject<AcDbBlockTableRecord> modelSpace;
+    if (zenta::OpenModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
+        return;
+    zenta::ForEachEntity<AcDbBlockReference>(
+        modelSpace.get(), AcDb::kForRead, [&](AcDbBlockReference* reference) {
+            // Entities that are no block reference never reach here.
+            const QString name = attributeText(reference, L"RACKNAME");
+            if (name == QLatin1String("not_found"))
+                return true;
+            return visit(reference->objectId(), reference, name);
+        });
 }
 
 // The first rack view (in model-space order) whose extents hold the point at one of its units.

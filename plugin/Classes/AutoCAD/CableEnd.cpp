@@ -1,0 +1,19 @@
+#include "Classes/AutoCAD/CableEnd.h"
+
+#include "Classes/AutoCAD/StaticGeometry.h"
+
+std::optional<bool> CableEnd::BlockRightOfEnd(AcDbBlockReference* block, const AcGePoint3d& end)
+{
+    AcDbExtents extents;
+    if (block->getGeomExtents(extents) != Acad::eOk)
+        return std::nullopt;
+    const AcDbExtents2d box(StaticGeometry::Point3dTo2d(extents.minPoint()),
+                            StaticGeometry::Point3dTo2d(extents.maxPoint()));
+    const double offset = StaticGeometry::GetQuantityOfEntities(block) == 13 ? 6.0 : 12.0;
+    return StaticGeometry::IsPointInsideExtents2d(AcGePoint2d(end.x + offset, end.y), box);
+}
+
+AcGePoint2d CableEnd::NumberPosition(const AcGePoint3d& end, bool blockRight)
+{
+    return AcGePoint2d(end.x + (blockRight ? -13.0 : 5.0), end.y + 2.0);
+}
