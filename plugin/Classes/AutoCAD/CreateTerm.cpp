@@ -1,9 +1,9 @@
 #include "Classes/AutoCAD/CreateTerm.h"
 
 #include "Classes/Attributes/CommonMethods.h"
+#include "Classes/Attributes/TextNumbers.h"
 #include "Classes/AutoCAD/PanelBuilder.h"
 #include "GUI/AppSettings.h"
-#include "GUI/TextNumbers.h"
 
 namespace {
 

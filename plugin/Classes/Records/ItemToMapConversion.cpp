@@ -1,4 +1,4 @@
-#include "GUI/ItemToMapConversion.h"
+#include "Classes/Records/ItemToMapConversion.h"
 
 namespace {
 
