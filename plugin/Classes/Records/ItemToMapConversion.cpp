@@ -1,5 +1,7 @@
 #include "Classes/Records/ItemToMapConversion.h"
 
+#include <vector>
+
 namespace {
 
 // A missing key or an empty variant gives an empty field, never the default's value.
@@ -29,28 +31,125 @@ QList<Item> fromMaps(const QList<RowMap>& maps, Convert convert)
     return items;
 }
 
+// How far a record's field travels; every field goes into the row map.
+enum class Travel {
+    BothWays, // a column, read back into the record
+    OutOnly,  // a column the record does not read back
+    MapOnly,  // in the row map only: no column, not read back
+};
+
+// One field of a record: its column (and row-map key) and where it lives in the record.
+template <typename Item>
+struct Field
+{
+    const char* column;
+    QString Item::*member;
+    Travel travel;
+};
+
+template <typename Item>
+using Fields = std::vector<Field<Item>>;
+
+const Fields<EquipmentItem>& equipmentFields()
+{
+    // The Id travels out only: it is shown nowhere and names no drawing object.
+    static const Fields<EquipmentItem> fields = {
+        {"Id", &EquipmentItem::Id, Travel::OutOnly},
+        {"Type", &EquipmentItem::Type, Travel::BothWays},
+        {"Number", &EquipmentItem::Number, Travel::BothWays},
+        {"Sysname", &EquipmentItem::Sysname, Travel::BothWays},
+        {"Manufacturer", &EquipmentItem::Manufacturer, Travel::BothWays},
+        {"Model", &EquipmentItem::Model, Travel::BothWays},
+        {"Description", &EquipmentItem::Description, Travel::BothWays},
+        {"Quantity", &EquipmentItem::Quantity, Travel::BothWays},
+        {"Power", &EquipmentItem::Power, Travel::BothWays},
+        {"Location", &EquipmentItem::Location, Travel::BothWays},
+        {"IP", &EquipmentItem::IP, Travel::BothWays},
+    };
+    return fields;
+}
+
+const Fields<CableItem>& cableFields()
+{
+    static const Fields<CableItem> fields = {
+        {"Id", &CableItem::Id, Travel::MapOnly},
+        {"CableNumber", &CableItem::CableNumber, Travel::BothWays},
+        {"SysnameOut", &CableItem::SysnameOut, Travel::BothWays},
+        {"ConnectorOut", &CableItem::ConnectorOut, Travel::BothWays},
+        {"PortOut", &CableItem::PortOut, Travel::BothWays},
+        {"LocationOut", &CableItem::LocationOut, Travel::BothWays},
+        {"ModelOut", &CableItem::ModelOut, Travel::BothWays},
+        {"SysnameIn", &CableItem::SysnameIn, Travel::BothWays},
+        {"ConnectorIn", &CableItem::ConnectorIn, Travel::BothWays},
+        {"PortIn", &CableItem::PortIn, Travel::BothWays},
+        {"LocationIn", &CableItem::LocationIn, Travel::BothWays},
+        {"ModelIn", &CableItem::ModelIn, Travel::BothWays},
+        {"CableType", &CableItem::CableType, Travel::BothWays},
+        {"CableLength", &CableItem::CableLength, Travel::BothWays},
+    };
+    return fields;
+}
+
+const Fields<Assignment>& assignmentFields()
+{
+    // The Id is read back: the assignment deletion finds the owning object by it.
+    static const Fields<Assignment> fields = {
+        {"Family", &Assignment::Family, Travel::BothWays},
+        {"Description", &Assignment::Description, Travel::BothWays},
+        {"Quantity", &Assignment::Quantity, Travel::BothWays},
+        {"Id", &Assignment::Id, Travel::BothWays},
+    };
+    return fields;
+}
+
+template <typename Item>
+QList<QString> columnsOf(const Fields<Item>& fields)
+{
+    QList<QString> columns;
+    for (const Field<Item>& field : fields) {
+        if (field.travel != Travel::MapOnly)
+            columns.append(QString::fromLatin1(field.column));
+    }
+    return columns;
+}
+
+template <typename Item>
+RowMap toMap(const Item& item, const Fields<Item>& fields)
+{
+    RowMap map;
+    for (const Field<Item>& field : fields)
+        map.insert(QString::fromLatin1(field.column), item.*field.member);
+    return map;
+}
+
+template <typename Item>
+Item fromMap(const RowMap& map, const Fields<Item>& fields)
+{
+    Item item;
+    for (const Field<Item>& field : fields) {
+        if (field.travel == Travel::BothWays)
+            item.*field.member = text(map, field.column);
+    }
+    return item;
+}
+
 } // namespace
 
 const QList<QString>& ItemToMapConversion::EquipmentColumns()
 {
-    static const QList<QString> columns = {"Id",           "Type",     "Number",      "Sysname",
-                                           "Manufacturer", "Model",    "Description", "Quantity",
-                                           "Power",        "Location", "IP"};
+    static const QList<QString> columns = columnsOf(equipmentFields());
     return columns;
 }
 
 const QList<QString>& ItemToMapConversion::CableColumns()
 {
-    static const QList<QString> columns = {
-        "CableNumber", "SysnameOut", "ConnectorOut", "PortOut", "LocationOut",
-        "ModelOut",    "SysnameIn",  "ConnectorIn",  "PortIn",  "LocationIn",
-        "ModelIn",     "CableType",  "CableLength"};
+    static const QList<QString> columns = columnsOf(cableFields());
     return columns;
 }
 
 const QList<QString>& ItemToMapConversion::AssignmentColumns()
 {
-    static const QList<QString> columns = {"Family", "Description", "Quantity", "Id"};
+    static const QList<QString> columns = columnsOf(assignmentFields());
     return columns;
 }
 
@@ -62,49 +161,17 @@ const QList<QString>& ItemToMapConversion::DeviceColumns()
 
 RowMap ItemToMapConversion::ConvertToVariantMap(const EquipmentItem& item)
 {
-    RowMap map;
-    map["Id"] = item.Id;
-    map["Type"] = item.Type;
-    map["Number"] = item.Number;
-    map["Sysname"] = item.Sysname;
-    map["Manufacturer"] = item.Manufacturer;
-    map["Model"] = item.Model;
-    map["Description"] = item.Description;
-    map["Quantity"] = item.Quantity;
-    map["Power"] = item.Power;
-    map["Location"] = item.Location;
-    map["IP"] = item.IP;
-    return map;
+    return toMap(item, equipmentFields());
 }
 
 RowMap ItemToMapConversion::ConvertToVariantMap(const CableItem& item)
 {
-    RowMap map;
-    map["Id"] = item.Id;
-    map["CableNumber"] = item.CableNumber;
-    map["SysnameOut"] = item.SysnameOut;
-    map["ConnectorOut"] = item.ConnectorOut;
-    map["PortOut"] = item.PortOut;
-    map["LocationOut"] = item.LocationOut;
-    map["ModelOut"] = item.ModelOut;
-    map["SysnameIn"] = item.SysnameIn;
-    map["ConnectorIn"] = item.ConnectorIn;
-    map["PortIn"] = item.PortIn;
-    map["LocationIn"] = item.LocationIn;
-    map["ModelIn"] = item.ModelIn;
-    map["CableType"] = item.CableType;
-    map["CableLength"] = item.CableLength;
-    return map;
+    return toMap(item, cableFields());
 }
 
 RowMap ItemToMapConversion::ConvertToVariantMap(const Assignment& item)
 {
-    RowMap map;
-    map["Family"] = item.Family;
-    map["Description"] = item.Description;
-    map["Quantity"] = item.Quantity;
-    map["Id"] = item.Id;
-    return map;
+    return toMap(item, assignmentFields());
 }
 
 QList<RowMap> ItemToMapConversion::ConvertToVariantMap(const QList<EquipmentItem>& items)
@@ -124,49 +191,17 @@ QList<RowMap> ItemToMapConversion::ConvertToVariantMap(const QList<Assignment>& 
 
 EquipmentItem ItemToMapConversion::ConvertFromVariantMapToEquipmentItem(const RowMap& map)
 {
-    // The Id travels empty: it is shown nowhere and names no drawing object.
-    EquipmentItem item;
-    item.Type = text(map, "Type");
-    item.Number = text(map, "Number");
-    item.Sysname = text(map, "Sysname");
-    item.Manufacturer = text(map, "Manufacturer");
-    item.Model = text(map, "Model");
-    item.Description = text(map, "Description");
-    item.Quantity = text(map, "Quantity");
-    item.Power = text(map, "Power");
-    item.Location = text(map, "Location");
-    item.IP = text(map, "IP");
-    return item;
+    return fromMap(map, equipmentFields());
 }
 
 CableItem ItemToMapConversion::ConvertFromVariantMapToCableItem(const RowMap& map)
 {
-    CableItem item;
-    item.CableNumber = text(map, "CableNumber");
-    item.SysnameOut = text(map, "SysnameOut");
-    item.ConnectorOut = text(map, "ConnectorOut");
-    item.PortOut = text(map, "PortOut");
-    item.LocationOut = text(map, "LocationOut");
-    item.ModelOut = text(map, "ModelOut");
-    item.SysnameIn = text(map, "SysnameIn");
-    item.ConnectorIn = text(map, "ConnectorIn");
-    item.PortIn = text(map, "PortIn");
-    item.LocationIn = text(map, "LocationIn");
-    item.ModelIn = text(map, "ModelIn");
-    item.CableType = text(map, "CableType");
-    item.CableLength = text(map, "CableLength");
-    return item;
+    return fromMap(map, cableFields());
 }
 
 Assignment ItemToMapConversion::ConvertFromVariantMapToAssignment(const RowMap& map)
 {
-    // The Id is read back: the assignment deletion finds the owning object by it.
-    Assignment item;
-    item.Id = text(map, "Id");
-    item.Family = text(map, "Family");
-    item.Description = text(map, "Description");
-    item.Quantity = text(map, "Quantity");
-    return item;
+    return fromMap(map, assignmentFields());
 }
 
 QList<EquipmentItem>
