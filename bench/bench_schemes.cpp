@@ -25,8 +25,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "Classes/Records/ItemToMapConversion.h"
 #include "GUI/FilterProxy.h"
-#include "GUI/ItemToMapConversion.h"
 #include "GUI/SchemesManager.h"
 #include "GUI/ZentaTableWidget.h"
 #include "GUI/autocad_get.h"

@@ -1,11 +1,11 @@
 #include "GUI/CheckUniqueNameMultiple.h"
 #include "ui_CheckUniqueNameMultiple.h"
 
+#include "Classes/Attributes/TextNumbers.h"
 #include "GUI/AppSettings.h"
 #include "GUI/CommandNames.h"
 #include "GUI/ReportDataText.h"
 #include "GUI/SafeExecute.h"
-#include "GUI/TextNumbers.h"
 #include "GUI/ZentaThemes.h"
 #include "GUI/autocad_get.h"
 

@@ -1,7 +1,7 @@
 #include "GUI/DeviceRowPlacement.h"
 
+#include "Classes/Attributes/TextNumbers.h"
 #include "GUI/SqliteMethods.h"
-#include "GUI/TextNumbers.h"
 #include "GUI/autocad_create.h"
 
 #include <QFileInfo>

@@ -3,6 +3,7 @@
 
 #include "GUI/AppSettings.h"
 #include "GUI/CommandNames.h"
+#include "GUI/ItemViews.h"
 #include "GUI/OperationGuard.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/SqliteMethods.h"
@@ -56,17 +57,6 @@ QStandardItemModel* deviceAssignmentsModel(const std::vector<DeviceAssignment>& 
     return model;
 }
 
-// Gives the view its new model; the old model and its selection go with it.
-void replaceModel(QAbstractItemView* view, QStandardItemModel* model)
-{
-    QAbstractItemModel* oldModel = view->model();
-    QItemSelectionModel* oldSelection = view->selectionModel();
-    view->setModel(model);
-    delete oldSelection;
-    if (oldModel != model)
-        delete oldModel;
-}
-
 void fitColumns(QTableView* view)
 {
     view->resizeColumnsToContents();
@@ -103,8 +93,8 @@ EquipmentAssignment::EquipmentAssignment(QWidget* parent)
 
     selectWholeRows(ui->tableView);
     SqliteMethods::CheckIfTableExistsAssignments(library);
-    replaceModel(ui->tableView,
-                 assignmentsModel(SqliteMethods::LoadAssignments(library, ""), this));
+    ReplaceViewModel(ui->tableView,
+                     assignmentsModel(SqliteMethods::LoadAssignments(library, ""), this), this);
     QHeaderView* header = ui->tableView->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
@@ -114,8 +104,9 @@ EquipmentAssignment::EquipmentAssignment(QWidget* parent)
 
     selectWholeRows(ui->tableView_2);
     SqliteMethods::CheckIfTableExistsDeviceAssignments(library);
-    replaceModel(ui->tableView_2,
-                 deviceAssignmentsModel(SqliteMethods::LoadDeviceAssignments(library, ""), this));
+    ReplaceViewModel(
+        ui->tableView_2,
+        deviceAssignmentsModel(SqliteMethods::LoadDeviceAssignments(library, ""), this), this);
     fitColumns(ui->tableView_2);
 }
 
@@ -131,9 +122,10 @@ void EquipmentAssignment::on_lineEdit_textChanged(QString const& text)
         const std::string library = SqliteMethods::GetLibraryDatabasePath();
         selectWholeRows(ui->tableView);
         SqliteMethods::CheckIfTableExistsAssignments(library);
-        replaceModel(
+        ReplaceViewModel(
             ui->tableView,
-            assignmentsModel(SqliteMethods::LoadAssignments(library, text.toStdString()), this));
+            assignmentsModel(SqliteMethods::LoadAssignments(library, text.toStdString()), this),
+            this);
         fitColumns(ui->tableView);
     });
 }
@@ -144,9 +136,11 @@ void EquipmentAssignment::on_lineEdit_2_textChanged(QString const& text)
     SafeExecute(kWindowName, [this, &text]() {
         const std::string library = SqliteMethods::GetLibraryDatabasePath();
         SqliteMethods::CheckIfTableExistsDeviceAssignments(library);
-        replaceModel(ui->tableView_2,
-                     deviceAssignmentsModel(
-                         SqliteMethods::LoadDeviceAssignments(library, text.toStdString()), this));
+        ReplaceViewModel(
+            ui->tableView_2,
+            deviceAssignmentsModel(
+                SqliteMethods::LoadDeviceAssignments(library, text.toStdString()), this),
+            this);
         fitColumns(ui->tableView_2);
     });
 }

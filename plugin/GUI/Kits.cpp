@@ -2,6 +2,7 @@
 #include "GUI/DeviceRowPlacement.h"
 #include "ui_Kits.h"
 
+#include "Classes/Attributes/TextNumbers.h"
 #include "GUI/AppSettings.h"
 #include "GUI/CommandNames.h"
 #include "GUI/DeviceListTable.h"
@@ -10,7 +11,6 @@
 #include "GUI/OperationGuard.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/SqliteMethods.h"
-#include "GUI/TextNumbers.h"
 #include "GUI/ZentaFilterWidget.h"
 #include "GUI/ZentaThemes.h"
 #include "GUI/autocad_create.h"

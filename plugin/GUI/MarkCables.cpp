@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Classes/Attributes/TextNumbers.h"
 #include "GUI/AppSettings.h"
 #include "GUI/OperationGuard.h"
 #include "GUI/ReportDataText.h"
 #include "GUI/SafeExecute.h"
-#include "GUI/TextNumbers.h"
 #include "GUI/ZentaThemes.h"
 #include "GUI/autocad_create.h"
 #include "GUI/autocad_get.h"

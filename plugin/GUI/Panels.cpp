@@ -1,6 +1,7 @@
 #include "GUI/Panels.h"
 #include "ui_Panels.h"
 
+#include "Classes/Attributes/TextNumbers.h"
 #include "GUI/AppSettings.h"
 #include "GUI/ConnectorCatalogueFile.h"
 #include "GUI/OperationGuard.h"
@@ -16,8 +17,6 @@
 #include <QSortFilterProxyModel>
 #include <QStringListModel>
 
-#include <cmath>
-
 namespace {
 
 AppSettings appSettingsPanels;
@@ -25,67 +24,57 @@ AppSettings appSettingsPanels;
 // Errors of the window's actions carry the name of the command that opened it.
 const char* const kCommandName = "CreatePanel";
 
+// The narrowest panel width a settings field accepts.
 const double kMinimumPanelWidth = 14;
-
-// The width typed into a settings field: anything that is not a finite number, or is below
-// the minimum, becomes the minimum.
-double panelWidthFromText(const QString& text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value < kMinimumPanelWidth)
-        return kMinimumPanelWidth;
-    return value;
-}
 
 } // namespace
 
-Panels::Panels(QWidget* parent) : QMainWindow(parent), m_ui(new Ui_Panels)
+Panels::Panels(QWidget* parent) : QMainWindow(parent), ui(new Ui_Panels)
 {
-    m_ui->setupUi(this);
+    ui->setupUi(this);
 
     ZentaThemes::ApplyTheme(appSettingsPanels.theme());
 
-    setTabOrder(m_ui->PatchNameTextBox, m_ui->PatchStartNumberTextBox);
-    setTabOrder(m_ui->PatchStartNumberTextBox, m_ui->PatchConnectorTypeTextBox);
-    setTabOrder(m_ui->PatchConnectorTypeTextBox, m_ui->PatchQuantityTextBox);
-    setTabOrder(m_ui->PatchQuantityTextBox, m_ui->PatchDirectionATextBox);
-    setTabOrder(m_ui->PatchDirectionATextBox, m_ui->PatchDirectionBTextBox);
-    setTabOrder(m_ui->PatchDirectionBTextBox, m_ui->PatchDepthTextBox);
-    setTabOrder(m_ui->PatchDepthTextBox, m_ui->PatchUnitsTextBox);
-    setTabOrder(m_ui->TermNameTextBox, m_ui->TermStartNumberTextBox);
-    setTabOrder(m_ui->TermStartNumberTextBox, m_ui->TermDirectionATextBox);
-    setTabOrder(m_ui->TermDirectionATextBox, m_ui->TermDirectionBTextBox);
-    setTabOrder(m_ui->TermDirectionBTextBox, m_ui->TermDepthTextBox);
-    setTabOrder(m_ui->TermDepthTextBox, m_ui->TermUnitsTextBox);
-    setTabOrder(m_ui->TermUnitsTextBox, m_ui->TermCustomConnectorSearch);
-    setTabOrder(m_ui->TermCustomConnectorSearch, m_ui->TermCustomConnectorsTextBox);
+    setTabOrder(ui->PatchNameTextBox, ui->PatchStartNumberTextBox);
+    setTabOrder(ui->PatchStartNumberTextBox, ui->PatchConnectorTypeTextBox);
+    setTabOrder(ui->PatchConnectorTypeTextBox, ui->PatchQuantityTextBox);
+    setTabOrder(ui->PatchQuantityTextBox, ui->PatchDirectionATextBox);
+    setTabOrder(ui->PatchDirectionATextBox, ui->PatchDirectionBTextBox);
+    setTabOrder(ui->PatchDirectionBTextBox, ui->PatchDepthTextBox);
+    setTabOrder(ui->PatchDepthTextBox, ui->PatchUnitsTextBox);
+    setTabOrder(ui->TermNameTextBox, ui->TermStartNumberTextBox);
+    setTabOrder(ui->TermStartNumberTextBox, ui->TermDirectionATextBox);
+    setTabOrder(ui->TermDirectionATextBox, ui->TermDirectionBTextBox);
+    setTabOrder(ui->TermDirectionBTextBox, ui->TermDepthTextBox);
+    setTabOrder(ui->TermDepthTextBox, ui->TermUnitsTextBox);
+    setTabOrder(ui->TermUnitsTextBox, ui->TermCustomConnectorSearch);
+    setTabOrder(ui->TermCustomConnectorSearch, ui->TermCustomConnectorsTextBox);
 
     m_catalogue = new QStringListModel(this);
     m_selected = new QStringListModel(this);
     m_catalogue->setStringList(appSettingsPanels.Connectors());
-    m_ui->TermAvailableConnectorsListBox->setModel(m_catalogue);
-    m_ui->TermSelectedConnectorsListBox->setModel(m_selected);
+    ui->TermAvailableConnectorsListBox->setModel(m_catalogue);
+    ui->TermSelectedConnectorsListBox->setModel(m_selected);
 
-    m_ui->PatchPanelWidthTextBox->setText(
+    ui->PatchPanelWidthTextBox->setText(
         QString::number(appSettingsPanels.PatchPanelWidth(), 'g', 6));
-    m_ui->TermPanelWidthTextBox->setText(
+    ui->TermPanelWidthTextBox->setText(
         QString::number(appSettingsPanels.TerminationPanelWidth(), 'g', 6));
 
     auto* patchUnits = new QButtonGroup(this);
-    patchUnits->addButton(m_ui->PatchInchesRbtn);
-    patchUnits->addButton(m_ui->PatchMmRbtn);
+    patchUnits->addButton(ui->PatchInchesRbtn);
+    patchUnits->addButton(ui->PatchMmRbtn);
     auto* patchWidth = new QButtonGroup(this);
-    patchWidth->addButton(m_ui->PatchWidthFullRbtn);
-    patchWidth->addButton(m_ui->PatchWidthHalfRbtn);
+    patchWidth->addButton(ui->PatchWidthFullRbtn);
+    patchWidth->addButton(ui->PatchWidthHalfRbtn);
     auto* termUnits = new QButtonGroup(this);
-    termUnits->addButton(m_ui->TermInchesRbtn);
-    termUnits->addButton(m_ui->TermMmRbtn);
+    termUnits->addButton(ui->TermInchesRbtn);
+    termUnits->addButton(ui->TermMmRbtn);
     auto* termWidth = new QButtonGroup(this);
-    termWidth->addButton(m_ui->TermFullWidthRbtn);
-    termWidth->addButton(m_ui->TermHalfWidthRbtn);
-    m_ui->TermFullWidthRbtn->setChecked(true);
-    m_ui->PatchWidthFullRbtn->setChecked(true);
+    termWidth->addButton(ui->TermFullWidthRbtn);
+    termWidth->addButton(ui->TermHalfWidthRbtn);
+    ui->TermFullWidthRbtn->setChecked(true);
+    ui->PatchWidthFullRbtn->setChecked(true);
     applyUnits(appSettingsPanels.useMillimeters());
     termUnits->setExclusive(true);
     termWidth->setExclusive(true);
@@ -93,31 +82,31 @@ Panels::Panels(QWidget* parent) : QMainWindow(parent), m_ui(new Ui_Panels)
     m_searchProxy = new QSortFilterProxyModel(this);
     m_searchProxy->setSourceModel(m_catalogue);
     m_searchProxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    m_ui->TermAvailableConnectorsListBox->setModel(m_searchProxy);
+    ui->TermAvailableConnectorsListBox->setModel(m_searchProxy);
 }
 
 Panels::~Panels()
 {
-    delete m_ui;
+    delete ui;
 }
 
 void Panels::applyUnits(bool millimetres)
 {
     appSettingsPanels.setUseMillimeters(millimetres);
 
-    QAbstractButton* const unitButtons[] = {m_ui->PatchMmRbtn, m_ui->PatchInchesRbtn,
-                                            m_ui->TermMmRbtn, m_ui->TermInchesRbtn};
+    QAbstractButton* const unitButtons[] = {ui->PatchMmRbtn, ui->PatchInchesRbtn, ui->TermMmRbtn,
+                                            ui->TermInchesRbtn};
     for (QAbstractButton* button : unitButtons)
         button->blockSignals(true);
 
-    m_ui->PatchMmRbtn->setChecked(millimetres);
-    m_ui->TermMmRbtn->setChecked(millimetres);
-    m_ui->PatchInchesRbtn->setChecked(!millimetres);
-    m_ui->TermInchesRbtn->setChecked(!millimetres);
+    ui->PatchMmRbtn->setChecked(millimetres);
+    ui->TermMmRbtn->setChecked(millimetres);
+    ui->PatchInchesRbtn->setChecked(!millimetres);
+    ui->TermInchesRbtn->setChecked(!millimetres);
 
     // Only the untouched default depth follows the unit.
-    const bool metric = m_ui->PatchMmRbtn->isChecked();
-    for (QSpinBox* depth : {m_ui->PatchDepthTextBox, m_ui->TermDepthTextBox}) {
+    const bool metric = ui->PatchMmRbtn->isChecked();
+    for (QSpinBox* depth : {ui->PatchDepthTextBox, ui->TermDepthTextBox}) {
         if (metric && depth->text() == "3")
             depth->setValue(80);
         else if (!metric && depth->text() == "80")
@@ -150,32 +139,34 @@ void Panels::on_TermInchesRbtn_toggled(bool)
 
 void Panels::on_PatchPanelWidthTextBox_editingFinished()
 {
-    const double width = panelWidthFromText(m_ui->PatchPanelWidthTextBox->text());
+    const double width =
+        TextNumbers::AtLeast(ui->PatchPanelWidthTextBox->text(), kMinimumPanelWidth);
     appSettingsPanels.setPatchPanelWidth(width);
-    m_ui->PatchPanelWidthTextBox->setText(QString::number(width, 'g', 6));
+    ui->PatchPanelWidthTextBox->setText(QString::number(width, 'g', 6));
 }
 
 void Panels::on_TermPanelWidthTextBox_editingFinished()
 {
-    const double width = panelWidthFromText(m_ui->TermPanelWidthTextBox->text());
+    const double width =
+        TextNumbers::AtLeast(ui->TermPanelWidthTextBox->text(), kMinimumPanelWidth);
     appSettingsPanels.setTerminationPanelWidth(width);
-    m_ui->TermPanelWidthTextBox->setText(QString::number(width, 'g', 6));
+    ui->TermPanelWidthTextBox->setText(QString::number(width, 'g', 6));
 }
 
 void Panels::on_CreatePatchBtn_clicked()
 {
     OperationGuard::RunHidden(this, kCommandName, [this]() {
-        const QString name = m_ui->PatchNameTextBox->toPlainText();
-        const QString startNumber = m_ui->PatchStartNumberTextBox->text();
-        const QString connectorType = m_ui->PatchConnectorTypeTextBox->toPlainText();
-        const QString directionA = m_ui->PatchDirectionATextBox->toPlainText();
-        const QString directionB = m_ui->PatchDirectionBTextBox->toPlainText();
-        const QString quantity = m_ui->PatchQuantityTextBox->text();
-        const QString unitSystem = m_ui->PatchMmRbtn->isChecked() ? "Metric" : "Imperial";
-        const QString depth = m_ui->PatchDepthTextBox->text();
-        const QString width = m_ui->PatchWidthFullRbtn->isChecked() ? "19" : "10";
-        const QString rackUnits = m_ui->PatchUnitsTextBox->text();
-        const bool checkDuplicates = m_ui->CheckPatchDuplicatesCheckBox->isChecked();
+        const QString name = ui->PatchNameTextBox->toPlainText();
+        const QString startNumber = ui->PatchStartNumberTextBox->text();
+        const QString connectorType = ui->PatchConnectorTypeTextBox->toPlainText();
+        const QString directionA = ui->PatchDirectionATextBox->toPlainText();
+        const QString directionB = ui->PatchDirectionBTextBox->toPlainText();
+        const QString quantity = ui->PatchQuantityTextBox->text();
+        const QString unitSystem = ui->PatchMmRbtn->isChecked() ? "Metric" : "Imperial";
+        const QString depth = ui->PatchDepthTextBox->text();
+        const QString width = ui->PatchWidthFullRbtn->isChecked() ? "19" : "10";
+        const QString rackUnits = ui->PatchUnitsTextBox->text();
+        const bool checkDuplicates = ui->CheckPatchDuplicatesCheckBox->isChecked();
         AutoCAD_Create::CreatePatchPanel(name, startNumber, connectorType, directionA, directionB,
                                          unitSystem, depth, width, rackUnits, quantity,
                                          checkDuplicates);
@@ -185,16 +176,16 @@ void Panels::on_CreatePatchBtn_clicked()
 void Panels::createTermPanel(const QString& kind)
 {
     OperationGuard::RunHidden(this, kCommandName, [this, &kind]() {
-        const QString name = m_ui->TermNameTextBox->toPlainText();
-        const QString startNumber = m_ui->TermStartNumberTextBox->text();
-        const QString directionA = m_ui->TermDirectionATextBox->toPlainText();
-        const QString directionB = m_ui->TermDirectionBTextBox->toPlainText();
+        const QString name = ui->TermNameTextBox->toPlainText();
+        const QString startNumber = ui->TermStartNumberTextBox->text();
+        const QString directionA = ui->TermDirectionATextBox->toPlainText();
+        const QString directionB = ui->TermDirectionBTextBox->toPlainText();
         const QList<QString> types = m_selected->stringList();
-        const QString unitSystem = m_ui->TermMmRbtn->isChecked() ? "Metric" : "Imperial";
-        const QString depth = m_ui->TermDepthTextBox->text();
-        const QString width = m_ui->TermFullWidthRbtn->isChecked() ? "19" : "10";
-        const QString rackUnits = m_ui->TermUnitsTextBox->text();
-        const bool checkDuplicates = m_ui->CheckTermDuplicatesCheckBox->isChecked();
+        const QString unitSystem = ui->TermMmRbtn->isChecked() ? "Metric" : "Imperial";
+        const QString depth = ui->TermDepthTextBox->text();
+        const QString width = ui->TermFullWidthRbtn->isChecked() ? "19" : "10";
+        const QString rackUnits = ui->TermUnitsTextBox->text();
+        const bool checkDuplicates = ui->CheckTermDuplicatesCheckBox->isChecked();
         AutoCAD_Create::CreateTermPanel(kind, name, startNumber, types, directionA, directionB,
                                         unitSystem, depth, width, rackUnits, checkDuplicates);
     });
@@ -232,7 +223,7 @@ void Panels::on_ChangeTextPropertiesBtn_clicked()
 
 void Panels::on_TermCustomConnectorSearch_textChanged()
 {
-    m_searchProxy->setFilterFixedString(m_ui->TermCustomConnectorSearch->toPlainText());
+    m_searchProxy->setFilterFixedString(ui->TermCustomConnectorSearch->toPlainText());
 }
 
 void Panels::chooseConnector(const QModelIndex& proxyIndex)
@@ -246,7 +237,7 @@ void Panels::chooseConnector(const QModelIndex& proxyIndex)
 
 void Panels::on_TermAddConnectorToSelectedBtn_clicked()
 {
-    chooseConnector(m_ui->TermAvailableConnectorsListBox->currentIndex());
+    chooseConnector(ui->TermAvailableConnectorsListBox->currentIndex());
 }
 
 void Panels::on_TermAvailableConnectorsListBox_doubleClicked(const QModelIndex& index)
@@ -258,13 +249,13 @@ void Panels::refillCatalogue()
 {
     m_catalogue->setStringList(appSettingsPanels.Connectors());
     QCoreApplication::processEvents();
-    m_ui->TermAvailableConnectorsListBox->repaint();
-    m_ui->TermAvailableConnectorsListBox->viewport()->repaint();
+    ui->TermAvailableConnectorsListBox->repaint();
+    ui->TermAvailableConnectorsListBox->viewport()->repaint();
 }
 
 void Panels::on_TermAddCustomBtn_clicked()
 {
-    const QString name = m_ui->TermCustomConnectorsTextBox->text();
+    const QString name = ui->TermCustomConnectorsTextBox->text();
     if (name.isEmpty())
         return;
     appSettingsPanels.addConnector(name);
@@ -273,7 +264,7 @@ void Panels::on_TermAddCustomBtn_clicked()
 
 void Panels::on_TermRemoveCustomBtn_clicked()
 {
-    const QModelIndex current = m_ui->TermAvailableConnectorsListBox->currentIndex();
+    const QModelIndex current = ui->TermAvailableConnectorsListBox->currentIndex();
     if (!current.isValid())
         return;
     const QModelIndex source = m_searchProxy->mapToSource(current);
@@ -295,31 +286,31 @@ void Panels::on_TermRemoveCustomBtn_clicked()
 
 void Panels::on_TermSelectedConnectorUpBtn_clicked()
 {
-    const int row = m_ui->TermSelectedConnectorsListBox->currentIndex().row();
+    const int row = ui->TermSelectedConnectorsListBox->currentIndex().row();
     if (row <= 0)
         return;
     const QString text = m_selected->index(row).data().toString();
     m_selected->removeRow(row);
     m_selected->insertRow(row - 1);
     m_selected->setData(m_selected->index(row - 1), text, Qt::EditRole);
-    m_ui->TermSelectedConnectorsListBox->setCurrentIndex(m_selected->index(row - 1));
+    ui->TermSelectedConnectorsListBox->setCurrentIndex(m_selected->index(row - 1));
 }
 
 void Panels::on_TermSelectedConnectorDownBtn_clicked()
 {
-    const int row = m_ui->TermSelectedConnectorsListBox->currentIndex().row();
+    const int row = ui->TermSelectedConnectorsListBox->currentIndex().row();
     if (row < 0 || row >= m_selected->rowCount() - 1)
         return;
     const QString text = m_selected->index(row).data().toString();
     m_selected->removeRow(row);
     m_selected->insertRow(row + 1);
     m_selected->setData(m_selected->index(row + 1), text, Qt::EditRole);
-    m_ui->TermSelectedConnectorsListBox->setCurrentIndex(m_selected->index(row + 1));
+    ui->TermSelectedConnectorsListBox->setCurrentIndex(m_selected->index(row + 1));
 }
 
 void Panels::on_TermSelectedConnectorDeleteBtn_clicked()
 {
-    const QModelIndex current = m_ui->TermSelectedConnectorsListBox->currentIndex();
+    const QModelIndex current = ui->TermSelectedConnectorsListBox->currentIndex();
     if (!current.isValid())
         return;
     if (!current.data().toString().isEmpty())

@@ -60,7 +60,7 @@ private:
     void chooseConnector(const QModelIndex& proxyIndex);
     void refillCatalogue();
 
-    Ui_Panels* m_ui;
+    Ui_Panels* ui;
     QSortFilterProxyModel* m_searchProxy = nullptr;
     QStringListModel* m_catalogue = nullptr;
     QStringListModel* m_selected = nullptr;

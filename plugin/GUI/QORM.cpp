@@ -1,6 +1,7 @@
 #include "GUI/QORM.h"
 #include "ui_QORM.h"
 
+#include "Classes/Attributes/TextNumbers.h"
 #include "GUI/AppSettings.h"
 #include "GUI/CommandNames.h"
 #include "GUI/DeviceRowPlacement.h"
@@ -8,7 +9,6 @@
 #include "GUI/OperationGuard.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/SqliteMethods.h"
-#include "GUI/TextNumbers.h"
 #include "GUI/ZentaCanvasWidget.h"
 #include "GUI/ZentaDevicesSelectWidget.h"
 #include "GUI/ZentaFilterWidget.h"

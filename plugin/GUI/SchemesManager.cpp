@@ -3,10 +3,10 @@
 #include "ui_SchemesManager.h"
 
 #include "Classes/Excel/ExcelExport.h"
+#include "Classes/Records/ItemToMapConversion.h"
 #include "GUI/AppSettings.h"
 #include "GUI/DeviceValueTables.h"
 #include "GUI/FilterProxy.h"
-#include "GUI/ItemToMapConversion.h"
 #include "GUI/OperationGuard.h"
 #include "GUI/ProjectAttributes.h"
 #include "GUI/ProjectDatabase.h"

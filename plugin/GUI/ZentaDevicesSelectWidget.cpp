@@ -64,6 +64,8 @@ ZentaDevicesSelectWidget::ZentaDevicesSelectWidget(QWidget* parent)
     else
         qWarning() << "Failed to create database folder:" << folder;
 
+    // Not SqliteMethods::CatalogueFiles: the picker lists "*.xml" in any letter case, files
+    // only and no hidden ones, where the catalogue scan takes every entry ending in ".xml".
     const QFileInfoList files =
         dir.entryInfoList({"*.xml"}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
     ui->manufacturersComboBox->clear();

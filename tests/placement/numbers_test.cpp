@@ -1,7 +1,7 @@
 // The shared reading of quantity and number texts.
 #include <gtest/gtest.h>
 
-#include "GUI/TextNumbers.h"
+#include "Classes/Attributes/TextNumbers.h"
 
 TEST(TextNumbers, QuantityAndNumberTexts)
 {

@@ -1,7 +1,7 @@
 // Row maps to records and back, and the column lists the tables show.
 #include <gtest/gtest.h>
 
-#include "GUI/ItemToMapConversion.h"
+#include "Classes/Records/ItemToMapConversion.h"
 
 namespace {
 

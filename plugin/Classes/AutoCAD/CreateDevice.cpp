@@ -1,10 +1,10 @@
 #include "Classes/AutoCAD/CreateDevice.h"
 
+#include "Classes/Attributes/TextNumbers.h"
 #include "GUI/AppSettings.h"
 #include "GUI/CheckUniqueNameMultiple.h"
 #include "GUI/Options.h"
 #include "GUI/SqliteMethods.h"
-#include "GUI/TextNumbers.h"
 #include "GUI/autocad_get.h"
 
 #include "Classes/Attributes/CommonMethods.h"

@@ -1,8 +1,8 @@
 #include "Classes/AutoCAD/CreateTerm.h"
 
+#include "Classes/Attributes/TextNumbers.h"
 #include "Classes/AutoCAD/PanelBuilder.h"
 #include "GUI/AppSettings.h"
-#include "GUI/TextNumbers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "Classes/Excel/ExcelExport.h"
 
+#include "Classes/Records/ItemToMapConversion.h"
 #include "GUI/FileReplacement.h"
-#include "GUI/ItemToMapConversion.h"
 #include "GUI/ProjectDatabase.h"
 #include "GUI/SqliteMethods.h"
 

@@ -2,12 +2,12 @@
 
 #include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 #include "Classes/Attributes/CommonMethods.h"
+#include "Classes/Attributes/TextNumbers.h"
 #include "Classes/CableList/CableListMethods.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "Classes/HostObjects/HostGuards.h"
 #include "GUI/CheckUniqueNameMultiple.h"
 #include "GUI/RenameItem.h"
-#include "GUI/TextNumbers.h"
 #include "GUI/autocad_get.h"
 
 #include "arxhost.h"

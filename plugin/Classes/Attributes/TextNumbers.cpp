@@ -1,4 +1,4 @@
-#include "GUI/TextNumbers.h"
+#include "Classes/Attributes/TextNumbers.h"
 
 #include <cmath>
 #include <limits>
