@@ -1,5 +1,7 @@
 #include "Classes/Attributes/CommonMethods.h"
 
+#include <QMessageBox>
+
 #include "aced.h"
 #include "adsrb.h"
 
@@ -205,6 +207,13 @@ QString CommonMethods::MoveLocationToRack(QString const& location, QString const
                                           QString const& newRack)
 {
     return newRack + location.mid(oldRack.size());
+}
+
+void CommonMethods::WarnDuplicate(QString const& what)
+{
+    QMessageBox::warning(nullptr, QStringLiteral("Duplicate element"),
+                         what + QStringLiteral(" already exists. Operation stopped"),
+                         QMessageBox::Ok);
 }
 
 AcString CommonMethods::MakeXDataString(ConnectorInfo const& info)

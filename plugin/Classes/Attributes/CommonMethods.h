@@ -35,6 +35,10 @@ public:
     static QString MoveLocationToRack(QString const& location, QString const& oldRack,
                                       QString const& newRack);
 
+    // The box that stops a run at a name the drawing already holds; what names it, as in
+    // "The sysname CAM1" or "The cable number C7".
+    static void WarnDuplicate(QString const& what);
+
     // A new centred attribute definition, position locked; owned by the caller.
     static AcDbAttributeDefinition* AttributeAdd(AcGePoint3d const& point, std::string const& layer,
                                                  std::string const& tag, std::string const& text,

@@ -20,7 +20,6 @@
 #include "arxhost.h"
 
 #include <QDialog>
-#include <QMessageBox>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -516,9 +515,7 @@ int CreateDevice::DrawDevice(Device device, const QList<QString>& filters, bool 
                                  ? base
                                  : base + QString::number(static_cast<long long>(number) + i);
         if (checkSysname && taken.contains(name)) {
-            QMessageBox::warning(nullptr, "Duplicate element",
-                                 "The sysname " + name + " already exists. Operation stopped",
-                                 QMessageBox::Ok);
+            CommonMethods::WarnDuplicate("The sysname " + name);
             break;
         }
 

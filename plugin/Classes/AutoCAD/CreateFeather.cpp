@@ -7,8 +7,6 @@
 #include "aced.h"
 #include "adsrb.h"
 
-#include <QMessageBox>
-
 #include "Classes/Attributes/CommonMethods.h"
 #include "Classes/AutoCAD/CableEnd.h"
 #include "Classes/AutoCAD/Feathers.h"
@@ -289,10 +287,7 @@ void CreateFeather::DrawFeather(QString shape, QString prefix, QString start, QS
         if (checkDuplicates && std::find(known.begin(), known.end(), number) != known.end()) {
             outBlock.close();
             inBlock.close();
-            QMessageBox::warning(nullptr, QStringLiteral("Duplicate element"),
-                                 QStringLiteral("The cable number ") + number
-                                     + QStringLiteral(" already exists. Operation stopped"),
-                                 QMessageBox::Ok);
+            CommonMethods::WarnDuplicate(QStringLiteral("The cable number ") + number);
             return;
         }
 

@@ -1,7 +1,5 @@
 #include "Classes/AutoCAD/CreateLabel.h"
 
-#include <QMessageBox>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -203,10 +201,7 @@ void CreateLabel::CreateCableLabel(QString prefix, QString start, QString suffix
             QString::number(base + static_cast<long long>(k)).rightJustified(2, QLatin1Char('0'));
         const QString number = prefix + digits + suffix;
         if (checkDuplicates && std::find(known.begin(), known.end(), number) != known.end()) {
-            QMessageBox::warning(nullptr, QStringLiteral("Duplicate element"),
-                                 QStringLiteral("The cable number ") + number
-                                     + QStringLiteral(" already exists. Operation stopped"),
-                                 QMessageBox::Ok);
+            CommonMethods::WarnDuplicate(QStringLiteral("The cable number ") + number);
             break;
         }
 

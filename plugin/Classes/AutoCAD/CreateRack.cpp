@@ -1,7 +1,5 @@
 #include "Classes/AutoCAD/CreateRack.h"
 
-#include <QMessageBox>
-
 #include <cmath>
 #include <string>
 #include <utility>
@@ -97,10 +95,7 @@ void CreateRack::DrawRack(QString side, QString rackName, QString rackUnits, QSt
         const QList<Rack> racks = AutoCAD_Get::GetRackList();
         for (const Rack& rack : racks) {
             if (rack.name == rackName && rack.view.contains(side, Qt::CaseInsensitive)) {
-                QMessageBox::warning(nullptr, "Duplicate element",
-                                     "The rack " + rackName + " with the side " + side
-                                         + " already exists. Operation stopped",
-                                     QMessageBox::Ok);
+                CommonMethods::WarnDuplicate("The rack " + rackName + " with the side " + side);
                 return;
             }
         }

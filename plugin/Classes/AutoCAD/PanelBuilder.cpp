@@ -11,8 +11,6 @@
 
 #include "arxhost.h"
 
-#include <QMessageBox>
-
 namespace {
 
 void addLine(std::vector<AcDbEntity*>& entities, double x1, double y1, double x2, double y2,
@@ -161,9 +159,7 @@ void PanelBuilder::Build(const QString& panelName, bool checkDuplicates,
     zenta::DocumentWriteLock lock(document);
 
     if (checkDuplicates && nameTaken(panelName)) {
-        QMessageBox::warning(nullptr, "Duplicate element",
-                             "The sysname " + panelName + " already exists. Operation stopped",
-                             QMessageBox::Ok);
+        CommonMethods::WarnDuplicate("The sysname " + panelName);
         return;
     }
 
