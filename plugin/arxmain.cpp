@@ -111,8 +111,7 @@ struct CommandRow
     AcRxFunctionPtr function;
 };
 
-// In registration order. A row joins at its place once the window or routine it runs is
-// built; the commented rows mark those places.
+// Every command of the module, in the order they are registered.
 const CommandRow kCommandTable[] = {
     {L"QORM", QormCommand},
     {L"SchemesManager", SmCommand},
