@@ -4,6 +4,7 @@
 #include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 #include "GUI/EquipmentAssignment.h"
 #include "GUI/ModuleWindows.h"
+#include "GUI/SqliteMethods.h"
 #include "GUI/autocad_create.h"
 #include "drawingprobe.h"
 #include "pluginprobe.h"

@@ -11,14 +11,22 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zipwriter {
 
-// One part: head, then unit repeated count times, then tail. {name, content} gives a part
-// written whole.
+// One part: head, then unit repeated count times, then tail.
 struct Part
 {
+    Part() = default;
+    // A part written whole.
+    Part(std::string partName, std::string content)
+        : name(std::move(partName))
+        , head(std::move(content))
+    {
+    }
+
     std::string name;
     std::string head;
     std::string unit;
