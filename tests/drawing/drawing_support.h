@@ -29,13 +29,11 @@ inline AcDbObjectId makeBlock(AcDbDatabase* db, const std::wstring& name,
         return AcDbObjectId();
     }
     table->close();
+    record->close();
     const AcGePoint3d corners[4] = {AcGePoint3d(-2, -2, 0), AcGePoint3d(2, -2, 0),
                                     AcGePoint3d(2, 2, 0), AcGePoint3d(-2, 2, 0)};
-    for (int i = 0; i < 4; ++i) {
-        auto* line = new AcDbLine(corners[i], corners[(i + 1) % 4]);
-        record->appendAcDbEntity(line);
-        line->close();
-    }
+    for (int i = 0; i < 4; ++i)
+        zentatest::appendEntity(db, new AcDbLine(corners[i], corners[(i + 1) % 4]), name.c_str());
     double y = -3;
     for (const std::wstring& tag : tags) {
         auto* def = new AcDbAttributeDefinition();
@@ -44,11 +42,9 @@ inline AcDbObjectId makeBlock(AcDbDatabase* db, const std::wstring& name,
         def->setHeight(1.0);
         def->setHorizontalMode(AcDb::kTextCenter);
         def->setAlignmentPoint(AcGePoint3d(0, y, 0));
-        record->appendAcDbEntity(def);
-        def->close();
+        zentatest::appendEntity(db, def, name.c_str());
         y -= 1.5;
     }
-    record->close();
     return id;
 }
 

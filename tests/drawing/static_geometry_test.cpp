@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/AutoCAD/StaticGeometry.h"
-#include "block_builder_support.h"
+#include "blockbuilder.h"
 #include "drawingbuilder.h"
 #include "zentatest.h"
 

@@ -7,7 +7,7 @@
 
 #include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/Records/Assignment.h"
-#include "block_builder_support.h"
+#include "blockbuilder.h"
 #include "drawingbuilder.h"
 #include "zentatest.h"
 

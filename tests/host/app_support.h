@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "arxhost.h"
+#include "drawingbuilder.h"
 #include "zhost.h"
 
 namespace apptest {
@@ -12,28 +13,7 @@ namespace apptest {
 // Appends the entity to model space of the working database and closes it; returns its id.
 inline AcDbObjectId addToModelSpace(AcDbEntity* entity)
 {
-    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-    AcDbBlockTable* table = nullptr;
-    if (!db || db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) {
-        delete entity;
-        return AcDbObjectId();
-    }
-    AcDbBlockTableRecord* space = nullptr;
-    const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForWrite);
-    table->close();
-    if (es != Acad::eOk) {
-        delete entity;
-        return AcDbObjectId();
-    }
-    AcDbObjectId id;
-    if (space->appendAcDbEntity(id, entity) != Acad::eOk) {
-        space->close();
-        delete entity;
-        return AcDbObjectId();
-    }
-    space->close();
-    entity->close();
-    return id;
+    return zentatest::appendEntity(acdbHostApplicationServices()->workingDatabase(), entity);
 }
 
 inline AcDbObjectId addLine(double x1, double y1, double x2, double y2)
@@ -73,18 +53,15 @@ inline AcDbObjectId addBlockReference(const wchar_t* name, double x, double y, d
             table->close();
             return AcDbObjectId();
         }
+        record->close();
+        table->close();
         const AcGePoint3d c[4] = {AcGePoint3d(0, 0, 0), AcGePoint3d(w, 0, 0), AcGePoint3d(w, h, 0),
                                   AcGePoint3d(0, h, 0)};
-        for (int i = 0; i < 4; ++i) {
-            auto* line = new AcDbLine(c[i], c[(i + 1) % 4]);
-            if (record->appendAcDbEntity(line) == Acad::eOk)
-                line->close();
-            else
-                delete line;
-        }
-        record->close();
+        for (int i = 0; i < 4; ++i)
+            zentatest::appendEntity(db, new AcDbLine(c[i], c[(i + 1) % 4]), name);
+    } else {
+        table->close();
     }
-    table->close();
     return addToModelSpace(new AcDbBlockReference(AcGePoint3d(x, y, 0), block));
 }
 

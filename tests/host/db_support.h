@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "drawingbuilder.h"
 #include "zhost_db.h"
 
 class HostDatabaseTest : public ::testing::Test
@@ -54,11 +55,9 @@ protected:
     // Appends an entity to model space and closes both; returns its id.
     AcDbObjectId addToModelSpace(AcDbEntity* ent)
     {
-        AcDbBlockTableRecord* ms = modelSpace(AcDb::kForWrite);
         AcDbObjectId id;
-        EXPECT_EQ(ms->appendAcDbEntity(id, ent), Acad::eOk);
+        EXPECT_EQ(zentatest::appendOpen(db, ent, id), Acad::eOk);
         ent->close();
-        ms->close();
         return id;
     }
 
@@ -74,11 +73,12 @@ protected:
         AcDbObjectId id;
         EXPECT_EQ(table->add(id, rec), Acad::eOk);
         table->close();
+        rec->close();
         for (AcDbEntity* e : entities) {
-            EXPECT_EQ(rec->appendAcDbEntity(e), Acad::eOk);
+            AcDbObjectId entityId;
+            EXPECT_EQ(zentatest::appendOpen(db, e, entityId, name), Acad::eOk);
             e->close();
         }
-        rec->close();
         return id;
     }
 

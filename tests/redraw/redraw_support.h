@@ -1,7 +1,6 @@
-// Helpers of the redraw and assignment-window tests: the sample catalogue plus a catalogue of
-// the tests' own (a manufacturer name with a blank, a hard option adding a LAN connector and
-// 10 W), devices placed as the placement places them, plain blocks, and the drawing read back
-// as plain values.
+// Helpers of the redraw tests: the sample catalogue plus a catalogue of the tests' own (a
+// manufacturer name with a blank, a hard option adding a LAN connector and 10 W), devices placed
+// as the placement places them, plain blocks, and the drawing read back as plain values.
 #pragma once
 
 #include <QDir>

@@ -294,12 +294,11 @@ AcDbObjectId defineBlock(const std::wstring& name, const std::vector<Segment>& l
     record->setName(name.c_str());
     EXPECT_EQ(table->add(id, record), Acad::eOk);
     table->close();
+    record->close();
     for (const Segment& s : lines) {
         auto* line = new AcDbLine(AcGePoint3d(s.x1, s.y1, 0), AcGePoint3d(s.x2, s.y2, 0));
-        EXPECT_EQ(record->appendAcDbEntity(line), Acad::eOk);
-        line->close();
+        EXPECT_FALSE(appendEntity(workingDatabase(), line, name.c_str()).isNull());
     }
-    record->close();
     return id;
 }
 

@@ -1,6 +1,7 @@
 // Workbooks for the spreadsheet import tests, written the ways users' files are: by
 // libxlsxwriter (shared strings, or inline strings in its constant-memory mode), by openpyxl
-// (another writer, run through python3), and part by part for what writers rarely do.
+// (another writer, run through python3); zipwriter.h writes them part by part for what writers
+// rarely do.
 #pragma once
 
 #include <QByteArray>
@@ -11,14 +12,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <QFile>
-
 #include <link.h>
 #include <xlsxwriter.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -231,105 +229,6 @@ wb.save(sys.argv[2])
                            QString::fromStdString(path)});
     ASSERT_TRUE(process.waitForFinished(60000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
-
-inline uint32_t crc32Of(const std::string& data)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : data) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// Writes a ZIP archive of the given parts (name, content), stored without compression;
-// zip64 puts sizes and offsets in ZIP64 fields and records, as writers do for huge files.
-inline void writeParts(const std::string& path,
-                       const std::vector<std::pair<std::string, std::string>>& parts,
-                       bool zip64 = false)
-{
-    std::string out;
-    std::string directory;
-    const auto put = [](std::string& to, uint64_t value, int width) {
-        for (int i = 0; i < width; ++i)
-            to.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    };
-    for (const auto& [name, content] : parts) {
-        const uint32_t offset = static_cast<uint32_t>(out.size());
-        const uint32_t crc = crc32Of(content);
-        const auto size = static_cast<uint32_t>(content.size());
-        put(out, 0x04034b50, 4);
-        put(out, 20, 2); // version needed
-        put(out, 0, 2);  // flags
-        put(out, 0, 2);  // stored
-        put(out, 0, 4);  // time and date
-        put(out, crc, 4);
-        put(out, size, 4);
-        put(out, size, 4);
-        put(out, static_cast<uint32_t>(name.size()), 2);
-        put(out, 0, 2);
-        out += name;
-        out += content;
-
-        put(directory, 0x02014b50, 4);
-        put(directory, 20, 2);
-        put(directory, 20, 2);
-        put(directory, 0, 2);
-        put(directory, 0, 2);
-        put(directory, 0, 4);
-        put(directory, crc, 4);
-        put(directory, zip64 ? 0xFFFFFFFFu : size, 4);
-        put(directory, zip64 ? 0xFFFFFFFFu : size, 4);
-        put(directory, static_cast<uint32_t>(name.size()), 2);
-        put(directory, zip64 ? 28 : 0, 2); // extra
-        put(directory, 0, 2);              // comment
-        put(directory, 0, 2);              // disk
-        put(directory, 0, 2);              // internal attributes
-        put(directory, 0, 4);              // external attributes
-        put(directory, zip64 ? 0xFFFFFFFFu : offset, 4);
-        directory += name;
-        if (zip64) {
-            put(directory, 0x0001, 2);
-            put(directory, 24, 2);
-            put(directory, size, 8);
-            put(directory, size, 8);
-            put(directory, offset, 8);
-        }
-    }
-    const auto directoryOffset = static_cast<uint32_t>(out.size());
-    out += directory;
-    if (zip64) {
-        const auto record = static_cast<uint64_t>(out.size());
-        put(out, 0x06064b50, 4);
-        put(out, 44, 8);
-        put(out, 45, 2);
-        put(out, 45, 2);
-        put(out, 0, 4);
-        put(out, 0, 4);
-        put(out, parts.size(), 8);
-        put(out, parts.size(), 8);
-        put(out, directory.size(), 8);
-        put(out, directoryOffset, 8);
-        put(out, 0x07064b50, 4);
-        put(out, 0, 4);
-        put(out, record, 8);
-        put(out, 1, 4);
-    }
-    put(out, 0x06054b50, 4);
-    put(out, 0, 2);
-    put(out, 0, 2);
-    put(out, zip64 ? 0xFFFF : parts.size(), 2);
-    put(out, zip64 ? 0xFFFF : parts.size(), 2);
-    put(out, zip64 ? 0xFFFFFFFFu : directory.size(), 4);
-    put(out, zip64 ? 0xFFFFFFFFu : directoryOffset, 4);
-    put(out, 0, 2);
-
-    QFile file(QString::fromStdString(path));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(out.data(), static_cast<qint64>(out.size())),
-              static_cast<qint64>(out.size()));
 }
 
 } // namespace workbooks

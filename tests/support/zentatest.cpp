@@ -1,23 +1,68 @@
 #include "zentatest.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
 
 namespace zentatest {
 
-QString testTempDir()
+namespace {
+
+// The folder of the test that runs now (its home and work folders inside), empty before the
+// first test starts.
+QString& currentTestFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// Where the tests' folders go: $ZENTA_TEST_TMP under tests/isolate.sh, else a temporary folder
+// that lives until the process ends.
+QString processFolder()
 {
     const QByteArray isolated = qgetenv("ZENTA_TEST_TMP");
-    if (!isolated.isEmpty()) {
-        const QString path = QString::fromLocal8Bit(isolated) + QStringLiteral("/work");
-        QDir().mkpath(path);
-        return path;
-    }
+    if (!isolated.isEmpty())
+        return QString::fromLocal8Bit(isolated);
     static std::unique_ptr<QTemporaryDir> dir;
     if (!dir)
         dir = std::make_unique<QTemporaryDir>();
     return dir->path();
+}
+
+} // namespace
+
+QString testTempDir()
+{
+    if (currentTestFolder().isEmpty()) {
+        const QString path = processFolder() + QStringLiteral("/work");
+        QDir().mkpath(path);
+        return path;
+    }
+    return currentTestFolder() + QStringLiteral("/work");
+}
+
+void clearSettings()
+{
+    QSettings store(QStringLiteral("QORM"), QStringLiteral("ZENTA"));
+    store.clear();
+    store.sync();
+}
+
+void startFreshTest()
+{
+    clearSettings();
+    static int count = 0;
+    const QString previous = currentTestFolder();
+    const QString folder = processFolder() + QStringLiteral("/test-%1").arg(++count);
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder + QStringLiteral("/home"));
+    QDir().mkpath(folder + QStringLiteral("/work"));
+    qputenv("HOME", QFile::encodeName(folder + QStringLiteral("/home")));
+    currentTestFolder() = folder;
+    if (!previous.isEmpty())
+        QDir(previous).removeRecursively();
 }
 
 std::vector<std::string> hostProblems(int expectedUnlockFaults, int expectedLedgerFaults)

@@ -29,14 +29,24 @@ T* namedChild(const QObject* parent, const char* name)
     return found;
 }
 
-// The test's own temporary folder: $ZENTA_TEST_TMP/work when the test runs under
-// tests/isolate.sh, else a temporary folder that lives until the process ends.
+// The test's own temporary folder, a fresh one for every test (under $ZENTA_TEST_TMP when the
+// test runs under tests/isolate.sh, else under a temporary folder that lives until the process
+// ends).
 QString testTempDir();
 
 // What the host would punish, one text per problem: objects left open, ledger faults other
 // than the expected number, document locks held, unlocks without a lock other than expected,
 // selection sets not freed. Empty when all is well. ZentaTest's TearDown fails on each.
 std::vector<std::string> hostProblems(int expectedUnlockFaults = 0, int expectedLedgerFaults = 0);
+
+// Empties the plug-in's settings store (the one every AppSettings object reads, including those
+// built when the library loaded).
+void clearSettings();
+
+// What the test entry does before every test, whatever its fixture, so a test binary run whole
+// as one process behaves as ctest's one process per test: an empty settings store, and a new
+// home folder (HOME) and temporary folder of the test's own; the previous test's are removed.
+void startFreshTest();
 
 // Lines a test gives the editor input, e.g. input({"1,2", "pick 3,4", "enter"}).
 void input(std::initializer_list<std::string> lines);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "arxhost.h"
+#include "drawingbuilder.h"
 
 namespace {
 
@@ -32,46 +33,20 @@ AcDbObjectId testBlock(AcDbDatabase* db)
         return AcDbObjectId();
     }
     table->close();
+    record->close();
     const AcGePoint3d corners[4] = {AcGePoint3d(0, 0, 0), AcGePoint3d(2, 0, 0),
                                     AcGePoint3d(2, 1, 0), AcGePoint3d(0, 1, 0)};
-    for (int i = 0; i < 4; ++i) {
-        auto* line = new AcDbLine(corners[i], corners[(i + 1) % 4]);
-        if (record->appendAcDbEntity(line) == Acad::eOk)
-            line->close();
-        else
-            delete line;
-    }
+    for (int i = 0; i < 4; ++i)
+        zentatest::appendEntity(db, new AcDbLine(corners[i], corners[(i + 1) % 4]), kBlockName);
     auto* definition = new AcDbAttributeDefinition(AcGePoint3d(0.2, 0.3, 0), L"", L"NAME", L"");
     definition->setHeight(0.5);
-    if (record->appendAcDbEntity(definition) == Acad::eOk)
-        definition->close();
-    else
-        delete definition;
-    record->close();
+    zentatest::appendEntity(db, definition, kBlockName);
     return id;
 }
 
 bool appendToModelSpace(AcDbDatabase* db, AcDbEntity* entity)
 {
-    AcDbBlockTable* table = nullptr;
-    if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) {
-        delete entity;
-        return false;
-    }
-    AcDbBlockTableRecord* space = nullptr;
-    const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForWrite);
-    table->close();
-    if (es != Acad::eOk) {
-        delete entity;
-        return false;
-    }
-    const bool ok = space->appendAcDbEntity(entity) == Acad::eOk;
-    space->close();
-    if (ok)
-        entity->close();
-    else
-        delete entity;
-    return ok;
+    return !zentatest::appendEntity(db, entity).isNull();
 }
 
 // A reference of TESTBLOCK at position with its attribute NAME set to name.
@@ -80,21 +55,12 @@ bool insertTestBlock(AcDbDatabase* db, const AcGePoint3d& position, const ACHAR*
     const AcDbObjectId block = testBlock(db);
     if (block.isNull())
         return false;
-    AcDbBlockTable* table = nullptr;
-    if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk)
-        return false;
-    AcDbBlockTableRecord* space = nullptr;
-    const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForWrite);
-    table->close();
-    if (es != Acad::eOk)
-        return false;
     auto* reference = new AcDbBlockReference(position, block);
-    if (space->appendAcDbEntity(reference) != Acad::eOk) {
-        space->close();
+    AcDbObjectId id;
+    if (zentatest::appendOpen(db, reference, id) != Acad::eOk) {
         delete reference;
         return false;
     }
-    space->close();
     AcDbBlockTableRecord* definition = nullptr;
     if (acdbOpenObject(definition, block, AcDb::kForRead) == Acad::eOk) {
         AcDbBlockTableRecordIterator* it = nullptr;

@@ -9,7 +9,7 @@
 
 #include "Classes/AutoCAD/CreateFeather.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
-#include "block_builder_support.h"
+#include "blockbuilder.h"
 #include "zentatest.h"
 
 namespace {

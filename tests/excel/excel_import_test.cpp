@@ -1,6 +1,7 @@
 // The spreadsheet device import: workbooks of several writers, the header row, the rows kept,
 // the active sheet, cells as stored, and workbooks that cannot be read.
 #include "workbooks.h"
+#include "zipwriter.h"
 
 #include "Classes/Excel/ExcelImport.h"
 #include "Classes/Excel/XlsxReader.h"
@@ -9,8 +10,6 @@
 #include "zentatest.h"
 
 #include <QFile>
-
-#include <zip.h>
 
 #include <stdexcept>
 
@@ -217,9 +216,9 @@ TEST_F(ExcelImportTest, UnreadableFilesAreReportedAsFailures)
         file.write("Manufacturer;Model;Quantity\nOrbilon;OB-IC4;1\n");
     }
     const std::string noWorkbook = path("empty-archive.xlsx");
-    workbooks::writeParts(noWorkbook, {{"readme.txt", "hello"}});
+    zipwriter::write(noWorkbook, {{"readme.txt", "hello"}});
     const std::string brokenSheet = path("broken.xlsx");
-    workbooks::writeParts(
+    zipwriter::write(
         brokenSheet,
         {{"xl/workbook.xml",
           R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
@@ -227,7 +226,7 @@ TEST_F(ExcelImportTest, UnreadableFilesAreReportedAsFailures)
           R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"},
          {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\""}});
     const std::string badIndex = path("bad-index.xlsx");
-    workbooks::writeParts(
+    zipwriter::write(
         badIndex,
         {{"xl/workbook.xml",
           R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
@@ -270,7 +269,7 @@ TEST_F(ExcelImportTest, ReaderGivesTheRectangleFromA1WithCellsAsStored)
     // A workbook part in an unusual place, prefixed element names, the second sheet active,
     // cells without references, rich and phonetic text, escapes, and a row with settings only.
     const std::string file = path("parts.xlsx");
-    workbooks::writeParts(
+    zipwriter::write(
         file,
         {{"_rels/.rels",
           R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="book/main.xml"/></Relationships>)"},
@@ -334,7 +333,7 @@ TEST_F(ExcelImportTest, NoActiveTabMeansTheFirstSheet)
         SCOPED_TRACE(view);
         const std::string file = path("first.xlsx");
         QFile::remove(QString::fromStdString(file));
-        workbooks::writeParts(
+        zipwriter::write(
             file,
             {{"xl/workbook.xml",
               std::string(
@@ -354,7 +353,7 @@ TEST_F(ExcelImportTest, NoActiveTabMeansTheFirstSheet)
 }
 
 // The smallest workbook: one sheet with a device list in inline strings.
-std::vector<std::pair<std::string, std::string>> minimalWorkbook()
+std::vector<zipwriter::Part> minimalWorkbook()
 {
     return {
         {"xl/workbook.xml",
@@ -372,7 +371,7 @@ TEST_F(ExcelImportTest, ArchivesWithZip64RecordsAreReadAndDamagedOnesRefused)
     for (bool zip64 : {false, true}) {
         SCOPED_TRACE(zip64 ? "ZIP64" : "plain");
         const std::string file = path(zip64 ? "zip64.xlsx" : "plain.xlsx");
-        workbooks::writeParts(file, minimalWorkbook(), zip64);
+        zipwriter::write(file, minimalWorkbook(), zipwriter::Method::Stored, zip64);
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(devicesOf(ExcelImport::ReadDevicesFromExcel(file)), expected);
 
@@ -406,37 +405,16 @@ TEST_F(ExcelImportTest, ArchivesWithZip64RecordsAreReadAndDamagedOnesRefused)
     }
 }
 
-namespace {
-
-// Writes the parts deflated, as a zip bomb packs its parts.
-void writeDeflated(const std::string& path,
-                   const std::vector<std::pair<std::string, std::string>>& parts)
-{
-    int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    ASSERT_NE(archive, nullptr) << code;
-    for (const auto& [name, content] : parts) {
-        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        ASSERT_NE(source, nullptr);
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
-        ASSERT_GE(index, 0);
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
-    }
-    ASSERT_EQ(zip_close(archive), 0);
-}
-
-} // namespace
-
 TEST_F(ExcelImportTest, ZipBombsAndEndlessStringTablesAreRefused)
 {
-    std::vector<std::pair<std::string, std::string>> parts = minimalWorkbook();
+    std::vector<zipwriter::Part> parts = minimalWorkbook();
     // A sheet part that inflates past the limit (it packs to a few dozen kilobytes).
     std::string blank = "<worksheet><sheetData><row r=\"1\">";
     while (blank.size() <= ZipReader::kDefaultMaxEntrySize)
         blank += "<c r=\"A1\"/>";
-    parts[2].second = blank;
+    parts[2].head = blank;
     const std::string bomb = path("bomb.xlsx");
-    writeDeflated(bomb, parts);
+    zipwriter::write(bomb, parts, zipwriter::Method::Deflated);
     ASSERT_FALSE(HasFatalFailure());
     const std::string bombError = readerError(bomb);
     EXPECT_NE(bombError.find("is too large"), std::string::npos) << bombError;
@@ -449,7 +427,7 @@ TEST_F(ExcelImportTest, ZipBombsAndEndlessStringTablesAreRefused)
     parts = minimalWorkbook();
     parts.push_back({"xl/sharedStrings.xml", strings});
     const std::string table = path("strings.xlsx");
-    writeDeflated(table, parts);
+    zipwriter::write(table, parts, zipwriter::Method::Deflated);
     ASSERT_FALSE(HasFatalFailure());
     const std::string tableError = readerError(table);
     EXPECT_NE(tableError.find("holds more than"), std::string::npos) << tableError;

@@ -1,7 +1,7 @@
 // Workbooks that unpack to far more than they weigh (zip bombs of shared strings and of blank
 // cells), and the archive reader's bounds on one entry and on everything it unpacks. Each is
 // refused with the reader's usual error, within a budget of bytes and items read.
-#include "zipbomb.h"
+#include "zipwriter.h"
 
 #include "Classes/Excel/ExcelImport.h"
 #include "Classes/Excel/XlsxReader.h"
@@ -40,9 +40,29 @@ protected:
         EXPECT_FALSE(ok);
     }
 
-    static zipbomb::Part sheet(const std::string& unit, uint64_t count)
+    // The parts every workbook needs besides its sheet and shared strings: one sheet "S" at
+    // xl/worksheets/sheet1.xml and the shared strings at xl/sharedStrings.xml.
+    static std::vector<zipwriter::Part> workbookParts()
     {
-        zipbomb::Part part;
+        const auto plain = [](const char* name, const char* text) {
+            zipwriter::Part part;
+            part.name = name;
+            part.head = text;
+            return part;
+        };
+        return {
+            plain(
+                "xl/workbook.xml",
+                R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"),
+            plain(
+                "xl/_rels/workbook.xml.rels",
+                R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="x/sharedStrings" Target="sharedStrings.xml"/></Relationships>)"),
+        };
+    }
+
+    static zipwriter::Part sheet(const std::string& unit, uint64_t count)
+    {
+        zipwriter::Part part;
         part.name = "xl/worksheets/sheet1.xml";
         part.head = "<worksheet><sheetData><row r=\"1\">";
         part.unit = unit;
@@ -51,9 +71,9 @@ protected:
         return part;
     }
 
-    static zipbomb::Part strings(uint64_t count)
+    static zipwriter::Part strings(uint64_t count)
     {
-        zipbomb::Part part;
+        zipwriter::Part part;
         part.name = "xl/sharedStrings.xml";
         part.head = "<sst>";
         part.unit = "<si><t>a</t></si>";
@@ -62,14 +82,14 @@ protected:
         return part;
     }
 
-    std::string writeWorkbook(const char* name, const zipbomb::Part& sheetPart,
-                              const zipbomb::Part& stringsPart)
+    std::string writeWorkbook(const char* name, const zipwriter::Part& sheetPart,
+                              const zipwriter::Part& stringsPart)
     {
-        std::vector<zipbomb::Part> parts = zipbomb::workbookParts();
+        std::vector<zipwriter::Part> parts = workbookParts();
         parts.push_back(stringsPart);
         parts.push_back(sheetPart);
         const std::string file = path(name);
-        zipbomb::write(file, parts);
+        zipwriter::write(file, parts, zipwriter::Method::Deflated);
         return file;
     }
 };
@@ -78,14 +98,14 @@ protected:
 
 TEST_F(XlsxLimits, ArchiveEntriesWithinTheBoundsReadWhole)
 {
-    zipbomb::Part part;
+    zipwriter::Part part;
     part.name = "Data/Big.txt";
     part.head = "[";
     part.unit = "0123456789";
     part.count = 50000;
     part.tail = "]";
     const std::string file = path("fine.zip");
-    zipbomb::write(file, {part});
+    zipwriter::write(file, {part}, zipwriter::Method::Deflated);
     ASSERT_FALSE(HasFatalFailure());
 
     const ZipReader zip(file, 1000000, 1000000);
@@ -101,21 +121,21 @@ TEST_F(XlsxLimits, ArchiveEntriesWithinTheBoundsReadWhole)
 TEST_F(XlsxLimits, ArchiveEntriesPastTheBoundsAreRefusedEarly)
 {
     const uint64_t bound = 1000000;
-    zipbomb::Part big;
+    zipwriter::Part big;
     big.name = "big.txt";
     big.unit = "0123456789";
     big.count = 1000000; // 10 MB
-    zipbomb::Part liar = big;
+    zipwriter::Part liar = big;
     liar.name = "liar.txt";
     liar.lie = true;
     liar.claimedSize = 100;
-    zipbomb::Part half = big;
+    zipwriter::Part half = big;
     half.name = "half.txt";
     half.count = 60000; // 600 KB
-    zipbomb::Part other = half;
+    zipwriter::Part other = half;
     other.name = "other.txt";
     const std::string file = path("bounds.zip");
-    zipbomb::write(file, {big, liar, half, other});
+    zipwriter::write(file, {big, liar, half, other}, zipwriter::Method::Deflated);
     ASSERT_FALSE(HasFatalFailure());
 
     struct Case
@@ -157,7 +177,7 @@ TEST_F(XlsxLimits, SharedStringBombIsRefusedBeforeItIsUnpacked)
     // About 75 MB of shared strings in a few hundred kilobytes, honest and lying about it.
     for (const bool lie : {false, true}) {
         SCOPED_TRACE(lie ? "lying size" : "declared size");
-        zipbomb::Part bomb = strings(4500000);
+        zipwriter::Part bomb = strings(4500000);
         bomb.lie = lie;
         bomb.claimedSize = 1000;
         const std::string file =
@@ -202,7 +222,7 @@ TEST_F(XlsxLimits, BlankCellBombIsRefusedBeforeItIsUnpacked)
 {
     for (const bool lie : {false, true}) {
         SCOPED_TRACE(lie ? "lying size" : "declared size");
-        zipbomb::Part bomb = sheet("<c r=\"A1\" s=\"1\"/>", 4500000); // about 75 MB
+        zipwriter::Part bomb = sheet("<c r=\"A1\" s=\"1\"/>", 4500000); // about 75 MB
         bomb.lie = lie;
         bomb.claimedSize = 1000;
         const std::string file = writeWorkbook("cells-bomb.xlsx", bomb, strings(1));
@@ -237,11 +257,11 @@ TEST_F(XlsxLimits, TooManyCellsAreRefusedAtTheBound)
 
 TEST_F(XlsxLimits, ReadStatsCountAnOrdinaryWorkbook)
 {
-    zipbomb::Part rows = sheet("", 0);
+    zipwriter::Part rows = sheet("", 0);
     rows.head = "<worksheet><sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c>"
                 "<c t=\"s\"><v>2</v></c></row><row r=\"2\"><c t=\"s\"><v>3</v></c>"
                 "<c t=\"s\"><v>4</v></c><c><v>2</v></c><c s=\"1\"/>";
-    zipbomb::Part texts = strings(0);
+    zipwriter::Part texts = strings(0);
     texts.head = "<sst><si><t>Manufacturer</t></si><si><t>Model</t></si><si><t>Quantity</t></si>"
                  "<si><t>Orbilon</t></si><si><t>OB-IC4</t></si>";
     const std::string file = writeWorkbook("ordinary.xlsx", rows, texts);

@@ -1,12 +1,15 @@
 // The assignments window: its form, the library's two assignment lists with their filters, the
 // chosen rows attached to picked objects, nothing rewritten when nothing is chosen, and the
 // command that opens it.
-#include "redraw_support.h"
-
 #include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 #include "GUI/EquipmentAssignment.h"
 #include "GUI/ModuleWindows.h"
+#include "GUI/SqliteMethods.h"
 #include "GUI/autocad_create.h"
+#include "drawingprobe.h"
+#include "pluginprobe.h"
+#include "zentatest.h"
+#include "zhost.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,7 +27,8 @@
 
 extern "C" AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId);
 
-using namespace redraw;
+using zentatest::addLine;
+using zentatest::setLayerLocked;
 
 namespace {
 
@@ -98,7 +102,7 @@ protected:
     void SetUp() override
     {
         ZentaTest::SetUp();
-        buildCatalogues();
+        zentatest::buildSampleCatalogue();
     }
     void TearDown() override
     {

@@ -1,4 +1,4 @@
-#include "block_builder_support.h"
+#include "blockbuilder.h"
 
 #include "drawingbuilder.h"
 
@@ -102,12 +102,10 @@ AcDbObjectId BlockBuilder::define(std::wstring const& name)
         delete record;
         return AcDbObjectId::kNull;
     }
-    for (AcDbEntity* entity : m_entities) {
-        EXPECT_EQ(record->appendAcDbEntity(entity), Acad::eOk);
-        entity->close();
-    }
-    m_entities.clear();
     record->close();
+    for (AcDbEntity* entity : m_entities)
+        EXPECT_FALSE(zentatest::appendEntity(db(), entity, name.c_str()).isNull());
+    m_entities.clear();
     return id;
 }
 
