@@ -65,12 +65,12 @@ QList<QString> AppSettings::Connectors() const
     return settings.value("Connectors", QVariant(QStringList(defaultConnectors()))).toStringList();
 }
 
-void AppSettings::setConnectors(QList<QString> const& connectors)
+void AppSettings::setConnectors(const QList<QString>& connectors)
 {
     settings.setValue("Connectors", QVariant(QStringList(connectors)));
 }
 
-void AppSettings::addConnector(QString const& name)
+void AppSettings::addConnector(const QString& name)
 {
     QList<QString> list = Connectors();
     const QString wanted = name.toLower();
@@ -82,7 +82,7 @@ void AppSettings::addConnector(QString const& name)
     setConnectors(list);
 }
 
-void AppSettings::removeConnector(QString const& name)
+void AppSettings::removeConnector(const QString& name)
 {
     QList<QString> list = Connectors();
     const QString wanted = name.toLower();
@@ -130,7 +130,7 @@ QString AppSettings::alignType() const
     return settings.value("AlignType", QVariant(QString("Horizontal"))).toString();
 }
 
-void AppSettings::setAlignType(QString const& value)
+void AppSettings::setAlignType(const QString& value)
 {
     settings.setValue("AlignType", QVariant(value));
 }

@@ -30,9 +30,9 @@ public:
     void setAddFirstLastSpace(bool value);
 
     QList<QString> Connectors() const;
-    void setConnectors(QList<QString> const& connectors);
-    void addConnector(QString const& name);
-    void removeConnector(QString const& name);
+    void setConnectors(const QList<QString>& connectors);
+    void addConnector(const QString& name);
+    void removeConnector(const QString& name);
 
     bool useMillimeters() const;
     void setUseMillimeters(bool value);
@@ -44,7 +44,7 @@ public:
     void setTerminationPanelWidth(double value);
 
     QString alignType() const;
-    void setAlignType(QString const& value);
+    void setAlignType(const QString& value);
 
     double alignDistance() const;
     void setAlignDistance(double value);

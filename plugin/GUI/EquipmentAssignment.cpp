@@ -115,7 +115,7 @@ EquipmentAssignment::~EquipmentAssignment()
     delete ui;
 }
 
-void EquipmentAssignment::on_lineEdit_textChanged(QString const& text)
+void EquipmentAssignment::on_lineEdit_textChanged(const QString& text)
 {
     OperationGuard busy(this); // no close deletes the window under this slot
     SafeExecute(kWindowName, [this, &text]() {
@@ -130,7 +130,7 @@ void EquipmentAssignment::on_lineEdit_textChanged(QString const& text)
     });
 }
 
-void EquipmentAssignment::on_lineEdit_2_textChanged(QString const& text)
+void EquipmentAssignment::on_lineEdit_2_textChanged(const QString& text)
 {
     OperationGuard busy(this); // no close deletes the window under this slot
     SafeExecute(kWindowName, [this, &text]() {

@@ -18,8 +18,8 @@ public:
     ~EquipmentAssignment() override;
 
 private slots:
-    void on_lineEdit_textChanged(QString const& text);
-    void on_lineEdit_2_textChanged(QString const& text);
+    void on_lineEdit_textChanged(const QString& text);
+    void on_lineEdit_2_textChanged(const QString& text);
     void on_assignBtn_clicked();
     void on_assignDevBtn_clicked();
 

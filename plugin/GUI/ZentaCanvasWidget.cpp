@@ -47,7 +47,7 @@ ZentaCanvasWidget::ZentaCanvasWidget(QWidget* parent) : QWidget(parent)
 
 ZentaCanvasWidget::~ZentaCanvasWidget() = default;
 
-void ZentaCanvasWidget::drawText(double x, double y, QString const& text, QString const& alignment)
+void ZentaCanvasWidget::drawText(double x, double y, const QString& text, const QString& alignment)
 {
     QGraphicsTextItem* item = scene->addText(text, QFont());
     QFont font = item->font();
@@ -63,7 +63,7 @@ void ZentaCanvasWidget::drawText(double x, double y, QString const& text, QStrin
         item->setPos(x, y);
 }
 
-void ZentaCanvasWidget::drawDevice(Device const& device, QList<QString> const& filters,
+void ZentaCanvasWidget::drawDevice(const Device& device, const QList<QString>& filters,
                                    bool spacing)
 {
     scene->clear();

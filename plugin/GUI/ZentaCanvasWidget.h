@@ -21,12 +21,12 @@ public:
     ~ZentaCanvasWidget() override;
 
     // One text item with its top-left corner placed by alignment "Left", "Right" or "Center".
-    void drawText(double x, double y, QString const& text, QString const& alignment);
+    void drawText(double x, double y, const QString& text, const QString& alignment);
 
 public slots:
     // Replaces the scene's contents with the device, keeping only the connector types of the
     // filter list (all of them when it is empty). The spacing flag widens the rows for good.
-    void drawDevice(Device const& device, QList<QString> const& filters, bool spacing);
+    void drawDevice(const Device& device, const QList<QString>& filters, bool spacing);
 
 private:
     QGraphicsScene* scene;

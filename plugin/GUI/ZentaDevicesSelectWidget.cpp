@@ -141,12 +141,12 @@ void ZentaDevicesSelectWidget::on_groupsCombobox_currentIndexChanged(int index)
             &ZentaDevicesSelectWidget::onCurrentChanged);
 }
 
-void ZentaDevicesSelectWidget::on_devicesListView_clicked(QModelIndex const&)
+void ZentaDevicesSelectWidget::on_devicesListView_clicked(const QModelIndex&)
 {
     chooseModel();
 }
 
-void ZentaDevicesSelectWidget::onCurrentChanged(QModelIndex const&, QModelIndex const&)
+void ZentaDevicesSelectWidget::onCurrentChanged(const QModelIndex&, const QModelIndex&)
 {
     chooseModel();
 }

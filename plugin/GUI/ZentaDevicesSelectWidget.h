@@ -34,15 +34,15 @@ public:
     void GetModelsFromDatabase();
 
 signals:
-    void requestDrawDevice(Device const& device, QList<QString> const& filters, bool spacing);
+    void requestDrawDevice(const Device& device, const QList<QString>& filters, bool spacing);
 
 private slots:
     void on_manufacturersComboBox_currentIndexChanged(int index);
     void on_groupsCombobox_currentIndexChanged(int index);
-    void on_devicesListView_clicked(QModelIndex const& index);
+    void on_devicesListView_clicked(const QModelIndex& index);
     void on_SearchDeviceTextBox_textChanged();
     void UpdateFilters();
-    void onCurrentChanged(QModelIndex const& current, QModelIndex const& previous);
+    void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
 
 private:
     bool searchEverywhereOn() const;

@@ -96,7 +96,7 @@ ZentaFilterWidget::~ZentaFilterWidget()
     delete ui;
 }
 
-void ZentaFilterWidget::on_selectAllCheckbox_checkStateChanged(Qt::CheckState const& state)
+void ZentaFilterWidget::on_selectAllCheckbox_checkStateChanged(const Qt::CheckState& state)
 {
     const bool on = state == Qt::Checked;
     checkChildCheckboxes(this, ui->selectAllCheckbox, on);

@@ -23,7 +23,7 @@ public:
     QList<QString> GetSelectedTypes() const;
 
     // Pushes the "Select All" state down to every family box and custom layer item.
-    void on_selectAllCheckbox_checkStateChanged(Qt::CheckState const& state);
+    void on_selectAllCheckbox_checkStateChanged(const Qt::CheckState& state);
 
 signals:
     void filtersChanged();

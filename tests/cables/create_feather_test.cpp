@@ -42,9 +42,9 @@ protected:
         ZentaTest::TearDown();
     }
 
-    void answer(std::vector<std::vector<std::string>> const& passes, bool enterAtEnd = true)
+    void answer(const std::vector<std::vector<std::string>>& passes, bool enterAtEnd = true)
     {
-        for (auto const& pass : passes)
+        for (const auto& pass : passes)
             zhost::pushInput(pass);
         if (enterAtEnd)
             zhost::pushInput("enter");
@@ -55,7 +55,7 @@ protected:
         return CreateFeather::MainNative(red, green, circles, kPrompt);
     }
 
-    static bool near(AcGePoint3d const& p, double x, double y)
+    static bool near(const AcGePoint3d& p, double x, double y)
     {
         return std::abs(p.x - x) < 1e-9 && std::abs(p.y - y) < 1e-9;
     }
@@ -123,7 +123,7 @@ TEST_F(CreateFeatherTest, PickingSessionMarksUnmarksAndFeedsConnectorInfo)
     // The drawing holds exactly the two markers: radius 2, magenta, on the current layer.
     std::vector<AcDbObjectId> inDrawing = btest::circleIds();
     ASSERT_EQ(inDrawing.size(), 2u);
-    for (CreateFeather::ConnectorCircle const& c : circles) {
+    for (const CreateFeather::ConnectorCircle& c : circles) {
         ASSERT_NE(std::find(inDrawing.begin(), inDrawing.end(), c.circleId), inDrawing.end());
         CircleLook marker = look(c.circleId);
         EXPECT_TRUE(near(marker.centre, c.centre.x, c.centre.y));
@@ -276,11 +276,11 @@ TEST_F(CreateFeatherTest, StubBeforeItsOutlineIsNotMarkedAtTheOrigin)
     Circles circles;
     // One window per picking, so that two such stubs cannot toggle one marker away.
     const AcGePoint2d stubEnds[] = {{-22, -6}, {36, -10}};
-    for (AcGePoint2d const& stubEnd : stubEnds) {
+    for (const AcGePoint2d& stubEnd : stubEnds) {
         answer({windowAround(stubEnd.x, stubEnd.y)});
         pick(circles);
         EXPECT_TRUE(circles.empty());
-        for (AcGePoint3d const& centre : btest::circleCentres())
+        for (const AcGePoint3d& centre : btest::circleCentres())
             EXPECT_FALSE(near(centre, 0, 0)) << "marker at the drawing origin";
         EXPECT_TRUE(btest::circleIds().empty());
     }
@@ -386,7 +386,7 @@ TEST_F(CreateFeatherTest, ConnectedPointsOrientAgainstTheFirstVerticalOutlineLin
         {"beyond the border's extent", {16, 40, 0}, {22, 40, 0}, true, {16, 40, 0}, {22, 40, 0}},
         {"on no vertical line", {0, -6, 0}, {6, -6, 0}, false, {}, {}},
     };
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
         AcDbLine line(c.start, c.end);
         LineEndpoints stub;
         EXPECT_EQ(GetConnectedPoints(outline, &line, stub), c.oriented) << c.name;

@@ -37,7 +37,7 @@ protected:
     {
         picker = std::make_unique<ZentaDevicesSelectWidget>(nullptr);
         QObject::connect(picker.get(), &ZentaDevicesSelectWidget::requestDrawDevice,
-                         [this](Device const& d, QList<QString> const& f, bool s) {
+                         [this](const Device& d, const QList<QString>& f, bool s) {
                              requests.push_back({d, f, s});
                          });
         picker->show();

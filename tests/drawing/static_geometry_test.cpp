@@ -24,7 +24,7 @@ class StaticGeometryTest : public ZentaTest
 };
 
 // A block with nothing but attributes (one dot of geometry so that it can be selected).
-AcDbObjectId tagBlock(btest::Attributes const& attributes)
+AcDbObjectId tagBlock(const btest::Attributes& attributes)
 {
     static int n = 0;
     btest::BlockBuilder block;
@@ -66,7 +66,7 @@ TEST_F(StaticGeometryTest, BlockKindComesFromTheFirstKindTag)
         {"no kind tag", {{L"MODEL", L"X"}}, L""},
         {"no attributes", {}, L""},
     };
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
         AcDbObjectId id = tagBlock(c.attributes);
         OpenReference ref(id);
         ASSERT_EQ(ref.status(), Acad::eOk);
@@ -101,7 +101,7 @@ TEST_F(StaticGeometryTest, AttributeValuesByExactTagOrPrefix)
         {L"", false, L"CAM1"}, // an empty prefix matches the first attribute
         {L"", true, L"not_found"},
     };
-    for (Case const& c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(StaticGeometry::GetAttributeValue(ref.get(), c.tag, c.exact), c.value)
             << "tag '" << std::string(c.tag, c.tag + std::wcslen(c.tag)) << "' exact " << c.exact;
     EXPECT_EQ(StaticGeometry::GetAttributeValue(ref.get(), nullptr, true), L"not_found");
@@ -191,7 +191,7 @@ TEST_F(StaticGeometryTest, PointsOnEdgesAndCornersOfLargeRectanglesAreInside)
     };
     const std::vector<double> fractions = {0.0,       1e-9,   0.1, 1.0 / 3.0,  0.5,
                                            2.0 / 3.0, 0.7777, 0.9, 1.0 - 1e-9, 1.0};
-    for (Rect const& r : rects) {
+    for (const Rect& r : rects) {
         AcDbExtents2d box(AcGePoint2d(r.x0, r.y0), AcGePoint2d(r.x1, r.y1));
         for (double t : fractions) {
             const double x = r.x0 + t * (r.x1 - r.x0);
@@ -199,12 +199,12 @@ TEST_F(StaticGeometryTest, PointsOnEdgesAndCornersOfLargeRectanglesAreInside)
             const std::vector<AcGePoint2d> onEdges = {
                 {r.x0, y}, {r.x1, y}, {x, r.y0}, {x, r.y1}, // the four edges
             };
-            for (AcGePoint2d const& p : onEdges)
+            for (const AcGePoint2d& p : onEdges)
                 EXPECT_TRUE(StaticGeometry::IsPointInsideExtents2d(p, box))
                     << "(" << p.x << ", " << p.y << ") in [" << r.x0 << ", " << r.y0 << "; " << r.x1
                     << ", " << r.y1 << "]";
         }
-        for (AcGePoint2d const& corner : {AcGePoint2d(r.x0, r.y0), AcGePoint2d(r.x1, r.y0),
+        for (const AcGePoint2d& corner : {AcGePoint2d(r.x0, r.y0), AcGePoint2d(r.x1, r.y0),
                                           AcGePoint2d(r.x1, r.y1), AcGePoint2d(r.x0, r.y1)})
             EXPECT_TRUE(StaticGeometry::IsPointInsideExtents2d(corner, box));
         EXPECT_TRUE(StaticGeometry::IsPointInsideExtents2d(
@@ -254,7 +254,7 @@ TEST_F(StaticGeometryTest, PointsOutsideAreInsideOnlyWithinHalfASquareUnit)
         {5, 5, true},      {10.04, 5, true}, {5, -0.04, true}, {10.09, 5, false}, {5, 10.09, false},
         {-0.09, 5, false}, {20, 20, false},  {-5, 5, false},   {10.04, 10, true}, {0, 11, false},
     };
-    for (Case const& c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(StaticGeometry::IsPointInsideExtents2d(AcGePoint2d(c.x, c.y), box), c.inside)
             << "(" << c.x << ", " << c.y << ")";
 }
@@ -341,13 +341,13 @@ struct InfoRow
     std::wstring sysname, location, connector, port, model, layer;
 };
 
-InfoRow rowOf(ConnectorInfo const& info)
+InfoRow rowOf(const ConnectorInfo& info)
 {
     return {info.sysname.wstring(), info.location.wstring(), info.connector.wstring(),
             info.port.wstring(),    info.model.wstring(),    info.connectorLayer.wstring()};
 }
 
-void expectRow(ConnectorInfo const& info, InfoRow const& want, std::string const& what)
+void expectRow(const ConnectorInfo& info, const InfoRow& want, const std::string& what)
 {
     InfoRow got = rowOf(info);
     EXPECT_EQ(got.sysname, want.sysname) << what;
@@ -388,7 +388,7 @@ TEST_F(StaticGeometryTest, DeviceConnectorIsTheNearestDefinitionAndPortTheNoteBe
          btest::kFirstSlotY,
          {L"CAM1", L"Hall", L"LAN", L"Out", L"Sony X", L"LAN"}},
     };
-    for (Case const& c : cases)
+    for (const Case& c : cases)
         expectRow(StaticGeometry::GetConnectorInfo(ref.get(), AcGePoint2d(X + c.x, Y + c.y)),
                   c.want, c.name);
 }

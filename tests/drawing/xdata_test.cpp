@@ -43,7 +43,7 @@ protected:
         return a;
     }
 
-    bool registered(std::wstring const& app)
+    bool registered(const std::wstring& app)
     {
         AcDbRegAppTable* table = nullptr;
         EXPECT_EQ(database()->getRegAppTable(table, AcDb::kForRead), Acad::eOk);

@@ -11,11 +11,11 @@ AcDbDatabase* db()
     return acdbHostApplicationServices()->workingDatabase();
 }
 
-void ensureLayers(std::vector<std::wstring> const& names)
+void ensureLayers(const std::vector<std::wstring>& names)
 {
     AcDbLayerTable* table = nullptr;
     ASSERT_EQ(db()->getLayerTable(table, AcDb::kForWrite), Acad::eOk);
-    for (std::wstring const& name : names) {
+    for (const std::wstring& name : names) {
         if (table->has(name.c_str()))
             continue;
         auto* record = new AcDbLayerTableRecord();
@@ -35,7 +35,7 @@ BlockBuilder::~BlockBuilder()
 }
 
 BlockBuilder& BlockBuilder::line(double x1, double y1, double x2, double y2,
-                                 std::wstring const& layer)
+                                 const std::wstring& layer)
 {
     auto* line = new AcDbLine(AcGePoint3d(x1, y1, 0), AcGePoint3d(x2, y2, 0));
     if (!layer.empty()) {
@@ -54,8 +54,8 @@ BlockBuilder& BlockBuilder::border(double left, double bottom, double right, dou
         .line(left, top, left, bottom, L"Device_Border");
 }
 
-BlockBuilder& BlockBuilder::attdef(std::wstring const& tag, std::wstring const& text, double x,
-                                   double y, std::wstring const& layer, AcDb::TextHorzMode mode,
+BlockBuilder& BlockBuilder::attdef(const std::wstring& tag, const std::wstring& text, double x,
+                                   double y, const std::wstring& layer, AcDb::TextHorzMode mode,
                                    bool constant, double height)
 {
     auto* definition = new AcDbAttributeDefinition();
@@ -76,7 +76,7 @@ BlockBuilder& BlockBuilder::attdef(std::wstring const& tag, std::wstring const& 
     return *this;
 }
 
-BlockBuilder& BlockBuilder::mtext(double x, double y, std::wstring const& contents)
+BlockBuilder& BlockBuilder::mtext(double x, double y, const std::wstring& contents)
 {
     auto* text = new AcDbMText();
     text->setLocation(AcGePoint3d(x, y, 0));
@@ -86,7 +86,7 @@ BlockBuilder& BlockBuilder::mtext(double x, double y, std::wstring const& conten
     return *this;
 }
 
-AcDbObjectId BlockBuilder::define(std::wstring const& name)
+AcDbObjectId BlockBuilder::define(const std::wstring& name)
 {
     AcDbBlockTable* table = nullptr;
     EXPECT_EQ(db()->getBlockTable(table, AcDb::kForWrite), Acad::eOk);
@@ -109,13 +109,13 @@ AcDbObjectId BlockBuilder::define(std::wstring const& name)
     return id;
 }
 
-AcDbObjectId insert(AcDbObjectId block, double x, double y, Attributes const& attributes)
+AcDbObjectId insert(AcDbObjectId block, double x, double y, const Attributes& attributes)
 {
     auto* reference = new AcDbBlockReference(AcGePoint3d(x, y, 0), block);
     AcDbObjectId id;
     EXPECT_EQ(zentatest::appendOpen(db(), reference, id), Acad::eOk);
     double attributeY = y + 3.0;
-    for (auto const& [tag, value] : attributes) {
+    for (const auto& [tag, value] : attributes) {
         auto* attribute = new AcDbAttribute();
         attribute->setTag(tag.c_str());
         attribute->setTextString(value.c_str());
@@ -129,7 +129,7 @@ AcDbObjectId insert(AcDbObjectId block, double x, double y, Attributes const& at
     return id;
 }
 
-AcDbObjectId deviceBlock(std::wstring const& name, DeviceLayout const& layout)
+AcDbObjectId deviceBlock(const std::wstring& name, const DeviceLayout& layout)
 {
     const double w = 16.0;
     BlockBuilder block;
@@ -156,8 +156,8 @@ AcDbObjectId deviceBlock(std::wstring const& name, DeviceLayout const& layout)
     return block.define(name);
 }
 
-AcDbObjectId insertDevice(AcDbObjectId block, double x, double y, std::wstring const& sysname,
-                          std::wstring const& location, std::wstring const& model,
+AcDbObjectId insertDevice(AcDbObjectId block, double x, double y, const std::wstring& sysname,
+                          const std::wstring& location, const std::wstring& model,
                           bool withLocation)
 {
     Attributes attributes{{L"SYSNAME", sysname}};
@@ -167,7 +167,7 @@ AcDbObjectId insertDevice(AcDbObjectId block, double x, double y, std::wstring c
     return insert(block, x, y, attributes);
 }
 
-AcDbObjectId panelBlock(std::wstring const& name)
+AcDbObjectId panelBlock(const std::wstring& name)
 {
     BlockBuilder block;
     block.border(0, -10, 20, 0)
@@ -235,7 +235,7 @@ OpenReference::~OpenReference()
         m_reference->close();
 }
 
-std::vector<std::wstring> xdataOf(AcDbObjectId id, std::wstring const& app)
+std::vector<std::wstring> xdataOf(AcDbObjectId id, const std::wstring& app)
 {
     std::vector<std::wstring> values;
     AcDbObject* object = nullptr;

@@ -42,8 +42,8 @@ void appendUtf8(std::string& out, std::uint32_t cp)
     }
 }
 
-AcDbAttributeDefinition* makeAttributeDefinition(AcGePoint3d const& point, std::string const& layer,
-                                                 std::string const& tag, std::string const& text,
+AcDbAttributeDefinition* makeAttributeDefinition(const AcGePoint3d& point, const std::string& layer,
+                                                 const std::string& tag, const std::string& text,
                                                  double height, bool invisible, bool centred)
 {
     auto* def = new AcDbAttributeDefinition();
@@ -110,19 +110,19 @@ std::vector<AcDbObjectId> selectMany(const ACHAR* mode, const void* prompts, con
 
 } // namespace
 
-AcDbAttributeDefinition* CommonMethods::AttributeAdd(AcGePoint3d const& point,
-                                                     std::string const& layer,
-                                                     std::string const& tag,
-                                                     std::string const& text, double height,
+AcDbAttributeDefinition* CommonMethods::AttributeAdd(const AcGePoint3d& point,
+                                                     const std::string& layer,
+                                                     const std::string& tag,
+                                                     const std::string& text, double height,
                                                      bool invisible)
 {
     return makeAttributeDefinition(point, layer, tag, text, height, invisible, true);
 }
 
-AcDbAttributeDefinition* CommonMethods::AttributeAddRight(AcGePoint3d const& point,
-                                                          std::string const& layer,
-                                                          std::string const& tag,
-                                                          std::string const& text, double height,
+AcDbAttributeDefinition* CommonMethods::AttributeAddRight(const AcGePoint3d& point,
+                                                          const std::string& layer,
+                                                          const std::string& tag,
+                                                          const std::string& text, double height,
                                                           bool invisible)
 {
     return makeAttributeDefinition(point, layer, tag, text, height, invisible, false);
@@ -198,25 +198,25 @@ Acad::ErrorStatus CommonMethods::UpdateAttributes(std::vector<std::wstring> tags
     return es;
 }
 
-bool CommonMethods::LocationInRack(QString const& location, QString const& rack)
+bool CommonMethods::LocationInRack(const QString& location, const QString& rack)
 {
     return location == rack || location.startsWith(rack + QStringLiteral(", "));
 }
 
-QString CommonMethods::MoveLocationToRack(QString const& location, QString const& oldRack,
-                                          QString const& newRack)
+QString CommonMethods::MoveLocationToRack(const QString& location, const QString& oldRack,
+                                          const QString& newRack)
 {
     return newRack + location.mid(oldRack.size());
 }
 
-void CommonMethods::WarnDuplicate(QString const& what)
+void CommonMethods::WarnDuplicate(const QString& what)
 {
     QMessageBox::warning(nullptr, QStringLiteral("Duplicate element"),
                          what + QStringLiteral(" already exists. Operation stopped"),
                          QMessageBox::Ok);
 }
 
-AcString CommonMethods::MakeXDataString(ConnectorInfo const& info)
+AcString CommonMethods::MakeXDataString(const ConnectorInfo& info)
 {
     std::wstring s;
     s += info.sysname.kwszPtr();
@@ -231,7 +231,7 @@ AcString CommonMethods::MakeXDataString(ConnectorInfo const& info)
     return AcString(s.c_str());
 }
 
-std::wstring CommonMethods::Utf8ToWstring(std::string const& text)
+std::wstring CommonMethods::Utf8ToWstring(const std::string& text)
 {
     std::wstring out;
     out.reserve(text.size());
@@ -292,7 +292,7 @@ std::wstring CommonMethods::Utf8ToWstring(std::string const& text)
     return out;
 }
 
-std::string CommonMethods::WstringToUtf8(std::wstring const& text)
+std::string CommonMethods::WstringToUtf8(const std::wstring& text)
 {
     std::string out;
     out.reserve(text.size());
@@ -311,7 +311,7 @@ std::string CommonMethods::WstringToUtf8(std::wstring const& text)
     return out;
 }
 
-std::wstring CommonMethods::QStringToWstring(QString const& text)
+std::wstring CommonMethods::QStringToWstring(const QString& text)
 {
     std::wstring out;
     out.reserve(std::size_t(text.size()));
@@ -330,7 +330,7 @@ std::wstring CommonMethods::QStringToWstring(QString const& text)
     return out;
 }
 
-std::vector<wchar_t> CommonMethods::QStringToWCharBuffer(QString const& text)
+std::vector<wchar_t> CommonMethods::QStringToWCharBuffer(const QString& text)
 {
     const std::wstring wide = QStringToWstring(text);
     std::vector<wchar_t> buffer(wide.begin(), wide.end());
@@ -338,12 +338,12 @@ std::vector<wchar_t> CommonMethods::QStringToWCharBuffer(QString const& text)
     return buffer;
 }
 
-AcString CommonMethods::formatQStringToAcString(QString const& text)
+AcString CommonMethods::formatQStringToAcString(const QString& text)
 {
     return AcString(QStringToWstring(text).c_str());
 }
 
-AcString CommonMethods::formatStringToAcString(QList<QString> const& parts)
+AcString CommonMethods::formatStringToAcString(const QList<QString>& parts)
 {
     QString joined;
     for (const QString& part : parts)
@@ -351,7 +351,7 @@ AcString CommonMethods::formatStringToAcString(QList<QString> const& parts)
     return formatQStringToAcString(joined);
 }
 
-std::string CommonMethods::AcStringToStdString(AcString const& text)
+std::string CommonMethods::AcStringToStdString(const AcString& text)
 {
     const ACHAR* p = text.kwszPtr();
     if (!p)

@@ -30,23 +30,23 @@ public:
 
     // A location belongs to a rack when it is the rack's name or starts with the name and ", "
     // (rack + ", Unit " + n + ", " + view); "R10, ..." is not in rack "R1".
-    static bool LocationInRack(QString const& location, QString const& rack);
+    static bool LocationInRack(const QString& location, const QString& rack);
     // The location moved to the renamed rack: only the leading rack name changes.
-    static QString MoveLocationToRack(QString const& location, QString const& oldRack,
-                                      QString const& newRack);
+    static QString MoveLocationToRack(const QString& location, const QString& oldRack,
+                                      const QString& newRack);
 
     // The box that stops a run at a name the drawing already holds; what names it, as in
     // "The sysname CAM1" or "The cable number C7".
-    static void WarnDuplicate(QString const& what);
+    static void WarnDuplicate(const QString& what);
 
     // A new centred attribute definition, position locked; owned by the caller.
-    static AcDbAttributeDefinition* AttributeAdd(AcGePoint3d const& point, std::string const& layer,
-                                                 std::string const& tag, std::string const& text,
+    static AcDbAttributeDefinition* AttributeAdd(const AcGePoint3d& point, const std::string& layer,
+                                                 const std::string& tag, const std::string& text,
                                                  double height, bool invisible);
     // As AttributeAdd, right-justified and without the position lock.
     static AcDbAttributeDefinition*
-    AttributeAddRight(AcGePoint3d const& point, std::string const& layer, std::string const& tag,
-                      std::string const& text, double height, bool invisible);
+    AttributeAddRight(const AcGePoint3d& point, const std::string& layer, const std::string& tag,
+                      const std::string& text, double height, bool invisible);
 
     // "*Model_Space" of the database, open in the given mode and closed by the guard; the
     // block table is closed again before this returns. On failure the guard holds nothing.
@@ -66,19 +66,19 @@ public:
                                               AcDbObjectId blockDefinitionId);
 
     // "sysname|connector|port||location|model".
-    static AcString MakeXDataString(ConnectorInfo const& info);
+    static AcString MakeXDataString(const ConnectorInfo& info);
 
     // The one UTF-8 decoder of the plug-in (layers and builders use it too).
-    static std::wstring Utf8ToWstring(std::string const& text);
+    static std::wstring Utf8ToWstring(const std::string& text);
     // The matching encoder: surrogate pairs are joined, other non-code-points give U+FFFD.
-    static std::string WstringToUtf8(std::wstring const& text);
+    static std::string WstringToUtf8(const std::wstring& text);
     // Toolkit string to code points; surrogate pairs are combined.
-    static std::wstring QStringToWstring(QString const& text);
+    static std::wstring QStringToWstring(const QString& text);
     // Code points followed by a terminating 0, for host calls taking a wide pointer.
-    static std::vector<wchar_t> QStringToWCharBuffer(QString const& text);
-    static AcString formatQStringToAcString(QString const& text);
-    static AcString formatStringToAcString(QList<QString> const& parts);
-    static std::string AcStringToStdString(AcString const& text);
+    static std::vector<wchar_t> QStringToWCharBuffer(const QString& text);
+    static AcString formatQStringToAcString(const QString& text);
+    static AcString formatStringToAcString(const QList<QString>& parts);
+    static std::string AcStringToStdString(const AcString& text);
 
     // Selections; each prints its own message on failure.
     static AcDbObjectId SelectSingleBlockReference();

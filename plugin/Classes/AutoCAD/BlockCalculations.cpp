@@ -16,7 +16,7 @@ const QRegularExpression
     connectorsRegex(QStringLiteral(R"re(([^:]+):(\d+)_([^()]*)?\(([^)\\]*)\)?)re"));
 
 // Sum of the counts; a count that does not convert (overflow included) adds nothing.
-long long countSum(QList<Connector> const& connectors)
+long long countSum(const QList<Connector>& connectors)
 {
     long long sum = 0;
     for (const Connector& c : connectors) {
@@ -28,7 +28,7 @@ long long countSum(QList<Connector> const& connectors)
     return sum;
 }
 
-long long tallerSide(QList<Connector> const& inputs, QList<Connector> const& outputs)
+long long tallerSide(const QList<Connector>& inputs, const QList<Connector>& outputs)
 {
     const long long l = countSum(inputs);
     const long long r = countSum(outputs);
@@ -37,8 +37,8 @@ long long tallerSide(QList<Connector> const& inputs, QList<Connector> const& out
 
 } // namespace
 
-QList<Connector> BlockCalculations::GetConnectors(QString const& text,
-                                                  QList<QString> const& filters)
+QList<Connector> BlockCalculations::GetConnectors(const QString& text,
+                                                  const QList<QString>& filters)
 {
     QList<Connector> result;
     if (text.isEmpty())
@@ -59,8 +59,8 @@ QList<Connector> BlockCalculations::GetConnectors(QString const& text,
     return result;
 }
 
-double BlockCalculations::GetBlockHeight(AppSettings& settings, QList<Connector> const& inputs,
-                                         QList<Connector> const& outputs)
+double BlockCalculations::GetBlockHeight(AppSettings& settings, const QList<Connector>& inputs,
+                                         const QList<Connector>& outputs)
 {
     // Truncate toward zero like an int conversion, but keep absurd stored values defined.
     double stored = settings.spaceHeight();
@@ -76,14 +76,14 @@ double BlockCalculations::GetBlockHeight(AppSettings& settings, QList<Connector>
     return double(n) * double(s) + 8.0 + double(off);
 }
 
-int BlockCalculations::BlockHeight(QList<Connector> const& inputs, QList<Connector> const& outputs,
+int BlockCalculations::BlockHeight(const QList<Connector>& inputs, const QList<Connector>& outputs,
                                    bool /*preview*/)
 {
     const long long n = tallerSide(inputs, outputs);
     return n > INT_MAX ? INT_MAX : int(n);
 }
 
-long long BlockCalculations::ConnectorCount(QList<Connector> const& connectors)
+long long BlockCalculations::ConnectorCount(const QList<Connector>& connectors)
 {
     long long sum = 0;
     for (const Connector& c : connectors) {
@@ -97,8 +97,8 @@ long long BlockCalculations::ConnectorCount(QList<Connector> const& connectors)
     return sum;
 }
 
-QString BlockCalculations::TooManyConnectors(QList<Connector> const& inputs,
-                                             QList<Connector> const& outputs)
+QString BlockCalculations::TooManyConnectors(const QList<Connector>& inputs,
+                                             const QList<Connector>& outputs)
 {
     const long long n = std::max(ConnectorCount(inputs), ConnectorCount(outputs));
     if (n <= kMaxConnectorsPerSide)

@@ -23,7 +23,7 @@ constexpr double kMarkerRadius = 2.0;
 constexpr double kDeviceStub = 6.0;
 constexpr double kPanelStub = 2.0;
 
-bool inWindow(AcGePoint3d const& p, AcGePoint3d const& lowerLeft, AcGePoint3d const& upperRight)
+bool inWindow(const AcGePoint3d& p, const AcGePoint3d& lowerLeft, const AcGePoint3d& upperRight)
 {
     return lowerLeft.x <= p.x && p.x <= upperRight.x && lowerLeft.y <= p.y && p.y <= upperRight.y;
 }
@@ -84,9 +84,9 @@ bool CreateFeather::MainNative(unsigned char red, unsigned char green,
         acedSSFree(selection);
 
         // A stub picked again is unmarked, whichever side marked it.
-        for (LineEndpoints const& stub : stubs) {
+        for (const LineEndpoints& stub : stubs) {
             auto marked = std::find_if(
-                circles.begin(), circles.end(), [&stub](ConnectorCircle const& circle) {
+                circles.begin(), circles.end(), [&stub](const ConnectorCircle& circle) {
                     return std::fabs(circle.centre.x - stub.outer.x) < kTolerance
                            && std::fabs(circle.centre.y - stub.outer.y) < kTolerance;
                 });
@@ -102,7 +102,7 @@ bool CreateFeather::MainNative(unsigned char red, unsigned char green,
 }
 
 Acad::ErrorStatus CreateFeather::RemoveCircle(std::vector<ConnectorCircle>& circles,
-                                              ConnectorCircle const& which)
+                                              const ConnectorCircle& which)
 {
     if (acdbHostApplicationServices()->workingDatabase() == nullptr)
         return Acad::eNoDatabase;
@@ -110,7 +110,7 @@ Acad::ErrorStatus CreateFeather::RemoveCircle(std::vector<ConnectorCircle>& circ
     const AcDbObjectId circleId = which.circleId; // `which` may live in `circles`
     auto found =
         std::find_if(circles.begin(), circles.end(),
-                     [&circleId](ConnectorCircle const& c) { return c.circleId == circleId; });
+                     [&circleId](const ConnectorCircle& c) { return c.circleId == circleId; });
     if (found == circles.end())
         return Acad::eOk;
 
@@ -121,7 +121,7 @@ Acad::ErrorStatus CreateFeather::RemoveCircle(std::vector<ConnectorCircle>& circ
     return Acad::eOk;
 }
 
-void DrawCircle(LineEndpoints const& stub, unsigned char red, unsigned char green,
+void DrawCircle(const LineEndpoints& stub, unsigned char red, unsigned char green,
                 std::vector<CreateFeather::ConnectorCircle>& circles)
 {
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
@@ -146,7 +146,7 @@ void DrawCircle(LineEndpoints const& stub, unsigned char red, unsigned char gree
 }
 
 void CollectLinesFromBlock(AcDbBlockReference* reference, std::vector<LineEndpoints>& out,
-                           AcGePoint3d const& lowerLeft, AcGePoint3d const& upperRight)
+                           const AcGePoint3d& lowerLeft, const AcGePoint3d& upperRight)
 {
     if (reference == nullptr)
         return;
@@ -180,13 +180,13 @@ void CollectLinesFromBlock(AcDbBlockReference* reference, std::vector<LineEndpoi
     }
 }
 
-bool GetConnectedPoints(std::vector<LineGeom> const& outline, AcDbLine* line, LineEndpoints& stub)
+bool GetConnectedPoints(const std::vector<LineGeom>& outline, AcDbLine* line, LineEndpoints& stub)
 {
     if (line == nullptr || outline.empty())
         return false;
     const AcGePoint3d start = line->startPoint();
     const AcGePoint3d end = line->endPoint();
-    for (LineGeom const& border : outline) {
+    for (const LineGeom& border : outline) {
         if (std::fabs(border.start.x - border.end.x) >= kTolerance)
             continue;
         if (std::fabs(start.x - border.start.x) < kTolerance) {
@@ -205,7 +205,7 @@ bool GetConnectedPoints(std::vector<LineGeom> const& outline, AcDbLine* line, Li
 
 namespace {
 
-MarkerBuilder builderFor(QString const& shape)
+MarkerBuilder builderFor(const QString& shape)
 {
     if (shape == QLatin1String("Arrow"))
         return AddArrow;
@@ -224,7 +224,7 @@ void sortTopToBottom(std::vector<CreateFeather::ConnectorCircle>& ends)
 {
     std::stable_sort(
         ends.begin(), ends.end(),
-        [](CreateFeather::ConnectorCircle const& a, CreateFeather::ConnectorCircle const& b) {
+        [](const CreateFeather::ConnectorCircle& a, const CreateFeather::ConnectorCircle& b) {
             return a.centre.y > b.centre.y;
         });
 }
@@ -245,7 +245,7 @@ void CreateFeather::DrawFeather(QString shape, QString prefix, QString start, QS
 
     std::vector<ConnectorCircle> outputs;
     std::vector<ConnectorCircle> inputs;
-    for (ConnectorCircle const& circle : picked.list())
+    for (const ConnectorCircle& circle : picked.list())
         (circle.side == 0 ? outputs : inputs).push_back(circle);
     sortTopToBottom(outputs);
     sortTopToBottom(inputs);
@@ -253,7 +253,7 @@ void CreateFeather::DrawFeather(QString shape, QString prefix, QString start, QS
 
     std::vector<QString> known;
     if (checkDuplicates && cables > 0)
-        for (CableItem const& cable : AutoCAD_Get::GetCableList())
+        for (const CableItem& cable : AutoCAD_Get::GetCableList())
             known.push_back(cable.CableNumber);
 
     bool startOk = false;
@@ -262,8 +262,8 @@ void CreateFeather::DrawFeather(QString shape, QString prefix, QString start, QS
     const MarkerBuilder builder = builderFor(shape);
 
     for (std::size_t i = 0; i < cables; ++i) {
-        ConnectorCircle const& out = outputs[i];
-        ConnectorCircle const& in = inputs[i];
+        const ConnectorCircle& out = outputs[i];
+        const ConnectorCircle& in = inputs[i];
         zenta::OpenedObject<AcDbBlockReference> outBlock;
         zenta::OpenedObject<AcDbBlockReference> inBlock;
         if (acdbOpenObject(outBlock.slot(), out.blockRefId, AcDb::kForRead) != Acad::eOk

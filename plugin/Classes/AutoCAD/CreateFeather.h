@@ -18,8 +18,8 @@ public:
     // One marked connector.
     struct ConnectorCircle
     {
-        ConnectorCircle(AcGePoint3d const& at, AcDbObjectId const& circle, int pickedSide,
-                        AcDbObjectId const& owner)
+        ConnectorCircle(const AcGePoint3d& at, const AcDbObjectId& circle, int pickedSide,
+                        const AcDbObjectId& owner)
             : centre(at)
             , circleId(circle)
             , side(pickedSide)
@@ -53,7 +53,7 @@ public:
 
     // Erases the marker of `which` and drops its record; eNoDatabase without a working database.
     static Acad::ErrorStatus RemoveCircle(std::vector<ConnectorCircle>& circles,
-                                          ConnectorCircle const& which);
+                                          const ConnectorCircle& which);
 };
 
 // The marker circles of a picking pass: every circle still listed is erased, last picked first,
@@ -62,8 +62,8 @@ class PickedCircles
 {
 public:
     PickedCircles() = default;
-    PickedCircles(PickedCircles const&) = delete;
-    PickedCircles& operator=(PickedCircles const&) = delete;
+    PickedCircles(const PickedCircles&) = delete;
+    PickedCircles& operator=(const PickedCircles&) = delete;
     ~PickedCircles();
     std::vector<CreateFeather::ConnectorCircle>& list() { return m_circles; }
 
@@ -88,13 +88,13 @@ struct LineGeom
 };
 
 // Draws one marker at the stub's outer end in model space and records it.
-void DrawCircle(LineEndpoints const& stub, unsigned char red, unsigned char green,
+void DrawCircle(const LineEndpoints& stub, unsigned char red, unsigned char green,
                 std::vector<CreateFeather::ConnectorCircle>& circles);
 
 // Appends the oriented stubs of the block that the window (lower-left, upper-right) touches.
 void CollectLinesFromBlock(AcDbBlockReference* reference, std::vector<LineEndpoints>& out,
-                           AcGePoint3d const& lowerLeft, AcGePoint3d const& upperRight);
+                           const AcGePoint3d& lowerLeft, const AcGePoint3d& upperRight);
 
 // Orients the stub against the first vertical outline line that one of its ends lies on (in x).
 // False, and the stub unchanged, when no outline line orients it.
-bool GetConnectedPoints(std::vector<LineGeom> const& outline, AcDbLine* line, LineEndpoints& stub);
+bool GetConnectedPoints(const std::vector<LineGeom>& outline, AcDbLine* line, LineEndpoints& stub);

@@ -15,19 +15,19 @@ namespace {
 
 using ExplodedPieces = zenta::ExplodedEntities;
 
-double planarDistance(AcGePoint2d const& a, AcGePoint3d const& b)
+double planarDistance(const AcGePoint2d& a, const AcGePoint3d& b)
 {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
 } // namespace
 
-AcGePoint3d StaticGeometry::Point2dTo3d(AcGePoint2d const& point, double z)
+AcGePoint3d StaticGeometry::Point2dTo3d(const AcGePoint2d& point, double z)
 {
     return AcGePoint3d(point.x, point.y, z);
 }
 
-AcGePoint2d StaticGeometry::Point3dTo2d(AcGePoint3d const& point)
+AcGePoint2d StaticGeometry::Point3dTo2d(const AcGePoint3d& point)
 {
     return AcGePoint2d(point.x, point.y);
 }
@@ -38,8 +38,8 @@ int StaticGeometry::GetQuantityOfEntities(AcDbBlockReference* reference)
     return pieces.length();
 }
 
-double StaticGeometry::TriangleArea(AcGePoint2d const& a, AcGePoint2d const& b,
-                                    AcGePoint2d const& c)
+double StaticGeometry::TriangleArea(const AcGePoint2d& a, const AcGePoint2d& b,
+                                    const AcGePoint2d& c)
 {
     // Three points on one line (a point on a rectangle's edge) make a flat triangle. Its side
     // lengths need not add up exactly in any floating point, so the orientation decides, with
@@ -53,7 +53,7 @@ double StaticGeometry::TriangleArea(AcGePoint2d const& a, AcGePoint2d const& b,
 
     // The clamp keeps a product that rounds below zero from turning into NaN.
     using Real = long double;
-    auto side = [](AcGePoint2d const& p, AcGePoint2d const& q) {
+    auto side = [](const AcGePoint2d& p, const AcGePoint2d& q) {
         Real dx = Real(p.x) - Real(q.x);
         Real dy = Real(p.y) - Real(q.y);
         return std::sqrt(dx * dx + dy * dy);
@@ -68,7 +68,7 @@ double StaticGeometry::TriangleArea(AcGePoint2d const& a, AcGePoint2d const& b,
     return static_cast<double>(std::sqrt(product));
 }
 
-bool StaticGeometry::IsPointInsideExtents2d(AcGePoint2d const& point, AcDbExtents2d const& extents)
+bool StaticGeometry::IsPointInsideExtents2d(const AcGePoint2d& point, const AcDbExtents2d& extents)
 {
     AcGePoint2d min = extents.minPoint();
     AcGePoint2d max = extents.maxPoint();
@@ -81,14 +81,14 @@ bool StaticGeometry::IsPointInsideExtents2d(AcGePoint2d const& point, AcDbExtent
     return std::round(area - sum) == 0.0;
 }
 
-std::wstring StaticGeometry::GetAttributeValue(AcDbBlockReference* reference, wchar_t const* tag,
+std::wstring StaticGeometry::GetAttributeValue(AcDbBlockReference* reference, const wchar_t* tag,
                                                bool exact)
 {
     return BlockAttributes::valueOf(reference, tag, exact);
 }
 
-bool StaticGeometry::SetAttributeValue(AcDbBlockReference* reference, wchar_t const* tag,
-                                       wchar_t const* value)
+bool StaticGeometry::SetAttributeValue(AcDbBlockReference* reference, const wchar_t* tag,
+                                       const wchar_t* value)
 {
     if (reference == nullptr || tag == nullptr || value == nullptr)
         return false;
@@ -128,7 +128,7 @@ AcString StaticGeometry::CheckBlockType(AcDbBlockReference* reference)
     return kind;
 }
 
-AcDbObjectId StaticGeometry::AddMText(AcGePoint2d const& location, AcString const& contents)
+AcDbObjectId StaticGeometry::AddMText(const AcGePoint2d& location, const AcString& contents)
 {
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     if (db == nullptr)
@@ -153,7 +153,7 @@ AcDbObjectId StaticGeometry::AddMText(AcGePoint2d const& location, AcString cons
 }
 
 ConnectorInfo StaticGeometry::GetConnectorInfo(AcDbBlockReference* reference,
-                                               AcGePoint2d const& pick)
+                                               const AcGePoint2d& pick)
 {
     ConnectorInfo info;
     const AcString kind = CheckBlockType(reference);

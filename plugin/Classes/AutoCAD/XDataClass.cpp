@@ -15,11 +15,11 @@ const wchar_t* const kAssignmentApp = L"ZENTAEquipmentAssignment";
 const wchar_t* const kAdvancedCablingApp = L"QORMAdvancedCabling";
 
 // The application name followed by the values as text groups; the caller frees it.
-resbuf* textRecord(AcString const& applicationName, std::vector<AcString> const& values)
+resbuf* textRecord(const AcString& applicationName, const std::vector<AcString>& values)
 {
     resbuf* chain = acutBuildList(AcDb::kDxfRegAppName, applicationName.kwszPtr(), RTNONE);
     resbuf* tail = chain;
-    for (AcString const& value : values) {
+    for (const AcString& value : values) {
         resbuf* node = acutBuildList(AcDb::kDxfXdAsciiString, value.kwszPtr(), RTNONE);
         tail->rbnext = node;
         tail = node;
@@ -29,8 +29,8 @@ resbuf* textRecord(AcString const& applicationName, std::vector<AcString> const&
 
 // Opens the owner as an entity for write, registers the application and replaces its record
 // with the name followed by the values as text groups.
-Acad::ErrorStatus writeRecord(AcDbObjectId const& objectId, AcString const& applicationName,
-                              std::function<std::vector<AcString>()> const& makeValues)
+Acad::ErrorStatus writeRecord(const AcDbObjectId& objectId, const AcString& applicationName,
+                              const std::function<std::vector<AcString>()>& makeValues)
 {
     zenta::OpenedObject<AcDbEntity> entity;
     Acad::ErrorStatus es = acdbOpenObject(entity.slot(), objectId, AcDb::kForWrite);
@@ -48,8 +48,8 @@ Acad::ErrorStatus writeRecord(AcDbObjectId const& objectId, AcString const& appl
 
 } // namespace
 
-Acad::ErrorStatus XDataClass::SetAssignments(std::vector<Assignment> const& assignments,
-                                             AcDbObjectId const& objectId)
+Acad::ErrorStatus XDataClass::SetAssignments(const std::vector<Assignment>& assignments,
+                                             const AcDbObjectId& objectId)
 {
     return writeRecord(objectId, AcString(kAssignmentApp), [&assignments] {
         std::vector<AcString> values;
@@ -63,18 +63,18 @@ Acad::ErrorStatus XDataClass::SetAssignments(std::vector<Assignment> const& assi
     });
 }
 
-Acad::ErrorStatus XDataClass::AttachXDataToObject(AcDbObjectId const& objectId,
-                                                  AcString const& first, AcString const& second,
-                                                  AcString const& third,
-                                                  AcString const& applicationName)
+Acad::ErrorStatus XDataClass::AttachXDataToObject(const AcDbObjectId& objectId,
+                                                  const AcString& first, const AcString& second,
+                                                  const AcString& third,
+                                                  const AcString& applicationName)
 {
     return writeRecord(objectId, applicationName, [&] {
         return std::vector<AcString>{first, second, third};
     });
 }
 
-Acad::ErrorStatus XDataClass::AttachXDataToObjectAdvancedCabling(AcDbObjectId const& objectId,
-                                                                 AcString const& cableNumber)
+Acad::ErrorStatus XDataClass::AttachXDataToObjectAdvancedCabling(const AcDbObjectId& objectId,
+                                                                 const AcString& cableNumber)
 {
     return writeRecord(objectId, AcString(kAdvancedCablingApp),
                        [&] { return std::vector<AcString>{cableNumber}; });
@@ -93,8 +93,8 @@ bool XDataClass::Accepts(const AcDbObject* object, const resbuf* chain)
     return scratch->setXData(chain) == Acad::eOk;
 }
 
-bool XDataClass::AcceptsTexts(const AcDbObject* object, AcString const& applicationName,
-                              std::vector<AcString> const& values)
+bool XDataClass::AcceptsTexts(const AcDbObject* object, const AcString& applicationName,
+                              const std::vector<AcString>& values)
 {
     // The writers register the application first; so does the question.
     acdbRegApp(applicationName.kwszPtr());

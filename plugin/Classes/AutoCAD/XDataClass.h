@@ -14,23 +14,23 @@ class XDataClass
 public:
     // "ZENTAEquipmentAssignment": Family, Description, Quantity per assignment, in list order.
     // An empty list removes the record.
-    Acad::ErrorStatus SetAssignments(std::vector<Assignment> const& assignments,
-                                     AcDbObjectId const& objectId);
+    Acad::ErrorStatus SetAssignments(const std::vector<Assignment>& assignments,
+                                     const AcDbObjectId& objectId);
 
     // applicationName, then the three texts in order ("QORMMarkCablesReport": cable number,
     // output end, input end).
-    Acad::ErrorStatus AttachXDataToObject(AcDbObjectId const& objectId, AcString const& first,
-                                          AcString const& second, AcString const& third,
-                                          AcString const& applicationName);
+    Acad::ErrorStatus AttachXDataToObject(const AcDbObjectId& objectId, const AcString& first,
+                                          const AcString& second, const AcString& third,
+                                          const AcString& applicationName);
 
     // "QORMAdvancedCabling": the cable number.
-    Acad::ErrorStatus AttachXDataToObjectAdvancedCabling(AcDbObjectId const& objectId,
-                                                         AcString const& cableNumber);
+    Acad::ErrorStatus AttachXDataToObjectAdvancedCabling(const AcDbObjectId& objectId,
+                                                         const AcString& cableNumber);
 
     // Whether the host would take this chain (one application's record) on the object beside
     // the data of its other applications; asked before a change so a refusal changes nothing.
     static bool Accepts(const AcDbObject* object, const resbuf* chain);
     // The same for a record of text values, as the writers above make it.
-    static bool AcceptsTexts(const AcDbObject* object, AcString const& applicationName,
-                             std::vector<AcString> const& values);
+    static bool AcceptsTexts(const AcDbObject* object, const AcString& applicationName,
+                             const std::vector<AcString>& values);
 };

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "Classes/Attributes/BlockAttributes.h"
-#include "Classes/HostObjects/HostGuards.h"
 #include "Classes/EquipmentList/AssignmentMerge.h"
 #include "Classes/EquipmentList/BlockReferences.h"
 #include "Classes/EquipmentList/BlockRowReaders.h"
 #include "Classes/EquipmentList/BuildLookups.h"
 #include "Classes/EquipmentList/CatalogueLookups.h"
 #include "Classes/EquipmentList/ListBuild.h"
+#include "Classes/HostObjects/HostGuards.h"
 #include "Classes/Records/Dimensions.h"
 #include "GUI/SqliteMethods.h"
 

@@ -12,12 +12,12 @@
 
 #include "Classes/Attributes/BlockAttributes.h"
 #include "Classes/Attributes/CommonMethods.h"
-#include "Classes/HostObjects/HostGuards.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/CableList/CableListMethods.h"
 #include "Classes/EquipmentList/BlockReferences.h"
 #include "Classes/EquipmentList/BlockRowReaders.h"
+#include "Classes/HostObjects/HostGuards.h"
 
 using zenta::DocumentWriteLock;
 using zenta::OpenedObject;

@@ -2,7 +2,7 @@
 
 #include "Classes/Attributes/CommonMethods.h"
 
-DeviceJig::DeviceJig(AcDbObjectId const& blockId)
+DeviceJig::DeviceJig(const AcDbObjectId& blockId)
     : mBlockId(blockId)
     , mPosition(AcGePoint3d::kOrigin)
 {

@@ -9,7 +9,7 @@
 class DeviceJig : public AcEdJig
 {
 public:
-    explicit DeviceJig(AcDbObjectId const& blockId);
+    explicit DeviceJig(const AcDbObjectId& blockId);
     ~DeviceJig() override;
 
     DeviceJig(const DeviceJig&) = delete;
