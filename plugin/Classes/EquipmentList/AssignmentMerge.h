@@ -161,9 +161,9 @@ public:
             Merged& merged = m_merged[index];
             if (merged.changed)
                 merged.quantity = QString::number(merged.sum);
-            list.append(namingRow(std::move(merged.type), std::move(merged.manufacturer),
-                                  std::move(merged.model), std::move(merged.description),
-                                  std::move(merged.quantity)));
+            fillNamingRow(list.emplace_back(), std::move(merged.type),
+                          std::move(merged.manufacturer), std::move(merged.model),
+                          std::move(merged.description), std::move(merged.quantity));
         }
         m_merged.clear();
     }

@@ -256,25 +256,23 @@ private:
     {
         const DeviceModel& model = *block.device;
         const OptionSet& options = *block.options;
-        list.append(EquipmentItem{QString(),
-                                  QStringLiteral("Device"),
-                                  QString(),
-                                  std::move(block.sysname),
-                                  model.manufacturer,
-                                  model.model,
-                                  model.description,
-                                  QStringLiteral("1"),
-                                  std::move(block.power),
-                                  std::move(block.location),
-                                  std::move(block.ip),
-                                  model.width,
-                                  model.depth,
-                                  model.height,
-                                  block.inRack,
-                                  options.hard,
-                                  options.soft,
-                                  {},
-                                  {}});
+        // Written in place: no row is made to be moved.
+        EquipmentItem& row = list.emplace_back();
+        row.Type = QStringLiteral("Device");
+        row.Sysname = std::move(block.sysname);
+        row.Manufacturer = model.manufacturer;
+        row.Model = model.model;
+        row.Description = model.description;
+        row.Quantity = QStringLiteral("1");
+        row.Power = std::move(block.power);
+        row.Location = std::move(block.location);
+        row.IP = std::move(block.ip);
+        row.Width = model.width;
+        row.Depth = model.depth;
+        row.Height = model.height;
+        row.inRack = block.inRack;
+        row.hardOptions = options.hard;
+        row.softOptions = options.soft;
         for (const OptionRowTexts& texts : options.hardRows)
             appendOption(list, QStringLiteral("Hard Option"), model, texts);
         for (const OptionRowTexts& texts : options.softRows)
@@ -284,8 +282,8 @@ private:
     static void appendOption(QList<EquipmentItem>& list, const QString& type,
                              const DeviceModel& model, const OptionRowTexts& texts)
     {
-        list.append(
-            namingRow(type, model.optionManufacturer, texts.model, texts.description, QString()));
+        fillNamingRow(list.emplace_back(), type, model.optionManufacturer, texts.model,
+                      texts.description, QString());
     }
 
     // Up to this many blocks of one system name are compared pairwise.

@@ -31,12 +31,19 @@ EquipmentItem namingRow(QString type, QString manufacturer, QString model, QStri
                         QString quantity)
 {
     EquipmentItem row;
+    fillNamingRow(row, std::move(type), std::move(manufacturer), std::move(model),
+                  std::move(description), std::move(quantity));
+    return row;
+}
+
+void fillNamingRow(EquipmentItem& row, QString type, QString manufacturer, QString model,
+                   QString description, QString quantity)
+{
     row.Type = std::move(type);
     row.Manufacturer = std::move(manufacturer);
     row.Model = std::move(model);
     row.Description = std::move(description);
     row.Quantity = std::move(quantity);
-    return row;
 }
 
 bool readInteger(const QString& text, qlonglong& value)

@@ -11,6 +11,9 @@ namespace zenta::equipmentlist {
 // A row that names something: these five texts, the others empty.
 EquipmentItem namingRow(QString type, QString manufacturer, QString model, QString description,
                         QString quantity);
+// The same written into a new empty row, e.g. one just added to the list.
+void fillNamingRow(EquipmentItem& row, QString type, QString manufacturer, QString model,
+                   QString description, QString quantity);
 
 // A quantity text read as a decimal integer; false when it is none.
 bool readInteger(const QString& text, qlonglong& value);

@@ -1,0 +1,51 @@
+// Work shared out over worker threads: every index once, failures brought back to the caller.
+#include "Classes/Platform/Workers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Share
+{
+    size_t count;
+    size_t threads;
+};
+
+class WorkersShare : public ::testing::TestWithParam<Share>
+{
+};
+
+TEST_P(WorkersShare, RunsEveryIndexExactlyOnce)
+{
+    const Share share = GetParam();
+    std::vector<std::atomic<int>> runs(share.count);
+    RunOnWorkers(share.count, share.threads, [&runs](size_t i) { ++runs[i]; });
+    for (size_t i = 0; i < share.count; ++i)
+        EXPECT_EQ(runs[i].load(), 1) << "index " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, WorkersShare,
+                         ::testing::Values(Share{0, 4}, Share{1, 8}, Share{3, 8}, Share{1000, 1},
+                                           Share{1000, 4}, Share{1000, 0}));
+
+TEST(WorkersFailure, IsThrownOnceEveryJobHasRun)
+{
+    std::atomic<int> done{0};
+    EXPECT_THROW(RunOnWorkers(200, 4,
+                              [&done](size_t i) {
+                                  if (i == 7)
+                                      throw std::runtime_error("job " + std::to_string(i));
+                                  ++done;
+                              }),
+                 std::runtime_error);
+    // A failing job stops no other: the caller gets the failure with the rest done.
+    EXPECT_EQ(done.load(), 199);
+}
+
+} // namespace
