@@ -1,6 +1,7 @@
 #include "blockbuilder.h"
 
 #include "drawingbuilder.h"
+#include "drawingprobe.h"
 
 #include <gtest/gtest.h>
 
@@ -184,22 +185,11 @@ namespace {
 template <class Visit>
 void forEachModelSpaceEntity(Visit visit)
 {
-    AcDbBlockTable* table = nullptr;
-    ASSERT_EQ(db()->getBlockTable(table, AcDb::kForRead), Acad::eOk);
-    AcDbBlockTableRecord* modelSpace = nullptr;
-    ASSERT_EQ(table->getAt(ACDB_MODEL_SPACE, modelSpace, AcDb::kForRead), Acad::eOk);
-    table->close();
-    AcDbBlockTableRecordIterator* it = nullptr;
-    modelSpace->newIterator(it);
+    AcDbBlockTableRecord* modelSpace = zentatest::openModelSpace(db(), AcDb::kForRead);
+    ASSERT_NE(modelSpace, nullptr);
+    const AcDbObjectId id = modelSpace->objectId();
     modelSpace->close();
-    for (it->start(); !it->done(); it->step()) {
-        AcDbEntity* entity = nullptr;
-        if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk)
-            continue;
-        visit(entity);
-        entity->close();
-    }
-    delete it;
+    zentatest::forEachEntity(id, visit);
 }
 
 } // namespace
