@@ -129,7 +129,7 @@ QList<Assignment> EquipmentAssignmentsMethods::GetAssignmentsFromDrawing()
     std::vector<AcDbObjectId> ids;
     {
         OpenedObject<AcDbBlockTableRecord> modelSpace;
-        if (zenta::OpenModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
+        if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
             return result;
         if (zenta::ForEachEntityId(modelSpace.get(),
                                    [&ids](const AcDbObjectId& id) { ids.push_back(id); })

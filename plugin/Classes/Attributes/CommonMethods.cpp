@@ -131,7 +131,18 @@ AcDbAttributeDefinition* CommonMethods::AttributeAddRight(const AcGePoint3d& poi
 Acad::ErrorStatus CommonMethods::GetModelSpace(zenta::OpenedObject<AcDbBlockTableRecord>& space,
                                                AcDbDatabase* database, AcDb::OpenMode mode)
 {
-    return zenta::OpenModelSpace(space, database, mode);
+    space.close();
+    if (!database)
+        return Acad::eNoDatabase;
+    zenta::OpenedObject<AcDbBlockTable> table;
+    Acad::ErrorStatus es = database->getBlockTable(table.slot(), AcDb::kForRead);
+    if (es != Acad::eOk)
+        return es;
+    AcDbBlockTableRecord* record = nullptr;
+    es = table->getAt(ACDB_MODEL_SPACE, record, mode);
+    if (es == Acad::eOk)
+        space.slot() = record;
+    return es;
 }
 
 AcDbBlockTableRecord* CommonMethods::CreateUniqueBlock(AcDbDatabase* /*database*/, QString baseName,

@@ -425,7 +425,7 @@ CreateDevice::UnitResult CreateDevice::CreateBlock(Device device, QList<QString>
     }
 
     zenta::OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (zenta::OpenModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
+    if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return UnitResult::Placed; // the reference stays, without attributes
 
     AcDbBlockTableRecord* rawDefinition = nullptr;

@@ -12,7 +12,6 @@
 #include "Classes/AutoCAD/Feathers.h"
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/AutoCAD/XDataClass.h"
-#include "Classes/HostObjects/BlockRecords.h"
 #include "Classes/HostObjects/HostGuards.h"
 #include "GUI/autocad_get.h"
 
@@ -126,7 +125,7 @@ void DrawCircle(const LineEndpoints& stub, unsigned char red, unsigned char gree
 {
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     zenta::OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (zenta::OpenModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
+    if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return;
 
     auto* circle = new AcDbCircle(stub.outer, AcGeVector3d::kZAxis, kMarkerRadius);

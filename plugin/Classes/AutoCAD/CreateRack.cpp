@@ -9,7 +9,6 @@
 
 #include "Classes/Attributes/CommonMethods.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
-#include "Classes/HostObjects/BlockRecords.h"
 #include "Classes/HostObjects/HostGuards.h"
 #include "Classes/HostObjects/NewEntities.h"
 #include "Classes/Jigs/Jigs.h"
@@ -202,7 +201,7 @@ void CreateRack::DrawRack(QString side, QString rackName, QString rackUnits, QSt
 
     // 10-11. Its attributes.
     zenta::OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (zenta::OpenModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
+    if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return;
     CommonMethods::UpdateAttributes({L"RACKNAME", L"RACKVIEW", L"DEPTH", L"SIZE"}, reference,
                                     modelSpace.get(), blockId);

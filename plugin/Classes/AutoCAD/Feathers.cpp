@@ -6,8 +6,8 @@
 #include "aced.h"
 #include "adsrb.h"
 
+#include "Classes/Attributes/CommonMethods.h"
 #include "Classes/AutoCAD/XDataClass.h"
-#include "Classes/HostObjects/BlockRecords.h"
 #include "Classes/HostObjects/HostGuards.h"
 #include "GUI/AppSettings.h"
 
@@ -94,8 +94,8 @@ int addMarker(Shape shape, const AcString& cableNumber, const AcGePoint3d& point
               const ConnectorInfo& second)
 {
     OpenedObject<AcDbBlockTableRecord> space;
-    if (zenta::OpenModelSpace(space, acdbHostApplicationServices()->workingDatabase(),
-                              AcDb::kForWrite)
+    if (CommonMethods::GetModelSpace(space, acdbHostApplicationServices()->workingDatabase(),
+                                     AcDb::kForWrite)
         != Acad::eOk)
         return 0;
 

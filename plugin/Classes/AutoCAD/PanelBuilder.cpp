@@ -2,7 +2,6 @@
 
 #include "Classes/Attributes/CommonMethods.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
-#include "Classes/HostObjects/BlockRecords.h"
 #include "Classes/HostObjects/HostGuards.h"
 #include "Classes/HostObjects/NewEntities.h"
 #include "Classes/Jigs/Jigs.h"
@@ -179,7 +178,7 @@ void PanelBuilder::Build(const QString& panelName, bool checkDuplicates,
     }
 
     zenta::OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (zenta::OpenModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
+    if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return; // the first row stays without attributes
     CommonMethods::UpdateAttributes(tags, first.get(), modelSpace.get(), firstId);
     first.close();

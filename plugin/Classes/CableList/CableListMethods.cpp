@@ -133,7 +133,7 @@ void walkModelSpace(const std::function<void(AcDbEntity*)>& visit)
         return;
     DocumentWriteLock lock(document);
     OpenedObject<AcDbBlockTableRecord> space;
-    if (zenta::OpenModelSpace(space, document->database(), AcDb::kForRead) != Acad::eOk)
+    if (CommonMethods::GetModelSpace(space, document->database(), AcDb::kForRead) != Acad::eOk)
         return;
     zenta::ForEachEntity(space.get(), AcDb::kForRead, visit);
 }
@@ -433,8 +433,8 @@ QList<CableItem> CableListMethods::GetCableList(QMap<QString, CablePlacement>& p
 {
     QList<CableItem> list;
     OpenedObject<AcDbBlockTableRecord> space;
-    if (zenta::OpenModelSpace(space, acdbHostApplicationServices()->workingDatabase(),
-                              AcDb::kForRead)
+    if (CommonMethods::GetModelSpace(space, acdbHostApplicationServices()->workingDatabase(),
+                                     AcDb::kForRead)
         != Acad::eOk)
         return list;
 
@@ -470,8 +470,8 @@ void CableListMethods::UpdateCableLocations(std::string oldLocation, std::string
     if (oldRack.isEmpty())
         return;
     OpenedObject<AcDbBlockTableRecord> space;
-    if (zenta::OpenModelSpace(space, acdbHostApplicationServices()->workingDatabase(),
-                              AcDb::kForRead)
+    if (CommonMethods::GetModelSpace(space, acdbHostApplicationServices()->workingDatabase(),
+                                     AcDb::kForRead)
         != Acad::eOk)
         return;
 

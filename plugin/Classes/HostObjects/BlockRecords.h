@@ -10,11 +10,6 @@
 
 namespace zenta {
 
-// "*Model_Space" of the database, open in the given mode and closed by the guard; the block
-// table is closed again before this returns. On failure the guard holds nothing.
-Acad::ErrorStatus OpenModelSpace(OpenedObject<AcDbBlockTableRecord>& space, AcDbDatabase* database,
-                                 AcDb::OpenMode mode);
-
 namespace detail {
 
 // A visit may answer false to stop the walk; one that answers nothing walks to the end.

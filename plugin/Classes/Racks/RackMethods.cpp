@@ -297,7 +297,7 @@ std::vector<AcDbObjectId> BlockItself(const Rack& rack, const QString& startUnit
     std::vector<AcDbObjectId> drawn;
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (db == nullptr || zenta::OpenModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
+    if (db == nullptr || CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return drawn;
 
     const DeviceSizes sizes = sizesOf(item);
@@ -338,7 +338,7 @@ AcDbObjectId BlockItselfDrawFree(EquipmentItem& item, AcGePoint2d point,
 {
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (db == nullptr || zenta::OpenModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
+    if (db == nullptr || CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForWrite) != Acad::eOk)
         return AcDbObjectId();
     AcDbBlockTable* table = nullptr;
     if (db->getBlockTable(table, AcDb::kForWrite) != Acad::eOk)
@@ -395,7 +395,7 @@ void forEachRackView(
     if (db == nullptr)
         return;
     OpenedObject<AcDbBlockTableRecord> modelSpace;
-    if (zenta::OpenModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
+    if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
         return;
     zenta::ForEachEntity<AcDbBlockReference>(
         modelSpace.get(), AcDb::kForRead, [&](AcDbBlockReference* reference) {
