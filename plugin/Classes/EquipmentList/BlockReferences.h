@@ -1,8 +1,7 @@
 #pragma once
 
-#include <memory>
-
 #include "Classes/Attributes/CommonMethods.h"
+#include "Classes/HostObjects/BlockRecords.h"
 #include "Classes/HostObjects/HostGuards.h"
 #include "arxhost.h"
 
@@ -26,21 +25,7 @@ Acad::ErrorStatus forEachBlockReference(AcDbBlockTableRecord* space, Visit visit
         record = ownSpace.get();
     }
 
-    AcDbBlockTableRecordIterator* rawIterator = nullptr;
-    Acad::ErrorStatus es = record->newIterator(rawIterator, true, true);
-    if (es != Acad::eOk)
-        return es;
-    std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
-
-    for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
-        AcDbEntity* rawEntity = nullptr;
-        if (iterator->getEntity(rawEntity, AcDb::kForRead) != Acad::eOk || !rawEntity)
-            continue;
-        OpenedObject<AcDbEntity> entity(rawEntity);
-        if (entity->isKindOf(AcDbBlockReference::desc()))
-            visit(static_cast<AcDbBlockReference*>(entity.get()));
-    }
-    return Acad::eOk;
+    return ForEachEntity<AcDbBlockReference>(record, AcDb::kForRead, visit);
 }
 
 } // namespace zenta::equipmentlist

@@ -20,6 +20,7 @@
 #include "Classes/EquipmentList/BuildLookups.h"
 #include "Classes/EquipmentList/DeviceRecords.h"
 #include "Classes/EquipmentList/ListRows.h"
+#include "Classes/HostObjects/BlockRecords.h"
 #include "Classes/HostObjects/HostGuards.h"
 #include "Classes/Platform/PageAdvice.h"
 #include "Classes/Records/EquipmentItem.h"
@@ -56,29 +57,21 @@ public:
         OpenedObject<AcDbBlockTableRecord> modelSpace;
         if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
             return;
-        AcDbBlockTableRecordIterator* rawIterator = nullptr;
-        if (modelSpace->newIterator(rawIterator, true, true) != Acad::eOk)
-            return;
-        std::unique_ptr<AcDbBlockTableRecordIterator> iterator(rawIterator);
 
         const std::function<void(const ACHAR*, const ACHAR*, const ACHAR*)> merge =
             [this](const ACHAR* family, const ACHAR* description, const ACHAR* quantity) {
                 m_assignments.add(family, description, quantity);
             };
         BlockAttributes attributes;
-        for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
-            AcDbEntity* rawEntity = nullptr;
-            if (iterator->getEntity(rawEntity, AcDb::kForRead) != Acad::eOk || !rawEntity)
-                continue;
-            OpenedObject<AcDbEntity> entity(rawEntity);
+        ForEachEntity(modelSpace.get(), AcDb::kForRead, [&](AcDbEntity* entity) {
             if (entity->isKindOf(AcDbBlockReference::desc())) {
-                auto* block = static_cast<AcDbBlockReference*>(entity.get());
+                auto* block = static_cast<AcDbBlockReference*>(entity);
                 attributes.read(block);
                 readBlock(block, attributes);
             }
             m_assignments.nextEntity();
-            EquipmentAssignmentsMethods::VisitAssignmentTexts(entity.get(), merge);
-        }
+            EquipmentAssignmentsMethods::VisitAssignmentTexts(entity, merge);
+        });
     }
 
     QList<EquipmentItem> finish()
