@@ -83,9 +83,7 @@ public:
         if (!m_hasSizes || row.sizeModelIsNull)
             return;
         m_upper.assign(row.sizeModel);
-        for (char& c : m_upper)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
+        m_upper = SqliteMethods::UpperAscii(std::move(m_upper));
         add(Kind::Size, m_stem, m_upper, {row.size(0), row.size(1), row.size(2)});
     }
     void option(const SqliteMethods::CatalogueRow& row) override
@@ -148,63 +146,63 @@ CatalogueAnswers::CatalogueAnswers(std::vector<std::unique_ptr<CatalogueFileRows
         const CatalogueFileRows& file = *m_files[f];
         for (uint32_t r = 0; r < file.rows().size(); ++r) {
             const CatalogueFileRows::Row& row = file.rows()[r];
-            const std::string_view key = file.view(row.key);
-            for (size_t i = row.hash & m_mask;; i = (i + 1) & m_mask) {
-                Slot& slot = m_slots[i];
-                if (slot.file == 0) {
-                    slot = {row.hash, f + 1, r};
-                    break;
-                }
-                if (slot.hash == row.hash) {
-                    const CatalogueFileRows& other = *m_files[slot.file - 1];
-                    if (other.view(other.rows()[slot.row].key) == key)
-                        break;
-                }
-            }
+            Slot& slot = m_slots[slotFor(row.hash, file.view(row.key))];
+            if (slot.file == 0)
+                slot = {row.hash, f + 1, r};
         }
     }
 }
 
 CatalogueAnswers::~CatalogueAnswers() = default;
 
-const CatalogueAnswers::Slot* CatalogueAnswers::find(char kind, std::string_view owner,
-                                                     std::string_view name) const
+size_t CatalogueAnswers::slotFor(uint64_t hash, std::string_view key) const
+{
+    for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.file == 0)
+            return i;
+        if (slot.hash == hash) {
+            const CatalogueFileRows& file = *m_files[slot.file - 1];
+            if (file.view(file.rows()[slot.row].key) == key)
+                return i;
+        }
+    }
+}
+
+const std::string_view* CatalogueAnswers::texts(char kind, std::string_view owner,
+                                                std::string_view name,
+                                                std::string_view (&found)[3]) const
 {
     thread_local std::string key;
     startKey(key, static_cast<Kind>(kind), owner);
     key.append(name);
-    const uint64_t hash = std::hash<std::string_view>()(key);
-    for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
-        const Slot& slot = m_slots[i];
-        if (slot.file == 0)
-            return nullptr;
-        if (slot.hash == hash) {
-            const CatalogueFileRows& file = *m_files[slot.file - 1];
-            if (file.view(file.rows()[slot.row].key) == key)
-                return &slot;
-        }
-    }
+    const Slot& slot = m_slots[slotFor(std::hash<std::string_view>()(key), key)];
+    if (slot.file == 0)
+        return nullptr;
+    const CatalogueFileRows& file = *m_files[slot.file - 1];
+    const CatalogueFileRows::Row& row = file.rows()[slot.row];
+    for (size_t i = 0; i < 3; ++i)
+        found[i] = file.view(row.texts[i]);
+    return found;
 }
 
 bool CatalogueAnswers::deviceComment(std::string_view manufacturer, std::string_view model,
                                      std::string& comment) const
 {
-    const Slot* slot = find(static_cast<char>(Kind::Device), manufacturer, model);
-    if (!slot)
+    std::string_view found[3];
+    if (!texts(static_cast<char>(Kind::Device), manufacturer, model, found))
         return false;
-    const CatalogueFileRows& file = *m_files[slot->file - 1];
-    comment.assign(file.view(file.rows()[slot->row].texts[0]));
+    comment.assign(found[0]);
     return true;
 }
 
 bool CatalogueAnswers::optionComment(std::string_view manufacturer, std::string_view name,
                                      std::string& comment) const
 {
-    const Slot* slot = find(static_cast<char>(Kind::Option), manufacturer, name);
-    if (!slot)
+    std::string_view found[3];
+    if (!texts(static_cast<char>(Kind::Option), manufacturer, name, found))
         return false;
-    const CatalogueFileRows& file = *m_files[slot->file - 1];
-    comment.assign(file.view(file.rows()[slot->row].texts[0]));
+    comment.assign(found[0]);
     return true;
 }
 
@@ -216,15 +214,13 @@ bool CatalogueAnswers::hasCatalogue(const std::string& catalogue) const
 bool CatalogueAnswers::sizes(std::string_view catalogue, std::string_view upperModel,
                              Dimensions& value) const
 {
-    const Slot* slot = find(static_cast<char>(Kind::Size), catalogue, upperModel);
-    if (!slot)
+    std::string_view found[3];
+    if (!texts(static_cast<char>(Kind::Size), catalogue, upperModel, found))
         return false;
-    const CatalogueFileRows& file = *m_files[slot->file - 1];
-    const auto& texts = file.rows()[slot->row].texts;
-    const auto number = [&file](CatalogueFileRows::Span span) {
-        return SqliteMethods::GetDouble(std::string(file.view(span)), 0);
+    const auto number = [](std::string_view text) {
+        return SqliteMethods::GetDouble(std::string(text), 0);
     };
-    value = {number(texts[0]), number(texts[1]), number(texts[2])};
+    value = {number(found[0]), number(found[1]), number(found[2])};
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,7 +39,11 @@ public:
 
 private:
     struct Slot;
-    const Slot* find(char kind, std::string_view owner, std::string_view name) const;
+    // The slot holding this key, or the empty slot where it would go.
+    size_t slotFor(uint64_t hash, std::string_view key) const;
+    // The texts of the first row with this key (a comment, or the three sizes); null when none.
+    const std::string_view* texts(char kind, std::string_view owner, std::string_view name,
+                                  std::string_view (&found)[3]) const;
 
     std::vector<std::unique_ptr<CatalogueFileRows>> m_files;
     std::unordered_set<std::string> m_catalogues;
