@@ -186,24 +186,26 @@ const std::string_view* CatalogueAnswers::texts(char kind, std::string_view owne
     return found;
 }
 
-bool CatalogueAnswers::deviceComment(std::string_view manufacturer, std::string_view model,
-                                     std::string& comment) const
+bool CatalogueAnswers::comment(char kind, std::string_view owner, std::string_view name,
+                               std::string& comment) const
 {
     std::string_view found[3];
-    if (!texts(static_cast<char>(Kind::Device), manufacturer, model, found))
+    if (!texts(kind, owner, name, found))
         return false;
     comment.assign(found[0]);
     return true;
 }
 
-bool CatalogueAnswers::optionComment(std::string_view manufacturer, std::string_view name,
-                                     std::string& comment) const
+bool CatalogueAnswers::deviceComment(std::string_view manufacturer, std::string_view model,
+                                     std::string& found) const
 {
-    std::string_view found[3];
-    if (!texts(static_cast<char>(Kind::Option), manufacturer, name, found))
-        return false;
-    comment.assign(found[0]);
-    return true;
+    return comment(static_cast<char>(Kind::Device), manufacturer, model, found);
+}
+
+bool CatalogueAnswers::optionComment(std::string_view manufacturer, std::string_view name,
+                                     std::string& found) const
+{
+    return comment(static_cast<char>(Kind::Option), manufacturer, name, found);
 }
 
 bool CatalogueAnswers::hasCatalogue(const std::string& catalogue) const

@@ -44,6 +44,8 @@ private:
     // The texts of the first row with this key (a comment, or the three sizes); null when none.
     const std::string_view* texts(char kind, std::string_view owner, std::string_view name,
                                   std::string_view (&found)[3]) const;
+    bool comment(char kind, std::string_view owner, std::string_view name,
+                 std::string& comment) const;
 
     std::vector<std::unique_ptr<CatalogueFileRows>> m_files;
     std::unordered_set<std::string> m_catalogues;
