@@ -184,6 +184,34 @@ double meanMilliseconds(int runs, F f)
     return spent.count() / runs;
 }
 
+// The time of one user action, summed over a benchmark's iterations; `floor_ratio` is its mean
+// over the floor walk timed on the very drawing the action ran on (a drawing made anew lies
+// otherwise in memory, which alone moves a walk's time by up to a third).
+class ActionClock
+{
+public:
+    void start() { m_started = std::chrono::steady_clock::now(); }
+    void stop()
+    {
+        m_spent += std::chrono::steady_clock::now() - m_started;
+        ++m_actions;
+    }
+    void reportFloorRatio(benchmark::State& state, AcDbDatabase* db) const
+    {
+        if (m_actions == 0)
+            return;
+        benchmark::DoNotOptimize(bench::copyAttributesWalk(db));
+        const double floor =
+            meanMilliseconds(10, [db] { benchmark::DoNotOptimize(bench::copyAttributesWalk(db)); });
+        state.counters["floor_ratio"] = m_spent.count() / m_actions / floor;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_started;
+    std::chrono::duration<double, std::milli> m_spent{0};
+    int m_actions = 0;
+};
+
 // The catalogues were read by an earlier build, as in a working session; the first build after a
 // catalogue file changes reads them all again (BM_DatabaseCache of bench_catalogue_search).
 // `floor_ratio` is the list's time over the floor walk's, both timed here on the same drawing,
@@ -218,14 +246,18 @@ void BM_EquipmentListPlain(benchmark::State& state)
 // The first list of a session: every cache empty, the drawing just opened.
 void BM_EquipmentListFirstBuild(benchmark::State& state)
 {
-    drawingOf(static_cast<int>(state.range(0)));
+    AcDbDatabase* db = drawingOf(static_cast<int>(state.range(0)));
+    ActionClock clock;
     for (auto _ : state) {
         state.PauseTiming();
         EquipmentListMethods::ClearCaches();
         state.ResumeTiming();
+        clock.start();
         const QList<EquipmentItem> list = EquipmentListMethods::GetEquipmentListFromDrawing();
+        clock.stop();
         state.counters["rows"] = static_cast<double>(list.size());
     }
+    clock.reportFloorRatio(state, db);
 }
 
 // The record of device `device` as the equipment table gives it.
@@ -244,11 +276,15 @@ void BM_RenameOneDevice(benchmark::State& state)
     EquipmentItem item = deviceRow(static_cast<int>(state.range(0) / 2));
     const QString names[] = {item.Sysname + "X", item.Sysname};
     int turn = 0;
+    ActionClock clock;
     for (auto _ : state) {
+        clock.start();
         SchemesListEdits::RenameEquipmentItemsTo({item}, {names[turn]});
+        clock.stop();
         item.Sysname = names[turn];
         turn = 1 - turn;
     }
+    clock.reportFloorRatio(state, acdbHostApplicationServices()->workingDatabase());
 }
 
 // Deleting one device from the equipment table; untimed, it is placed again.
@@ -265,8 +301,11 @@ void BM_DeleteOneDevice(benchmark::State& state)
         table->close();
         return id;
     }();
+    ActionClock clock;
     for (auto _ : state) {
+        clock.start();
         SchemesListEdits::DeleteEquipmentItems({deviceRow(device)});
+        clock.stop();
         state.PauseTiming();
         bench::placeReferences(
             db, definition, 1,
@@ -279,6 +318,7 @@ void BM_DeleteOneDevice(benchmark::State& state)
             0, 2);
         state.ResumeTiming();
     }
+    clock.reportFloorRatio(state, db);
     // The drawing has changed: the next benchmark makes it anew.
     currentDrawing = -1;
 }
@@ -288,6 +328,8 @@ void registerAll()
     std::vector<int64_t> sizes{1000, 10000};
     if (!bench::smokeRun())
         sizes.push_back(100000);
+    // Each size's benchmarks run one after the other on one drawing, the floor walks first; the
+    // deletion changes the drawing, so it comes last.
     for (int64_t size : sizes) {
         benchmark::RegisterBenchmark("BM_BareModelSpaceScan", BM_BareModelSpaceScan)
             ->Arg(size)
@@ -298,9 +340,9 @@ void registerAll()
         benchmark::RegisterBenchmark("BM_EquipmentList", BM_EquipmentList)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond);
-    }
-    // The actions of one user step: at the sizes of a real drawing.
-    for (int64_t size : {int64_t(1000), int64_t(10000)}) {
+        // The actions of one user step: at the sizes of a real drawing.
+        if (size > 10000)
+            continue;
         benchmark::RegisterBenchmark("BM_EquipmentListFirstBuild", BM_EquipmentListFirstBuild)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include "arxhost.h"
 
 #include "Classes/Cables/Aboc.h"
+#include "Classes/Platform/WideText.h"
 #include "Classes/Racks/RackMethods.h"
 #include "GUI/BlocksAlign.h"
 #include "GUI/EquipmentAssignment.h"
@@ -50,7 +51,7 @@ void OpenSchemesManager()
     AcApDocument* document = acDocManagerPtr()->curDocument();
     if (!document)
         throw std::runtime_error("No active document.");
-    const QFileInfo file(QString::fromWCharArray(document->fileName()));
+    const QFileInfo file(WideText(document->fileName()));
     // A drawing never saved has no folder of its own; its project database would land in
     // whatever folder the host runs in, shared by every unsaved drawing.
     if (!file.isAbsolute())
@@ -63,7 +64,7 @@ void OpenSchemesManager()
 template <const ACHAR* Name, void (*Body)()>
 void Command()
 {
-    SafeExecute(QString::fromWCharArray(Name), Body);
+    SafeExecute(WideText(Name), Body);
 }
 
 struct CommandRow

@@ -7,6 +7,7 @@
 #include "Classes/Attributes/CommonMethods.h"
 #include "Classes/HostObjects/BlockRecords.h"
 #include "Classes/HostObjects/HostGuards.h"
+#include "Classes/Platform/WideText.h"
 
 using zenta::OpenedObject;
 using zenta::ResbufChain;
@@ -26,7 +27,7 @@ struct Triple
 
 QString textOf(const resbuf* node)
 {
-    return node->resval.rstring ? QString::fromWCharArray(node->resval.rstring) : QString();
+    return WideText(node->resval.rstring);
 }
 
 // Text groups taken three at a time; reading stops at another code, at the end of the chain

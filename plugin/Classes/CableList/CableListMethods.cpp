@@ -13,6 +13,7 @@
 #include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/HostObjects/BlockRecords.h"
 #include "Classes/HostObjects/HostGuards.h"
+#include "Classes/Platform/WideText.h"
 #include "Classes/Records/ConnectorInfo.h"
 
 using zenta::DocumentWriteLock;
@@ -24,11 +25,6 @@ namespace {
 const ACHAR* const kReportApp = L"QORMMarkCablesReport";
 const ACHAR* const kMarkerApp = L"QORMAdvancedCabling";
 constexpr short kTextCode = 1000;
-
-QString toQString(const ACHAR* text)
-{
-    return text ? QString::fromWCharArray(text) : QString();
-}
 
 // The report row "number|output end|input end" of a report chain; empty when the chain holds
 // no text at position 3.
@@ -42,7 +38,7 @@ QList<QString> CollectQORMMarkCablesReportXData(const resbuf* chain)
             break;
         if (position == 0 || node->restype != kTextCode || !node->resval.rstring)
             continue;
-        const QString value = toQString(node->resval.rstring);
+        const QString value = WideText(node->resval.rstring);
         if (position < 3) {
             row += value + QLatin1Char('|');
         } else {
@@ -357,7 +353,7 @@ void applyRenumbering(const CableObjects& found, const NumberIndex& numbers,
         if (!found.cables[i])
             continue;
         CableItem cable = *found.cables[i];
-        cable.CableNumber = QString::fromStdWString(newNumbers[i]);
+        cable.CableNumber = WideText(newNumbers[i]);
         for (const AcDbObjectId& id : found.reports[i])
             writeReportData(id, cable);
     }
@@ -379,7 +375,7 @@ bool renumberingAccepted(const CableObjects& found, const NumberIndex& numbers,
         if (!found.cables[i])
             continue;
         CableItem cable = *found.cables[i];
-        cable.CableNumber = QString::fromStdWString(newNumbers[i]);
+        cable.CableNumber = WideText(newNumbers[i]);
         const std::vector<AcString> values = CableListMethods::ReportValues(cable);
         for (const AcDbObjectId& id : found.reports[i]) {
             OpenedObject<AcDbEntity> entity;

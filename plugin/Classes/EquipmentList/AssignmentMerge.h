@@ -15,6 +15,7 @@
 
 #include "Classes/EquipmentList/BlockRowReaders.h"
 #include "Classes/EquipmentList/ListRows.h"
+#include "Classes/Platform/WideText.h"
 #include "Classes/Records/DeviceAssignment.h"
 #include "Classes/Records/EquipmentItem.h"
 #include "GUI/SqliteMethods.h"
@@ -240,7 +241,7 @@ private:
     Description describe(const ACHAR* description)
     {
         Description named;
-        named.text = description ? QString::fromWCharArray(description) : QString();
+        named.text = WideText(description);
         const auto found = m_byText.constFind(named.text);
         QString key;
         if (found != m_byText.constEnd()) {
@@ -297,7 +298,7 @@ private:
         m_quantityText.assign(text);
         auto found = m_texts.find(m_quantityText);
         if (found == m_texts.end())
-            found = m_texts.emplace(m_quantityText, QString::fromWCharArray(text)).first;
+            found = m_texts.emplace(m_quantityText, WideText(text)).first;
         return found->second;
     }
 
@@ -307,8 +308,7 @@ private:
         auto known = m_quantities.find(m_quantityText);
         if (known == m_quantities.end()) {
             qlonglong read = 0;
-            const bool ok =
-                readInteger(quantity ? QString::fromWCharArray(quantity) : QString(), read);
+            const bool ok = readInteger(WideText(quantity), read);
             known = m_quantities.emplace(m_quantityText, std::make_pair(ok, read)).first;
         }
         value = known->second.second;

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "Classes/HostObjects/HostGuards.h"
+#include "Classes/Platform/WideText.h"
 
 namespace zenta::equipmentlist {
 
@@ -90,8 +91,7 @@ DeviceName splitModel(const std::wstring* text)
         if (end == std::wstring::npos)
             end = model.size();
         if (first) {
-            name.manufacturer =
-                QString::fromWCharArray(model.data() + start, static_cast<qsizetype>(end - start));
+            name.manufacturer = WideText(std::wstring_view(model).substr(start, end - start));
             first = false;
         } else {
             if (!rest.empty())
@@ -100,17 +100,17 @@ DeviceName splitModel(const std::wstring* text)
         }
         position = end;
     }
-    name.model = QString::fromStdWString(rest);
+    name.model = WideText(rest);
     return name;
 }
 
-// What QString::fromStdWString(text).toStdString() gives, without the detour for ASCII text.
+// What WideText(text).toStdString() gives, without the detour for ASCII text.
 std::string utf8Of(const std::wstring& text)
 {
     std::string ascii(text.size(), '\0');
     for (size_t i = 0; i < text.size(); ++i) {
         if (static_cast<std::make_unsigned_t<wchar_t>>(text[i]) >= 0x80)
-            return QString::fromStdWString(text).toStdString();
+            return WideText(text).toStdString();
         ascii[i] = static_cast<char>(text[i]);
     }
     return ascii;

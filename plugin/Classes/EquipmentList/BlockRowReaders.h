@@ -10,6 +10,7 @@
 
 #include "Classes/Attributes/BlockAttributes.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
+#include "Classes/Platform/WideText.h"
 #include "Classes/Records/EquipmentItem.h"
 
 // What the attributes of one block reference give its row of the equipment list; shared by the
@@ -24,7 +25,7 @@ QString generalNumber(double value);
 // A looked-up text as the row shows it; a missing attribute shows "not_found".
 inline QString textOf(const std::wstring* value)
 {
-    return value ? QString::fromStdWString(*value) : QStringLiteral("not_found");
+    return value ? WideText(*value) : QStringLiteral("not_found");
 }
 
 inline QString attributeText(const BlockAttributes& read, const wchar_t* tag)
@@ -38,7 +39,7 @@ const std::vector<std::pair<std::wstring, std::wstring>>& optionTags();
 // MODEL split at blanks, empty parts dropped: the first word and the others joined by one blank.
 DeviceName splitModel(const std::wstring* text);
 
-// What QString::fromStdWString(text).toStdString() gives, without the detour for ASCII text.
+// What WideText(text).toStdString() gives, without the detour for ASCII text.
 std::string utf8Of(const std::wstring& text);
 
 // An option of a device as its OPTION i or HARD OPTION i attribute names it.
@@ -64,7 +65,7 @@ void readRack(const BlockAttributes& read, AcDbBlockReference* block, EquipmentI
 void ClearPanelConnectors();
 std::map<std::wstring, int> CountPanelConnectors();
 
-// text is what fromStdWString makes of `wide` (for the texts it reads one to one: no code
+// text is what WideText makes of `wide` (for the texts it reads one to one: no code
 // point above U+FFFF, no surrogate).
 inline bool sameText(QStringView text, const wchar_t* wide, size_t size)
 {

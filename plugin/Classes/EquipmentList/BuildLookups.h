@@ -17,6 +17,7 @@
 #include "Classes/EquipmentList/BlockRowReaders.h"
 #include "Classes/EquipmentList/CatalogueLookups.h"
 #include "Classes/EquipmentList/DeviceRecords.h"
+#include "Classes/Platform/WideText.h"
 #include "Classes/Platform/Workers.h"
 #include "GUI/SqliteMethods.h"
 
@@ -194,7 +195,7 @@ public:
             return textOf(text);
         auto found = m_texts.find(*text);
         if (found == m_texts.end())
-            found = m_texts.emplace(*text, QString::fromStdWString(*text)).first;
+            found = m_texts.emplace(*text, WideText(*text)).first;
         return found->second;
     }
 

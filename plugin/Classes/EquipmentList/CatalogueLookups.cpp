@@ -7,6 +7,7 @@
 
 #include <QDir>
 
+#include "Classes/Platform/PageAdvice.h"
 #include "Classes/Platform/Workers.h"
 #include "GUI/SqliteMethods.h"
 
@@ -139,6 +140,9 @@ CatalogueAnswers::CatalogueAnswers(std::vector<std::unique_ptr<CatalogueFileRows
     size_t capacity = 16;
     while (capacity < 2 * rows)
         capacity *= 2;
+    // Some megabytes for the catalogues of a real installation, every page touched at once.
+    m_slots.reserve(capacity);
+    zenta::adviseHugePages(m_slots.data(), capacity * sizeof(Slot));
     m_slots.assign(capacity, Slot());
     m_mask = capacity - 1;
     // Open addressing: a key's first row takes the slot, later ones find it taken.

@@ -18,6 +18,7 @@
 #include "Classes/EquipmentList/BlockReferences.h"
 #include "Classes/EquipmentList/BlockRowReaders.h"
 #include "Classes/HostObjects/HostGuards.h"
+#include "Classes/Platform/WideText.h"
 
 using zenta::DocumentWriteLock;
 using zenta::OpenedObject;
@@ -50,7 +51,7 @@ BlockIdentity identify(const BlockAttributes& read)
     BlockIdentity row;
     const auto name = [&row](const std::wstring* text, const char* type) {
         row.type = QString::fromLatin1(type);
-        row.sysname = QString::fromStdWString(*text);
+        row.sysname = WideText(*text);
     };
     if (const std::wstring* sysname = read(L"SYSNAME", true)) {
         name(sysname, "Device");
@@ -68,7 +69,7 @@ BlockIdentity identify(const BlockAttributes& read)
     } else if (const std::wstring* rackName = read(L"RACKNAME", true)) {
         const std::wstring* view = read(L"RACKVIEW", true);
         name(rackName, view && *view == L"SIDE" ? "Rack Side" : "Rack");
-        row.rackView = view ? QString::fromStdWString(*view) : QStringLiteral("not_found");
+        row.rackView = view ? WideText(*view) : QStringLiteral("not_found");
     } else {
         row.type = QStringLiteral("not_zenta");
     }

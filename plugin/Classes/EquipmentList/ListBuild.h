@@ -23,6 +23,7 @@
 #include "Classes/HostObjects/BlockRecords.h"
 #include "Classes/HostObjects/HostGuards.h"
 #include "Classes/Platform/PageAdvice.h"
+#include "Classes/Platform/WideText.h"
 #include "Classes/Records/EquipmentItem.h"
 #include "arxhost.h"
 
@@ -98,7 +99,7 @@ public:
         for (const auto& [type, count] : panelConnectors) {
             EquipmentItem& row = list.emplace_back();
             row.Type = QStringLiteral("Panel Connector");
-            row.Model = QString::fromStdWString(type);
+            row.Model = WideText(type);
             row.Quantity = QString::number(count);
         }
         m_assignments.appendRows(list);
@@ -158,7 +159,7 @@ private:
                 row.options = &record.options->second;
                 return;
             }
-            row.sysname = QString::fromStdWString(*sysname);
+            row.sysname = WideText(*sysname);
             row.location = m_lookups.sharedText(location);
             row.ip = textOf(ip);
             row.power = m_lookups.sharedText(power);
@@ -173,13 +174,13 @@ private:
 
         EquipmentItem row;
         if (const std::wstring* patchName = read(L"PATCHNAME", true)) {
-            row.Sysname = QString::fromStdWString(*patchName);
+            row.Sysname = WideText(*patchName);
             readPatchPanel(read, row);
         } else if (const std::wstring* termName = read(L"TERMNAME", true)) {
-            row.Sysname = QString::fromStdWString(*termName);
+            row.Sysname = WideText(*termName);
             readTerminationPanel(read, row);
         } else if (const std::wstring* rackName = read(L"RACKNAME", true)) {
-            row.Sysname = QString::fromStdWString(*rackName);
+            row.Sysname = WideText(*rackName);
             readRack(read, block, row);
         } else {
             return;

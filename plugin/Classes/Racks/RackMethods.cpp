@@ -19,6 +19,7 @@
 #include "Classes/HostObjects/HostGuards.h"
 #include "Classes/HostObjects/NewEntities.h"
 #include "Classes/Jigs/Jigs.h"
+#include "Classes/Platform/WideText.h"
 #include "Classes/Racks/RackFillBlocks.h"
 #include "GUI/SqliteMethods.h"
 
@@ -35,7 +36,7 @@ int units = 0;
 
 QString attributeText(AcDbBlockReference* reference, const wchar_t* tag)
 {
-    return QString::fromStdWString(StaticGeometry::GetAttributeValue(reference, tag, true));
+    return WideText(StaticGeometry::GetAttributeValue(reference, tag, true));
 }
 
 // A decimal number of a text; text that is no finite number counts as 0.
