@@ -50,9 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Wide{"inner byte order mark", withUnits({'a', 0xFEFF})},
                       Wide{"swapped mark first", withUnits({0xFFFE, 'a'})},
                       Wide{"last of the plane", withUnits({0xFFFF, 0xE000, 0xD7FF})}),
-    [](const ::testing::TestParamInfo<Wide>& info) {
+    [](const ::testing::TestParamInfo<Wide>& param) {
         std::string name;
-        for (const char* c = info.param.what; *c; ++c)
+        for (const char* c = param.param.what; *c; ++c)
             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return name;
     });
