@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace {
 
 struct Share
@@ -47,5 +51,28 @@ TEST(WorkersFailure, IsThrownOnceEveryJobHasRun)
     // A failing job stops no other: the caller gets the failure with the rest done.
     EXPECT_EQ(done.load(), 199);
 }
+
+#ifdef __linux__
+// A process held to some cores starts no more threads than it may run at once.
+TEST(WorkersBackground, CountsTheCoresTheProcessMayRunOn)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cores.size() < 3; ++cpu)
+        if (CPU_ISSET(cpu, &all))
+            cores.push_back(cpu);
+    for (size_t held = 1; held <= cores.size(); ++held) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (size_t i = 0; i < held; ++i)
+            CPU_SET(cores[i], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(BackgroundThreads(), held > 1 ? held - 1 : 1) << held << " cores";
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+#endif
 
 } // namespace

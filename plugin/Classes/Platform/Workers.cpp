@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 void RunOnWorkers(size_t count, size_t threads, const std::function<void(size_t)>& job)
 {
     if (count == 0)
@@ -44,8 +48,25 @@ void RunOnWorkers(size_t count, size_t threads, const std::function<void(size_t)
             std::rethrow_exception(failure);
 }
 
+namespace {
+
+// The cores this process may run on: a process held to some cores (taskset, a container's CPU
+// set) would otherwise start a thread for every core of the machine and have them take turns.
+size_t usableCores()
+{
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<size_t>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
+} // namespace
+
 size_t BackgroundThreads()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
+    const size_t cores = usableCores();
     return cores > 1 ? cores - 1 : 1;
 }
