@@ -3,14 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
+
+#include "zentatest.h"
 
 namespace {
 
 struct Wide
 {
-    const char* what;
+    const char* name;
     std::wstring text;
 };
 
@@ -50,12 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Wide{"inner byte order mark", withUnits({'a', 0xFEFF})},
                       Wide{"swapped mark first", withUnits({0xFFFE, 'a'})},
                       Wide{"last of the plane", withUnits({0xFFFF, 0xE000, 0xD7FF})}),
-    [](const ::testing::TestParamInfo<Wide>& param) {
-        std::string name;
-        for (const char* c = param.param.what; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    zentatest::CaseName());
 
 TEST(WideTextNull, NullGivesAnEmptyText)
 {

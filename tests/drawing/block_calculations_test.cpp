@@ -3,11 +3,11 @@
 
 #include <QList>
 #include <QString>
-#include <cctype>
 #include <climits>
 
 #include "Classes/AutoCAD/BlockCalculations.h"
 #include "GUI/AppSettings.h"
+#include "zentatest.h"
 
 namespace {
 
@@ -84,12 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {QString::fromUtf8("Аудио|2|Вход|Л")}},
         ParseCase{"count digits are ASCII only", QString::fromUtf8("LAN:\u0663_RJ45(a)"), {}, {}},
         ParseCase{"trailing garbage ignored", "LAN:1_RJ45(a)\\junk", {}, {"LAN|1|RJ45|a"}}),
-    [](const ::testing::TestParamInfo<ParseCase>& paramInfo) {
-        std::string n;
-        for (const char* p = paramInfo.param.name; *p; ++p)
-            n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return n;
-    });
+    zentatest::CaseName());
 
 struct HeightCase
 {
@@ -145,12 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                    5},
         HeightCase{"wide spacing without rows is negative", 13, false, "", "", -1, 0},
         HeightCase{"zero spacing", 0, false, "LAN:5_RJ45(a)", "", 12, 5}),
-    [](const ::testing::TestParamInfo<HeightCase>& paramInfo) {
-        std::string n;
-        for (const char* p = paramInfo.param.name; *p; ++p)
-            n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return n;
-    });
+    zentatest::CaseName());
 
 TEST(BlockHeightRulesHuge, ManyLargeCountsStayFinite)
 {
@@ -206,12 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"empty slots draw nothing", "SPACE:50000000_SPACE(SPACE)\\LAN:1_RJ45(a)", "", 1,
                   false},
         BoundCase{"overflowing count draws nothing", "LAN:99999999999_RJ45(a)", "", 0, false}),
-    [](const ::testing::TestParamInfo<BoundCase>& paramInfo) {
-        std::string n;
-        for (const char* p = paramInfo.param.name; *p; ++p)
-            n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return n;
-    });
+    zentatest::CaseName());
 
 // The height rules stay as they are for a refused count: it is the drawing that is refused.
 TEST(ConnectorBoundHeight, HugeCountsKeepTheirHeight)

@@ -1,8 +1,6 @@
 // Attribute definitions, model space, unique block names and attribute copies.
 #include <gtest/gtest.h>
 
-#include <cctype>
-
 #include "zentatest.h"
 #include "zhost.h"
 
@@ -210,12 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"case-sensitive", {L"SYSNAME"}, {L"SYSNAME"}},
         UpdateCase{"listed twice gives one", {L"LOCATION", L"LOCATION"}, {L"LOCATION"}},
         UpdateCase{"unknown tag", {L"RACK"}, {}}),
-    [](const ::testing::TestParamInfo<UpdateCase>& paramInfo) {
-        std::string n;
-        for (const char* p = paramInfo.param.name; *p; ++p)
-            n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return n;
-    });
+    zentatest::CaseName());
 
 TEST_F(DrawingUtilities, UpdateAttributesUpgradesAReferenceOpenForRead)
 {

@@ -2,13 +2,12 @@
 // string. Wide strings hold one code point per element; nothing here ever throws.
 #include <gtest/gtest.h>
 
-#include <cctype>
-
 #include <QList>
 #include <QString>
 
 #include "Classes/Attributes/CommonMethods.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
+#include "zentatest.h"
 
 namespace {
 
@@ -71,12 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                    std::wstring{wchar_t(0xFFFD), L'A'}},
         DecodeCase{"highest code point", bytes({0xF4, 0x8F, 0xBF, 0xBF}),
                    std::wstring{wchar_t(0x10FFFF)}}),
-    [](const ::testing::TestParamInfo<DecodeCase>& paramInfo) {
-        std::string n;
-        for (const char* p = paramInfo.param.name; *p; ++p)
-            n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return n;
-    });
+    zentatest::CaseName());
 
 struct EncodeCase
 {
@@ -119,12 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"lone low surrogate", std::wstring{wchar_t(0xDE00)}, "\xEF\xBF\xBD"},
         EncodeCase{"above U+10FFFF", std::wstring{wchar_t(0x110000)}, "\xEF\xBF\xBD"},
         EncodeCase{"negative element", std::wstring{wchar_t(-1)}, "\xEF\xBF\xBD"}),
-    [](const ::testing::TestParamInfo<EncodeCase>& paramInfo) {
-        std::string n;
-        for (const char* p = paramInfo.param.name; *p; ++p)
-            n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return n;
-    });
+    zentatest::CaseName());
 
 TEST(TextConversions, EmojiRoundTripsThroughEveryForm)
 {

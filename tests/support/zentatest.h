@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
@@ -50,6 +51,20 @@ void startFreshTest();
 
 // Lines a test gives the editor input, e.g. input({"1,2", "pick 3,4", "enter"}).
 void input(std::initializer_list<std::string> lines);
+
+// The name of a case of a table whose rows carry a `name` text, for INSTANTIATE_TEST_SUITE_P:
+// the text's letters and digits, anything else as '_'.
+struct CaseName
+{
+    template <class Row>
+    std::string operator()(const ::testing::TestParamInfo<Row>& info) const
+    {
+        std::string made;
+        for (const char* c = info.param.name; *c; ++c)
+            made += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return made;
+    }
+};
 
 } // namespace zentatest
 
