@@ -986,7 +986,7 @@ void scanCatalogue(const std::string& path, SqliteMethods::CatalogueVisitor& vis
     }
     {
         // Descriptions take their columns by exact name (GetDatabaseCache), sizes by SQL's
-        // case-insensitive name (GetAllDeviceDimensions).
+        // case-insensitive name (GetDeviceDimensions).
         const std::vector<std::string> names = columnNames(connection.db(), "Full_Table");
         const std::vector<int> text =
             positionsOf(names, {"Manufacturer", "Model", "Comment"}, false);
@@ -1044,33 +1044,6 @@ void SqliteMethods::ScanCatalogues(
     // A SQLite built without thread support takes one connection at a time.
     RunOnWorkers(work.size(), sqlite3_threadsafe() == 0 ? 1 : threadsWanted,
                  [&work](size_t k) { scanCatalogue(work[k].first, *work[k].second); });
-}
-
-bool SqliteMethods::GetAllDeviceDimensions(const std::string& table, const std::string& name,
-                                           std::unordered_map<std::string, Dimensions>& byModel)
-{
-    byModel.clear();
-    Connection connection;
-    if (!connection.open(catalogueFile(name), true))
-        return false;
-    Statement statement;
-    const std::string sql = "SELECT Model, Width, Height, Depth FROM " + quoteIdentifier(table);
-    if (!statement.prepare(connection.db(), sql))
-        return false;
-    sqlite3_stmt* row = statement.get();
-    while (statement.step() == SQLITE_ROW) {
-        // upper(NULL) equals nothing.
-        if (sqlite3_column_type(row, 0) == SQLITE_NULL)
-            continue;
-        const auto [entry, added] =
-            byModel.try_emplace(SqliteMethods::UpperAscii(columnText(row, 0)));
-        if (!added)
-            continue; // the first row of a model answers, as the single look-up does
-        entry->second.width = GetDouble(columnText(row, 1), 0);
-        entry->second.height = GetDouble(columnText(row, 2), 0);
-        entry->second.depth = GetDouble(columnText(row, 3), 0);
-    }
-    return true;
 }
 
 void SqliteMethods::RunQuery(const std::string& path, const std::string& sql)

@@ -113,11 +113,6 @@ public:
         // By (table, catalogue name, model upper-cased).
         std::map<std::tuple<std::string, std::string, std::string>, Dimensions> m_answers;
     };
-    // The dimensions GetDeviceDimensions gives for every model of a catalogue, read in one pass:
-    // keyed by the model upper-cased (ASCII letters), the first row of a model kept. False, and
-    // nothing, when the catalogue or its table cannot be read (every look-up then gives zero).
-    static bool GetAllDeviceDimensions(const std::string& table, const std::string& name,
-                                       std::unordered_map<std::string, Dimensions>& byModel);
     static std::vector<HardOption> GetHardOptions(const std::string& manufacturer,
                                                   const std::string& model);
     static HardOption GetHardOption(const std::string& manufacturer, const std::string& option);
@@ -136,14 +131,14 @@ public:
                                  std::vector<OptionCache>& options);
 
     // One row of a catalogue as ScanCatalogues hands it over: the texts as GetDatabaseCache and
-    // GetAllDeviceDimensions read them (NULL and a missing column read empty), valid during the
+    // GetDeviceDimensions read them (NULL and a missing column read empty), valid during the
     // call only.
     struct CatalogueRow
     {
         std::string_view manufacturer;
         std::string_view model; // devices: Model; options: OptName
         std::string_view comment;
-        // Devices: the columns GetAllDeviceDimensions reads; the sizes are read on demand.
+        // Devices: the columns GetDeviceDimensions reads; the sizes are read on demand.
         std::string_view sizeModel;
         bool sizeModelIsNull = true;
         sqlite3_stmt* statement = nullptr;
@@ -159,7 +154,7 @@ public:
     public:
         virtual ~CatalogueVisitor() = default;
         // A catalogue file begins; `hasSizes` tells whether its Full_Table holds the Model,
-        // Width, Height and Depth columns that GetAllDeviceDimensions reads.
+        // Width, Height and Depth columns that GetDeviceDimensions reads.
         virtual void file(const std::string& path, bool hasSizes) = 0;
         // A row of its Full_Table, in table order.
         virtual void device(const CatalogueRow& row) = 0;

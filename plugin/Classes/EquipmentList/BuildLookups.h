@@ -160,8 +160,10 @@ public:
         }
         m_catalogues.release();
 
+        // Sizes of catalogues no listed file is named for: one connection per catalogue.
+        SqliteMethods::DimensionsLookup unlisted;
         for (DeviceModel* model : m_pendingModels) {
-            shareModelTexts(*model);
+            shareModelTexts(*model, unlisted);
             model->made = true;
             for (auto* set : model->newSets)
                 m_optionsBehind.push_back({&set->second, model});
@@ -268,7 +270,7 @@ private:
     }
 
     // What a model shares with others: one copy of each maker and size text.
-    void shareModelTexts(DeviceModel& entry)
+    void shareModelTexts(DeviceModel& entry, SqliteMethods::DimensionsLookup& unlisted)
     {
         const bool ownOptionMaker =
             entry.optionManufacturer.constData() != entry.manufacturer.constData();
@@ -276,8 +278,7 @@ private:
         entry.optionManufacturer =
             ownOptionMaker ? common(entry.optionManufacturer) : entry.manufacturer;
         if (entry.unlistedSizes) {
-            entry.size = m_catalogues.unlistedSizes(entry.manufacturerUtf8,
-                                                    SqliteMethods::UpperAscii(entry.modelUtf8));
+            entry.size = unlisted.get("Full_Table", entry.manufacturerUtf8, entry.modelUtf8);
             entry.unlistedSizes = false;
         }
         entry.width = numberText(entry.size.width);

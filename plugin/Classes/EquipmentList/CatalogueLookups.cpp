@@ -296,8 +296,6 @@ struct CatalogueLookups::State
     std::string folderSignature;
     std::vector<std::string> files;
     bool filled = false;
-    // Catalogues read through their own path, per catalogue per model upper-cased.
-    std::unordered_map<std::string, std::unordered_map<std::string, Dimensions>> unlisted;
     // Last, so its thread is joined before the rest goes.
     std::unique_ptr<CatalogueRead> reading;
 };
@@ -345,16 +343,4 @@ const CatalogueAnswers& CatalogueLookups::answers()
 void CatalogueLookups::release()
 {
     m_state->reading.reset();
-}
-
-Dimensions CatalogueLookups::unlistedSizes(const std::string& catalogue,
-                                           const std::string& upperModel)
-{
-    auto found = m_state->unlisted.find(catalogue);
-    if (found == m_state->unlisted.end()) {
-        found = m_state->unlisted.try_emplace(catalogue).first;
-        SqliteMethods::GetAllDeviceDimensions("Full_Table", catalogue, found->second);
-    }
-    const auto size = found->second.find(upperModel);
-    return size == found->second.end() ? Dimensions() : size->second;
 }

@@ -78,12 +78,6 @@ public:
     // Drops what was read.
     void release();
 
-    // The sizes as SqliteMethods::GetDeviceDimensions(_, "Full_Table", catalogue, model) gives
-    // them (zero when not found), for a catalogue no file of the folder listing is named for
-    // (another letter case, where the file system does not tell them apart): read through its
-    // own path, once per catalogue while the files stay as they are.
-    Dimensions unlistedSizes(const std::string& catalogue, const std::string& upperModel);
-
 private:
     struct State;
     std::unique_ptr<State> m_state;
