@@ -1,12 +1,8 @@
 // "FillRack" and "DrawFree" in the real host program, started from the Racks window's buttons
 // as the user does: the queued command strings reach the commands, the FillRack window fills
 // the rack, free placement moves a device, and the drawing is dumped.
-#include "hostprocess.h"
+#include "hostscripttest.h"
 #include "rackprobe.h"
-
-#include <QDir>
-#include <QFile>
-#include <QProcessEnvironment>
 
 #include "SampleCatalogue.h"
 #include "zhost_dxf.h"
@@ -17,27 +13,15 @@ using zentatest::occurrences;
 
 namespace {
 
-class FillRackEndToEnd : public ZentaTest
+class FillRackEndToEnd : public HostScriptTest
 {
 protected:
     void SetUp() override
     {
-        ZentaTest::SetUp();
-        m_work = tempDir() + QStringLiteral("/run");
-        m_home = tempDir() + QStringLiteral("/home");
-        QDir().mkpath(m_work);
+        HostScriptTest::SetUp();
         QString error;
         ASSERT_TRUE(zenta::sample::buildCatalogue(m_home, &error)) << error.toStdString();
     }
-
-    zentatest::HostRun runScript(const std::string& text, const QString& drawing) const
-    {
-        return zentatest::runPluginScript(QStringLiteral(ZENTA_PLUGIN_PATH), m_work, m_home, text,
-                                          {drawing});
-    }
-
-    QString m_work;
-    QString m_home;
 };
 
 } // namespace
@@ -70,7 +54,7 @@ TEST_F(FillRackEndToEnd, RacksWindowStartsFillAndFreePlacementInTheHost)
                                              "-24.13,-30.8\n"
                                              "close Racks\n"
                                              "dump\n",
-                                             drawing);
+                                             {drawing});
     ASSERT_TRUE(zentatest::endedCleanly(run, {zentatest::kUnknownCommand}));
     EXPECT_NE(run.out.find("Command: FILLRACK"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Command: DRAWFREE"), std::string::npos) << run.out;

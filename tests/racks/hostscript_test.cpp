@@ -1,36 +1,14 @@
 // "DrawRack" and "ZENTABlocksAlign" run from a script in the real host program, as a user
 // would: the Racks window draws two rack views, the BlocksAlign dialog lines one up below the
 // other, and the drawing is dumped.
-#include "hostprocess.h"
-#include "zentatest.h"
-
-#include <QDir>
-#include <QFile>
-#include <QProcessEnvironment>
+#include "hostscripttest.h"
 
 using zentatest::occurrences;
 
 namespace {
 
-class RacksEndToEnd : public ZentaTest
+class RacksEndToEnd : public HostScriptTest
 {
-protected:
-    void SetUp() override
-    {
-        ZentaTest::SetUp();
-        m_work = tempDir() + QStringLiteral("/run");
-        m_home = tempDir() + QStringLiteral("/home");
-        QDir().mkpath(m_work);
-        QDir().mkpath(m_home);
-    }
-
-    zentatest::HostRun runScript(const std::string& text) const
-    {
-        return zentatest::runPluginScript(QStringLiteral(ZENTA_PLUGIN_PATH), m_work, m_home, text);
-    }
-
-    QString m_work;
-    QString m_home;
 };
 
 } // namespace

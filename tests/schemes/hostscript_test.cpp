@@ -1,13 +1,11 @@
 // The command run from a script in the real host program, on a drawing saved as DXF.
-#include <QDir>
 #include <QFile>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
 #include "drawingprobe.h"
 #include "entityprobe.h"
-#include "hostprocess.h"
+#include "hostscripttest.h"
 #include "schemes_drawing_support.h"
 #include "zentatest.h"
 #include "zhost_dxf.h"
@@ -16,16 +14,12 @@
 
 namespace {
 
-class SchemesHostProgram : public ZentaTest
+class SchemesHostProgram : public HostScriptTest
 {
 protected:
     void SetUp() override
     {
-        ZentaTest::SetUp();
-        m_work = tempDir() + "/job";
-        m_home = tempDir() + "/home";
-        QDir().mkpath(m_work);
-        QDir().mkpath(m_home);
+        HostScriptTest::SetUp();
         smdraw::buildPlant();
         std::string error;
         ASSERT_TRUE(zhost::saveDxf(database(), (m_work + "/plan.dxf").toStdString(), &error))
@@ -34,8 +28,7 @@ protected:
 
     zentatest::HostRun run(const std::string& script) const
     {
-        return zentatest::runPluginScript(ZENTA_PLUGIN_PATH, m_work, m_home, script,
-                                          {m_work + "/plan.dxf"});
+        return runScript(script, {m_work + "/plan.dxf"});
     }
 
     // Opens the drawing the script saved in the job folder as the current one.
@@ -58,9 +51,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    QString m_work;
-    QString m_home;
 };
 
 } // namespace
