@@ -28,6 +28,7 @@ struct Place
     const char* name;
     const char* field; // object name of the line edit
     const char* title; // title of the refusal box
+    const char* what;  // how the refusal names the field
     // Opens the place with `text` in the field, presses its button; whether the text was taken.
     std::function<bool(const char* field, const QString& text)> submit;
 };
@@ -63,12 +64,12 @@ bool markCables(const char* field, const QString& text)
 const std::vector<Place>& places()
 {
     static const std::vector<Place> all = {
-        {"system name", "SysnameTextBox", "System Name", systemNameDialog},
-        {"location", "LocationTextBox", "System Name", systemNameDialog},
-        {"rename prefix", "PrefixTextBox", "Rename", renameDialog},
-        {"rename suffix", "SuffixTextBox", "Rename", renameDialog},
-        {"marking prefix", "FirstPart_TextBox_2", "MarkCables", markCables},
-        {"marking suffix", "Suffix_TextBox_2", "MarkCables", markCables},
+        {"system name", "SysnameTextBox", "System Name", "The system name", systemNameDialog},
+        {"location", "LocationTextBox", "System Name", "The location", systemNameDialog},
+        {"rename prefix", "PrefixTextBox", "Rename", "The prefix", renameDialog},
+        {"rename suffix", "SuffixTextBox", "Rename", "The suffix", renameDialog},
+        {"marking prefix", "FirstPart_TextBox_2", "MarkCables", "The prefix", markCables},
+        {"marking suffix", "Suffix_TextBox_2", "MarkCables", "The suffix", markCables},
     };
     return all;
 }
@@ -82,6 +83,11 @@ TEST_F(SeparatorInTypedTexts, RefusedWithABoxAtEveryPlace)
             EXPECT_FALSE(place.submit(place.field, text))
                 << place.name << " " << text.toStdString();
             EXPECT_TRUE(box->answered) << place.name;
+            // Each place names its own field.
+            EXPECT_EQ(box->text.toStdString(),
+                      std::string(place.what)
+                          + " cannot contain \"|\": it separates the fields of the cable data.")
+                << place.name;
             EXPECT_EQ(zentatest::clearModalAnswers(), 0) << place.name;
         }
     }

@@ -1,6 +1,10 @@
 // Attribute definitions, model space, unique block names and attribute copies.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "zentatest.h"
 #include "zhost.h"
 
@@ -35,35 +39,51 @@ protected:
     }
 };
 
-TEST_F(DrawingUtilities, UniqueNameStartsAtOne)
+// CreateUniqueBlock names a new record "<base>_<n>" with the smallest n no record takes, letter
+// case ignored; each call adds its record to the table.
+struct UniqueNameCase
 {
-    EXPECT_EQ(createUnique("B"), L"B_1");
-    EXPECT_EQ(createUnique("B"), L"B_2");
-    EXPECT_TRUE(adraw::hasBlock(database(), L"B_1"));
-    EXPECT_TRUE(adraw::hasBlock(database(), L"B_2"));
+    const char* name;
+    std::vector<std::wstring> present; // records made first
+    std::vector<const char*> bases;    // UTF-8, one call each
+    std::vector<std::wstring> made;
+};
+
+void PrintTo(const UniqueNameCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
-TEST_F(DrawingUtilities, UniqueNameSkipsTakenNumbers)
+class UniqueBlockName : public DrawingUtilities,
+                        public ::testing::WithParamInterface<UniqueNameCase>
 {
-    adraw::makeBlock(database(), L"X_1");
-    adraw::makeBlock(database(), L"X_2");
-    adraw::makeBlock(database(), L"X_4");
-    EXPECT_EQ(createUnique("X"), L"X_3");
-    EXPECT_EQ(createUnique("X"), L"X_5");
+};
+
+TEST_P(UniqueBlockName, TakesTheFirstFreeNumber)
+{
+    const UniqueNameCase& c = GetParam();
+    for (const std::wstring& name : c.present)
+        adraw::makeBlock(database(), name);
+    std::vector<std::wstring> made;
+    for (const char* base : c.bases)
+        made.push_back(createUnique(QString::fromUtf8(base)));
+    EXPECT_EQ(made, c.made);
+    for (const std::wstring& name : c.made)
+        EXPECT_TRUE(adraw::hasBlock(database(), name));
 }
 
-TEST_F(DrawingUtilities, UniqueNameComparesIgnoringCase)
-{
-    adraw::makeBlock(database(), L"cam_1");
-    EXPECT_EQ(createUnique("CAM"), L"CAM_2");
-}
-
-TEST_F(DrawingUtilities, UniqueNameWithEmptyBaseAndNonAsciiBase)
-{
-    EXPECT_EQ(createUnique(""), L"_1");
-    EXPECT_EQ(createUnique(QString::fromUtf8("M\xC3\xBCller Ka\xF0\x9F\x98\x80")),
-              std::wstring(L"M\u00FCller Ka") + wchar_t(0x1F600) + L"_1");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UniqueBlockName,
+    ::testing::Values(
+        UniqueNameCase{"StartsAtOne", {}, {"B", "B"}, {L"B_1", L"B_2"}},
+        UniqueNameCase{"SkipsTakenNumbers", {L"X_1", L"X_2", L"X_4"}, {"X", "X"}, {L"X_3", L"X_5"}},
+        UniqueNameCase{"ComparesIgnoringCase", {L"cam_1"}, {"CAM"}, {L"CAM_2"}},
+        UniqueNameCase{"EmptyBase", {}, {""}, {L"_1"}},
+        UniqueNameCase{"NonAsciiBase",
+                       {},
+                       {"M\xC3\xBCller Ka\xF0\x9F\x98\x80"},
+                       {std::wstring(L"M\u00FCller Ka") + wchar_t(0x1F600) + L"_1"}}),
+    zentatest::CaseName());
 
 TEST_F(DrawingUtilities, RefusedNameDeletesRecordAndClosesCallersTable)
 {

@@ -1,5 +1,6 @@
 // The three extended-data records: exact layouts, replacement per application, and open
 // failures handed back unchanged.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -164,3 +165,62 @@ TEST_F(XDataTest, OpenFailuresAreHandedBackAndNothingIsWritten)
     entity->close();
     EXPECT_EQ(xdata.SetAssignments(one, id), Acad::eWasErased);
 }
+
+// Whether a record may be written is asked against a copy of the object's present data: a
+// record that fits on its own is refused when the other applications' data and it pass the
+// host's limit, and the record it replaces does not count.
+struct AcceptsCase
+{
+    const char* name;
+    size_t presentLength; // the cable number "QORMAdvancedCabling" holds: 7 + length bytes
+    const wchar_t* app;   // the application of the record asked about
+    size_t length;        // its one text: 7 + length bytes
+    bool accepted;
+};
+
+void PrintTo(const AcceptsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class XDataAccepts : public XDataTest, public ::testing::WithParamInterface<AcceptsCase>
+{
+};
+
+TEST_P(XDataAccepts, CountsTheDataThatStays)
+{
+    const AcceptsCase& c = GetParam();
+    const AcDbObjectId id = text();
+    const std::wstring present(c.presentLength, L'p');
+    ASSERT_EQ(XDataClass().AttachXDataToObjectAdvancedCabling(id, AcString(present.c_str())),
+              Acad::eOk);
+    const std::wstring value(c.length, L'n');
+
+    AcDbEntity* entity = nullptr;
+    ASSERT_EQ(acdbOpenObject(entity, id, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(XDataClass::AcceptsTexts(entity, AcString(c.app), {AcString(value.c_str())}),
+              c.accepted);
+    resbuf* chain = acutBuildList(1001, c.app, 1000, value.c_str(), RTNONE);
+    EXPECT_EQ(XDataClass::Accepts(entity, chain), c.accepted);
+    acutRelRb(chain);
+    entity->close();
+
+    // Asking changes nothing.
+    EXPECT_EQ(btest::xdataOf(id, kCabling), (Texts{kCabling, present}));
+    EXPECT_TRUE(btest::xdataOf(id, kReport).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XDataAccepts,
+    ::testing::Values(AcceptsCase{"alone under the limit", 0, L"QORMMarkCablesReport", 16000, true},
+                      AcceptsCase{"alone over the limit", 0, L"QORMMarkCablesReport", 16380, false},
+                      // 10007 present + 6376 = 16383.
+                      AcceptsCase{"beside present data up to the limit", 10000,
+                                  L"QORMMarkCablesReport", 6369, true},
+                      AcceptsCase{"beside present data one byte over", 10000,
+                                  L"QORMMarkCablesReport", 6370, false},
+                      AcceptsCase{"beside present data far over", 10000, L"QORMMarkCablesReport",
+                                  7000, false},
+                      AcceptsCase{"in place of its own present record", 10000,
+                                  L"QORMAdvancedCabling", 16000, true}),
+    zentatest::CaseName());

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
@@ -182,6 +185,83 @@ TEST_F(FastEquipmentList, SameRowsAsThePlainReaderOnAGeneratedDrawing)
 {
     generateDrawing(400);
     EXPECT_GT(expectSameRows().size(), 200u);
+}
+
+void setText(const AcDbObjectId& id, const wchar_t* tag, const wchar_t* text)
+{
+    AcDbBlockReference* reference = nullptr;
+    ASSERT_EQ(acdbOpenObject(reference, id, AcDb::kForWrite), Acad::eOk);
+    EXPECT_TRUE(StaticGeometry::SetAttributeValue(reference, tag, text));
+    reference->close();
+}
+
+// What both readers share (the block readers, the row numbers, the catalogue look-ups) checked
+// against the rows written out: a fault there would pass the comparison of the two readers.
+// The second build renames a device and changes texts in place; its option rows then take the
+// places where the first build numbered other rows.
+TEST_F(FastEquipmentList, BothReadersGiveTheseRowsBuildAfterBuild)
+{
+    const AcDbObjectId dsp = device(L"AV1", L"Altrivox AX-D55",
+                                    {{L"LOCATION", L"Rack A"},
+                                     {L"IP", L"10.0.0.2"},
+                                     {L"POWER", L"35"},
+                                     {L"HARD OPTION 1", L"OPT-SDI"},
+                                     {L"OPTION 1", L"OPT-WALLMOUNT"}},
+                                    0, 0);
+    const AcDbObjectId cam =
+        device(L"CAM1", L"Acme M 100",
+               {{L"LOCATION", L"Hall"}, {L"IP", L"10.0.0.1"}, {L"POWER", L"120 W"}}, 50, 0);
+    const AcDbObjectId patch = insertBlock(L"PatchPanel", 100, 0,
+                                           {{L"PATCHNAME", L"PP1"},
+                                            {L"QUANTITY", L"24"},
+                                            {L"LOCATION", L"Room 2"},
+                                            {L"TYPE", L"RJ45"},
+                                            {L"PATCHHEIGHT", L"1"},
+                                            {L"PATCHWIDTH", L"19"},
+                                            {L"PATCHDEPTH", L"100"}});
+    insertBlock(L"TermPanel", 150, 0,
+                {{L"TERMNAME", L"TP1"},
+                 {L"LOCATION", L"Room 3"},
+                 {L"FULL DESCRIPTION", L"12 x BNC"},
+                 {L"TYPE", L"BNC"},
+                 {L"TERMHEIGHT", L"2"},
+                 {L"TERMWIDTH", L"19"},
+                 {L"TERMDEPTH", L"80"}});
+    rackView(L"R1", L"FRONT", L"42", L"800", 48.26, {}, 2, 200, 0);
+
+    const std::vector<std::string> first{
+        "00001.0|Device|AV1|Altrivox|AX-D55|55 inch display|1|35|Rack A|10.0.0.2|1232|710|60|",
+        "00001.1|Hard Option||Altrivox|OPT-SDI|SDI input card||||||||",
+        "00001.2|Soft Option||Altrivox|OPT-WALLMOUNT|Wall mount bracket||||||||",
+        "00002.0|Device|CAM1|Acme|M 100|Hundred|1|120 W|Hall|10.0.0.1|483|44|300|",
+        "00003.0|Patch Panel|PP1||Patch Panel, Size is 24, Depth is 100, Connectors: RJ45||1||Room "
+        "2||19|1|100|",
+        "00004.0|Rack|R1||Rack, width 482.6, 42 units, depth 800||1||||483|184.8|800|",
+        "00005.0|Termination Panel|TP1||Term Panel with connectors:12 x BNC, depth is 80||1||Room "
+        "3||19|2|80|",
+        "00006.0|Panel Connector|||BNC||1|||||||",
+    };
+    EXPECT_EQ(rowTexts(reference::GetEquipmentListFromDrawingPlain()), first);
+    EXPECT_EQ(rowTexts(EquipmentListMethods::GetEquipmentListFromDrawing()), first);
+
+    setText(dsp, L"SYSNAME", L"ZV1");
+    setText(cam, L"POWER", L"90 W");
+    setText(patch, L"LOCATION", L"Room 4");
+    const std::vector<std::string> second{
+        "00001.0|Device|CAM1|Acme|M 100|Hundred|1|90 W|Hall|10.0.0.1|483|44|300|",
+        "00002.0|Patch Panel|PP1||Patch Panel, Size is 24, Depth is 100, Connectors: RJ45||1||Room "
+        "4||19|1|100|",
+        "00003.0|Rack|R1||Rack, width 482.6, 42 units, depth 800||1||||483|184.8|800|",
+        "00004.0|Termination Panel|TP1||Term Panel with connectors:12 x BNC, depth is 80||1||Room "
+        "3||19|2|80|",
+        "00005.0|Device|ZV1|Altrivox|AX-D55|55 inch display|1|35|Rack A|10.0.0.2|1232|710|60|",
+        "00005.1|Hard Option||Altrivox|OPT-SDI|SDI input card||||||||",
+        "00005.2|Soft Option||Altrivox|OPT-WALLMOUNT|Wall mount bracket||||||||",
+        "00006.0|Panel Connector|||BNC||1|||||||",
+    };
+    // The fast list first, while it still holds what the first build read.
+    EXPECT_EQ(rowTexts(EquipmentListMethods::GetEquipmentListFromDrawing()), second);
+    EXPECT_EQ(rowTexts(reference::GetEquipmentListFromDrawingPlain()), second);
 }
 
 // More blocks of one system name than are compared pairwise: the first of each model stays.
@@ -371,8 +451,54 @@ TEST_F(FastEquipmentList, WriteBackLeavesTheDrawingAsTheReferenceDoes)
     }
 }
 
-// The current locations are those of the first row the list gives for each name and type.
+// The current locations are those of the first row the list gives for each name and type: the
+// first block in drawing order that the list shows (a device in a rack is shown, a panel's rack
+// copy and a rack's side view are not).
 TEST_F(FastEquipmentList, CurrentLocationsAreThoseOfTheFirstListedRow)
+{
+    device(L"CAM1", L"Acme C1",
+           {{L"LOCATION", L"R1, Unit 3, FRONT"}, {L"IP", L"10.0.0.1"}, {L"RACK", L"R1"}}, 0);
+    device(L"CAM1", L"Acme C2", {{L"LOCATION", L"Hall"}, {L"IP", L"10.0.0.2"}}, 40);
+    insertBlock(L"PatchPanelInRack", 80, 0,
+                {{L"PATCHNAME", L"PP1"}, {L"LOCATION", L"R1, Unit 10, FRONT"}, {L"RACK", L"R1"}});
+    insertBlock(L"PatchPanel", 120, 0,
+                {{L"PATCHNAME", L"PP1"}, {L"LOCATION", L"Room 2"}, {L"TYPE", L"RJ45"}});
+    device(L"TP1", L"Acme T1", {{L"LOCATION", L"Attic"}, {L"IP", L"10.0.0.9"}}, 160);
+    insertBlock(L"TermPanel", 200, 0,
+                {{L"TERMNAME", L"TP1"}, {L"LOCATION", L"Room 3"}, {L"TYPE", L"BNC"}});
+    rackView(L"R1", L"SIDE", L"42", L"800", 80.0, {{L"LOCATION", L"Side"}}, 2, 240);
+    rackView(L"R1", L"FRONT", L"42", L"800", 48.26, {}, 2, 280);
+    device(L"D0", L"Acme C1", {}, 320);
+
+    QList<EquipmentItem> items;
+    for (const auto& [type, name] :
+         std::vector<std::pair<const char*, const char*>>{{"Device", "CAM1"},
+                                                          {"Patch Panel", "PP1"},
+                                                          {"Device", "TP1"},
+                                                          {"Termination Panel", "TP1"},
+                                                          {"Rack", "R1"},
+                                                          {"Rack Side", "R1"},
+                                                          {"Device", "D0"},
+                                                          {"Device", "CAM1"},
+                                                          {"Device", "NOWHERE"}})
+        items.append(itemOf(type, name, "table", "table"));
+    EquipmentListMethods::ReadCurrentLocations(items);
+    EXPECT_EQ(rowTexts(items), (std::vector<std::string>{
+                                   "|Device|CAM1||||||R1, Unit 3, FRONT|10.0.0.1||||",
+                                   "|Patch Panel|PP1||||||Room 2|||||",
+                                   "|Device|TP1||||||Attic|10.0.0.9||||",
+                                   "|Termination Panel|TP1||||||Room 3|||||",
+                                   "|Rack|R1|||||||||||",
+                                   "|Rack Side|R1||||||table|table||||",
+                                   "|Device|D0||||||not_found|not_found||||",
+                                   "|Device|CAM1||||||R1, Unit 3, FRONT|10.0.0.1||||",
+                                   "|Device|NOWHERE||||||table|table||||",
+                               }));
+}
+
+// The same rule on a generated drawing: the first row of each name and type in the plain
+// reader's list.
+TEST_F(FastEquipmentList, CurrentLocationsFollowThePlainListOnAGeneratedDrawing)
 {
     generateDrawing(300);
     const QList<EquipmentItem> rows = reference::GetEquipmentListFromDrawingPlain();

@@ -143,25 +143,49 @@ void Lookups::compareWithPlain(const char* schema)
     EXPECT_GT(parameters, 100u);
     EXPECT_GT(attributes, 100u);
 
-    // And so do the workbooks written from them, cell for cell.
+    // The workbook written from the fast look-ups holds, cell for cell, what the plain ones give
+    // by the sheet's rule: each name's column the first value of that name stored for the row's
+    // own manufacturer and model (exactly, whatever the column's collation).
     const std::vector<std::string> libraryNames = ExcelExport::ParameterNames(library);
     const std::vector<std::string> projectNames = ExcelExport::ParameterNames(project);
+    EXPECT_EQ(libraryNames, (std::vector<std::string>{"Weight", "Colour", "It's", "Weight"}));
+    EXPECT_EQ(projectNames, (std::vector<std::string>{"Floor", "Owner", "Floor"}));
     ASSERT_TRUE(ExcelExport::WriteEquipmentWorkbook(m_folder + "/fast.xlsx", fast, libraryNames,
                                                     projectNames));
-    ASSERT_TRUE(ExcelExport::WriteEquipmentWorkbook(m_folder + "/plain.xlsx", plain, libraryNames,
-                                                    projectNames));
-    const workbooks::ReadWorkbook fastBook = workbooks::readWorkbook(m_folder + "/fast.xlsx");
-    const workbooks::ReadWorkbook plainBook = workbooks::readWorkbook(m_folder + "/plain.xlsx");
-    ASSERT_EQ(fastBook.sheets.size(), 1u);
-    ASSERT_EQ(plainBook.sheets.size(), 1u);
-    const workbooks::ReadSheet& a = fastBook.sheets[0];
-    const workbooks::ReadSheet& b = plainBook.sheets[0];
-    ASSERT_EQ(a.rows, b.rows);
-    ASSERT_EQ(a.columns, b.columns);
-    EXPECT_EQ(a.columns, 10 + 4 + 3);
-    for (int r = 0; r < a.rows; ++r)
-        for (int c = 0; c < a.columns; ++c)
-            EXPECT_EQ(a.cell(r, c).value, b.cell(r, c).value) << "row " << r << " column " << c;
+    const workbooks::ReadWorkbook book = workbooks::readWorkbook(m_folder + "/fast.xlsx");
+    ASSERT_EQ(book.sheets.size(), 1u);
+    const workbooks::ReadSheet& sheet = book.sheets[0];
+    ASSERT_EQ(sheet.rows, static_cast<int>(plain.size()) + 1);
+    ASSERT_EQ(sheet.columns, 10 + 4 + 3);
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ(sheet.cell(0, 10 + c).value,
+                  QString::fromStdString(c < 4 ? libraryNames[c] : projectNames[c - 4]));
+    const auto firstValue = [](const auto& rows, const EquipmentItem& item,
+                               const std::string& name) {
+        for (const auto& row : rows)
+            if (row.manufacturer == item.Manufacturer.toStdString()
+                && row.model == item.Model.toStdString() && row.parameter == name)
+                return QString::fromStdString(row.value);
+        return QString();
+    };
+    size_t filled = 0;
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        const EquipmentItem& item = plain[i];
+        std::vector<QString> expected{
+            item.Type,        item.Number,   item.Sysname, item.Manufacturer, item.Model,
+            item.Description, item.Quantity, item.Power,   item.Location,     item.IP};
+        for (const std::string& name : libraryNames)
+            expected.push_back(firstValue(item.parameters, item, name));
+        for (const std::string& name : projectNames)
+            expected.push_back(firstValue(item.projectAttributes, item, name));
+        const int row = static_cast<int>(i) + 1;
+        for (int c = 0; c < sheet.columns; ++c) {
+            EXPECT_EQ(sheet.cell(row, c).value, expected[static_cast<size_t>(c)])
+                << "row " << row << " column " << c;
+            filled += c >= 10 && !expected[static_cast<size_t>(c)].isEmpty();
+        }
+    }
+    EXPECT_GT(filled, 100u);
 }
 
 TEST_F(Lookups, OncePerDatabaseGivesWhatAStatementPerDeviceGives)

@@ -1,7 +1,11 @@
 // Document manager of the host stand-in: current document, working database, nested locks.
 #include "zentatest.h"
 
+#include <functional>
+#include <ostream>
+
 #include "arxhost.h"
+#include "drawingbuilder.h"
 
 using AppDocuments = ZentaTest;
 
@@ -138,3 +142,122 @@ TEST_F(AppDocuments, FileNamesMayBeEmptyOrWithoutFolder)
     EXPECT_STREQ(unnamed->fileName(), L"/projects/site A/plan.dwg");
     EXPECT_STREQ(unnamed->docTitle(), L"plan.dwg");
 }
+
+namespace {
+
+// Edits of objects already in the drawing count as changes as much as new objects do: the
+// interactive host asks before it closes or opens over a changed drawing.
+struct EditCase
+{
+    const char* name;
+    // Changes the drawing that holds the line and the layer "Notes"; what it reports.
+    std::function<Acad::ErrorStatus(AcDbDatabase* db, AcDbObjectId line, AcDbObjectId layer)> edit;
+    bool changes;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DocumentChanges : public ZentaTest, public ::testing::WithParamInterface<EditCase>
+{
+};
+
+template <class T, class Change>
+Acad::ErrorStatus changeObject(AcDbObjectId id, Change change,
+                               AcDb::OpenMode mode = AcDb::kForWrite)
+{
+    T* object = nullptr;
+    Acad::ErrorStatus es = acdbOpenObject(object, id, mode);
+    if (es != Acad::eOk)
+        return es;
+    es = change(object);
+    object->close();
+    return es;
+}
+
+} // namespace
+
+TEST_P(DocumentChanges, EditOfAnExistingObjectMarksTheDocument)
+{
+    AcDbDatabase* db = database();
+    const AcDbObjectId line =
+        zentatest::appendEntity(db, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
+    AcDbLayerTable* layers = nullptr;
+    ASSERT_EQ(db->getLayerTable(layers, AcDb::kForWrite), Acad::eOk);
+    auto* notes = new AcDbLayerTableRecord;
+    notes->setName(L"Notes");
+    AcDbObjectId layer;
+    ASSERT_EQ(layers->add(layer, notes), Acad::eOk);
+    notes->close();
+    layers->close();
+    ASSERT_EQ(acdbRegApp(L"ZENTA"), RTNORM);
+    zhost::markDocumentSaved(document());
+    ASSERT_FALSE(zhost::isDocumentModified(document()));
+
+    ASSERT_EQ(GetParam().edit(db, line, layer), Acad::eOk);
+    EXPECT_EQ(zhost::isDocumentModified(document()), GetParam().changes);
+    zhost::markDocumentSaved(document());
+    EXPECT_FALSE(zhost::isDocumentModified(document()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, DocumentChanges,
+    ::testing::Values(
+        EditCase{"read only",
+                 [](AcDbDatabase*, AcDbObjectId line, AcDbObjectId) {
+                     return changeObject<AcDbLine>(
+                         line, [](AcDbLine*) { return Acad::eOk; }, AcDb::kForRead);
+                 },
+                 false},
+        EditCase{"line moved",
+                 [](AcDbDatabase*, AcDbObjectId line, AcDbObjectId) {
+                     return changeObject<AcDbLine>(
+                         line, [](AcDbLine* l) { return l->setStartPoint(AcGePoint3d(1, 1, 0)); });
+                 },
+                 true},
+        EditCase{"line put on another layer",
+                 [](AcDbDatabase*, AcDbObjectId line, AcDbObjectId) {
+                     return changeObject<AcDbLine>(
+                         line, [](AcDbLine* l) { return l->setLayer(L"Notes"); });
+                 },
+                 true},
+        EditCase{"line coloured",
+                 [](AcDbDatabase*, AcDbObjectId line, AcDbObjectId) {
+                     return changeObject<AcDbLine>(line,
+                                                   [](AcDbLine* l) { return l->setColorIndex(3); });
+                 },
+                 true},
+        EditCase{"line erased",
+                 [](AcDbDatabase*, AcDbObjectId line, AcDbObjectId) {
+                     return changeObject<AcDbLine>(line, [](AcDbLine* l) { return l->erase(); });
+                 },
+                 true},
+        EditCase{"extended data set",
+                 [](AcDbDatabase*, AcDbObjectId line, AcDbObjectId) {
+                     return changeObject<AcDbLine>(line, [](AcDbLine* l) {
+                         resbuf* data = acutBuildList(1001, L"ZENTA", 1000, L"C01", RTNONE);
+                         const Acad::ErrorStatus es = l->setXData(data);
+                         acutRelRb(data);
+                         return es;
+                     });
+                 },
+                 true},
+        EditCase{"layer renamed",
+                 [](AcDbDatabase*, AcDbObjectId, AcDbObjectId layer) {
+                     return changeObject<AcDbLayerTableRecord>(
+                         layer, [](AcDbLayerTableRecord* l) { return l->setName(L"Remarks"); });
+                 },
+                 true},
+        EditCase{"layer erased",
+                 [](AcDbDatabase*, AcDbObjectId, AcDbObjectId layer) {
+                     return changeObject<AcDbLayerTableRecord>(
+                         layer, [](AcDbLayerTableRecord* l) { return l->erase(); });
+                 },
+                 true},
+        EditCase{
+            "current layer set",
+            [](AcDbDatabase* db, AcDbObjectId, AcDbObjectId layer) { return db->setClayer(layer); },
+            true}),
+    zentatest::CaseName());

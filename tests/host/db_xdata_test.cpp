@@ -203,6 +203,45 @@ TEST_F(DbXDataTest, RefusedWithNothingChanged)
               Acad::eOk);
 }
 
+// The limit holds for the object's data as a whole: what other applications keep counts, the
+// record being replaced does not.
+TEST_F(DbXDataTest, DataAlreadyPresentCountsTowardsTheLimit)
+{
+    // 4 bytes for the name, 2 + length + 1 for each text: 10007 bytes.
+    const std::wstring present(10000, L'p');
+    ASSERT_EQ(set(acutBuildList(1001, L"QORMAdvancedCabling", 1000, present.c_str(), RTNONE)),
+              Acad::eOk);
+    const Rows kept{{1001, L"QORMAdvancedCabling"}, {1000, present}};
+    struct Case
+    {
+        const wchar_t* app;
+        size_t length;
+        Acad::ErrorStatus expected;
+    };
+    const Case cases[] = {
+        // Beside the present record: 10007 + 4 + 6369 + 3 = 16383 fits, a byte more does not.
+        {L"QORMMarkCablesReport", 6369, Acad::eOk},
+        {L"QORMMarkCablesReport", 6370, Acad::eXdataSizeExceeded},
+        {L"QORMMarkCablesReport", 7000, Acad::eXdataSizeExceeded},
+        // In place of the present record: only the new one counts.
+        {L"QORMAdvancedCabling", 16000, Acad::eOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length));
+        const std::wstring text(c.length, L'n');
+        EXPECT_EQ(set(acutBuildList(1001, c.app, 1000, text.c_str(), RTNONE)), c.expected);
+        if (c.expected != Acad::eOk) {
+            EXPECT_EQ(get(nullptr), kept);
+            continue;
+        }
+        EXPECT_EQ(get(c.app), (Rows{{1001, c.app}, {1000, text}}));
+        // Back to the present record alone for the next case.
+        ASSERT_EQ(set(acutBuildList(1001, L"QORMMarkCablesReport", RTNONE)), Acad::eOk);
+        ASSERT_EQ(set(acutBuildList(1001, L"QORMAdvancedCabling", 1000, present.c_str(), RTNONE)),
+                  Acad::eOk);
+    }
+}
+
 TEST_F(DbXDataTest, NeedsTheObjectOpenForWrite)
 {
     AcDbEntity* ent = nullptr;

@@ -666,4 +666,40 @@ TEST_F(DxfDrawing, EzdxfReadsTheFileWithoutAuditErrors)
     EXPECT_GT(compared, 25);
 }
 
+// Handles in extended data (group 1005) name objects of the drawing: a link to an object erased
+// since goes out as no link ("0"), like a missing one, never as a handle of no record.
+TEST_F(DxfDrawing, ExtendedDataLinksToErasedObjectsAreWrittenAsNoLink)
+{
+    ASSERT_EQ(acdbRegApp(L"ZENTA"), RTNORM);
+    const AcDbObjectId model = space(ACDB_MODEL_SPACE);
+    const AcDbObjectId kept =
+        append(model, new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 1.0));
+    const AcDbObjectId gone =
+        append(model, new AcDbLine(AcGePoint3d(5, 0, 0), AcGePoint3d(6, 0, 0)));
+    const auto handleText = [](AcDbObjectId id) {
+        return QString::number(id.asOldId(), 16).toUpper().toStdWString();
+    };
+    append(model, new AcDbLine(AcGePoint3d(0, 5, 0), AcGePoint3d(1, 5, 0)),
+           acutBuildList(1001, L"ZENTA", 1005, handleText(kept).c_str(), 1005,
+                         handleText(gone).c_str(), 1005, L"FFFFFF", RTNONE));
+    AcDbEntity* erased = nullptr;
+    ASSERT_EQ(acdbOpenObject(erased, gone, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(erased->erase(), Acad::eOk);
+    erased->close();
+
+    // The circle's handle in the file and the links as written, in order.
+    const QStringList lines =
+        QString::fromStdString(zhost::dxfText(db())).split(QStringLiteral("\r\n"));
+    QString circle;
+    QStringList links;
+    for (int i = 0; i + 3 < lines.size(); i += 2) {
+        if (lines[i].trimmed() == "0" && lines[i + 1] == "CIRCLE" && lines[i + 2].trimmed() == "5")
+            circle = lines[i + 3];
+        if (lines[i].trimmed() == "1005")
+            links << lines[i + 1];
+    }
+    ASSERT_FALSE(circle.isEmpty());
+    EXPECT_EQ(links, (QStringList{circle, "0", "0"}));
+}
+
 } // namespace

@@ -5,6 +5,11 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <ostream>
+#include <string>
+
+#include "zentatest.h"
+
 namespace {
 
 // The dynamic symbols of a library, demangled, as the build's own nm lists them.
@@ -28,20 +33,37 @@ const char* const kDriverNames[] = {
     "InteractiveSession",  "runHostScript",
 };
 
+// A library the plug-in sees and a symbol it must show (so nm did read it).
+struct SurfaceCase
+{
+    const char* name;
+    const char* library;
+    const char* present;
+};
+
+void PrintTo(const SurfaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SdkSurface : public ::testing::TestWithParam<SurfaceCase>
+{
+};
+
 } // namespace
 
-TEST(SdkSurface, SdkLibraryHoldsNoDriverSymbols)
+TEST_P(SdkSurface, HoldsNoDriverSymbols)
 {
-    const QString symbols = dynamicSymbols(QStringLiteral(ZENTA_HOSTSDK_PATH));
-    ASSERT_TRUE(symbols.contains(QStringLiteral("acedSSGet"))) << "nm read nothing";
+    const SurfaceCase& c = GetParam();
+    const QString symbols = dynamicSymbols(QString::fromUtf8(c.library));
+    ASSERT_TRUE(symbols.contains(QLatin1String(c.present))) << "nm read nothing";
     for (const char* name : kDriverNames)
         EXPECT_FALSE(symbols.contains(QLatin1String(name))) << name;
 }
 
-TEST(SdkSurface, PluginNeedsNoDriverSymbols)
-{
-    const QString symbols = dynamicSymbols(QStringLiteral(ZENTA_PLUGIN_PATH));
-    ASSERT_TRUE(symbols.contains(QStringLiteral("acrxEntryPoint"))) << "nm read nothing";
-    for (const char* name : kDriverNames)
-        EXPECT_FALSE(symbols.contains(QLatin1String(name))) << name;
-}
+INSTANTIATE_TEST_SUITE_P(Libraries, SdkSurface,
+                         ::testing::Values(SurfaceCase{"SdkLibraryHoldsNoDriverSymbols",
+                                                       ZENTA_HOSTSDK_PATH, "acedSSGet"},
+                                           SurfaceCase{"PluginNeedsNoDriverSymbols",
+                                                       ZENTA_PLUGIN_PATH, "acrxEntryPoint"}),
+                         zentatest::CaseName());

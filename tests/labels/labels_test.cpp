@@ -7,6 +7,11 @@
 #include "GUI/autocad_create.h"
 #include "labels_support.h"
 
+#include <array>
+#include <ostream>
+#include <string>
+#include <vector>
+
 using namespace labels;
 
 namespace {
@@ -96,23 +101,70 @@ TEST_F(Labels, SlantedFirstSegmentIsReversed)
               (std::vector<std::string>{"178,-2", "30,-2", "20,-6"}));
 }
 
-TEST_F(Labels, NumbersArePaddedAndNeverCut)
+// The numbers a run gives its cables, top to bottom, all picked at CAM1's output stub.
+struct NumberCase
 {
-    addCable(22, -2, 178, -2);
-    addCable(22, -6, 178, -6);
-    answer(19, -6);
-    AutoCAD_Create::CreateLabel("", "99", "", "OUT", true);
-    EXPECT_EQ(cableNumbers(), (std::vector<std::string>{"99", "100"}));
+    const char* name;
+    std::vector<std::array<double, 4>> cables; // start x, y, end x, y
+    const char* prefix;
+    const char* start;
+    const char* suffix;
+    bool checkDuplicates;
+    std::vector<std::string> numbers;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
-TEST_F(Labels, StartThatIsNoNumberCountsFromZero)
+class LabelNumbers : public Labels, public ::testing::WithParamInterface<NumberCase>
 {
-    addCable(22, -2, 178, -2);
-    addCable(22, -6, 178, -6);
+};
+
+TEST_P(LabelNumbers, CablesAreNumberedFromTheStart)
+{
+    const NumberCase& c = GetParam();
+    for (const auto& [x1, y1, x2, y2] : c.cables)
+        addCable(x1, y1, x2, y2);
     answer(19, -6);
-    AutoCAD_Create::CreateLabel("", "abc", "", "OUT", true);
-    EXPECT_EQ(cableNumbers(), (std::vector<std::string>{"00", "01"}));
+    AutoCAD_Create::CreateLabel(c.prefix, c.start, c.suffix, "OUT", c.checkDuplicates);
+    EXPECT_EQ(cableNumbers(), c.numbers);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LabelNumbers,
+    ::testing::Values(
+        NumberCase{"NumbersArePaddedAndNeverCut",
+                   {{22, -2, 178, -2}, {22, -6, 178, -6}},
+                   "",
+                   "99",
+                   "",
+                   true,
+                   {"99", "100"}},
+        NumberCase{"StartThatIsNoNumberCountsFromZero",
+                   {{22, -2, 178, -2}, {22, -6, 178, -6}},
+                   "",
+                   "abc",
+                   "",
+                   true,
+                   {"00", "01"}},
+        NumberCase{"WithoutTheCheckEveryCableIsLabelled",
+                   {{22, -2, 178, -2}, {22, -4, 178, -4}, {22, -6, 178, -6}},
+                   "C",
+                   "1",
+                   "",
+                   false,
+                   {"C01", "C02", "C03"}},
+        // The middle cable ends on the top of DEC1's box: no label, but its number is used.
+        NumberCase{"EndOnTheEdgeHeightOfEveryBlockGetsNoLabelButUsesItsNumber",
+                   {{22, -2, 178, -2}, {22, -6, 178, 5.5}, {22, -10, 178, -10}},
+                   "",
+                   "1",
+                   "",
+                   false,
+                   {"01", "03"}}),
+    zentatest::CaseName());
 
 TEST_F(Labels, DuplicateNumberStopsTheRun)
 {
@@ -128,25 +180,6 @@ TEST_F(Labels, DuplicateNumberStopsTheRun)
     AutoCAD_Create::CreateLabel("C", "1", "", "OUT", true);
     EXPECT_TRUE(box->answered);
     EXPECT_EQ(cableNumbers(), (std::vector<std::string>{"C03", "C01", "C02"}));
-}
-
-TEST_F(Labels, WithoutTheCheckEveryCableIsLabelled)
-{
-    for (double y : {-2.0, -4.0, -6.0})
-        addCable(22, y, 178, y);
-    answer(19, -6);
-    AutoCAD_Create::CreateLabel("C", "1", "", "OUT", false);
-    EXPECT_EQ(cableNumbers(), (std::vector<std::string>{"C01", "C02", "C03"}));
-}
-
-TEST_F(Labels, EndOnTheEdgeHeightOfEveryBlockGetsNoLabelButUsesItsNumber)
-{
-    addCable(22, -2, 178, -2);
-    addCable(22, -6, 178, 5.5); // the end lies on the top of DEC1's box
-    addCable(22, -10, 178, -10);
-    answer(19, -6);
-    AutoCAD_Create::CreateLabel("", "1", "", "OUT", false);
-    EXPECT_EQ(cableNumbers(), (std::vector<std::string>{"01", "03"}));
 }
 
 TEST_F(Labels, ForeignBlocksAreNeverEndBlocks)
@@ -165,22 +198,46 @@ TEST_F(Labels, ForeignBlocksAreNeverEndBlocks)
     EXPECT_EQ(cableList()[0].SysnameIn, "DEC1");
 }
 
-TEST_F(Labels, NoPolylineSelectedChangesNothing)
+// Runs that stop before any cable is labelled: what they say, and no text drawn.
+struct StopCase
 {
-    pushInput({"pick 19,-6", "crossing 60,-60 70,5"});
+    const char* name;
+    bool withCable;
+    std::vector<std::string> input;
+    const char* message;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LabelRunStops : public Labels, public ::testing::WithParamInterface<StopCase>
+{
+};
+
+TEST_P(LabelRunStops, SaysWhyAndChangesNothing)
+{
+    const StopCase& c = GetParam();
+    if (c.withCable)
+        addCable(22, -6, 178, -6);
+    for (const std::string& line : c.input)
+        pushInput(line);
     AutoCAD_Create::CreateLabel("", "1", "", "OUT", true);
-    EXPECT_NE(printed().find("Number of polylines selected: 0\n"), std::string::npos);
+    EXPECT_NE(printed().find(c.message), std::string::npos) << printed();
     EXPECT_TRUE(zentatest::mtexts(database()).empty());
 }
 
-TEST_F(Labels, WrongReferencePickStops)
-{
-    addCable(22, -6, 178, -6);
-    pushInput({"pick 60,60"});
-    AutoCAD_Create::CreateLabel("", "1", "", "OUT", true);
-    EXPECT_NE(printed().find("\nWrong selection. Operation stopped.\n"), std::string::npos);
-    EXPECT_TRUE(zentatest::mtexts(database()).empty());
-}
+INSTANTIATE_TEST_SUITE_P(Cases, LabelRunStops,
+                         ::testing::Values(StopCase{"NoPolylineSelectedChangesNothing",
+                                                    false,
+                                                    {"pick 19,-6", "crossing 60,-60 70,5"},
+                                                    "Number of polylines selected: 0\n"},
+                                           StopCase{"WrongReferencePickStops",
+                                                    true,
+                                                    {"pick 60,60"},
+                                                    "\nWrong selection. Operation stopped.\n"}),
+                         zentatest::CaseName());
 
 struct ReverseCase
 {

@@ -158,11 +158,13 @@ TEST_F(MarkCablesWindow, FirstAvailableCountsOneOrTwoDigitsBetweenPrefixAndSuffi
         QString prefix, suffix;
         int expected;
     };
-    for (const wchar_t* number :
-         {L"C01", L"C07", L"C100", L"CX3", L"c09", L"A.B05", L"A-B07", L"42", L"7"})
+    // Text before the prefix or after the suffix makes another number ("XC20", "C30x").
+    for (const wchar_t* number : {L"C01", L"C07", L"C100", L"CX3", L"c09", L"A.B05", L"A-B07",
+                                  L"42", L"7", L"XC20", L"C30x", L"C5-x", L"XC9-x", L"C12-xx"})
         addCableNumber(number);
     open();
-    const std::vector<Case> cases = {{"C", "", 8}, {"A.B", "", 6}, {"", "", 43}, {"Z", "", 1}};
+    const std::vector<Case> cases = {{"C", "", 8},   {"A.B", "", 6}, {"", "", 43},  {"Z", "", 1},
+                                     {"C", "-x", 6}, {"C", "x", 31}, {"XC", "", 21}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix.toStdString());
         child<QLineEdit>("FirstPart_TextBox_2")->setText(c.prefix);

@@ -1,14 +1,21 @@
 // Patch, termination and single-pole panels drawn through the write facade and read back.
 #include "panels_support.h"
 
+#include "Classes/AutoCAD/XDataClass.h"
 #include "GUI/AppSettings.h"
 #include "GUI/autocad_create.h"
 #include "GUI/autocad_get.h"
+#include "blockbuilder.h"
+#include "drawingbuilder.h"
 #include "modalanswer.h"
+#include "rackprobe.h"
 
 #include <QMessageBox>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <ostream>
 
 using namespace panels;
 
@@ -308,6 +315,82 @@ TEST_F(PanelBuilderTest, DuplicateNameIsRefusedOnlyWhenChecked)
     EXPECT_EQ(references(database()).size(), 3u);
     zhost::clearInput();
 }
+
+// The names a panel may not take: those of devices, panels and racks. Rows of no name (options,
+// panel connectors, assignments) never refuse an unnamed panel.
+struct NameCase
+{
+    const char* name;
+    std::function<void()> drawFirst;
+    QString panel;
+    bool refused;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PanelNames : public PanelBuilderTest, public ::testing::WithParamInterface<NameCase>
+{
+};
+
+void drawDevice(const std::wstring& sysname)
+{
+    const AcDbObjectId block = btest::BlockBuilder().border(0, 0, 10, 10).define(L"DEV");
+    btest::insert(block, 0, -300,
+                  {{L"SYSNAME", sysname}, {L"MODEL", L"Acme C1"}, {L"OPTION 1", L"SO-1"}});
+}
+
+TEST_P(PanelNames, NameTakenByAnotherRowIsRefused)
+{
+    const NameCase& c = GetParam();
+    c.drawFirst();
+    const size_t before = references(database()).size();
+    std::shared_ptr<const zentatest::ModalAnswerState> box;
+    if (c.refused)
+        box = zentatest::clickInNextModal("OK", "Duplicate element",
+                                          "The sysname " + c.panel
+                                              + " already exists. Operation stopped");
+    PatchArgs args;
+    args.name = c.panel;
+    pushInput("0,50");
+    drawPatch(args);
+    zhost::clearInput();
+    if (c.refused) {
+        EXPECT_TRUE(box->answered);
+        EXPECT_EQ(references(database()).size(), before);
+    } else {
+        EXPECT_EQ(references(database()).size(), before + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PanelNames,
+    ::testing::Values(NameCase{"rack", [] { racks::drawRack("Front", "R1", "12", "0,-200"); }, "R1",
+                               true},
+                      NameCase{"device", [] { drawDevice(L"CAM1"); }, "CAM1", true},
+                      NameCase{"rack of another name",
+                               [] { racks::drawRack("Front", "R2", "12", "0,-200"); }, "R1", false},
+                      NameCase{"unnamed beside rows of no name",
+                               [] {
+                                   // An option row, a panel connector row and an assignment row.
+                                   drawDevice(L"CAM1");
+                                   zhost::pushInput("50,0");
+                                   drawTerm("TermPanel", "TP1", {"HDMI"});
+                                   Assignment mount;
+                                   mount.Family = "Mounting";
+                                   mount.Description = "Wall bracket";
+                                   mount.Quantity = "1";
+                                   const AcDbObjectId line = zentatest::appendEntity(
+                                       zentatest::workingDatabase(),
+                                       new AcDbLine(AcGePoint3d(0, -400, 0),
+                                                    AcGePoint3d(10, -400, 0)));
+                                   ASSERT_EQ(XDataClass().SetAssignments({mount}, line), Acad::eOk);
+                                   ASSERT_EQ(AutoCAD_Get::GetEquipmentList().size(), 5);
+                               },
+                               "", false}),
+    zentatest::CaseName());
 
 TEST_F(PanelBuilderTest, CancelledDragLeavesOnlyTheFirstDefinition)
 {

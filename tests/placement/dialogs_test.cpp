@@ -188,6 +188,7 @@ TEST_F(SystemNameDialogTest, FirstAvailableNumberSkipsTakenNames)
         {{"CAM9"}, "CAM", "10"},
         {{"CAM9", "CAM10"}, "CAM", "11"},
         {{"A.B1", "AxB7"}, "A.B", "2"},
+        {{"CAM1", "XCAM5", "CAM7X"}, "CAM", "2"},
         {{"(P+)2"}, "(P+)", "3"},
         {{"5", "CAM8"}, "", "6"},
     };

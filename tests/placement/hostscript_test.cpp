@@ -1,7 +1,7 @@
 // A whole placement as the user runs it: a command, the dialogs, the drag, then the drawing
-// dumped by the host. The host program cannot yet answer the plug-in's dialogs from a script,
-// so the script runs in this process through the host's own script runner, with the
-// dialogs answered by the test.
+// dumped by the host. The script runs in this process through the host's own script runner, so
+// the test answers the dialogs itself and sees what the command returned and the lock and
+// exception counts it left; the host program itself loads the plug-in and runs a script once.
 #include "placement_support.h"
 
 #include "GUI/SafeExecute.h"
@@ -114,7 +114,7 @@ TEST(PlacementHostProgram, LoadsThePlugInAndRunsAScript)
     // The host program itself: the plug-in loads, the script runs, the empty drawing dumps.
     QTemporaryFile script;
     ASSERT_TRUE(script.open());
-    script.write("; nothing placed: the host cannot answer the plug-in's dialogs yet\ndump\n");
+    script.write("; nothing placed: the plug-in loads and the empty drawing dumps\ndump\n");
     script.close();
 
     QProcess host;

@@ -1,4 +1,5 @@
 // The command run from a script in the real host program, on a drawing saved as DXF.
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -57,13 +58,19 @@ protected:
 
 TEST_F(SchemesHostProgram, OpensTheWindowOnTheDrawingsFolder)
 {
-    const zentatest::HostRun result = run("SchemesManager\n"
-                                          "choose tabWidget Cable List\n"
-                                          "click ScanAginCableListBtn\n"
-                                          "close SchemesManager\n");
+    // The drawing lies in a folder of its own, not in the one the program runs in.
+    const QString drawings = tempDir() + "/drawings";
+    ASSERT_TRUE(QDir().mkpath(drawings));
+    ASSERT_TRUE(QFile::copy(m_work + "/plan.dxf", drawings + "/plan.dxf"));
+    const zentatest::HostRun result = runScript("SchemesManager\n"
+                                                "choose tabWidget Cable List\n"
+                                                "click ScanAginCableListBtn\n"
+                                                "close SchemesManager\n",
+                                                {drawings + "/plan.dxf"});
     ASSERT_TRUE(zentatest::endedCleanly(result, {zentatest::kError}));
     EXPECT_NE(result.out.find("Command: SchemesManager"), std::string::npos) << result.out;
-    EXPECT_TRUE(QFile::exists(m_work + "/ZentaParameters.sqlite3"));
+    EXPECT_TRUE(QFile::exists(drawings + "/ZentaParameters.sqlite3"));
+    EXPECT_FALSE(QFile::exists(m_work + "/ZentaParameters.sqlite3"));
 }
 
 TEST_F(SchemesHostProgram, RenamesADeviceThroughTheTablesContextMenu)
