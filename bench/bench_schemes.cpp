@@ -536,10 +536,10 @@ void registerAll()
         benchmark::RegisterBenchmark("BM_SchemesOpen", BM_SchemesOpen)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_SchemesFirstOpen", BM_SchemesFirstOpen)
-            ->Arg(size)
-            ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("BM_SchemesFirstOpen", BM_SchemesFirstOpen)
+        ->Arg(bench::smokeRun() ? 1000 : 10000)
+        ->Unit(benchmark::kMillisecond);
     const int64_t editSize = bench::smokeRun() ? 1000 : 10000;
     benchmark::RegisterBenchmark("BM_AttributeCopyingScan", BM_AttributeCopyingScan)
         ->Arg(editSize)

@@ -107,10 +107,12 @@ template <typename Record>
 void ShowRecords(ZentaTableWidget* table, const QList<Record>& records,
                  const QList<QString>& headers, Fill fill)
 {
+    // The rows go as their cells' texts: no row maps are made for a table.
+    const QList<RowTexts> rows = ItemToMapConversion::ConvertToRowTexts(records);
     if (fill == Fill::InPlace)
-        table->RefreshTable(ItemToMapConversion::ConvertToRowTexts(records), headers);
+        table->RefreshTable(rows, headers);
     else
-        table->SetupTable(ItemToMapConversion::ConvertToVariantMap(records), headers);
+        table->SetupTableFromTexts(rows, headers);
 }
 
 void ShowEquipment(ZentaTableWidget* table, const QList<EquipmentItem>& equipment,
@@ -233,12 +235,11 @@ SchemesManager::SchemesManager(const QString& drawingFolder, QWidget* parent)
 
     FillEquipmentTable(equipment);
 
-    ui->CableListTable->SetupTable(ItemToMapConversion::ConvertToVariantMap(cables),
-                                   ItemToMapConversion::CableColumns());
+    ShowRecords(ui->CableListTable, cables, ItemToMapConversion::CableColumns(), Fill::Anew);
     ui->CableListTable->SetContextMenuGenerator(CableMenu(ui->CableListTable));
 
-    ui->AssignmentsListTable->SetupTable(ItemToMapConversion::ConvertToVariantMap(assignments),
-                                         ItemToMapConversion::AssignmentColumns());
+    ShowRecords(ui->AssignmentsListTable, assignments, ItemToMapConversion::AssignmentColumns(),
+                Fill::Anew);
     ui->AssignmentsListTable->SetContextMenuGenerator(
         AssignmentMenu(ui->EquipmentListTable, ui->AssignmentsListTable));
 

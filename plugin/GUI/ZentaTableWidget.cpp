@@ -108,6 +108,21 @@ ZentaTableWidget::~ZentaTableWidget() = default;
 void ZentaTableWidget::SetupTable(const QList<QMap<QString, QVariant>>& rows,
                                   const QList<QString>& headers)
 {
+    QList<QList<QString>> texts;
+    texts.reserve(rows.size());
+    for (const QMap<QString, QVariant>& row : rows) {
+        QList<QString> cells;
+        cells.reserve(headers.size());
+        for (const QString& header : headers)
+            cells.append(row.value(header).toString());
+        texts.append(std::move(cells));
+    }
+    SetupTableFromTexts(texts, headers);
+}
+
+void ZentaTableWidget::SetupTableFromTexts(const QList<QList<QString>>& rows,
+                                           const QList<QString>& headers)
+{
     const int n = static_cast<int>(headers.size());
 
     auto* model = new QStandardItemModel(this);
@@ -129,16 +144,16 @@ void ZentaTableWidget::SetupTable(const QList<QMap<QString, QVariant>>& rows,
     if (presorted) {
         std::vector<QString> keys;
         keys.reserve(order.size());
-        for (const QMap<QString, QVariant>& row : rows)
-            keys.push_back(row.value(headers.at(sortColumn)).toString());
+        for (const QList<QString>& row : rows)
+            keys.push_back(row.value(sortColumn));
         order = initialOrder(keys);
     }
     for (int index : order) {
-        const QMap<QString, QVariant>& row = rows.at(index);
+        const QList<QString>& row = rows.at(index);
         QList<QStandardItem*> items;
         items.reserve(n);
-        for (const QString& header : headers)
-            items.append(new QStandardItem(row.value(header).toString()));
+        for (int c = 0; c < n; ++c)
+            items.append(new QStandardItem(row.value(c)));
         model->appendRow(items);
     }
 
@@ -311,15 +326,7 @@ void ZentaTableWidget::RefreshTable(const QList<QList<QString>>& rows,
     const int n = static_cast<int>(headers.size());
     const int sortColumn = initialSortColumn(headers);
     if (!m_sourceModel || !m_proxy || sortColumn >= n || headerTexts(m_sourceModel) != headers) {
-        QList<QMap<QString, QVariant>> maps;
-        maps.reserve(rows.size());
-        for (const QList<QString>& texts : rows) {
-            QMap<QString, QVariant> map;
-            for (int c = 0; c < n && c < texts.size(); ++c)
-                map.insert(headers.at(c), texts.at(c));
-            maps.append(map);
-        }
-        SetupTable(maps, headers);
+        SetupTableFromTexts(rows, headers);
         return;
     }
     QStandardItemModel* model = m_sourceModel;
@@ -339,15 +346,13 @@ void ZentaTableWidget::RefreshTable(const QList<QList<QString>>& rows,
     std::vector<QString> keys;
     keys.reserve(static_cast<size_t>(rows.size()));
     for (const QList<QString>& texts : rows)
-        keys.push_back(sortColumn < texts.size() ? texts.at(sortColumn) : QString());
+        keys.push_back(texts.value(sortColumn));
     const std::vector<int> order = initialOrder(keys);
     const auto wanted = [&rows, &order](size_t i) -> const QList<QString>& {
         return rows.at(order[i]);
     };
     const size_t count = order.size();
-    const auto cell = [](const QList<QString>& texts, int c) {
-        return c < texts.size() ? texts.at(c) : QString();
-    };
+    const auto cell = [](const QList<QString>& texts, int c) { return texts.value(c); };
 
     // The rows shown now, read once.
     const int shown = model->rowCount() - 1;

@@ -34,11 +34,14 @@ public:
     // Replaces the model, the proxy and the filter row with new ones built from rows and
     // headers; filters start empty and the initial sort is applied.
     void SetupTable(const QList<QMap<QString, QVariant>>& rows, const QList<QString>& headers);
-    // Leaves the table as SetupTable would leave it for the same rows (the same rows and cells
-    // in the initial order, filters empty, nothing selected) by changing the shown model in
+    // The same from each row's cells' texts in header order, no row maps made (a missing text
+    // is an empty cell).
+    void SetupTableFromTexts(const QList<QList<QString>>& rows, const QList<QString>& headers);
+    // Leaves the table as SetupTableFromTexts would leave it for the same rows (the same rows and
+    // cells in the initial order, filters empty, nothing selected) by changing the shown model in
     // place: rows that did not change keep their items. Each row is given as its cells' texts in
     // header order. Column widths and order stay as they are. Without a table, or with other
-    // headers, it is SetupTable.
+    // headers, it is SetupTableFromTexts.
     void RefreshTable(const QList<QList<QString>>& rows, const QList<QString>& headers);
     void SetContextMenuGenerator(MenuGenerator generator);
 
