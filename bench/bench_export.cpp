@@ -182,7 +182,7 @@ void ExportAgainstBareLoop(benchmark::State& state)
     }
     const auto iterations = std::max<benchmark::IterationCount>(1, state.iterations());
     const double n = static_cast<double>(iterations);
-    state.counters["export_ms"] = exportSeconds / n * 1000.0;
+    state.counters["exportedms"] = exportSeconds / n * 1000.0;
     state.counters["bare_ms"] = bareSeconds / n * 1000.0;
     state.counters["ratio"] = bareSeconds > 0 ? exportSeconds / bareSeconds : 0.0;
 }
@@ -394,14 +394,18 @@ int main(int argc, char** argv)
     std::vector<int64_t> sizes{1000};
     if (!bench::smokeRun())
         sizes.push_back(10000);
+    // A second or more each: at least 2 s a repetition, so one run's ratio holds still.
+    const double minSeconds = bench::smokeRun() ? 0.0 : 2.0;
     for (int64_t size : sizes) {
-        benchmark::RegisterBenchmark("BM_BareWorkbookWithParameters", BM_BareWorkbookWithParameters)
-            ->Arg(size)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_ExportEquipmentWithParameters",
-                                     BM_ExportEquipmentWithParameters)
-            ->Arg(size)
-            ->Unit(benchmark::kMillisecond);
+        auto* bare = benchmark::RegisterBenchmark("BM_BareWorkbookWithParameters",
+                                                  BM_BareWorkbookWithParameters);
+        auto* exported = benchmark::RegisterBenchmark("BM_ExportEquipmentWithParameters",
+                                                      BM_ExportEquipmentWithParameters);
+        for (auto* b : {bare, exported}) {
+            b->Arg(size)->Unit(benchmark::kMillisecond);
+            if (minSeconds > 0)
+                b->MinTime(minSeconds);
+        }
     }
     const int result = bench::runBenchmarks(argc, argv);
     openWindow.reset();

@@ -1,6 +1,8 @@
 // The drawing the Schemes Manager benchmarks open: devices of a few hundred models with their
 // attributes and a hard and a soft option each (so three equipment rows a device), an
-// assignment on every fourth device and a cable between every tenth pair.
+// assignment on every fourth device and cables as marking draws them (at each end an outline
+// and a marker text carrying the number, and a cable-number text with the report data), by
+// default one between every tenth pair.
 #pragma once
 
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "Classes/AutoCAD/XDataClass.h"
 #include "arxhost.h"
+#include "bench_catalogues.h"
 #include "bench_drawing.h"
 #include "zhost.h"
 
@@ -41,9 +44,44 @@ inline std::wstring wideText(const std::string& text)
     return std::wstring(text.begin(), text.end());
 }
 
-// count devices, their assignments and cables in db's model space.
-inline void populateSchemes(AcDbDatabase* db, int count)
+// What a drawing holds: `devices` devices and `cables` cables (-1: one for every tenth device),
+// cable k from device 10k to the next, counted round the devices; the devices' models from
+// the catalogue set of bench_catalogues.h, or of the few hundred models above.
+struct SchemesContents
 {
+    int devices = 0;
+    int cables = -1;
+    bool catalogueModels = false;
+};
+
+// The MODEL attribute of device i.
+inline std::wstring schemesModelText(int device, bool catalogueModels)
+{
+    if (!catalogueModels) {
+        const int model = device % kSchemesModels;
+        return wideText(schemesMaker(model) + " " + schemesModel(model));
+    }
+    const int catalogue = device % kCatalogues;
+    const int model = (device / kCatalogues) % 400;
+    return wideText(catalogueName(catalogue) + " " + modelName(catalogue, model));
+}
+
+inline resbuf* schemesTextChain(const ACHAR* app, const std::vector<std::wstring>& values)
+{
+    resbuf* head = acutBuildList(AcDb::kDxfRegAppName, app, RTNONE);
+    resbuf* tail = head;
+    for (const std::wstring& value : values) {
+        tail->rbnext = acutBuildList(AcDb::kDxfXdAsciiString, value.c_str(), RTNONE);
+        tail = tail->rbnext;
+    }
+    return head;
+}
+
+// The devices, their assignments and cables in db's model space.
+inline void populateSchemes(AcDbDatabase* db, const SchemesContents& contents)
+{
+    const int count = contents.devices;
+    const bool catalogueModels = contents.catalogueModels;
     std::vector<AcDbEntity*> edges;
     const double corners[][4] = {{0, 0, 40, 0}, {40, 0, 40, 20}, {40, 20, 0, 20}, {0, 20, 0, 0}};
     for (const auto& c : corners)
@@ -51,7 +89,7 @@ inline void populateSchemes(AcDbDatabase* db, int count)
     const AcDbObjectId definition = defineBlock(db, L"DEVICE", edges);
     const std::vector<AcDbObjectId> ids = placeReferences(
         db, definition, count,
-        [](int i) {
+        [catalogueModels](int i) {
             const int model = i % kSchemesModels;
             return std::vector<Attribute>{
                 {L"SYSNAME", wideText(schemesSysname(i))},
@@ -60,7 +98,7 @@ inline void populateSchemes(AcDbDatabase* db, int count)
                 {L"IP",
                  L"10.0." + std::to_wstring(i / 250 % 250) + L"." + std::to_wstring(i % 250)},
                 {L"POWER", L"25"},
-                {L"MODEL", wideText(schemesMaker(model) + " " + schemesModel(model))},
+                {L"MODEL", schemesModelText(i, catalogueModels)},
                 {L"HARD OPTION 1", L"HARD-" + wideText(schemesModel(model))},
                 {L"OPTION 1", L"SOFT-" + wideText(schemesModel(model))},
             };
@@ -75,41 +113,76 @@ inline void populateSchemes(AcDbDatabase* db, int count)
         mount.Quantity = "1";
         xdata.SetAssignments({mount}, ids[static_cast<size_t>(i)]);
     }
+    if (count < 2)
+        return;
 
+    const ACHAR* const reportApp = L"QORMMarkCablesReport";
+    const ACHAR* const markerApp = L"QORMAdvancedCabling";
+    acdbRegApp(reportApp);
+    acdbRegApp(markerApp);
     AcDbBlockTable* table = nullptr;
     db->getBlockTable(table, AcDb::kForRead);
     AcDbBlockTableRecord* space = nullptr;
     table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForWrite);
     table->close();
-    std::vector<std::pair<AcDbObjectId, int>> texts;
-    for (int i = 0; i + 1 < count; i += 10) {
-        auto* text = new AcDbMText();
-        text->setLocation(AcGePoint3d(-100, 10.0 * i, 0));
-        text->setContents(std::to_wstring(i / 10 + 1).c_str());
+    const auto append = [space](AcDbEntity* entity, const resbuf* data) {
         AcDbObjectId id;
-        space->appendAcDbEntity(id, text);
-        text->close();
-        texts.emplace_back(id, i);
+        space->appendAcDbEntity(id, entity);
+        entity->setXData(data);
+        entity->close();
+    };
+    const auto text = [](const std::wstring& shown, double x, double y) {
+        auto* mtext = new AcDbMText();
+        mtext->setLocation(AcGePoint3d(x, y, 0));
+        mtext->setContents(shown.c_str());
+        return mtext;
+    };
+    const int cables = contents.cables < 0 ? count / 10 : contents.cables;
+    for (int k = 0; k < cables; ++k) {
+        const int out = static_cast<int>((10LL * k) % count);
+        const int in = (out + 1) % count;
+        const std::wstring number = std::to_wstring(k + 1);
+        const std::wstring outEnd = wideText(schemesSysname(out)) + L"|HDMI|OUT1||Stage|"
+                                    + wideText(schemesModel(out % kSchemesModels));
+        const std::wstring inEnd = wideText(schemesSysname(in)) + L"|HDMI|IN1||Stage|"
+                                   + wideText(schemesModel(in % kSchemesModels));
+        resbuf* marker = schemesTextChain(markerApp, {number});
+        resbuf* report = schemesTextChain(reportApp, {number, outEnd, inEnd});
+        const double y = 10.0 * k;
+        const std::wstring farEnds[] = {wideText(schemesSysname(in)) + L" IN1",
+                                        wideText(schemesSysname(out)) + L" OUT1"};
+        for (int end = 0; end < 2; ++end) {
+            const double x = end == 0 ? -200.0 : -100.0;
+            auto* outline = new AcDbPolyline;
+            outline->addVertexAt(0, AcGePoint2d(x, y));
+            outline->addVertexAt(1, AcGePoint2d(x + 20, y));
+            append(outline, marker);
+            append(text(farEnds[end], x + 2, y), marker);
+            append(text(number, x + 25, y), report);
+        }
+        acutRelRb(marker);
+        acutRelRb(report);
     }
     space->close();
-    for (const auto& [id, i] : texts) {
-        const std::wstring number = std::to_wstring(i / 10 + 1);
-        const std::wstring out = wideText(schemesSysname(i)) + L"|HDMI|OUT1||Stage|"
-                                 + wideText(schemesModel(i % kSchemesModels));
-        const std::wstring in = wideText(schemesSysname(i + 1)) + L"|HDMI|IN1||Stage|"
-                                + wideText(schemesModel((i + 1) % kSchemesModels));
-        xdata.AttachXDataToObject(id, AcString(number.c_str()), AcString(out.c_str()),
-                                  AcString(in.c_str()), AcString(L"QORMMarkCablesReport"));
-    }
+}
+
+inline void populateSchemes(AcDbDatabase* db, int count)
+{
+    populateSchemes(db, SchemesContents{count});
 }
 
 // A fresh current document holding the drawing of count devices.
-inline AcDbDatabase* schemesDrawing(int count)
+inline AcDbDatabase* schemesDrawing(const SchemesContents& contents)
 {
     zhost::resetForTest();
     AcDbDatabase* db = zhost::newDocument()->database();
-    populateSchemes(db, count);
+    populateSchemes(db, contents);
     return db;
+}
+
+inline AcDbDatabase* schemesDrawing(int count)
+{
+    return schemesDrawing(SchemesContents{count});
 }
 
 } // namespace bench

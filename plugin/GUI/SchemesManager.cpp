@@ -99,27 +99,42 @@ QList<Assignment> GetAssignmentsFromIndexes(ZentaTableWidget* table,
     return ItemToMapConversion::ConvertFromVariantMapToAssignmentList(RowMaps(table, indexes));
 }
 
-void ShowEquipment(ZentaTableWidget* table, const QList<EquipmentItem>& equipment)
+// A table filled anew (opening, rescans), or brought in place to the same rows after an edit,
+// which changes only the rows the edit changed.
+enum class Fill { Anew, InPlace };
+
+template <typename Record>
+void ShowRecords(ZentaTableWidget* table, const QList<Record>& records,
+                 const QList<QString>& headers, Fill fill)
 {
-    table->SetupTable(ItemToMapConversion::ConvertToVariantMap(equipment),
-                      ItemToMapConversion::EquipmentColumns());
+    // The rows go as their cells' texts: no row maps are made for a table.
+    const QList<RowTexts> rows = ItemToMapConversion::ConvertToRowTexts(records);
+    if (fill == Fill::InPlace)
+        table->RefreshTable(rows, headers);
+    else
+        table->SetupTableFromTexts(rows, headers);
 }
 
-void RefillEquipment(ZentaTableWidget* table)
+void ShowEquipment(ZentaTableWidget* table, const QList<EquipmentItem>& equipment,
+                   Fill fill = Fill::Anew)
 {
-    ShowEquipment(table, AutoCAD_Get::GetEquipmentList());
+    ShowRecords(table, equipment, ItemToMapConversion::EquipmentColumns(), fill);
 }
 
-void RefillCables(ZentaTableWidget* table)
+void RefillEquipment(ZentaTableWidget* table, Fill fill)
 {
-    table->SetupTable(ItemToMapConversion::ConvertToVariantMap(AutoCAD_Get::GetCableList()),
-                      ItemToMapConversion::CableColumns());
+    ShowEquipment(table, AutoCAD_Get::GetEquipmentList(), fill);
 }
 
-void RefillAssignments(ZentaTableWidget* table)
+void RefillCables(ZentaTableWidget* table, Fill fill)
 {
-    table->SetupTable(ItemToMapConversion::ConvertToVariantMap(AutoCAD_Get::GetAssignmentList()),
-                      ItemToMapConversion::AssignmentColumns());
+    ShowRecords(table, AutoCAD_Get::GetCableList(), ItemToMapConversion::CableColumns(), fill);
+}
+
+void RefillAssignments(ZentaTableWidget* table, Fill fill)
+{
+    ShowRecords(table, AutoCAD_Get::GetAssignmentList(), ItemToMapConversion::AssignmentColumns(),
+                fill);
 }
 
 // Adds an entry whose action converts the rows, edits the drawing and rebuilds the tables;
@@ -151,8 +166,8 @@ ZentaTableWidget::MenuGenerator EquipmentMenu(ZentaTableWidget* equipmentTable,
             return GetEquipmentItemsFromIndexes(equipmentTable, rows);
         };
         auto rebuild = [equipmentTable, cableTable]() {
-            RefillEquipment(equipmentTable);
-            RefillCables(cableTable);
+            RefillEquipment(equipmentTable, Fill::InPlace);
+            RefillCables(cableTable, Fill::InPlace);
         };
         AddEntry<EquipmentItem>(menu, "Rename", indexes, read,
                                 &AutoCAD_Create::RenameSelectedEquipmentItems, rebuild);
@@ -167,7 +182,7 @@ ZentaTableWidget::MenuGenerator CableMenu(ZentaTableWidget* cableTable)
         auto read = [cableTable](const QList<QModelIndex>& rows) {
             return GetCableItemsFromIndexes(cableTable, rows);
         };
-        auto rebuild = [cableTable]() { RefillCables(cableTable); };
+        auto rebuild = [cableTable]() { RefillCables(cableTable, Fill::InPlace); };
         AddEntry<CableItem>(menu, "Rename", indexes, read,
                             &AutoCAD_Create::RenameSelectedCableItems, rebuild);
         AddEntry<CableItem>(menu, "Delete", indexes, read,
@@ -183,8 +198,8 @@ ZentaTableWidget::MenuGenerator AssignmentMenu(ZentaTableWidget* equipmentTable,
             return GetAssignmentsFromIndexes(assignmentTable, rows);
         };
         auto rebuild = [equipmentTable, assignmentTable]() {
-            RefillAssignments(assignmentTable);
-            RefillEquipment(equipmentTable);
+            RefillAssignments(assignmentTable, Fill::InPlace);
+            RefillEquipment(equipmentTable, Fill::InPlace);
         };
         AddEntry<Assignment>(menu, "Delete", indexes, read,
                              &AutoCAD_Create::DeleteSelectedAssignments, rebuild);
@@ -220,12 +235,11 @@ SchemesManager::SchemesManager(const QString& drawingFolder, QWidget* parent)
 
     FillEquipmentTable(equipment);
 
-    ui->CableListTable->SetupTable(ItemToMapConversion::ConvertToVariantMap(cables),
-                                   ItemToMapConversion::CableColumns());
+    ShowRecords(ui->CableListTable, cables, ItemToMapConversion::CableColumns(), Fill::Anew);
     ui->CableListTable->SetContextMenuGenerator(CableMenu(ui->CableListTable));
 
-    ui->AssignmentsListTable->SetupTable(ItemToMapConversion::ConvertToVariantMap(assignments),
-                                         ItemToMapConversion::AssignmentColumns());
+    ShowRecords(ui->AssignmentsListTable, assignments, ItemToMapConversion::AssignmentColumns(),
+                Fill::Anew);
     ui->AssignmentsListTable->SetContextMenuGenerator(
         AssignmentMenu(ui->EquipmentListTable, ui->AssignmentsListTable));
 
@@ -260,13 +274,13 @@ void SchemesManager::FillEquipmentTable(const QList<EquipmentItem>& equipment)
 
 void SchemesManager::FillCableTable()
 {
-    RefillCables(ui->CableListTable);
+    RefillCables(ui->CableListTable, Fill::Anew);
     ui->CableListTable->SetContextMenuGenerator(CableMenu(ui->CableListTable));
 }
 
 void SchemesManager::FillAssignmentsTable()
 {
-    RefillAssignments(ui->AssignmentsListTable);
+    RefillAssignments(ui->AssignmentsListTable, Fill::Anew);
     ui->AssignmentsListTable->SetContextMenuGenerator(
         AssignmentMenu(ui->EquipmentListTable, ui->AssignmentsListTable));
 }

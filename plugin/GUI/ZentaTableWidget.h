@@ -34,6 +34,15 @@ public:
     // Replaces the model, the proxy and the filter row with new ones built from rows and
     // headers; filters start empty and the initial sort is applied.
     void SetupTable(const QList<QMap<QString, QVariant>>& rows, const QList<QString>& headers);
+    // The same from each row's cells' texts in header order, no row maps made (a missing text
+    // is an empty cell).
+    void SetupTableFromTexts(const QList<QList<QString>>& rows, const QList<QString>& headers);
+    // Leaves the table as SetupTableFromTexts would leave it for the same rows (the same rows and
+    // cells in the initial order, filters empty, nothing selected) by changing the shown model in
+    // place: rows that did not change keep their items. Each row is given as its cells' texts in
+    // header order. Column widths and order stay as they are. Without a table, or with other
+    // headers, it is SetupTableFromTexts.
+    void RefreshTable(const QList<QList<QString>>& rows, const QList<QString>& headers);
     void SetContextMenuGenerator(MenuGenerator generator);
 
     FilterProxy* GetProxy() const { return m_proxy; }
@@ -47,6 +56,10 @@ public slots:
     void ShowContextMenu(const QPoint& pos);
 
 private:
+    // The selected rows as proxy indexes of column 0, in the order the selection model reports
+    // them, the filter row left out; one pass over the selection, whatever its size.
+    QList<QModelIndex> SelectedDataRows() const;
+
     QTableView* m_tableView = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QList<QLineEdit*> m_filterEdits;

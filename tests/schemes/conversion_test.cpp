@@ -166,3 +166,39 @@ TEST(RowConversion, ListsKeepLengthAndOrder)
     const QList<CableItem> two{sampleCable(), sampleCable()};
     EXPECT_EQ(ItemToMapConversion::ConvertToVariantMap(two).size(), 2);
 }
+
+namespace {
+
+// The row maps' values read in the order of a column list.
+QList<RowTexts> mapTexts(const QList<RowMap>& maps, const QList<QString>& columns)
+{
+    QList<RowTexts> rows;
+    for (const RowMap& map : maps) {
+        RowTexts texts;
+        for (const QString& column : columns)
+            texts.append(map.value(column).toString());
+        rows.append(texts);
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(RowTexts, AreTheRowMapsTextsInColumnOrder)
+{
+    EquipmentItem second = sampleEquipment();
+    second.Sysname.clear();
+    const QList<EquipmentItem> equipment = {sampleEquipment(), second};
+    EXPECT_EQ(ItemToMapConversion::ConvertToRowTexts(equipment),
+              mapTexts(ItemToMapConversion::ConvertToVariantMap(equipment),
+                       ItemToMapConversion::EquipmentColumns()));
+    const QList<CableItem> cables = {sampleCable(), CableItem()};
+    EXPECT_EQ(ItemToMapConversion::ConvertToRowTexts(cables),
+              mapTexts(ItemToMapConversion::ConvertToVariantMap(cables),
+                       ItemToMapConversion::CableColumns()));
+    const QList<Assignment> assignments = {{"12", "Mounting", "Bracket", "2"}, {}};
+    EXPECT_EQ(ItemToMapConversion::ConvertToRowTexts(assignments),
+              mapTexts(ItemToMapConversion::ConvertToVariantMap(assignments),
+                       ItemToMapConversion::AssignmentColumns()));
+    EXPECT_TRUE(ItemToMapConversion::ConvertToRowTexts(QList<CableItem>()).isEmpty());
+}

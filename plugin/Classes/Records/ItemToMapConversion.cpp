@@ -1,5 +1,6 @@
 #include "Classes/Records/ItemToMapConversion.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,6 +124,23 @@ RowMap toMap(const Item& item, const Fields<Item>& fields)
 }
 
 template <typename Item>
+QList<RowTexts> toTexts(const QList<Item>& items, const Fields<Item>& fields)
+{
+    QList<RowTexts> rows;
+    rows.reserve(items.size());
+    for (const Item& item : items) {
+        RowTexts texts;
+        texts.reserve(static_cast<qsizetype>(fields.size()));
+        for (const Field<Item>& field : fields) {
+            if (field.travel != Travel::MapOnly)
+                texts.append(item.*field.member);
+        }
+        rows.append(std::move(texts));
+    }
+    return rows;
+}
+
+template <typename Item>
 Item fromMap(const RowMap& map, const Fields<Item>& fields)
 {
     Item item;
@@ -187,6 +205,21 @@ QList<RowMap> ItemToMapConversion::ConvertToVariantMap(const QList<CableItem>& i
 QList<RowMap> ItemToMapConversion::ConvertToVariantMap(const QList<Assignment>& items)
 {
     return toMaps(items);
+}
+
+QList<RowTexts> ItemToMapConversion::ConvertToRowTexts(const QList<EquipmentItem>& items)
+{
+    return toTexts(items, equipmentFields());
+}
+
+QList<RowTexts> ItemToMapConversion::ConvertToRowTexts(const QList<CableItem>& items)
+{
+    return toTexts(items, cableFields());
+}
+
+QList<RowTexts> ItemToMapConversion::ConvertToRowTexts(const QList<Assignment>& items)
+{
+    return toTexts(items, assignmentFields());
 }
 
 EquipmentItem ItemToMapConversion::ConvertFromVariantMapToEquipmentItem(const RowMap& map)

@@ -11,6 +11,8 @@
 
 // One table row: column name to value.
 using RowMap = QMap<QString, QVariant>;
+// One table row as its cells' texts, in the order of the table's column list.
+using RowTexts = QList<QString>;
 
 // Turns the shared records into the row maps the schemes manager's tables show, and rows read
 // back from a table into records again. The column lists are the tables' headers, the row maps'
@@ -32,6 +34,10 @@ public:
     static QList<RowMap> ConvertToVariantMap(const QList<EquipmentItem>& items);
     static QList<RowMap> ConvertToVariantMap(const QList<CableItem>& items);
     static QList<RowMap> ConvertToVariantMap(const QList<Assignment>& items);
+    // The texts the row maps hold, in the order of the record's column list, without the maps.
+    static QList<RowTexts> ConvertToRowTexts(const QList<EquipmentItem>& items);
+    static QList<RowTexts> ConvertToRowTexts(const QList<CableItem>& items);
+    static QList<RowTexts> ConvertToRowTexts(const QList<Assignment>& items);
 
     static EquipmentItem ConvertFromVariantMapToEquipmentItem(const RowMap& map);
     static CableItem ConvertFromVariantMapToCableItem(const RowMap& map);
