@@ -33,4 +33,9 @@ public:
     // The same for a record of text values, as the writers above make it.
     static bool AcceptsTexts(const AcDbObject* object, const AcString& applicationName,
                              const std::vector<AcString>& values);
+    // Whether the new objects of a cable would take their records: the report data of its
+    // number texts (applicationName, cable number, output end, input end) and, with markers,
+    // the markers' "QORMAdvancedCabling" data.
+    static bool AcceptsNewCable(const AcString& applicationName, const AcString& cableNumber,
+                                const AcString& outputEnd, const AcString& inputEnd, bool markers);
 };
