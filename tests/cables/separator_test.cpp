@@ -1,6 +1,6 @@
-// Texts a user types into the cable data's fields: a "|" is refused with a box at every place
-// (system-name dialog, cable rename dialog, MarkCables prefix and suffix) and nothing is taken
-// or drawn; the same texts without it are taken.
+// Texts a user types into the cable data's fields: a "|" or a NUL is refused with a box at every
+// place (system-name dialog, cable rename dialog, MarkCables prefix and suffix) and nothing is
+// taken or drawn; the same texts without it are taken.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -75,12 +75,24 @@ const std::vector<Place>& places()
 
 TEST_F(SeparatorInTypedTexts, RefusedWithABoxAtEveryPlace)
 {
+    const QString nul(QChar(u'\0'));
+    const struct
+    {
+        QString text;
+        const char* refusal;
+    } texts[] = {
+        {QStringLiteral("X|Y1"), "cannot contain \"|\""},
+        {QStringLiteral("C|"), "cannot contain \"|\""},
+        {QStringLiteral("|"), "cannot contain \"|\""},
+        // A NUL would end the stored text: "AB" alone in the attribute and the cable data.
+        {"AB" + nul + "CD", "cannot contain the character U+0000"},
+        {nul, "cannot contain the character U+0000"},
+    };
     for (const Place& place : places()) {
-        for (const QString& text :
-             {QStringLiteral("X|Y1"), QStringLiteral("C|"), QStringLiteral("|")}) {
-            auto box = zentatest::clickInNextModal("OK", place.title, "cannot contain \"|\"");
-            EXPECT_FALSE(place.submit(place.field, text))
-                << place.name << " " << text.toStdString();
+        for (const auto& text : texts) {
+            auto box = zentatest::clickInNextModal("OK", place.title, text.refusal);
+            EXPECT_FALSE(place.submit(place.field, text.text))
+                << place.name << " " << text.text.toStdString();
             EXPECT_TRUE(box->answered) << place.name;
             EXPECT_EQ(zentatest::clearModalAnswers(), 0) << place.name;
         }
@@ -101,6 +113,9 @@ TEST_F(SeparatorInTypedTexts, MessageNamesTheField)
     EXPECT_FALSE(ReportDataText::HoldsSeparator("a/b"));
     EXPECT_EQ(ReportDataText::RefusalMessage("The prefix"),
               "The prefix cannot contain \"|\": it separates the fields of the cable data.");
+    EXPECT_EQ(ReportDataText::NulRefusalMessage("The system name"),
+              "The system name cannot contain the character U+0000: the drawing would keep only "
+              "the text before it.");
 }
 
 } // namespace
