@@ -252,7 +252,8 @@ TEST_F(FastEquipmentList, LeadingByteOrderMarksReadAsAFirstBuildReadsThem)
 {
     const AcDbObjectId id =
         device(L"\uFEFF\uFEFFA", L"Acme cam 1", {{L"LOCATION", L"\uFEFF\uFEFFRoom"}});
-    setAssignments(id, {assignment("Mounting", "\uFEFF\uFEFFClamp", "1")});
+    const auto marks = [](int count) { return QString(count, QChar(0xFEFF)); };
+    setAssignments(id, {assignment("Mounting", marks(2) + "Clamp", "1")});
     expectSameRows();
 
     AcDbBlockReference* reference = nullptr;
@@ -260,8 +261,11 @@ TEST_F(FastEquipmentList, LeadingByteOrderMarksReadAsAFirstBuildReadsThem)
     StaticGeometry::SetAttributeValue(reference, L"SYSNAME", L"\uFEFFA");
     StaticGeometry::SetAttributeValue(reference, L"LOCATION", L"\uFEFFRoom");
     reference->close();
-    setAssignments(id, {assignment("Mounting", "\uFEFFClamp", "1")});
-    const std::vector<std::string> rows = expectSameRows();
+    setAssignments(id, {assignment("Mounting", marks(1) + "Clamp", "1")});
+    // The rebuild first, on what the last build kept.
+    const std::vector<std::string> rows =
+        fullTexts(EquipmentListMethods::GetEquipmentListFromDrawing());
+    EXPECT_EQ(rows, fullTexts(reference::GetEquipmentListFromDrawingPlain()));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_NE(rows[0].find("|Device|A|"), std::string::npos) << rows[0];
     EXPECT_NE(rows[0].find("|Room|"), std::string::npos) << rows[0];
