@@ -6,8 +6,6 @@
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/AutoCAD/XDataClass.h"
 
-const wchar_t* const CableEnd::ReportApplication = L"QORMMarkCablesReport";
-
 std::optional<bool> CableEnd::BlockRightOfEnd(AcDbBlockReference* block, const AcGePoint3d& end)
 {
     AcDbExtents extents;
@@ -27,8 +25,7 @@ AcGePoint2d CableEnd::NumberPosition(const AcGePoint3d& end, bool blockRight)
 bool CableEnd::DataAccepted(const QString& number, const AcString& outputEnd,
                             const AcString& inputEnd, bool markers)
 {
-    if (XDataClass::AcceptsNewCable(AcString(ReportApplication),
-                                    CommonMethods::formatQStringToAcString(number), outputEnd,
+    if (XDataClass::AcceptsNewCable(CommonMethods::formatQStringToAcString(number), outputEnd,
                                     inputEnd, markers))
         return true;
     QMessageBox::warning(nullptr, QStringLiteral("Error"),

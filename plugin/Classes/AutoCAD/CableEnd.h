@@ -23,9 +23,6 @@ public:
     // The number's place: left of the end when the block lies to its right, else right of it.
     static AcGePoint2d NumberPosition(const AcGePoint3d& end, bool blockRight);
 
-    // The application of the report data of the cable-number texts.
-    static const wchar_t* const ReportApplication;
-
     // Whether the drawing takes every record of the new cable `number` (its ends' texts as
     // CommonMethods::MakeXDataString makes them; markers: with marker data). Asked before
     // anything of the cable is drawn; when not, a box says so and nothing of it is drawn.

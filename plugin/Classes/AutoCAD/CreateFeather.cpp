@@ -317,10 +317,10 @@ void CreateFeather::DrawFeather(QString shape, QString prefix, QString start, QS
         XDataClass xdata;
         if (!outText.isNull())
             xdata.AttachXDataToObject(outText, cableNumber, outEnd, inEnd,
-                                      AcString(CableEnd::ReportApplication));
+                                      AcString(XDataClass::kReportApplication));
         if (!inText.isNull())
             xdata.AttachXDataToObject(inText, cableNumber, outEnd, inEnd,
-                                      AcString(CableEnd::ReportApplication));
+                                      AcString(XDataClass::kReportApplication));
     }
 }
 

@@ -257,6 +257,6 @@ void CreateLabel::CreateCableLabel(QString prefix, QString start, QString suffix
         for (const AcDbObjectId& label : {startLabel, endLabel})
             if (!label.isNull())
                 xdata.AttachXDataToObject(label, contents, startEnd, endEnd,
-                                          AcString(CableEnd::ReportApplication));
+                                          AcString(XDataClass::kReportApplication));
     }
 }
