@@ -64,6 +64,7 @@ const std::vector<Place>& places()
 {
     static const std::vector<Place> all = {
         {"system name", "SysnameTextBox", "System Name", systemNameDialog},
+        {"number", "NumberTextBox", "System Name", systemNameDialog},
         {"location", "LocationTextBox", "System Name", systemNameDialog},
         {"rename prefix", "PrefixTextBox", "Rename", renameDialog},
         {"rename suffix", "SuffixTextBox", "Rename", renameDialog},
