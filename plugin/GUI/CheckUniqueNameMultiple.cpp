@@ -78,9 +78,11 @@ void CheckUniqueNameMultiple::on_pushButton_2_clicked()
         ui->QuantityTextBox->selectAll();
         return;
     }
-    // Name and location go into the cable ends' data.
+    // Name (with its number) and location go into the cable ends' data.
     if (!ReportDataText::Accept(this, QStringLiteral("System Name"), ui->SysnameTextBox,
                                 QStringLiteral("The system name"))
+        || !ReportDataText::Accept(this, QStringLiteral("System Name"), ui->NumberTextBox,
+                                   QStringLiteral("The number"))
         || !ReportDataText::Accept(this, QStringLiteral("System Name"), ui->LocationTextBox,
                                    QStringLiteral("The location")))
         return;

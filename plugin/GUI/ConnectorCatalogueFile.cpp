@@ -2,8 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
+
+#include "GUI/FileReplacement.h"
 
 namespace {
 
@@ -55,13 +56,11 @@ bool ConnectorCatalogueFile::Write(const QString& path, const QStringList& names
     QByteArray contents;
     for (const QString& name : names)
         contents += name.toUtf8() + '\n';
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // commit() does not see buffered bytes the disk refused, so the flush is checked first.
-    if (file.write(contents) != contents.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return FileReplacement::Write(path, [&contents](const QByteArray& destination) {
+        QFile file(QFile::decodeName(destination));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        // The flush is checked: buffered bytes the disk refused show there.
+        return file.write(contents) == contents.size() && file.flush();
+    });
 }

@@ -22,7 +22,8 @@ public:
     // holds more than kMaxFileBytes or cannot be read.
     static std::optional<QStringList> Read(const QString& path);
 
-    // Writes names, one a line, to a new file beside path and moves it over path once every
-    // byte is written; false, with what stood at path left whole, when any step fails.
+    // Writes names, one a line, as the workbook export writes its file: to a new file beside
+    // path moved over it once every byte is written (false, with what stood at path left whole,
+    // when any step fails), or in place where the folder takes no new file.
     static bool Write(const QString& path, const QStringList& names);
 };

@@ -85,3 +85,14 @@ bool FileReplacement::commit()
     m_created = false;
     return true;
 }
+
+bool FileReplacement::Write(const QString& target,
+                            const std::function<bool(const QByteArray&)>& write)
+{
+    if (target.isEmpty())
+        return false;
+    FileReplacement file(target);
+    if (file.create())
+        return write(file.temporaryPath()) && file.commit();
+    return file.canWriteInPlace() && write(file.targetPath());
+}

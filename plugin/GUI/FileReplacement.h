@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // A new file written beside its target and renamed over it once whole, so a failed write
 // leaves the target as it was. A link is followed: the file it names gets the new contents and
 // the link stays.
@@ -27,6 +29,12 @@ public:
 
     // Renames the new file over the target. False, the new file removed, when it cannot.
     bool commit();
+
+    // The one writer of the exports: write(path) writes the whole file at path, a new file
+    // beside target that then replaces it; where the folder takes no new file but target is a
+    // writable file, path is target itself, written in place. False when write fails (target
+    // then stays as it was, unless written in place) or no file can be written.
+    static bool Write(const QString& target, const std::function<bool(const QByteArray&)>& write);
 
 private:
     QByteArray m_target;

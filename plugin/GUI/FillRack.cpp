@@ -28,18 +28,6 @@ const Rack* findRack(const QString& name)
     return nullptr;
 }
 
-// The most units the Racks window draws a rack with.
-const int kMostRackUnits = 99;
-
-// The rack's height in whole units; 0 when its SIZE is no whole number from 1 to 99, which no
-// rack drawn here can have.
-int rackUnits(const Rack& rack)
-{
-    bool ok = false;
-    const int size = rack.size.toInt(&ok, 10);
-    return ok && size >= 1 && size <= kMostRackUnits ? size : 0;
-}
-
 // The start units of the chosen rack; a rack without a size offers none, and the box says so.
 void fillStartUnits(QComboBox* box, const QModelIndex& index)
 {
@@ -47,7 +35,7 @@ void fillStartUnits(QComboBox* box, const QModelIndex& index)
         return;
     const QString name = index.data(Qt::DisplayRole).toString();
     const Rack* rack = findRack(name);
-    const int size = rack ? rackUnits(*rack) : 0;
+    const int size = rack ? RackUnits(rack->size) : 0;
     box->clear();
     if (size <= 0) {
         box->setPlaceholderText(QStringLiteral("No size"));
@@ -108,7 +96,7 @@ void FillRack::on_AddToRackBtn_clicked()
     const QString startUnit = ui->StartUnitComboBox->currentText();
     bool ok = false;
     const int start = startUnit.toInt(&ok, 10);
-    if (!ok || start < 1 || start > rackUnits(rack))
+    if (!ok || start < 1 || start > RackUnits(rack.size))
         return;
 
     QString viewCode;
@@ -118,9 +106,10 @@ void FillRack::on_AddToRackBtn_clicked()
         viewCode += "R";
     if (ui->SideViewCheckBox->isChecked())
         viewCode += "S";
+    // The window closes before the fill also when no view is ticked; the fill then starts
+    // nothing.
+    close();
     if (viewCode.isEmpty())
         return;
-
-    close();
     SafeExecute("FillRack", [&] { AutoCAD_Create::DrawFillRack(rack, startUnit, viewCode); });
 }

@@ -10,6 +10,7 @@
 #include <QStandardItemModel>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,12 +48,26 @@ bool ProjectDatabase::IsUsable(const QString& path, QString* reason)
     case FileKind::Regular:
         break;
     }
+    const auto unusable = [&](const std::string& failure) {
+        if (reason)
+            *reason = "The project database " + name
+                      + " cannot be used: " + QString::fromStdString(failure)
+                      + ". It is left as it is; project attributes are not available.";
+        return false;
+    };
+    const char* const listTables = "SELECT name FROM sqlite_master WHERE type = 'table'";
+    // Not a database, or damaged where SQLite begins to read.
+    std::string failure = SqliteMethods::UseFailure(utf8(path), {listTables});
+    if (!failure.empty())
+        return unusable(failure);
     // Tables of the project, those SQLite keeps for AUTOINCREMENT and for its statistics.
     static const QSet<QString> own{"Parameters",   "Devices",      "sqlite_sequence",
                                    "sqlite_stat1", "sqlite_stat2", "sqlite_stat3",
                                    "sqlite_stat4"};
-    for (const std::string& table : SqliteMethods::ReturnList(
-             utf8(path), "SELECT name FROM sqlite_master WHERE type = 'table'", "name")) {
+    // The project's tables are read whole with the columns the program uses: a table without
+    // them, or cut short, shows here and not halfway through a change.
+    std::vector<std::string> reads;
+    for (const std::string& table : SqliteMethods::ReturnList(utf8(path), listTables, "name")) {
         if (!own.contains(QString::fromStdString(table))) {
             if (reason)
                 *reason = "The file " + name
@@ -60,8 +75,14 @@ bool ProjectDatabase::IsUsable(const QString& path, QString* reason)
                             "is; project attributes are not available.";
             return false;
         }
+        if (table == "Parameters")
+            reads.push_back("SELECT id, parameter FROM Parameters");
+        else if (table == "Devices")
+            reads.push_back(
+                "SELECT id, sysname, manufacturer, model, value, parameter FROM Devices");
     }
-    return true;
+    failure = SqliteMethods::UseFailure(utf8(path), reads);
+    return failure.empty() || unusable(failure);
 }
 
 bool ProjectDatabase::Exists(const QString& path)

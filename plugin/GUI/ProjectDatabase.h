@@ -27,7 +27,8 @@ public:
     };
 
     // Whether the file may serve as the project database: missing (it is then made), or a
-    // regular file (a link, even one to nowhere, is not) holding no tables but the project's.
+    // regular file (a link, even one to nowhere, is not) holding no tables but the project's,
+    // with their columns, that SQLite reads whole and can write.
     // Otherwise reason, when given, says why in a sentence for the user. The members below
     // neither read from nor write to a file that may not serve.
     static bool IsUsable(const QString& path, QString* reason = nullptr);

@@ -1341,3 +1341,27 @@ std::vector<Assignment> SqliteMethods::LoadAssignments(const std::string& path,
             return assignment;
         });
 }
+
+std::string SqliteMethods::UseFailure(const std::string& path,
+                                      const std::vector<std::string>& reads)
+{
+    sqlite3* opened = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(opened, sqlite3_close);
+    if (rc != SQLITE_OK)
+        return db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc);
+    for (const std::string& sql : reads) {
+        Statement statement;
+        if (!statement.prepare(db.get(), sql))
+            return sqlite3_errmsg(db.get());
+        int step = SQLITE_ROW;
+        while ((step = statement.step()) == SQLITE_ROW) {
+        }
+        if (step != SQLITE_DONE)
+            return sqlite3_errmsg(db.get());
+    }
+    // SQLite opens a file it cannot open for writing for reading only; every write would fail.
+    if (sqlite3_db_readonly(db.get(), "main") == 1)
+        return sqlite3_errstr(SQLITE_READONLY);
+    return std::string();
+}

@@ -179,6 +179,11 @@ public:
                                                const std::string& sql, const std::string& column,
                                                const Params& params = {});
 
+    // Why SQLite cannot use the existing file at path: its message for the first of the reads
+    // that fails (each run to its last row) or, when they all succeed, for a file it can only
+    // read; empty when none fails. Nothing is written, and a missing file is not created.
+    static std::string UseFailure(const std::string& path, const std::vector<std::string>& reads);
+
     // Library and project databases.
     static std::vector<Parameter> ReturnParameters(const std::string& path, const std::string& sql,
                                                    const Params& params = {});

@@ -210,6 +210,27 @@ TEST_F(Marking, DuplicateTestIsExactAndCanBeSwitchedOff)
     EXPECT_EQ(cableNumbers(), (std::vector<std::string>{"C-07", "C-8", "C-7"}));
 }
 
+// A prefix that puts the report data of the number texts over the host's 16,383 bytes, in
+// ASCII and in three-byte characters: the cable is refused whole, with a box, nothing drawn.
+TEST_F(Marking, ACableWhoseDataTheHostRefusesIsNotDrawn)
+{
+    for (const QString& prefix : {QString(16300, QChar(u'C')), QString(5450, QChar(0x20AC))}) {
+        const size_t texts = zentatest::mtexts(database()).size();
+        answerPicks({{kCameraOutX, -6}, {kCameraOutX, -46}},
+                    {{kDecoderInX, -6}, {kDecoderInX, -46}});
+        const QString message =
+            "The drawing cannot take the data of cable " + prefix + "1. Nothing was drawn.";
+        auto box = zentatest::clickInNextModal("OK", "Error", message);
+        AutoCAD_Create::CreateFeather("Feather", prefix, "1", "", false, true);
+        EXPECT_TRUE(box->answered);
+        EXPECT_EQ(box->text, message);
+        EXPECT_TRUE(zentatest::polylines(database()).empty());
+        EXPECT_EQ(zentatest::mtexts(database()).size(), texts);
+        EXPECT_EQ(zentatest::circles(database()).live, 0);
+        EXPECT_TRUE(cableNumbers().empty());
+    }
+}
+
 TEST_F(Marking, WithoutDocumentNothingHappens)
 {
     AcApDocument* current = zhost::currentDocument();

@@ -1,6 +1,6 @@
-// Texts a user types into the cable data's fields: a "|" is refused with a box at every place
-// (system-name dialog, cable rename dialog, MarkCables prefix and suffix) and nothing is taken
-// or drawn; the same texts without it are taken.
+// Texts a user types into the cable data's fields: a "|" or a NUL is refused with a box at every
+// place (system-name dialog, cable rename dialog, MarkCables prefix and suffix) and nothing is
+// taken or drawn; the same texts without it are taken.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -65,6 +65,7 @@ const std::vector<Place>& places()
 {
     static const std::vector<Place> all = {
         {"system name", "SysnameTextBox", "System Name", "The system name", systemNameDialog},
+        {"number", "NumberTextBox", "System Name", "The number", systemNameDialog},
         {"location", "LocationTextBox", "System Name", "The location", systemNameDialog},
         {"rename prefix", "PrefixTextBox", "Rename", "The prefix", renameDialog},
         {"rename suffix", "SuffixTextBox", "Rename", "The suffix", renameDialog},
@@ -76,17 +77,30 @@ const std::vector<Place>& places()
 
 TEST_F(SeparatorInTypedTexts, RefusedWithABoxAtEveryPlace)
 {
+    const QString nul(QChar(u'\0'));
+    const char* separator = "cannot contain \"|\": it separates the fields of the cable data.";
+    const char* nulChar = "cannot contain the character U+0000: the drawing would keep only the "
+                          "text before it.";
+    const struct
+    {
+        QString text;
+        const char* refusal; // the message after the field's name
+    } texts[] = {
+        {QStringLiteral("X|Y1"), separator},
+        {QStringLiteral("C|"), separator},
+        {QStringLiteral("|"), separator},
+        // A NUL would end the stored text: "AB" alone in the attribute and the cable data.
+        {"AB" + nul + "CD", nulChar},
+        {nul, nulChar},
+    };
     for (const Place& place : places()) {
-        for (const QString& text :
-             {QStringLiteral("X|Y1"), QStringLiteral("C|"), QStringLiteral("|")}) {
-            auto box = zentatest::clickInNextModal("OK", place.title, "cannot contain \"|\"");
-            EXPECT_FALSE(place.submit(place.field, text))
-                << place.name << " " << text.toStdString();
+        for (const auto& text : texts) {
+            auto box = zentatest::clickInNextModal("OK", place.title, text.refusal);
+            EXPECT_FALSE(place.submit(place.field, text.text))
+                << place.name << " " << text.text.toStdString();
             EXPECT_TRUE(box->answered) << place.name;
             // Each place names its own field.
-            EXPECT_EQ(box->text.toStdString(),
-                      std::string(place.what)
-                          + " cannot contain \"|\": it separates the fields of the cable data.")
+            EXPECT_EQ(box->text.toStdString(), std::string(place.what) + " " + text.refusal)
                 << place.name;
             EXPECT_EQ(zentatest::clearModalAnswers(), 0) << place.name;
         }
@@ -107,6 +121,9 @@ TEST_F(SeparatorInTypedTexts, MessageNamesTheField)
     EXPECT_FALSE(ReportDataText::HoldsSeparator("a/b"));
     EXPECT_EQ(ReportDataText::RefusalMessage("The prefix"),
               "The prefix cannot contain \"|\": it separates the fields of the cable data.");
+    EXPECT_EQ(ReportDataText::NulRefusalMessage("The system name"),
+              "The system name cannot contain the character U+0000: the drawing would keep only "
+              "the text before it.");
 }
 
 } // namespace

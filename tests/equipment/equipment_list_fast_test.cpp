@@ -326,6 +326,32 @@ TEST_F(FastEquipmentList, RebuiltAfterTextsChangeInPlace)
     expectSameRows();
 }
 
+// Texts that begin with two byte order marks, then with one after a change in place: the host's
+// conversion drops one mark, and a rebuild shows what a first build shows.
+TEST_F(FastEquipmentList, LeadingByteOrderMarksReadAsAFirstBuildReadsThem)
+{
+    const AcDbObjectId id =
+        device(L"\uFEFF\uFEFFA", L"Acme cam 1", {{L"LOCATION", L"\uFEFF\uFEFFRoom"}});
+    const auto marks = [](int count) { return QString(count, QChar(0xFEFF)); };
+    setAssignments(id, {assignment("Mounting", marks(2) + "Clamp", "1")});
+    expectSameRows();
+
+    AcDbBlockReference* reference = nullptr;
+    ASSERT_EQ(acdbOpenObject(reference, id, AcDb::kForWrite), Acad::eOk);
+    StaticGeometry::SetAttributeValue(reference, L"SYSNAME", L"\uFEFFA");
+    StaticGeometry::SetAttributeValue(reference, L"LOCATION", L"\uFEFFRoom");
+    reference->close();
+    setAssignments(id, {assignment("Mounting", marks(1) + "Clamp", "1")});
+    // The rebuild first, on what the last build kept.
+    const std::vector<std::string> rows =
+        fullTexts(EquipmentListMethods::GetEquipmentListFromDrawing());
+    EXPECT_EQ(rows, fullTexts(reference::GetEquipmentListFromDrawingPlain()));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[0].find("|Device|A|"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find("|Room|"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[1].find("|Clamp|"), std::string::npos) << rows[1];
+}
+
 TEST_F(FastEquipmentList, ChangedCatalogueIsReadAgain)
 {
     device(L"C1", L"Acme cam 1", {{L"OPTION 1", L"SO-1"}});

@@ -56,20 +56,23 @@ void UpdateEquipmentItem(const EquipmentItem& item, const std::string& newSysnam
             row.Type == item.Type || (row.Type == "Rack Side" && item.Type == "Rack");
         if (row.Sysname != item.Sysname || !sameType)
             continue;
-        if (rename && !textsRenamed) {
+        bool renamed = false;
+        {
+            zenta::OpenedObject<AcDbBlockReference> reference;
+            if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk || !reference)
+                continue;
+            StaticGeometry::SetAttributeValue(reference.get(), L"LOCATION", location.data());
+            StaticGeometry::SetAttributeValue(reference.get(), L"IP", ip.data());
+            const wchar_t* tag = rename ? nameTagFor(row.Type) : nullptr;
+            renamed =
+                tag && StaticGeometry::SetAttributeValue(reference.get(), tag, newName.c_str());
+        }
+        // The texts follow the first block that took the new name.
+        if (renamed && !textsRenamed) {
             textsRenamed = true;
             CableListMethods::ReplaceMTextPrefixByVariable(
                 CommonMethods::formatQStringToAcString(item.Sysname), AcString(newName.c_str()));
         }
-        zenta::OpenedObject<AcDbBlockReference> reference;
-        if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk || !reference)
-            continue;
-        StaticGeometry::SetAttributeValue(reference.get(), L"LOCATION", location.data());
-        StaticGeometry::SetAttributeValue(reference.get(), L"IP", ip.data());
-        if (!rename)
-            continue;
-        if (const wchar_t* tag = nameTagFor(row.Type))
-            StaticGeometry::SetAttributeValue(reference.get(), tag, newName.c_str());
     }
 }
 

@@ -289,6 +289,44 @@ TEST_F(EquipmentWriteBackTest, RenameRunsTheMarkerTextPassOnce)
     EXPECT_EQ(contents(twoLines), L"CAM 2\\PIN3");
 }
 
+// Blocks that cannot be opened for write keep the old name, and so do the marker texts: they
+// would name a device the drawing does not hold.
+TEST_F(EquipmentWriteBackTest, RenameOfBlocksOnALockedLayerLeavesTheMarkerTexts)
+{
+    const AcDbObjectId free = device(L"CAM1", L"Acme C1", {{L"LOCATION", L"Stage"}}, 0, 0);
+    const AcDbObjectId inRack =
+        device(L"CAM1", L"Acme C1", {{L"LOCATION", L"R1, Unit 5, FRONT"}, {L"RACK", L"R1"}}, 0, 40);
+    const AcDbObjectId text = markerText(L"CAM1 IN3");
+    const AcDbObjectId twoLines = markerText(L"CAM1\\PIN3");
+    moveToLayer(free, L"Locked");
+    moveToLayer(inRack, L"Locked");
+    setLayerLocked(L"Locked", true);
+    EquipmentListMethods::UpdateEquipmentItem(item("Device", "CAM1", "Studio"), "CAM2");
+    setLayerLocked(L"Locked", false);
+    EXPECT_EQ(attribute(free, L"SYSNAME"), L"CAM1");
+    EXPECT_EQ(attribute(inRack, L"SYSNAME"), L"CAM1");
+    EXPECT_EQ(contents(text), L"CAM1 IN3");
+    EXPECT_EQ(contents(twoLines), L"CAM1\\PIN3");
+}
+
+// The view is read as the list reads it, one leading byte order mark dropped: SIDE after one
+// mark is a side view, which stays; after two it is a view of another name, listed and removed.
+TEST_F(EquipmentWriteBackTest, RemoveRackReadsTheViewAsTheListDoes)
+{
+    const AcDbObjectId front = rackView(L"R1", L"FRONT", L"42", L"800", 48.26, {}, 2, 0, 0);
+    const AcDbObjectId oneMark = rackView(L"R1", L"\uFEFFSIDE", L"42", L"800", 80, {}, 2, 100, 0);
+    const AcDbObjectId twoMarks =
+        rackView(L"R1", L"\uFEFF\uFEFFSIDE", L"42", L"800", 80, {}, 2, 200, 0);
+    std::vector<std::string> listed;
+    for (const EquipmentItem& row : EquipmentListMethods::GetEquipmentListFromDrawing())
+        listed.push_back(row.Type.toStdString());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Rack", "Rack"}));
+    EquipmentListMethods::RemoveEquipmentItem(item("Rack", "R1"), false, nullptr);
+    EXPECT_TRUE(isErased(front));
+    EXPECT_FALSE(isErased(oneMark));
+    EXPECT_TRUE(isErased(twoMarks));
+}
+
 // No block of that name: the texts stay as they are.
 TEST_F(EquipmentWriteBackTest, RenameWithoutMatchingBlockLeavesTexts)
 {

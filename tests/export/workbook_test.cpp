@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +15,7 @@
 #include "GUI/autocad_create.h"
 #include "export_support.h"
 #include "modalanswer.h"
+#include "sealedpath.h"
 #include "workbookreader.h"
 #include "zentatest.h"
 
@@ -100,62 +98,6 @@ void expectSheet(const ReadSheet& sheet, const std::vector<std::vector<QString>>
         EXPECT_EQ(workbooks::setColumnWidth(sheet.widths.at(static_cast<int>(c))), widths[c]);
     }
 }
-
-// A folder that takes no new file while the files in it stay writable: without write
-// permission for an ordinary user; for root, who ignores permission bits, marked immutable.
-class SealedFolder
-{
-public:
-    explicit SealedFolder(const QString& path) : m_path(QFile::encodeName(path))
-    {
-        if (::geteuid() != 0) {
-            m_sealed = ::chmod(m_path.constData(), 0555) == 0;
-            m_byMode = true;
-        } else {
-            m_sealed = setImmutable(true);
-        }
-        // Whatever the means, the folder must now refuse a new file.
-        if (m_sealed) {
-            QFile probe(path + "/probe");
-            if (probe.open(QIODevice::WriteOnly)) {
-                probe.close();
-                probe.remove();
-                m_sealed = false;
-            }
-        }
-    }
-    ~SealedFolder()
-    {
-        if (m_byMode)
-            ::chmod(m_path.constData(), 0755);
-        else
-            setImmutable(false);
-    }
-    SealedFolder(const SealedFolder&) = delete;
-    SealedFolder& operator=(const SealedFolder&) = delete;
-
-    bool isSealed() const { return m_sealed; }
-
-private:
-    bool setImmutable(bool on)
-    {
-        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-
-    QByteArray m_path;
-    bool m_sealed = false;
-    bool m_byMode = false;
-};
 
 class Workbooks : public ZentaTest
 {
@@ -434,7 +376,7 @@ TEST_F(Workbooks, AFolderTakingNoNewFileGetsTheWorkbookWrittenInPlace)
     ASSERT_TRUE(ExcelExport::WriteCableWorkbook(list, {cable("1", "A", "B")}));
     const QByteArray before = exporttest::fileBytes(list);
     {
-        SealedFolder sealed(path("sealed"));
+        zentatest::SealedPath sealed(path("sealed"));
         if (!sealed.isSealed())
             GTEST_SKIP() << "this machine cannot make a folder refuse new files";
 

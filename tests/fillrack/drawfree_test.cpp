@@ -7,6 +7,7 @@
 
 #include "pluginprobe.h"
 
+#include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "Classes/Racks/RackMethods.h"
 #include "GUI/autocad_get.h"
@@ -153,6 +154,34 @@ TEST_F(DrawFreeTest, DropsOutsideTheUnitsArePlacedOutsideEveryRack)
             EXPECT_EQ(ref.attribute("LOCATION"), "");
         const Definition d = readDefinition(copies[0].blockId);
         EXPECT_NEAR(d.polylineVertices[2].x, 48.3, 1e-9);
+    }
+}
+
+// A rack's size is read as the FillRack window reads it: a whole number of units from 1 to 999.
+// A drop on a rack without one lands outside every rack.
+TEST_F(DrawFreeTest, ARackWithoutAWholeSizeTakesNoDrop)
+{
+    struct Case
+    {
+        const wchar_t* size;
+        const char* location;
+    };
+    const Case cases[] = {{L"12", "R1, Unit 3, FRONT"},
+                          {L"999", "R1, Unit 3, FRONT"},
+                          {L"12.5", ""},
+                          {L"1000", ""},
+                          {L"3e1", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.size).toStdString());
+        for (const BlockReference& view : referencesWith("RACKNAME", "R1")) {
+            AcDbBlockReference* reference = nullptr;
+            ASSERT_EQ(acdbOpenObject(reference, view.id, AcDb::kForWrite), Acad::eOk);
+            StaticGeometry::SetAttributeValue(reference, L"SIZE", c.size);
+            reference->close();
+        }
+        drawFree("450,0", point(kFrontX + 1, kBaseY + 9));
+        for (const BlockReference& ref : referencesWith("SYSNAME", "AMP"))
+            EXPECT_EQ(ref.attribute("LOCATION"), c.location);
     }
 }
 

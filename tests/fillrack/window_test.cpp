@@ -126,9 +126,9 @@ TEST_F(FillRackWindowTest, ASizeNoRackCanHaveOffersNoUnitsAndSaysSo)
         int units; // 0: no size
     };
     const Case cases[] = {
-        {"1", 1}, {"99", 99}, {"100", 0},         {"2000000000", 0}, {"2e9", 0},
+        {"1", 1}, {"99", 99}, {"100", 100},       {"2000000000", 0}, {"2e9", 0},
         {"0", 0}, {"-5", 0},  {"NaN", 0},         {"x", 0},          {"12.5", 0},
-        {"", 0},  {"42", 42}, {"99999999999", 0},
+        {"", 0},  {"42", 42}, {"99999999999", 0}, {"999", 999},      {"1000", 0},
     };
     drawRack("Front", "A", "3", "0,0");
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -147,7 +147,7 @@ TEST_F(FillRackWindowTest, ASizeNoRackCanHaveOffersNoUnitsAndSaysSo)
         if (c.units == 0) {
             EXPECT_EQ(box->placeholderText(), "No size");
             EXPECT_EQ(box->toolTip(),
-                      QString("The rack S%1 has no size from 1 to 99 units.").arg(i));
+                      QString("The rack S%1 has no size from 1 to 999 units.").arg(i));
             // Nothing to start from: the window stays and nothing is asked.
             zentatest::namedChild<QPushButton>(window, "AddToRackBtn")->click();
             EXPECT_TRUE(window->isVisible());
@@ -159,6 +159,8 @@ TEST_F(FillRackWindowTest, ASizeNoRackCanHaveOffersNoUnitsAndSaysSo)
     }
 }
 
+// Without a rack or a start unit the window stays; without a view it closes, as with one, and
+// the fill starts nothing.
 TEST_F(FillRackWindowTest, AddToRackNeedsARackAUnitAndAView)
 {
     drawRack("Front", "R1", "12", "0,0");
@@ -178,9 +180,12 @@ TEST_F(FillRackWindowTest, AddToRackNeedsARackAUnitAndAView)
 
     clickRack(window, "R1");
     zentatest::namedChild<QCheckBox>(window, "FrontViewCheckBox")->setChecked(false);
+    zhost::pushInput({"pick 450,0", "enter"});
     add->click(); // no view
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(zhost::remainingInput().empty());
+    EXPECT_TRUE(!guard || !window->isVisible());
+    // No pick asked for, nothing drawn.
+    EXPECT_EQ(zhost::remainingInput().size(), 2u);
+    zhost::clearInput();
     EXPECT_EQ(blockReferences(database()).size(), 2u);
 }
 

@@ -182,6 +182,25 @@ TEST_F(Labels, DuplicateNumberStopsTheRun)
     EXPECT_EQ(cableNumbers(), (std::vector<std::string>{"C03", "C01", "C02"}));
 }
 
+// A prefix that puts the report data over the host's 16,383 bytes, in ASCII and in three-byte
+// characters: the cable is refused whole, with a box, and nothing is labelled.
+TEST_F(Labels, ACableWhoseDataTheHostRefusesIsNotLabelled)
+{
+    addCable(22, -2, 178, -2);
+    addCable(22, -6, 178, -6);
+    for (const QString& prefix : {QString(16300, QChar(u'C')), QString(5450, QChar(0x20AC))}) {
+        answer(19, -6);
+        const QString message =
+            "The drawing cannot take the data of cable " + prefix + "01. Nothing was drawn.";
+        auto box = zentatest::clickInNextModal("OK", "Error", message);
+        AutoCAD_Create::CreateLabel(prefix, "1", "", "OUT", true);
+        EXPECT_TRUE(box->answered);
+        EXPECT_EQ(box->text, message);
+        EXPECT_TRUE(labelTexts(database()).empty());
+        EXPECT_TRUE(cableNumbers().empty());
+    }
+}
+
 TEST_F(Labels, ForeignBlocksAreNeverEndBlocks)
 {
     // A plain block nearer to the cable's end than DEC1.

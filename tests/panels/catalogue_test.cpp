@@ -5,6 +5,7 @@
 #include "GUI/AppSettings.h"
 #include "GUI/ConnectorCatalogueFile.h"
 #include "filesizelimit.h"
+#include "sealedpath.h"
 
 #include <sys/stat.h>
 
@@ -370,6 +371,31 @@ TEST_F(ConnectorCatalogue, ExportThatFailsPartWayKeepsTheOldFileWhole)
     EXPECT_EQ(readFile(path), old);
     // Nothing is left beside it.
     EXPECT_EQ(QDir::home().entryList(QDir::Files | QDir::Hidden), QStringList{"connectors.txt"});
+}
+
+// A folder that takes no new file while the file in it stays writable: the export writes the
+// file in place, as the workbook export does; a new file there cannot be made at all.
+TEST_F(ConnectorCatalogue, AFolderTakingNoNewFileGetsTheFileWrittenInPlace)
+{
+    QDir().mkpath(QDir::homePath() + "/sealed");
+    const QString path = writeFile("sealed/connectors.txt", "Old\n");
+    open();
+    {
+        zentatest::SealedPath sealed(QDir::homePath() + "/sealed");
+        if (!sealed.isSealed())
+            GTEST_SKIP() << "this machine cannot make a folder refuse new files";
+        exportFile(path, QString(), true);
+        EXPECT_FALSE(m_box);
+        exportFile(QDir::homePath() + "/sealed/new.txt", "Cannot write file");
+        ASSERT_TRUE(m_box);
+        EXPECT_TRUE(m_box->answered);
+    }
+    QByteArray expected;
+    for (const QString& name : kDefaults)
+        expected += name.toUtf8() + "\n";
+    EXPECT_EQ(readFile(path), expected);
+    EXPECT_EQ(QDir(QDir::homePath() + "/sealed").entryList(QDir::Files | QDir::Hidden),
+              QStringList{"connectors.txt"});
 }
 
 namespace {

@@ -26,6 +26,7 @@
 #include "modalanswer.h"
 #include "schemes_drawing_support.h"
 #include "schemes_support.h"
+#include "sealedpath.h"
 #include "workbookreader.h"
 #include "zentatest.h"
 
@@ -86,6 +87,13 @@ QStringList columnsOf(const QString& path, const QString& table)
     sqlite3_finalize(st);
     sqlite3_close(db);
     return out;
+}
+
+// The bytes of a file; empty for a file that cannot be read (a folder, a link to nowhere).
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList deviceView(QTableView* view, int column)
@@ -337,6 +345,21 @@ TEST_F(SchemesWindowTest, OnlyARegularFileHoldingNoOtherTablesServesAsTheProject
         return SqliteMethods::ReturnList(file.toStdString(),
                                          "SELECT name FROM sqlite_master ORDER BY name", "name");
     };
+    // A project database as the program makes it, with a few values.
+    const QString project = tempDir() + "/Project.sqlite3";
+    QFile::remove(project);
+    ProjectDatabase::CreateTables(project);
+    ProjectDatabase::AddName(project, "Floor");
+    for (int i = 0; i < 200; ++i)
+        ProjectDatabase::SaveValues(project, {QString("CAM%1").arg(i), "M", "X"},
+                                    {{"Floor", QString(100, QChar(u'1'))}});
+    const QByteArray projectBytes = fileBytes(project);
+    const auto writeBytes = [this](const QByteArray& bytes) {
+        QFile file(databasePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    std::unique_ptr<zentatest::SealedPath> sealed;
 
     const struct
     {
@@ -352,10 +375,32 @@ TEST_F(SchemesWindowTest, OnlyARegularFileHoldingNoOtherTablesServesAsTheProject
         {"a copy of a catalogue", [&] { ASSERT_TRUE(QFile::copy(catalogue, databasePath())); },
          "holds other tables"},
         {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(databasePath())); }, "is not a regular file"},
+        {"a text file", [&] { writeBytes("Floor;1\n"); }, "cannot be used: file is not a database"},
+        {"a file cut short", [&] { writeBytes(projectBytes.left(projectBytes.size() / 2)); },
+         "cannot be used: database disk image is malformed"},
+        {"a read-only file",
+         [&] {
+             ASSERT_TRUE(QFile::copy(project, databasePath()));
+             sealed = std::make_unique<zentatest::SealedPath>(databasePath());
+         },
+         "cannot be used: attempt to write a readonly database"},
+        {"tables without their columns",
+         [&] {
+             ASSERT_TRUE(SqliteMethods::RunQuery(databasePath().toStdString(),
+                                                 "CREATE TABLE Parameters (id INTEGER, name TEXT)",
+                                                 {}));
+         },
+         "cannot be used: no such column: parameter"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.make();
+        if (sealed && !sealed->isSealed()) {
+            sealed.reset();
+            QFile::remove(databasePath());
+            continue; // this machine cannot make a file refuse writes
+        }
+        const QByteArray bytes = fileBytes(databasePath());
         auto box = zentatest::clickInNextModal("OK", "Warning", c.message);
         SchemesManager* w = open();
         EXPECT_TRUE(box->answered);
@@ -372,8 +417,10 @@ TEST_F(SchemesWindowTest, OnlyARegularFileHoldingNoOtherTablesServesAsTheProject
             EXPECT_TRUE(row.projectAttributes.empty());
         EXPECT_EQ(tablesOf(catalogue), catalogueTables);
         EXPECT_FALSE(QFile::exists(tempDir() + "/nowhere.sqlite3"));
+        EXPECT_EQ(fileBytes(databasePath()), bytes);
 
         m_window.reset();
+        sealed.reset();
         QFileInfo made(databasePath());
         if (made.isDir())
             QDir(databasePath()).removeRecursively();

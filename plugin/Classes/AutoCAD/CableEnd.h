@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <optional>
 
 #include "acdb.h"
@@ -20,4 +22,10 @@ public:
 
     // The number's place: left of the end when the block lies to its right, else right of it.
     static AcGePoint2d NumberPosition(const AcGePoint3d& end, bool blockRight);
+
+    // Whether the drawing takes every record of the new cable `number` (its ends' texts as
+    // CommonMethods::MakeXDataString makes them; markers: with marker data). Asked before
+    // anything of the cable is drawn; when not, a box says so and nothing of it is drawn.
+    static bool DataAccepted(const QString& number, const AcString& outputEnd,
+                             const AcString& inputEnd, bool markers);
 };

@@ -297,6 +297,12 @@ void CreateFeather::DrawFeather(QString shape, QString prefix, QString start, QS
         outBlock.close();
         inBlock.close();
 
+        const AcString outEnd = CommonMethods::MakeXDataString(outInfo);
+        const AcString inEnd = CommonMethods::MakeXDataString(inInfo);
+        // A cable whose data the host refuses would be drawn but never listed.
+        if (!CableEnd::DataAccepted(number, outEnd, inEnd, builder != nullptr))
+            return;
+
         const AcString cableNumber = CommonMethods::formatQStringToAcString(number);
         if (builder) {
             builder(cableNumber, shape, out.centre, outLeft ? Left : Right, outLeft, inInfo,
@@ -308,15 +314,13 @@ void CreateFeather::DrawFeather(QString shape, QString prefix, QString start, QS
             StaticGeometry::AddMText(CableEnd::NumberPosition(out.centre, outLeft), cableNumber);
         const AcDbObjectId inText =
             StaticGeometry::AddMText(CableEnd::NumberPosition(in.centre, inLeft), cableNumber);
-        const AcString outEnd = CommonMethods::MakeXDataString(outInfo);
-        const AcString inEnd = CommonMethods::MakeXDataString(inInfo);
         XDataClass xdata;
         if (!outText.isNull())
             xdata.AttachXDataToObject(outText, cableNumber, outEnd, inEnd,
-                                      AcString(L"QORMMarkCablesReport"));
+                                      AcString(XDataClass::kReportApplication));
         if (!inText.isNull())
             xdata.AttachXDataToObject(inText, cableNumber, outEnd, inEnd,
-                                      AcString(L"QORMMarkCablesReport"));
+                                      AcString(XDataClass::kReportApplication));
     }
 }
 

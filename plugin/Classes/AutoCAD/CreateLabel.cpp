@@ -243,17 +243,20 @@ void CreateLabel::CreateCableLabel(QString prefix, QString start, QString suffix
                                                        StaticGeometry::Point3dTo2d(endPoint));
         }
 
+        const AcString startEnd = CommonMethods::MakeXDataString(startInfo);
+        const AcString endEnd = CommonMethods::MakeXDataString(endInfo);
+        // A cable whose data the host refuses would be labelled but never listed.
+        if (!CableEnd::DataAccepted(number, startEnd, endEnd, false))
+            break;
         const AcString contents = CommonMethods::formatStringToAcString({prefix, digits, suffix});
         const AcDbObjectId startLabel =
             StaticGeometry::AddMText(CableEnd::NumberPosition(startPoint, startInside), contents);
         const AcDbObjectId endLabel =
             StaticGeometry::AddMText(CableEnd::NumberPosition(endPoint, endInside), contents);
-        const AcString startEnd = CommonMethods::MakeXDataString(startInfo);
-        const AcString endEnd = CommonMethods::MakeXDataString(endInfo);
         XDataClass xdata;
         for (const AcDbObjectId& label : {startLabel, endLabel})
             if (!label.isNull())
                 xdata.AttachXDataToObject(label, contents, startEnd, endEnd,
-                                          AcString(L"QORMMarkCablesReport"));
+                                          AcString(XDataClass::kReportApplication));
     }
 }

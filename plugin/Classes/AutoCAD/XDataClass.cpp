@@ -101,3 +101,13 @@ bool XDataClass::AcceptsTexts(const AcDbObject* object, const AcString& applicat
     zenta::ResbufChain chain(textRecord(applicationName, values));
     return Accepts(object, chain.get());
 }
+
+bool XDataClass::AcceptsNewCable(const AcString& cableNumber, const AcString& outputEnd,
+                                 const AcString& inputEnd, bool markers)
+{
+    // A new object holds no data yet: a blank one stands for it.
+    const AcDbMText blank;
+    if (markers && !AcceptsTexts(&blank, AcString(kAdvancedCablingApp), {cableNumber}))
+        return false;
+    return AcceptsTexts(&blank, AcString(kReportApplication), {cableNumber, outputEnd, inputEnd});
+}

@@ -12,6 +12,9 @@
 class XDataClass
 {
 public:
+    // The application of the cable-number texts' report data.
+    static constexpr const wchar_t* kReportApplication = L"QORMMarkCablesReport";
+
     // "ZENTAEquipmentAssignment": Family, Description, Quantity per assignment, in list order.
     // An empty list removes the record.
     Acad::ErrorStatus SetAssignments(const std::vector<Assignment>& assignments,
@@ -33,4 +36,9 @@ public:
     // The same for a record of text values, as the writers above make it.
     static bool AcceptsTexts(const AcDbObject* object, const AcString& applicationName,
                              const std::vector<AcString>& values);
+    // Whether the new objects of a cable would take their records: the report data of its
+    // number texts (cable number, output end, input end) and, with markers, the markers'
+    // "QORMAdvancedCabling" data.
+    static bool AcceptsNewCable(const AcString& cableNumber, const AcString& outputEnd,
+                                const AcString& inputEnd, bool markers);
 };

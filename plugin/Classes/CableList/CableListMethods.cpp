@@ -22,7 +22,7 @@ using zenta::ResbufChain;
 
 namespace {
 
-const ACHAR* const kReportApp = L"QORMMarkCablesReport";
+const ACHAR* const kReportApp = XDataClass::kReportApplication;
 const ACHAR* const kMarkerApp = L"QORMAdvancedCabling";
 constexpr short kTextCode = 1000;
 

@@ -173,7 +173,7 @@ void readTerminationPanel(const BlockAttributes& read, EquipmentItem& row)
 void readRack(const BlockAttributes& read, AcDbBlockReference* block, EquipmentItem& row)
 {
     const QString view = attributeText(read, L"RACKVIEW");
-    row.Type = view == QLatin1String("SIDE") ? QStringLiteral("Rack Side") : QStringLiteral("Rack");
+    row.Type = rackType(view);
     row.Quantity = QStringLiteral("1");
     const QString size = attributeText(read, L"SIZE");
     row.Depth = attributeText(read, L"DEPTH");

@@ -54,6 +54,12 @@ Option deviceOption(const std::string& manufacturer, const std::string& model,
     return option;
 }
 
+// The row type of a rack view by its RACKVIEW as the row shows it.
+inline QString rackType(const QString& view)
+{
+    return view == QLatin1String("SIDE") ? QStringLiteral("Rack Side") : QStringLiteral("Rack");
+}
+
 // HandleDevice without the catalogue description.
 void readDevice(const BlockAttributes& read, EquipmentItem& row);
 void readPatchPanel(const BlockAttributes& read, EquipmentItem& row);
@@ -65,10 +71,12 @@ void readRack(const BlockAttributes& read, AcDbBlockReference* block, EquipmentI
 void ClearPanelConnectors();
 std::map<std::wstring, int> CountPanelConnectors();
 
-// text is what WideText makes of `wide` (for the texts it reads one to one: no code
-// point above U+FFFF, no surrogate).
+// text is what WideText makes of `wide`. Texts it reads one to one (no code point above
+// U+FFFF, no surrogate, no leading byte order mark, which it drops) are compared unit for unit.
 inline bool sameText(QStringView text, const wchar_t* wide, size_t size)
 {
+    if (size > 0 && wide[0] == 0xFEFF)
+        return text == WideText(std::wstring_view(wide, size));
     if (static_cast<size_t>(text.size()) != size)
         return false;
     for (size_t i = 0; i < size; ++i) {

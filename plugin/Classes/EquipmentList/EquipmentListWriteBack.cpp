@@ -49,27 +49,27 @@ using BlockIdentity = EquipmentListMethods::BlockIdentity;
 BlockIdentity identify(const BlockAttributes& read)
 {
     BlockIdentity row;
-    const auto name = [&row](const std::wstring* text, const char* type) {
-        row.type = QString::fromLatin1(type);
+    const auto name = [&row](const std::wstring* text, const QString& type) {
+        row.type = type;
         row.sysname = WideText(*text);
     };
     if (const std::wstring* sysname = read(L"SYSNAME", true)) {
-        name(sysname, "Device");
+        name(sysname, QStringLiteral("Device"));
         row.location = attributeText(read, L"LOCATION");
         row.ip = attributeText(read, L"IP");
         row.inRack = read(L"RACK", true) != nullptr;
     } else if (const std::wstring* patchName = read(L"PATCHNAME", true)) {
-        name(patchName, "Patch Panel");
+        name(patchName, QStringLiteral("Patch Panel"));
         row.location = attributeText(read, L"LOCATION");
         row.inRack = read(L"RACK", true) != nullptr;
     } else if (const std::wstring* termName = read(L"TERMNAME", true)) {
-        name(termName, "Termination Panel");
+        name(termName, QStringLiteral("Termination Panel"));
         row.location = attributeText(read, L"LOCATION");
         row.inRack = read(L"RACK", true) != nullptr;
     } else if (const std::wstring* rackName = read(L"RACKNAME", true)) {
-        const std::wstring* view = read(L"RACKVIEW", true);
-        name(rackName, view && *view == L"SIDE" ? "Rack Side" : "Rack");
-        row.rackView = view ? WideText(*view) : QStringLiteral("not_found");
+        // The view as the list row reads it: a leading byte order mark does not count.
+        row.rackView = attributeText(read, L"RACKVIEW");
+        name(rackName, zenta::equipmentlist::rackType(row.rackView));
     } else {
         row.type = QStringLiteral("not_zenta");
     }
@@ -147,26 +147,29 @@ EquipmentItem updateBlocks(EquipmentItem item, const std::string& newSysname, bo
         bool textsRenamed = false;
 
         for (const auto& [id, row] : matches) {
-            // One pass over the texts per rename: a new name that starts with the old one
-            // must not be applied twice.
-            if (rename && !textsRenamed) {
+            bool renamed = false;
+            {
+                OpenedObject<AcDbBlockReference> reference;
+                if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk
+                    || !reference)
+                    continue;
+                if (updateProbe)
+                    updateProbe(asRow(row));
+                StaticGeometry::SetAttributeValue(reference.get(), L"LOCATION", location.data());
+                StaticGeometry::SetAttributeValue(reference.get(), L"IP", ip.data());
+                const wchar_t* tag = rename ? nameTagFor(row.type) : nullptr;
+                renamed =
+                    tag && StaticGeometry::SetAttributeValue(reference.get(), tag, newName.c_str());
+            }
+            // The cable ends follow only a block that took the new name (a block on a locked
+            // layer keeps the old one), and once per rename: a new name that starts with the
+            // old one must not be applied twice.
+            if (renamed && !textsRenamed) {
                 textsRenamed = true;
                 CableListMethods::ReplaceMTextPrefixByVariable(
                     CommonMethods::formatQStringToAcString(item.Sysname),
                     AcString(newName.c_str()));
             }
-
-            OpenedObject<AcDbBlockReference> reference;
-            if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk || !reference)
-                continue;
-            if (updateProbe)
-                updateProbe(asRow(row));
-            StaticGeometry::SetAttributeValue(reference.get(), L"LOCATION", location.data());
-            StaticGeometry::SetAttributeValue(reference.get(), L"IP", ip.data());
-            if (!rename)
-                continue;
-            if (const wchar_t* tag = nameTagFor(row.type))
-                StaticGeometry::SetAttributeValue(reference.get(), tag, newName.c_str());
         }
     } catch (const std::exception& e) {
         const std::wstring message = CommonMethods::Utf8ToWstring(e.what());

@@ -133,34 +133,20 @@ private:
 bool writeWorkbook(const QString& path, const std::function<bool(lxw_workbook*, QString*)>& fill,
                    QString* failure)
 {
-    if (path.isEmpty())
-        return false;
-    FileReplacement file(path);
-    QByteArray destination;
-    bool inPlace = false;
-    if (file.create()) {
-        destination = file.temporaryPath();
-    } else if (file.canWriteInPlace()) {
-        destination = file.targetPath();
-        inPlace = true;
-    } else {
-        return false;
-    }
-
-    lxw_workbook* workbook = workbook_new(destination.constData());
-    if (workbook == nullptr)
-        return false;
-    QString cause;
-    if (!fill(workbook, &cause)) {
-        // Not closed: closing is what writes the file.
-        lxw_workbook_free(workbook);
-        if (failure)
-            *failure = cause;
-        return false;
-    }
-    if (workbook_close(workbook) != LXW_NO_ERROR)
-        return false;
-    return inPlace || file.commit();
+    return FileReplacement::Write(path, [&](const QByteArray& destination) {
+        lxw_workbook* workbook = workbook_new(destination.constData());
+        if (workbook == nullptr)
+            return false;
+        QString cause;
+        if (!fill(workbook, &cause)) {
+            // Not closed: closing is what writes the file.
+            lxw_workbook_free(workbook);
+            if (failure)
+                *failure = cause;
+            return false;
+        }
+        return workbook_close(workbook) == LXW_NO_ERROR;
+    });
 }
 
 // The box of a workbook not written: the cell to blame when there is one.

@@ -422,7 +422,8 @@ AcDbObjectId CheckIfDeviceIsInsideRack(AcGePoint2d& point)
             return true;
         // The name above the frame and the caption below it belong to no unit.
         const double unit = unitUnder(point, GetLowerXCoordinate(reference));
-        if (unit >= 1 && unit <= number(attributeText(reference, L"SIZE"))) {
+        // A rack without a size has no units to drop into.
+        if (unit >= 1 && unit <= RackUnits(attributeText(reference, L"SIZE"))) {
             found = id;
             return false;
         }
