@@ -11,8 +11,8 @@ TEST_F(AppDocuments, FixtureGivesOneCurrentDocumentWithWorkingDatabase)
     EXPECT_EQ(acDocManager->curDocument(), document());
     EXPECT_EQ(acDocManager->documentCount(), 1);
     EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), document()->database());
-    EXPECT_STREQ(document()->fileName(), L"Drawing1.dwg");
-    EXPECT_STREQ(document()->docTitle(), L"Drawing1.dwg");
+    EXPECT_STREQ(document()->fileName(), L"Drawing1.dxf");
+    EXPECT_STREQ(document()->docTitle(), L"Drawing1.dxf");
 }
 
 TEST_F(AppDocuments, LocksNestAndEachUnlockReleasesOneLevel)
@@ -44,7 +44,7 @@ TEST_F(AppDocuments, UnlockWithoutLockIsRefusedCountedAndReported)
     ASSERT_EQ(zhost::documentFaults().size(), 1u);
     EXPECT_NE(zhost::documentFaults()[0].find("holds no lock"), std::string::npos);
     EXPECT_NE(
-        transcript().find("*Host fault* unlockDocument of \"Drawing1.dwg\", which holds no lock."),
+        transcript().find("*Host fault* unlockDocument of \"Drawing1.dxf\", which holds no lock."),
         std::string::npos);
     expectUnlockFaults(1);
 }
@@ -92,7 +92,7 @@ TEST_F(AppDocuments, WorkingDatabaseFollowsTheCurrentDocument)
 {
     AcApDocument* first = document();
     AcApDocument* second = zhost::newDocument();
-    EXPECT_STREQ(second->fileName(), L"Drawing2.dwg");
+    EXPECT_STREQ(second->fileName(), L"Drawing2.dxf");
     EXPECT_EQ(acDocManager->curDocument(), second);
     EXPECT_NE(second->database(), first->database());
     EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), second->database());
