@@ -1,7 +1,11 @@
-// Document manager of the host stand-in: current document, working database, nested locks.
+// Document manager of the host stand-in: current document, working database, nested locks,
+// whether a drawing changed since it was saved.
 #include "zentatest.h"
 
+#include "app_support.h"
 #include "arxhost.h"
+
+#include <functional>
 
 using AppDocuments = ZentaTest;
 
@@ -137,4 +141,73 @@ TEST_F(AppDocuments, FileNamesMayBeEmptyOrWithoutFolder)
     zhost::setDocumentFileName(unnamed, L"/projects/site A/plan.dwg");
     EXPECT_STREQ(unnamed->fileName(), L"/projects/site A/plan.dwg");
     EXPECT_STREQ(unnamed->docTitle(), L"plan.dwg");
+}
+
+TEST_F(AppDocuments, DrawingCountsAsChangedOnlyByChangesThatStayInIt)
+{
+    // Each done to a saved drawing with a line and a second layer.
+    struct Case
+    {
+        const char* what;
+        std::function<void(AcDbDatabase*, AcDbObjectId line, AcDbObjectId layer)> act;
+        bool changed;
+    };
+    const auto openLine = [](AcDbObjectId line, const std::function<void(AcDbLine*)>& use) {
+        AcDbLine* opened = nullptr;
+        ASSERT_EQ(acdbOpenObject(opened, line, AcDb::kForWrite), Acad::eOk);
+        use(opened);
+        opened->close();
+    };
+    const Case cases[] = {
+        {"nothing", [](AcDbDatabase*, AcDbObjectId, AcDbObjectId) {}, false},
+        {"model space opened for write and closed",
+         [](AcDbDatabase* db, AcDbObjectId, AcDbObjectId) {
+             AcDbBlockTableRecord* space = nullptr;
+             ASSERT_EQ(acdbOpenObject(space, db->currentSpaceId(), AcDb::kForWrite), Acad::eOk);
+             space->close();
+         },
+         false},
+        {"a marker added and erased again",
+         [](AcDbDatabase*, AcDbObjectId, AcDbObjectId) {
+             const AcDbObjectId marker = apptest::addCircle(5, 0, 2);
+             AcDbCircle* circle = nullptr;
+             ASSERT_EQ(acdbOpenObject(circle, marker, AcDb::kForWrite), Acad::eOk);
+             circle->erase();
+             circle->close();
+         },
+         false},
+        {"the current layer set to itself",
+         [](AcDbDatabase* db, AcDbObjectId, AcDbObjectId) { db->setClayer(db->clayer()); }, false},
+        {"an entity added",
+         [](AcDbDatabase*, AcDbObjectId, AcDbObjectId) { apptest::addCircle(5, 0, 2); }, true},
+        {"an entity changed",
+         [&](AcDbDatabase*, AcDbObjectId line, AcDbObjectId) {
+             openLine(line, [](AcDbLine* l) { l->setColorIndex(1); });
+         },
+         true},
+        {"an entity of the drawing erased",
+         [&](AcDbDatabase*, AcDbObjectId line, AcDbObjectId) {
+             openLine(line, [](AcDbLine* l) { l->erase(); });
+         },
+         true},
+        {"the current layer set to another",
+         [](AcDbDatabase* db, AcDbObjectId, AcDbObjectId layer) { db->setClayer(layer); }, true},
+    };
+    for (const Case& c : cases) {
+        AcApDocument* doc = zhost::newDocument();
+        AcDbDatabase* db = doc->database();
+        const AcDbObjectId line = apptest::addLine(0, 0, 10, 0);
+        AcDbLayerTable* layers = nullptr;
+        ASSERT_EQ(db->getLayerTable(layers, AcDb::kForWrite), Acad::eOk);
+        auto* record = new AcDbLayerTableRecord;
+        record->setName(L"Other");
+        AcDbObjectId layer;
+        ASSERT_EQ(layers->add(layer, record), Acad::eOk);
+        record->close();
+        layers->close();
+        zhost::markDocumentSaved(doc);
+        EXPECT_FALSE(zhost::isDocumentModified(doc)) << c.what;
+        c.act(db, line, layer);
+        EXPECT_EQ(zhost::isDocumentModified(doc), c.changed) << c.what;
+    }
 }

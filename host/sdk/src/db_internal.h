@@ -119,6 +119,9 @@ struct ZDb
     static void setOwnedByObject(AcDbObject* obj, bool owned) { obj->m_ownedByObject = owned; }
     // Sets the erased flag and keeps the database's lasting changes in step.
     static void setErased(AcDbObject* obj, bool erased);
+    // obj (resident) changed since its drawing was last unchanged, and it is not an object
+    // that joined since then and was erased again: the change still shows in the drawing.
+    static bool lastingChange(const AcDbObject* obj);
     // A change to obj (resident): the change count advances and obj counts as changed.
     static void noteChange(AcDbObject* obj);
     // The write check alone, for adding a member to obj (an entity to a block table record, a

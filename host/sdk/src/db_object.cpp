@@ -135,25 +135,18 @@ void ZDb::makeResident(AcDbDatabase* db, AcDbObject* obj, AcDbObjectId owner, bo
     obj->zOnAddedToDatabase();
 }
 
-namespace {
-
-// A change to the object still shows in the drawing: it was changed since the drawing was last
-// unchanged, and it is not an object that joined since then and was erased again.
-bool lastingChange(const AcDbObject* obj, unsigned long long changedAt, bool erased,
-                   unsigned long long joinedAt, const ZDb::DbImpl& db)
+bool ZDb::lastingChange(const AcDbObject* obj)
 {
-    return obj && changedAt > db.cleanAt && !(erased && joinedAt > db.cleanAt);
+    const DbImpl& db = impl(obj->m_database);
+    return obj->m_changedAt > db.cleanAt && !(obj->m_erased && obj->m_joinedAt > db.cleanAt);
 }
-
-} // namespace
 
 void ZDb::noteChange(AcDbObject* obj)
 {
-    DbImpl& db = impl(obj->m_database);
-    const bool before = lastingChange(obj, obj->m_changedAt, obj->m_erased, obj->m_joinedAt, db);
-    obj->m_changedAt = ++db.changes;
-    if (!before && lastingChange(obj, obj->m_changedAt, obj->m_erased, obj->m_joinedAt, db))
-        ++db.lastingChanges;
+    const bool before = lastingChange(obj);
+    obj->m_changedAt = ++impl(obj->m_database).changes;
+    if (!before && lastingChange(obj))
+        ++impl(obj->m_database).lastingChanges;
 }
 
 void ZDb::setErased(AcDbObject* obj, bool erased)
@@ -162,11 +155,11 @@ void ZDb::setErased(AcDbObject* obj, bool erased)
         obj->m_erased = erased;
         return;
     }
-    DbImpl& db = impl(obj->m_database);
-    const bool before = lastingChange(obj, obj->m_changedAt, obj->m_erased, obj->m_joinedAt, db);
+    const bool before = lastingChange(obj);
     obj->m_erased = erased;
-    const bool after = lastingChange(obj, obj->m_changedAt, obj->m_erased, obj->m_joinedAt, db);
-    db.lastingChanges += static_cast<long long>(after) - static_cast<long long>(before);
+    const bool after = lastingChange(obj);
+    impl(obj->m_database).lastingChanges +=
+        static_cast<long long>(after) - static_cast<long long>(before);
 }
 
 namespace zhost {
