@@ -756,6 +756,35 @@ TEST_F(InteractiveView, ClosingDuringACommandAsksOnceTheCommandEnded)
     EXPECT_EQ(zentatest::pendingModalAnswers(), 0);
 }
 
+TEST_F(InteractiveView, ClosingDuringAWindowsDragCancelsItAndClosesTheWindowsToo)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    jigBlock();
+    zhost::markDocumentSaved(document()); // nothing to ask about
+    // A modeless window whose button drags a block, as the catalogue window places a device.
+    QPushButton placing(QStringLiteral("Place"));
+    QObject::connect(&placing, &QPushButton::clicked, [] { jigCommand(); });
+    placing.show();
+    bool ended = false;
+    session->setEndHandler([&ended] { ended = true; });
+    bool closedAtOnce = true;
+    then([this](const zhost::InputRequest& request) {
+        EXPECT_EQ(request.kind, zhost::PromptKind::Drag);
+        hover(pixelOf(view(), 10, 10));
+    });
+    then([&](const zhost::InputRequest&) { closedAtOnce = window->close(); });
+    QTest::mouseClick(&placing, Qt::LeftButton);
+    EXPECT_FALSE(closedAtOnce) << "the drag is cancelled first";
+    EXPECT_EQ(seen().dragStatus, AcEdJig::kCancel);
+    EXPECT_TRUE(seen().placed.isNull());
+    for (int i = 0; i < 100 && !ended; ++i)
+        QTest::qWait(20);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(placing.isVisible());
+    EXPECT_EQ(unplannedPrompts, 0);
+}
+
 TEST_F(InteractiveView, DragAtAPointPromptGivesTheFirstCornerAtThePressAndTheSecondAtTheRelease)
 {
     const QPoint a = pixelOf(view(), 10, 10), b = pixelOf(view(), 30, 25);

@@ -113,6 +113,9 @@ void InteractiveSession::provide(const zhost::InputRequest& request)
 
 bool InteractiveSession::closing()
 {
+    // Closed again before what was cancelled has ended: the first close goes on.
+    if (m_closeAfterCommand)
+        return false;
     if (m_running || m_waiting) {
         // A command, or a window's pick or drag, is cancelled first as Escape would cancel it
         // (with every prompt after it), so its temporary graphics go; the question comes when
