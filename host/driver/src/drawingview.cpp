@@ -128,11 +128,6 @@ void DrawingView::setAnswerHandler(std::function<void(const std::string&)> handl
     m_answer = std::move(handler);
 }
 
-void DrawingView::setTextHandler(std::function<void(const QString&)> handler)
-{
-    m_text = std::move(handler);
-}
-
 void DrawingView::setCursorHandler(std::function<void(const QPointF&)> handler)
 {
     m_cursorMoved = std::move(handler);
@@ -448,14 +443,6 @@ void DrawingView::wheelEvent(QWheelEvent* event)
 
 void DrawingView::keyPressEvent(QKeyEvent* event)
 {
-    // Whatever types a character is for the command line ("-10,-150", "zentasettings"); the
-    // view's own keys type nothing.
-    const QString text = event->text();
-    if (m_text && !text.isEmpty() && text.at(0).isPrint()
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        m_text(text);
-        return;
-    }
     const double step = std::min(width(), height()) / 8.0;
     switch (event->key()) {
     case Qt::Key_Return:

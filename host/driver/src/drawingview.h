@@ -1,7 +1,8 @@
 // The interactive host's drawing view: model space drawn by the renderer, panned with the
 // middle button or the arrow keys, zoomed with the wheel about the cursor or Page Up / Page
-// Down, zoomed to the extents with Home or a double middle click. Typed text goes to the
-// command line. While a prompt waits it turns the mouse into answer lines: clicks give points,
+// Down, zoomed to the extents with Home or a double middle click (the main window gives what
+// types a character to the command line). While a prompt waits it turns the mouse into answer
+// lines: clicks give points,
 // picks and (dragged) windows or crossings, cursor moves give the jig's samples. A point prompt
 // takes the press, so a press-drag-release gives the first corner at the press and the second
 // at the release. At point prompts a click near an end point snaps to it (snappoints.h).
@@ -37,8 +38,6 @@ public:
     // "crossing x1,y1 x2,y2", "move x,y" and, from the keyboard and the right button, "enter"
     // and "escape" (these also when no prompt waits).
     void setAnswerHandler(std::function<void(const std::string&)> handler);
-    // Receives printable text typed while the view has the focus (for the command line).
-    void setTextHandler(std::function<void(const QString&)> handler);
     // Receives the world position of the cursor.
     void setCursorHandler(std::function<void(const QPointF&)> handler);
 
@@ -98,7 +97,6 @@ private:
 
     std::function<AcDbDatabase*()> m_source;
     std::function<void(const std::string&)> m_answer;
-    std::function<void(const QString&)> m_text;
     std::function<void(const QPointF&)> m_cursorMoved;
 
     zhost::InputRequest m_request;

@@ -38,11 +38,6 @@ InteractiveSession::InteractiveSession(HostMainWindow& window) : m_window(window
     m_window.enableInteractive();
     DrawingView* view = m_window.drawingView();
     view->setAnswerHandler([this](const std::string& line) { fromView(line); });
-    view->setTextHandler([this](const QString& text) {
-        CommandInput* input = m_window.commandInput();
-        input->setFocus();
-        input->insert(text);
-    });
     CommandInput* input = m_window.commandInput();
     QObject::connect(input, &QLineEdit::returnPressed, input, [this] { typed(); });
     input->setEscapeHandler([this] { escape(); });
@@ -77,7 +72,6 @@ InteractiveSession::~InteractiveSession()
     QObject::disconnect(m_window.commandInput(), &QLineEdit::returnPressed, nullptr, nullptr);
     DrawingView* view = m_window.drawingView();
     view->setAnswerHandler(nullptr);
-    view->setTextHandler(nullptr);
     view->clearRequest();
 }
 

@@ -99,6 +99,7 @@ void HostMainWindow::enableInteractive()
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("drawingSplitter"));
     m_view = new DrawingView(splitter);
+    m_view->installEventFilter(this);
 
     auto* panel = new QWidget(splitter);
     auto* panelLayout = new QVBoxLayout(panel);
@@ -201,7 +202,8 @@ void HostMainWindow::setCloseHandler(std::function<bool()> handler)
 
 bool HostMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_commandLine && m_input && event->type() == QEvent::KeyPress) {
+    if ((watched == m_commandLine || watched == m_view) && m_input
+        && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
         if (!text.isEmpty() && text.at(0).isPrint()

@@ -62,7 +62,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Text typed while the transcript has the focus goes to the input line.
+    // Whatever types a character while the drawing view or the transcript has the focus goes
+    // to the input line ("-10,-150", "zentasettings"): the view's own keys type nothing.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
