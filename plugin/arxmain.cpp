@@ -37,6 +37,7 @@ void OpenWindow(Args&&... args)
     Window* window = new Window(std::forward<Args>(args)...);
     window->setAttribute(Qt::WA_DeleteOnClose);
     ModuleWindows::track(window);
+    ModuleWindows::placeOnScreen(window);
     window->show();
 }
 

@@ -236,6 +236,7 @@ Kits* OpenKitsDialog(QWidget* catalogueWindow)
         QObject::connect(dialog, &QObject::destroyed, catalogueWindow,
                          [catalogueWindow]() { catalogueWindow->show(); });
     }
+    ModuleWindows::placeOnScreen(dialog);
     dialog->show();
     return dialog;
 }

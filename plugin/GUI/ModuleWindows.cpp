@@ -1,8 +1,12 @@
 #include "GUI/ModuleWindows.h"
 
+#include <QGuiApplication>
 #include <QList>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -11,6 +15,10 @@ QList<QPointer<QWidget>>& trackedWindows()
     static QList<QPointer<QWidget>> windows;
     return windows;
 }
+
+// Room for the title bar and borders the window manager adds around a window not yet shown.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 40;
 
 void forgetDeleted()
 {
@@ -47,4 +55,28 @@ int ModuleWindows::openCount()
 {
     forgetDeleted();
     return static_cast<int>(trackedWindows().size());
+}
+
+void ModuleWindows::placeOnScreen(QWidget* window)
+{
+    if (window == nullptr)
+        return;
+    QWidget* parent = window->parentWidget();
+    QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize room(area.width() - kFrameWidth, area.height() - kFrameHeight);
+    window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize()));
+    const QSize outer = window->size() + QSize(kFrameWidth, kFrameHeight);
+    QPoint at = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    if (parent != nullptr && parent->isVisible()) {
+        const QRect over = parent->frameGeometry();
+        at = over.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    }
+    at.setX(
+        std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    at.setY(
+        std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    window->move(at);
 }

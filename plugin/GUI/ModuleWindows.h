@@ -16,4 +16,9 @@ public:
 
     // How many tracked windows are still alive.
     static int openCount();
+
+    // Before a window is first shown: fits it into the available area of its screen (the
+    // parent's), over its parent where there is room, so no part opens below the screen's
+    // edge or under a panel.
+    static void placeOnScreen(QWidget* window);
 };

@@ -62,13 +62,17 @@ OperationGuard::~OperationGuard()
         window, [window]() { window->close(); }, Qt::QueuedConnection);
 }
 
-void OperationGuard::showAgain() const
+void OperationGuard::showAgain(const QPoint& at) const
 {
     QWidget* window = m_window.data();
     // A close asked for meanwhile is carried out once the slot returns; showing the window
     // first would only flash it.
-    if (window != nullptr && !window->property(kClosePendingProperty).toBool())
-        window->show();
+    if (window == nullptr || window->property(kClosePendingProperty).toBool())
+        return;
+    // Placed by the program, not left to the window manager, which would put a window shown
+    // anew where it first opened.
+    window->move(at);
+    window->show();
 }
 
 bool OperationGuard::IsBusy(const QWidget* window)

@@ -2,6 +2,7 @@
 
 #include "GUI/SafeExecute.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -23,19 +24,20 @@ public:
 
     // The frame of every slot that hides its window while the user works in the drawing (a
     // pick, a drag, a message box): the window is held, hidden, body runs with its errors
-    // boxed under errorTitle, and the window comes back unless it is gone or a close of it
-    // waits.
+    // boxed under errorTitle, and the window comes back where it was (the user may have
+    // moved it) unless it is gone or a close of it waits.
     template <typename F>
     static void RunHidden(QWidget* window, const QString& errorTitle, F body)
     {
         OperationGuard busy(window);
+        const QPoint at = window->pos();
         window->hide();
         SafeExecute(errorTitle, body);
-        busy.showAgain();
+        busy.showAgain(at);
     }
 
 private:
-    void showAgain() const;
+    void showAgain(const QPoint& at) const;
 
     QPointer<QWidget> m_window;
 };

@@ -1,11 +1,13 @@
-// Document manager of the host stand-in: current document, working database, nested locks.
+// Document manager of the host stand-in: current document, working database, nested locks,
+// whether a drawing changed since it was saved.
 #include "zentatest.h"
+
+#include "app_support.h"
+#include "arxhost.h"
+#include "drawingbuilder.h"
 
 #include <functional>
 #include <ostream>
-
-#include "arxhost.h"
-#include "drawingbuilder.h"
 
 using AppDocuments = ZentaTest;
 
@@ -15,8 +17,8 @@ TEST_F(AppDocuments, FixtureGivesOneCurrentDocumentWithWorkingDatabase)
     EXPECT_EQ(acDocManager->curDocument(), document());
     EXPECT_EQ(acDocManager->documentCount(), 1);
     EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), document()->database());
-    EXPECT_STREQ(document()->fileName(), L"Drawing1.dwg");
-    EXPECT_STREQ(document()->docTitle(), L"Drawing1.dwg");
+    EXPECT_STREQ(document()->fileName(), L"Drawing1.dxf");
+    EXPECT_STREQ(document()->docTitle(), L"Drawing1.dxf");
 }
 
 TEST_F(AppDocuments, LocksNestAndEachUnlockReleasesOneLevel)
@@ -48,7 +50,7 @@ TEST_F(AppDocuments, UnlockWithoutLockIsRefusedCountedAndReported)
     ASSERT_EQ(zhost::documentFaults().size(), 1u);
     EXPECT_NE(zhost::documentFaults()[0].find("holds no lock"), std::string::npos);
     EXPECT_NE(
-        transcript().find("*Host fault* unlockDocument of \"Drawing1.dwg\", which holds no lock."),
+        transcript().find("*Host fault* unlockDocument of \"Drawing1.dxf\", which holds no lock."),
         std::string::npos);
     expectUnlockFaults(1);
 }
@@ -96,7 +98,7 @@ TEST_F(AppDocuments, WorkingDatabaseFollowsTheCurrentDocument)
 {
     AcApDocument* first = document();
     AcApDocument* second = zhost::newDocument();
-    EXPECT_STREQ(second->fileName(), L"Drawing2.dwg");
+    EXPECT_STREQ(second->fileName(), L"Drawing2.dxf");
     EXPECT_EQ(acDocManager->curDocument(), second);
     EXPECT_NE(second->database(), first->database());
     EXPECT_EQ(acdbHostApplicationServices()->workingDatabase(), second->database());
@@ -261,3 +263,72 @@ INSTANTIATE_TEST_SUITE_P(
             [](AcDbDatabase* db, AcDbObjectId, AcDbObjectId layer) { return db->setClayer(layer); },
             true}),
     zentatest::CaseName());
+
+TEST_F(AppDocuments, DrawingCountsAsChangedOnlyByChangesThatStayInIt)
+{
+    // Each done to a saved drawing with a line and a second layer.
+    struct Case
+    {
+        const char* what;
+        std::function<void(AcDbDatabase*, AcDbObjectId line, AcDbObjectId layer)> act;
+        bool changed;
+    };
+    const auto openLine = [](AcDbObjectId line, const std::function<void(AcDbLine*)>& use) {
+        AcDbLine* opened = nullptr;
+        ASSERT_EQ(acdbOpenObject(opened, line, AcDb::kForWrite), Acad::eOk);
+        use(opened);
+        opened->close();
+    };
+    const Case cases[] = {
+        {"nothing", [](AcDbDatabase*, AcDbObjectId, AcDbObjectId) {}, false},
+        {"model space opened for write and closed",
+         [](AcDbDatabase* db, AcDbObjectId, AcDbObjectId) {
+             AcDbBlockTableRecord* space = nullptr;
+             ASSERT_EQ(acdbOpenObject(space, db->currentSpaceId(), AcDb::kForWrite), Acad::eOk);
+             space->close();
+         },
+         false},
+        {"a marker added and erased again",
+         [](AcDbDatabase*, AcDbObjectId, AcDbObjectId) {
+             const AcDbObjectId marker = apptest::addCircle(5, 0, 2);
+             AcDbCircle* circle = nullptr;
+             ASSERT_EQ(acdbOpenObject(circle, marker, AcDb::kForWrite), Acad::eOk);
+             circle->erase();
+             circle->close();
+         },
+         false},
+        {"the current layer set to itself",
+         [](AcDbDatabase* db, AcDbObjectId, AcDbObjectId) { db->setClayer(db->clayer()); }, false},
+        {"an entity added",
+         [](AcDbDatabase*, AcDbObjectId, AcDbObjectId) { apptest::addCircle(5, 0, 2); }, true},
+        {"an entity changed",
+         [&](AcDbDatabase*, AcDbObjectId line, AcDbObjectId) {
+             openLine(line, [](AcDbLine* l) { l->setColorIndex(1); });
+         },
+         true},
+        {"an entity of the drawing erased",
+         [&](AcDbDatabase*, AcDbObjectId line, AcDbObjectId) {
+             openLine(line, [](AcDbLine* l) { l->erase(); });
+         },
+         true},
+        {"the current layer set to another",
+         [](AcDbDatabase* db, AcDbObjectId, AcDbObjectId layer) { db->setClayer(layer); }, true},
+    };
+    for (const Case& c : cases) {
+        AcApDocument* doc = zhost::newDocument();
+        AcDbDatabase* db = doc->database();
+        const AcDbObjectId line = apptest::addLine(0, 0, 10, 0);
+        AcDbLayerTable* layers = nullptr;
+        ASSERT_EQ(db->getLayerTable(layers, AcDb::kForWrite), Acad::eOk);
+        auto* record = new AcDbLayerTableRecord;
+        record->setName(L"Other");
+        AcDbObjectId layer;
+        ASSERT_EQ(layers->add(layer, record), Acad::eOk);
+        record->close();
+        layers->close();
+        zhost::markDocumentSaved(doc);
+        EXPECT_FALSE(zhost::isDocumentModified(doc)) << c.what;
+        c.act(db, line, layer);
+        EXPECT_EQ(zhost::isDocumentModified(doc), c.changed) << c.what;
+    }
+}

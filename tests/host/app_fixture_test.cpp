@@ -38,7 +38,7 @@ TEST_F(AppFixture, FindsALockHeldAndAnUnlockWithoutLock)
 {
     acDocManager->lockDocument(document());
     EXPECT_TRUE(
-        mentions(zentatest::hostProblems(), "document lock left on \"Drawing1.dwg\": depth 1"));
+        mentions(zentatest::hostProblems(), "document lock left on \"Drawing1.dxf\": depth 1"));
     acDocManager->unlockDocument(document());
     EXPECT_TRUE(zentatest::hostProblems().empty());
     acDocManager->unlockDocument(document());
@@ -76,7 +76,7 @@ TEST_F(AppFixture, EveryTestStartsFresh)
 TEST_F(AppFixture, EveryTestStartsFreshAgain)
 {
     EXPECT_EQ(acDocManager->documentCount(), 1);
-    EXPECT_STREQ(acDocManager->curDocument()->fileName(), L"Drawing1.dwg");
+    EXPECT_STREQ(acDocManager->curDocument()->fileName(), L"Drawing1.dxf");
     EXPECT_TRUE(zhost::remainingInput().empty());
 }
 

@@ -10,6 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -17,14 +21,21 @@
 #include <deque>
 #include <memory>
 
+#include "Classes/AutoCAD/StaticGeometry.h"
+#include "Classes/AutoCAD/XDataClass.h"
+#include "deviceplacement.h"
 #include "drawingprobe.h"
 #include "drawingview.h"
 #include "entityprobe.h"
+#include "hostprocess.h"
 #include "hostview_support.h"
 #include "interactive.h"
 #include "mainwindow.h"
 #include "modalanswer.h"
+#include "pluginprobe.h"
 #include "zhost_dxf.h"
+
+extern "C" AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId);
 
 using namespace hostview;
 
@@ -43,6 +54,7 @@ struct Seen
     int count = 0;
     AcEdJig::DragStatus dragStatus = AcEdJig::kOther;
     AcDbObjectId placed;
+    std::wstring jigPrompt = L"\nInsertion point: ";
 };
 
 Seen& seen()
@@ -159,7 +171,7 @@ private:
 void jigCommand()
 {
     InteractivePlaceJig jig(jigBlock());
-    jig.setDispPrompt(L"\nInsertion point: ");
+    jig.setDispPrompt(seen().jigPrompt.c_str());
     seen().dragStatus = jig.drag();
     if (seen().dragStatus == AcEdJig::kNormal)
         seen().placed = append(jig.release());
@@ -168,6 +180,31 @@ void jigCommand()
 QPoint pixelOf(const DrawingView* view, double x, double y)
 {
     return view->toView(QPointF(x, y)).toPoint();
+}
+
+// Where keys typed now go.
+QWidget* focused()
+{
+    return QApplication::focusWidget();
+}
+
+// Types as a person does: each key goes to the widget that has the focus then.
+void typeAsAPerson(const QString& text)
+{
+    for (const QChar c : text) {
+        ASSERT_NE(focused(), nullptr);
+        QTest::keyClicks(focused(), QString(c));
+    }
+}
+
+// Pixels of the snap marker's colour within a few pixels of the world point.
+int markerPixelsAt(DrawingView* view, double x, double y)
+{
+    const QImage shot = view->grab().toImage();
+    const QPointF at = view->toView(QPointF(x, y));
+    return countPixels(shot, QRectF(at - QPointF(9, 9), QSizeF(19, 19)), [](const QColor& c) {
+        return sameColor(c, DrawingView::snapMarkerColor(), 40);
+    });
 }
 
 } // namespace
@@ -501,9 +538,9 @@ TEST_F(InteractiveView, HostActionsSaveAndShowTheDrawing)
 TEST_F(InteractiveView, ZoomPanAndExtents)
 {
     append(line(100, 100, 300, 200));
-    // Z fits the drawing: both ends inside the view, the width mostly used.
+    // Home fits the drawing: both ends inside the view, the width mostly used.
     view()->setFocus();
-    QTest::keyClick(view(), Qt::Key_Z);
+    QTest::keyClick(view(), Qt::Key_Home);
     const QPointF a = view()->toView(QPointF(100, 100)), b = view()->toView(QPointF(300, 200));
     EXPECT_TRUE(QRectF(view()->rect()).contains(a));
     EXPECT_TRUE(QRectF(view()->rect()).contains(b));
@@ -719,6 +756,35 @@ TEST_F(InteractiveView, ClosingDuringACommandAsksOnceTheCommandEnded)
     EXPECT_EQ(zentatest::pendingModalAnswers(), 0);
 }
 
+TEST_F(InteractiveView, ClosingDuringAWindowsDragCancelsItAndClosesTheWindowsToo)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    jigBlock();
+    zhost::markDocumentSaved(document()); // nothing to ask about
+    // A modeless window whose button drags a block, as the catalogue window places a device.
+    QPushButton placing(QStringLiteral("Place"));
+    QObject::connect(&placing, &QPushButton::clicked, [] { jigCommand(); });
+    placing.show();
+    bool ended = false;
+    session->setEndHandler([&ended] { ended = true; });
+    bool closedAtOnce = true;
+    then([this](const zhost::InputRequest& request) {
+        EXPECT_EQ(request.kind, zhost::PromptKind::Drag);
+        hover(pixelOf(view(), 10, 10));
+    });
+    then([&](const zhost::InputRequest&) { closedAtOnce = window->close(); });
+    QTest::mouseClick(&placing, Qt::LeftButton);
+    EXPECT_FALSE(closedAtOnce) << "the drag is cancelled first";
+    EXPECT_EQ(seen().dragStatus, AcEdJig::kCancel);
+    EXPECT_TRUE(seen().placed.isNull());
+    for (int i = 0; i < 100 && !ended; ++i)
+        QTest::qWait(20);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(placing.isVisible());
+    EXPECT_EQ(unplannedPrompts, 0);
+}
+
 TEST_F(InteractiveView, DragAtAPointPromptGivesTheFirstCornerAtThePressAndTheSecondAtTheRelease)
 {
     const QPoint a = pixelOf(view(), 10, 10), b = pixelOf(view(), 30, 25);
@@ -815,7 +881,15 @@ TEST_F(InteractiveView, PlineFromClicksAndTypedPoints)
         bandShown = dark > (b.x() - a.x()) / 4;
         QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, b);
     });
-    then([this](const zhost::InputRequest&) {
+    bool givenShown = false;
+    then([&](const zhost::InputRequest&) {
+        // The segment given so far stays on the screen while the next one follows the cursor.
+        hover(pixelOf(view(), 30, 60));
+        const QImage shot = view()->grab().toImage();
+        int dark = 0;
+        for (int x = a.x() + 3; x < b.x() - 3; ++x)
+            dark += shot.pixelColor(x, a.y()).lightness() < 128 ? 1 : 0;
+        givenShown = dark > (b.x() - a.x()) / 2;
         QTest::keyClicks(input(), QStringLiteral("30,40"));
         QTest::keyClick(input(), Qt::Key_Return);
     });
@@ -823,10 +897,365 @@ TEST_F(InteractiveView, PlineFromClicksAndTypedPoints)
     session->runLine(QStringLiteral("pline"));
     EXPECT_EQ(unplannedPrompts, 0);
     EXPECT_TRUE(bandShown);
+    EXPECT_TRUE(givenShown);
     const std::vector<zentatest::PolylineLook> drawn = zentatest::polylines(workingDb());
     ASSERT_EQ(drawn.size(), 1u);
     const std::string first = view()->pointText(view()->toWorld(QPointF(a)));
     const std::string second = view()->pointText(view()->toWorld(QPointF(b)));
     EXPECT_EQ(drawn[0].points(), (std::vector<std::string>{first, second, "30,40"}));
     EXPECT_TRUE(window->windowTitle().endsWith(QLatin1Char('*')));
+}
+
+TEST_F(InteractiveView, TypingAfterAClickInTheViewReachesTheCommandLine)
+{
+    const double scale = view()->scale();
+    then([this](const zhost::InputRequest&) {
+        QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, pixelOf(view(), 10, 10));
+    });
+    then([](const zhost::InputRequest&) {
+        // The click left the focus in the drawing; the minus signs are typed, not zooms.
+        typeAsAPerson(QStringLiteral("-10,-150"));
+        QTest::keyClick(focused(), Qt::Key_Return);
+    });
+    then([](const zhost::InputRequest&) { QTest::keyClick(focused(), Qt::Key_Return); });
+    session->runLine(QStringLiteral("PLINE"));
+    EXPECT_EQ(unplannedPrompts, 0);
+    const std::vector<zentatest::PolylineLook> drawn = zentatest::polylines(workingDb());
+    ASSERT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(drawn[0].points().size(), 2u);
+    EXPECT_EQ(drawn[0].points()[1], "-10,-150");
+
+    // Keys that type a character go to the command line from the view, zoom keys or not.
+    view()->setFocus();
+    QTest::keyClicks(view(), QStringLiteral("z+-"));
+    EXPECT_EQ(input()->text(), QStringLiteral("z+-"));
+    EXPECT_EQ(view()->scale(), scale);
+    // So does text typed while the transcript has the focus (a click there to copy a line).
+    input()->clear();
+    window->transcriptView()->setFocus();
+    QTest::keyClicks(window->transcriptView(), QStringLiteral("hv"));
+    EXPECT_EQ(input()->text(), QStringLiteral("hv"));
+    // Zooming stays on keys that type nothing.
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_PageUp);
+    EXPECT_GT(view()->scale(), scale);
+}
+
+TEST_F(InteractiveView, RightClickInAnIdleDrawingIsEnterAndRepeatsTheLastCommand)
+{
+    session->runLine(QStringLiteral("hvcount"));
+    QTest::mouseClick(view(), Qt::RightButton, Qt::NoModifier, pixelOf(view(), 30, 30));
+    EXPECT_EQ(seen().count, 2);
+}
+
+TEST_F(InteractiveView, NewDrawingIsNamedAsTheDxfItIsSavedAs)
+{
+    session->runLine(QStringLiteral("hvcount"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("ZENTA host - Drawing1.dxf"));
+}
+
+TEST_F(InteractiveView, DragShowsTheJigsPromptOrSaysWhatToDo)
+{
+    struct Case
+    {
+        const wchar_t* jigPrompt;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {L"\nInsertion point: ", "Insertion point:"},
+        {L"", "Specify insertion point or Escape to cancel"},
+    };
+    for (const Case& c : cases) {
+        seen() = Seen();
+        seen().jigPrompt = c.jigPrompt;
+        QString shown;
+        then([&](const zhost::InputRequest&) {
+            shown = window->promptLabel()->text();
+            QTest::keyClick(view(), Qt::Key_Escape);
+        });
+        session->runLine(QStringLiteral("HVJIG"));
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown));
+        EXPECT_EQ(seen().dragStatus, AcEdJig::kCancel);
+    }
+    EXPECT_EQ(unplannedPrompts, 0);
+}
+
+TEST_F(InteractiveView, ClickNearAnEndTakesItExactlyWithAMarkerAndF3SwitchesSnapping)
+{
+    append(line(20, 20, 30, 20));
+    append(new AcDbCircle(AcGePoint3d(60, 50, 0), AcGeVector3d::kZAxis, 5.0));
+    append(new AcDbBlockReference(AcGePoint3d(40, 30, 0), jigBlock())); // a 2 x 1 rectangle
+    struct Case
+    {
+        const char* what;
+        double x, y;
+    };
+    const Case ends[] = {
+        {"line end", 20, 20},
+        {"circle centre", 60, 50},
+        {"block insertion point", 40, 30},
+        {"line end inside a block", 42, 31},
+    };
+    // Three pixels right and two up of the point: under the cursor, not on it.
+    const auto near = [this](double x, double y) { return pixelOf(view(), x, y) + QPoint(3, -2); };
+    const auto clickNear = [&](const Case& c, int& marker) {
+        seen() = Seen();
+        then([&, c](const zhost::InputRequest&) {
+            hover(near(c.x, c.y));
+            marker = markerPixelsAt(view(), c.x, c.y);
+            QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, near(c.x, c.y));
+        });
+        session->runLine(QStringLiteral("HVPOINT"));
+        ASSERT_EQ(seen().status, RTNORM) << c.what;
+    };
+    for (const Case& c : ends) {
+        int marker = 0;
+        clickNear(c, marker);
+        EXPECT_EQ(seen().point.x, c.x) << c.what;
+        EXPECT_EQ(seen().point.y, c.y) << c.what;
+        EXPECT_GT(marker, 4) << c.what << ": the marker shows before the click";
+    }
+
+    // F3 switches snapping off, wherever the focus is: the click is taken where it is.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    input()->setFocus();
+    QTest::keyClick(input(), Qt::Key_F3);
+    EXPECT_FALSE(view()->snapping());
+    int marker = -1;
+    clickNear(ends[0], marker);
+    const QPointF clicked = view()->toWorld(QPointF(near(20, 20)));
+    EXPECT_NEAR(seen().point.x, clicked.x(), 0.1);
+    EXPECT_NEAR(seen().point.y, clicked.y(), 0.1);
+    EXPECT_NE(seen().point.x, 20.0);
+    EXPECT_EQ(marker, 0);
+    QTest::keyClick(input(), Qt::Key_F3);
+    EXPECT_TRUE(view()->snapping());
+    EXPECT_NE(zhost::transcript().find("<Snap off>\n"), std::string::npos) << zhost::transcript();
+    EXPECT_NE(zhost::transcript().find("<Snap on>\n"), std::string::npos);
+    EXPECT_EQ(unplannedPrompts, 0);
+}
+
+TEST_F(InteractiveView, HostWindowOpensInsideTheAvailableScreenArea)
+{
+    const QRect area = window->screen()->availableGeometry();
+    // Larger than the screen, as the interactive layout is on a small one.
+    window->resize(area.size() + QSize(300, 200));
+    window->placeOnScreen();
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
+        << area.width() << "x" << area.height() << " holds no " << window->frameGeometry().width()
+        << "x" << window->frameGeometry().height() << " window";
+}
+
+// The plug-in itself in the interactive host, in a drawing with a camera at (0,0) and two
+// decoders at (200,0) and (200,-40): connector ends at x 22 and 178.
+class InteractivePlugin : public InteractiveView
+{
+protected:
+    void SetUp() override
+    {
+        InteractiveView::SetUp();
+        ASSERT_EQ(acrxEntryPoint(AcRx::kInitAppMsg, &appId), AcRx::kRetOK);
+        zentatest::buildSampleCatalogue();
+        placeDevices();
+    }
+
+    void TearDown() override
+    {
+        acrxEntryPoint(AcRx::kUnloadAppMsg, &appId);
+        InteractiveView::TearDown();
+    }
+
+    static void placeDevices()
+    {
+        zentatest::placeCatalogueDevice("Altrivox", "AX-CAM20", "CAM1", 0, 0);
+        zentatest::placeCatalogueDevice("Altrivox", "dm-100", "DEC1", 200, 0);
+        zentatest::placeCatalogueDevice("Altrivox", "dm-100", "DEC2", 200, -40);
+    }
+
+    // The visible plug-in window of that object name; a missing one is a failure (and null).
+    static QWidget* pluginWindow(const QString& name)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == name && w->isVisible())
+                return w;
+        ADD_FAILURE() << "no window " << name.toStdString();
+        return nullptr;
+    }
+
+    // Each later prompt takes the next line, as typed.
+    void answers(std::initializer_list<const char*> lines)
+    {
+        for (const char* line : lines)
+            then([this, line](const zhost::InputRequest&) { session->answer(line); });
+    }
+
+    // Opens MarkCables and fills its numbering: prefix "C", from start.
+    QWidget* openMarkCables(int start)
+    {
+        session->runLine(QStringLiteral("MarkCables"));
+        QWidget* marking = pluginWindow(QStringLiteral("MarkCables"));
+        if (marking) {
+            zentatest::namedChild<QLineEdit>(marking, "FirstPart_TextBox_2")->setText("C");
+            zentatest::namedChild<QSpinBox>(marking, "StartNumber_TextBox_2")->setValue(start);
+        }
+        return marking;
+    }
+
+    static void clickArrows(QWidget* marking)
+    {
+        QTest::mouseClick(zentatest::namedChild<QPushButton>(marking, "ARR_OK_2"), Qt::LeftButton);
+    }
+
+    int appId = 0;
+};
+
+TEST_F(InteractivePlugin, RouteClickedNearTheConnectorEndsGivesTheCablesOfTheTypedRoute)
+{
+    const std::vector<QPointF> route = {{22, -10}, {100, -10}, {100, -46}, {178, -46}};
+    // The ends clicked a few pixels off the connector ends, the bends on their points.
+    const std::vector<QPoint> off = {{3, -2}, {0, 0}, {0, 0}, {-2, 3}};
+    const auto cables = [&](bool clicked) {
+        // Whole drawing units fall on whole pixels, so a bend clicked on its pixel is exact.
+        const double fx = view()->width() / 2.0 - std::floor(view()->width() / 2.0);
+        const double fy = view()->height() / 2.0 - std::floor(view()->height() / 2.0);
+        view()->setView(QPointF(100 + fx / 4.0, -25 - fy / 4.0), 4.0);
+        for (size_t i = 0; i < route.size(); ++i)
+            then([&, i, clicked](const zhost::InputRequest&) {
+                if (clicked)
+                    QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier,
+                                      pixelOf(view(), route[i].x(), route[i].y()) + off[i]);
+                else
+                    session->answer(view()->pointText(route[i]));
+            });
+        answers({"enter"});
+        session->runLine(QStringLiteral("PLINE"));
+        answers({"pick 60,-10", "21,-7", "23,-5", "21,-11", "23,-9", "enter", "177,-7", "179,-5",
+                 "177,-47", "179,-45", "enter"});
+        session->runLine(QStringLiteral("ABOC"));
+        std::vector<std::vector<std::string>> lines;
+        for (const auto& drawn : zentatest::polylines(workingDb()))
+            lines.push_back(drawn.points());
+        return lines;
+    };
+    const std::vector<std::vector<std::string>> typed = cables(false);
+    ASSERT_EQ(typed.size(), 2u) << "the route and one cable along it";
+    EXPECT_EQ(typed[0], (std::vector<std::string>{"22,-10", "100,-10", "100,-46", "178,-46"}));
+    zhost::newDocument();
+    placeDevices();
+    EXPECT_EQ(cables(true), typed);
+    EXPECT_EQ(unplannedPrompts, 0);
+}
+
+TEST_F(InteractivePlugin, RefusedMarkCablesLeavesTheDrawingUnchanged)
+{
+    // C2 is taken already.
+    const AcDbObjectId taken = StaticGeometry::AddMText(AcGePoint2d(0, 300), AcString(L"C2"));
+    XDataClass().AttachXDataToObject(taken, AcString(L"C2"), AcString(L"A|B|C||D|E"),
+                                     AcString(L"F|G|H||I|J"), AcString(L"QORMMarkCablesReport"));
+    zhost::markDocumentSaved(document());
+    QWidget* marking = openMarkCables(2);
+    ASSERT_NE(marking, nullptr);
+    answers({"21,-7", "23,-5", "enter", "177,-7", "179,-5", "enter"});
+    auto refused = zentatest::clickInNextModal(
+        QStringLiteral("OK"), QStringLiteral("Duplicate element"),
+        QStringLiteral("The cable number C2 already exists. Operation stopped"));
+    clickArrows(marking);
+    EXPECT_TRUE(refused->answered);
+    EXPECT_EQ(unplannedPrompts, 0);
+    EXPECT_FALSE(zhost::isDocumentModified(document()));
+    QTest::qWait(250); // the title follows the drawing at the session's next tick
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("ZENTA host - Drawing1.dxf"));
+}
+
+TEST_F(InteractivePlugin, ClosingTheHostDuringAWindowsPickCancelsItBeforeAskingToSave)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString file = tempDir() + QStringLiteral("/marking.dxf");
+    session->runLine(QStringLiteral("save ") + file);
+    append(line(0, 50, 10, 50)); // a change worth saving
+    QPointer<QWidget> marking = openMarkCables(5);
+    ASSERT_FALSE(marking.isNull());
+    bool ended = false;
+    session->setEndHandler([&ended] { ended = true; });
+    bool askedDuringThePick = false;
+    const auto circles = [] {
+        return zentatest::occurrences(zhost::dumpDatabase(workingDb()), "CIRCLE");
+    };
+    size_t markersWhenClosed = 0;
+    answers({"21,-7", "23,-5"});
+    then([&](const zhost::InputRequest&) {
+        // The first side's connector carries its temporary marker; the next corner waits.
+        markersWhenClosed = circles();
+        window->close();
+        askedDuringThePick = zentatest::pendingModalAnswers() == 0;
+    });
+    auto save = zentatest::clickInNextModal(QStringLiteral("Save"), QStringLiteral("ZENTA host"),
+                                            QStringLiteral("has changed since it was opened"));
+    clickArrows(marking);
+    for (int i = 0; i < 100 && !ended; ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(markersWhenClosed, 1u);
+    EXPECT_FALSE(askedDuringThePick);
+    EXPECT_TRUE(save->answered);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(marking.isNull()) << "the plug-in's window closes with the host's";
+    EXPECT_EQ(circles(), 0u);
+
+    std::string error;
+    std::unique_ptr<AcDbDatabase> saved(
+        zhost::loadDxf(QFile::encodeName(file).toStdString(), &error));
+    ASSERT_NE(saved, nullptr) << error;
+    const std::string dump = zhost::dumpDatabase(saved.get());
+    EXPECT_EQ(zentatest::occurrences(dump, "CIRCLE"), 0u) << dump;
+    EXPECT_EQ(zentatest::linesPerLayer(zentatest::blockId(saved.get(), "*Model_Space"))["0"], 1);
+}
+
+TEST_F(InteractivePlugin, PluginWindowsOpenInsideTheScreenAndComeBackWhereTheyWereMoved)
+{
+    const QRect area = window->screen()->availableGeometry();
+    for (const char* command : {"QORM", "CreatePanel", "MarkCables"}) {
+        session->runLine(QString::fromLatin1(command));
+        QWidget* opened = QApplication::activeWindow();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != window.get() && w->isVisible() && w->windowType() == Qt::Window)
+                opened = w;
+        ASSERT_NE(opened, nullptr) << command;
+        const QRect frame = opened->frameGeometry();
+        // Across and down: inside the area, or where a window is larger than the area (this
+        // screen is small), from its start, so the title bar stays in reach.
+        const auto inside = [](int start, int length, int areaStart, int areaLength) {
+            return length <= areaLength
+                       ? start >= areaStart && start + length <= areaStart + areaLength
+                       : start == areaStart;
+        };
+        EXPECT_TRUE(inside(frame.x(), frame.width(), area.x(), area.width())
+                    && inside(frame.y(), frame.height(), area.y(), area.height()))
+            << command << ": " << frame.width() << "x" << frame.height() << " at " << frame.x()
+            << "," << frame.y() << " in " << area.width() << "x" << area.height();
+        if (std::string(command) != "MarkCables")
+            opened->close();
+    }
+
+    QWidget* marking = pluginWindow(QStringLiteral("MarkCables"));
+    ASSERT_NE(marking, nullptr);
+    zentatest::namedChild<QLineEdit>(marking, "FirstPart_TextBox_2")->setText("C");
+    const QPoint movedTo = marking->pos() + QPoint(25, 15);
+    marking->move(movedTo);
+    // Moved through the window manager: the program's own placement no longer holds.
+    marking->setAttribute(Qt::WA_Moved, false);
+    bool hiddenForThePick = false;
+    then([&](const zhost::InputRequest&) {
+        hiddenForThePick = !marking->isVisible();
+        session->answer("escape");
+    });
+    answers({"escape"});
+    clickArrows(marking);
+    EXPECT_TRUE(hiddenForThePick);
+    EXPECT_TRUE(marking->isVisible());
+    EXPECT_EQ(marking->pos(), movedTo);
+    EXPECT_TRUE(marking->testAttribute(Qt::WA_Moved)) << "the window manager is told where";
+    EXPECT_EQ(unplannedPrompts, 0);
 }

@@ -70,7 +70,7 @@ TEST_F(SchemesCommandTest, ADrawingNeverSavedIsRefusedAndNoFileIsMade)
     QDir::setCurrent(work);
     auto box = zentatest::clickInNextModal("OK", "SchemesManager Error",
                                            "Exception:\nSave the drawing first.");
-    zhost::runCommand("SchemesManager"); // the document is "Drawing1.dwg"
+    zhost::runCommand("SchemesManager"); // the document is "Drawing1.dxf"
     QDir::setCurrent(previous);
     EXPECT_TRUE(box->answered);
     EXPECT_EQ(box->text, "Exception:\nSave the drawing first.");

@@ -1,7 +1,7 @@
 // The test fixture every host and plug-in test derives from.
 //
 // SetUp: a fresh host (no documents, empty input and command line, no queued strings, no
-// selection sets, no faults) with one new current document "Drawing1.dwg" whose database is
+// selection sets, no faults) with one new current document "Drawing1.dxf" whose database is
 // the working database. TearDown checks what the host would punish: no object left open, no
 // ledger fault, every document lock released, no unlock without a lock, no selection set left,
 // no object in no database leaked (made and never deleted), no modal answer left waiting, no

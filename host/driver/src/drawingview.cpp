@@ -13,6 +13,11 @@ namespace {
 constexpr double kDragThreshold = 4.0;
 // Half the side of the pick box, in pixels.
 constexpr double kPickBoxPixels = 4.0;
+// A click this near a snap point (pixels) takes it; the marker's half side.
+constexpr double kSnapPixels = 8.0;
+constexpr double kSnapMarkerPixels = 6.0;
+// Decimals of a snapped point: exact for what drawings hold.
+constexpr int kSnapDecimals = 9;
 constexpr double kWheelStep = 1.2;
 
 QString numberText(double value, int decimals)
@@ -60,6 +65,7 @@ void DrawingView::setRequest(const zhost::InputRequest& request)
     m_request = request;
     m_hasRequest = true;
     refresh(); // the command may have changed the drawing
+    updateSnap();
 }
 
 void DrawingView::clearRequest()
@@ -68,16 +74,58 @@ void DrawingView::clearRequest()
     m_hasRequest = false;
     m_banding = false;
     refresh();
+    updateSnap();
+}
+
+void DrawingView::setSnapping(bool on)
+{
+    m_snapping = on;
+    updateSnap();
+    update();
+}
+
+bool DrawingView::snapTarget(QPointF& world) const
+{
+    if (m_hasSnap)
+        world = m_snap;
+    return m_hasSnap;
+}
+
+QColor DrawingView::snapMarkerColor()
+{
+    return QColor(240, 120, 0);
+}
+
+void DrawingView::updateSnap()
+{
+    m_hasSnap = false;
+    // Snaps are for points; selections pick what is under the cursor.
+    const bool pointPrompt = m_hasRequest && m_request.kind != zhost::PromptKind::Selection
+                             && m_request.kind != zhost::PromptKind::String;
+    if (!m_snapping || !pointPrompt || !m_cursorInside)
+        return;
+    // Read again only when the drawing changed: a drag asks anew at every cursor move.
+    AcDbDatabase* db = database();
+    if (db != m_snapDatabase || zhost::changeCount(db) != m_snapChanges) {
+        m_snapPoints.collect(db);
+        m_snapDatabase = db;
+        m_snapChanges = zhost::changeCount(db);
+    }
+    m_hasSnap = m_snapPoints.nearest(toWorld(m_cursor), kSnapPixels / m_scale, m_snap);
+}
+
+std::string DrawingView::cursorPointText() const
+{
+    if (!m_hasSnap)
+        return pointText(toWorld(m_cursor));
+    return (numberText(m_snap.x(), kSnapDecimals) + QLatin1Char(',')
+            + numberText(m_snap.y(), kSnapDecimals))
+        .toStdString();
 }
 
 void DrawingView::setAnswerHandler(std::function<void(const std::string&)> handler)
 {
     m_answer = std::move(handler);
-}
-
-void DrawingView::setTextHandler(std::function<void(const QString&)> handler)
-{
-    m_text = std::move(handler);
 }
 
 void DrawingView::setCursorHandler(std::function<void(const QPointF&)> handler)
@@ -222,15 +270,31 @@ void DrawingView::paintOverlay(QPainter& painter)
         painter.setBrush(window ? QColor(30, 90, 220, 40) : QColor(30, 160, 60, 40));
         painter.drawRect(band);
     }
+    if (m_hasRequest && m_request.path.size() > 1) {
+        // The line drawn so far.
+        painter.setPen(QPen(ink, 1.0));
+        painter.setBrush(Qt::NoBrush);
+        QPolygonF given;
+        for (const AcGePoint3d& p : m_request.path)
+            given << toView(QPointF(p.x, p.y));
+        painter.drawPolyline(given);
+    }
+    const QPointF tip = m_hasSnap ? toView(m_snap) : m_cursor;
     if (m_hasRequest && m_request.hasBasePoint && m_cursorInside) {
         const QPointF base = toView(QPointF(m_request.basePoint.x, m_request.basePoint.y));
         QPen pen(ink, 1.0, Qt::DashLine);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         if (m_request.kind == zhost::PromptKind::Corner)
-            painter.drawRect(QRectF(base, m_cursor).normalized());
+            painter.drawRect(QRectF(base, tip).normalized());
         else
-            painter.drawLine(base, m_cursor);
+            painter.drawLine(base, tip);
+    }
+    if (m_hasSnap && m_cursorInside) {
+        painter.setPen(QPen(snapMarkerColor(), 2.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(tip - QPointF(kSnapMarkerPixels, kSnapMarkerPixels),
+                                QSizeF(2 * kSnapMarkerPixels, 2 * kSnapMarkerPixels)));
     }
     if (selecting() && m_cursorInside && !m_banding) {
         painter.setPen(QPen(ink, 1.0));
@@ -252,6 +316,7 @@ void DrawingView::mousePressEvent(QMouseEvent* event)
 {
     m_cursor = event->position();
     m_cursorInside = true;
+    updateSnap();
     if (event->button() == Qt::MiddleButton) {
         m_panning = true;
         m_panFrom = event->position();
@@ -266,7 +331,7 @@ void DrawingView::mousePressEvent(QMouseEvent* event)
             // corner prompt that follows its second corner at the release.
             m_pressAnswered = true;
             event->accept();
-            answer(pointText(toWorld(m_pressAt)));
+            answer(cursorPointText());
             return;
         }
     }
@@ -277,6 +342,7 @@ void DrawingView::mouseMoveEvent(QMouseEvent* event)
 {
     m_cursor = event->position();
     m_cursorInside = true;
+    updateSnap();
     if (m_cursorMoved)
         m_cursorMoved(toWorld(m_cursor));
     if (m_panning) {
@@ -291,13 +357,14 @@ void DrawingView::mouseMoveEvent(QMouseEvent* event)
     update();
     // Every cursor position is a sample for a dragging jig.
     if (m_hasRequest && m_request.kind == zhost::PromptKind::Drag && !m_panning)
-        answer("move " + pointText(toWorld(m_cursor)));
+        answer("move " + cursorPointText());
     event->accept();
 }
 
 void DrawingView::mouseReleaseEvent(QMouseEvent* event)
 {
     m_cursor = event->position();
+    updateSnap();
     if (event->button() == Qt::MiddleButton) {
         m_panning = false;
         setCursor(Qt::CrossCursor);
@@ -305,9 +372,8 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     if (event->button() == Qt::RightButton) {
-        // The host's right click is Enter.
-        if (m_hasRequest)
-            answer("enter");
+        // The host's right click is Enter, at a prompt and in an idle drawing alike.
+        answer("enter");
         event->accept();
         return;
     }
@@ -332,7 +398,7 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* event)
         const QPointF moved = m_cursor - m_pressAt;
         if (m_request.kind == zhost::PromptKind::Corner
             && std::hypot(moved.x(), moved.y()) >= kDragThreshold)
-            answer(pointText(world));
+            answer(cursorPointText());
         return;
     }
     switch (m_request.kind) {
@@ -350,7 +416,7 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* event)
     case zhost::PromptKind::Point:
     case zhost::PromptKind::Corner:
     case zhost::PromptKind::Drag:
-        answer(pointText(world));
+        answer(cursorPointText());
         break;
     case zhost::PromptKind::String:
         break; // text comes from the command line
@@ -405,27 +471,17 @@ void DrawingView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Down:
         panBy(QPointF(0, -step));
         return;
-    case Qt::Key_Plus:
     case Qt::Key_PageUp:
         zoomAt(kWheelStep, rect().center());
         return;
-    case Qt::Key_Minus:
     case Qt::Key_PageDown:
         zoomAt(1.0 / kWheelStep, rect().center());
         return;
-    case Qt::Key_Z:
-        if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-            zoomExtents();
-            return;
-        }
-        break;
+    case Qt::Key_Home:
+        zoomExtents();
+        return;
     default:
         break;
-    }
-    const QString text = event->text();
-    if (m_text && !text.isEmpty() && text.at(0).isPrint()) {
-        m_text(text);
-        return;
     }
     QWidget::keyPressEvent(event);
 }

@@ -1,9 +1,11 @@
 // The interactive host's drawing view: model space drawn by the renderer, panned with the
-// middle button or the arrow keys, zoomed with the wheel about the cursor, zoomed to the
-// extents with "Z" or a double middle click. While a prompt waits it turns the mouse into
-// answer lines: clicks give points, picks and (dragged) windows or crossings, cursor moves give
-// the jig's samples. A point prompt takes the press, so a press-drag-release gives the first
-// corner at the press and the second at the release.
+// middle button or the arrow keys, zoomed with the wheel about the cursor or Page Up / Page
+// Down, zoomed to the extents with Home or a double middle click (the main window gives what
+// types a character to the command line). While a prompt waits it turns the mouse into answer
+// lines: clicks give points,
+// picks and (dragged) windows or crossings, cursor moves give the jig's samples. A point prompt
+// takes the press, so a press-drag-release gives the first corner at the press and the second
+// at the release. At point prompts a click near an end point snaps to it (snappoints.h).
 #pragma once
 
 #include <QImage>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "renderer.h"
+#include "snappoints.h"
 #include "zhost.h"
 
 class DrawingView : public QWidget
@@ -35,8 +38,6 @@ public:
     // "crossing x1,y1 x2,y2", "move x,y" and, from the keyboard and the right button, "enter"
     // and "escape" (these also when no prompt waits).
     void setAnswerHandler(std::function<void(const std::string&)> handler);
-    // Receives printable text typed while the view has the focus (for the command line).
-    void setTextHandler(std::function<void(const QString&)> handler);
     // Receives the world position of the cursor.
     void setCursorHandler(std::function<void(const QPointF&)> handler);
 
@@ -65,6 +66,16 @@ public:
     // Half the pick box's side in drawing units (a few pixels at the current zoom).
     double pickBoxSize() const;
 
+    // End-point snapping at point, corner and drag prompts, on by default: a click within a few
+    // pixels of a line's or polyline's end or vertex, a block's insertion point or a circle's
+    // centre (also inside blocks) takes that point exactly, and a marker shows it before the
+    // click.
+    void setSnapping(bool on);
+    bool snapping() const { return m_snapping; }
+    // The point a click would take now, when the cursor is near a snap point.
+    bool snapTarget(QPointF& world) const;
+    static QColor snapMarkerColor();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -79,10 +90,13 @@ private:
     void answer(const std::string& line);
     void paintOverlay(QPainter& painter);
     bool selecting() const;
+    // Finds the snap point near the cursor for the waiting prompt.
+    void updateSnap();
+    // The point a click at the cursor gives: the snap point exactly, or the cursor's point.
+    std::string cursorPointText() const;
 
     std::function<AcDbDatabase*()> m_source;
     std::function<void(const std::string&)> m_answer;
-    std::function<void(const QString&)> m_text;
     std::function<void(const QPointF&)> m_cursorMoved;
 
     zhost::InputRequest m_request;
@@ -106,4 +120,11 @@ private:
 
     QImage m_cache; // model space as last drawn
     bool m_cacheValid = false;
+
+    bool m_snapping = true;
+    SnapPoints m_snapPoints; // of this database at this change count
+    AcDbDatabase* m_snapDatabase = nullptr;
+    unsigned long long m_snapChanges = 0;
+    bool m_hasSnap = false;
+    QPointF m_snap; // world
 };

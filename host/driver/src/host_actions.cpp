@@ -81,7 +81,7 @@ void pngAction(const std::string& argument)
 
 } // namespace
 
-// A new drawing's name ("Drawing1.dwg") is no file of ours.
+// A new drawing's name ("Drawing1.dxf") is no file of ours.
 std::string savedFileOf(AcApDocument* doc)
 {
     const std::string name = doc ? pathFromWide(doc->fileName()) : std::string();

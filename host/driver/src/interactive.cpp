@@ -1,5 +1,6 @@
 #include "interactive.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -37,19 +38,17 @@ InteractiveSession::InteractiveSession(HostMainWindow& window) : m_window(window
     m_window.enableInteractive();
     DrawingView* view = m_window.drawingView();
     view->setAnswerHandler([this](const std::string& line) { fromView(line); });
-    view->setTextHandler([this](const QString& text) {
-        CommandInput* input = m_window.commandInput();
-        input->setFocus();
-        input->insert(text);
-    });
     CommandInput* input = m_window.commandInput();
     QObject::connect(input, &QLineEdit::returnPressed, input, [this] { typed(); });
     input->setEscapeHandler([this] { escape(); });
     m_window.setCloseHandler([this] { return closing(); });
+    QObject::connect(m_window.snapAction(), &QAction::toggled, view,
+                     [](bool on) { zhost::writeCommandLine(on ? "<Snap on>\n" : "<Snap off>\n"); });
     m_document = zhost::currentDocument();
     m_window.appendCommandLine(QStringLiteral(
         "Type a command name, or \"open FILE\", \"save FILE\", \"png FILE\", \"dump\". "
-        "Answer prompts by clicking in the drawing or typing (x,y, Enter, Escape).\n"));
+        "Answer prompts by clicking in the drawing or typing (x,y, Enter, Escape). "
+        "Clicks snap to end points (F3 switches snapping).\n"));
 
     // Strings a window sends to the command line run when the command line is free.
     m_queueTimer.setInterval(100);
@@ -68,11 +67,11 @@ InteractiveSession::~InteractiveSession()
     zhost::setInputProvider(nullptr);
     m_queueTimer.stop();
     m_window.setCloseHandler(nullptr);
+    QObject::disconnect(m_window.snapAction(), &QAction::toggled, m_window.drawingView(), nullptr);
     m_window.commandInput()->setEscapeHandler(nullptr);
     QObject::disconnect(m_window.commandInput(), &QLineEdit::returnPressed, nullptr, nullptr);
     DrawingView* view = m_window.drawingView();
     view->setAnswerHandler(nullptr);
-    view->setTextHandler(nullptr);
     view->clearRequest();
 }
 
@@ -108,21 +107,61 @@ void InteractiveSession::provide(const zhost::InputRequest& request)
 
 bool InteractiveSession::closing()
 {
-    if (m_running && zhost::isDocumentModified(zhost::currentDocument())) {
-        // The running command is cancelled first; the question comes when it has ended.
+    // Closed again before what was cancelled has ended: the first close goes on.
+    if (m_closeAfterCommand)
+        return false;
+    if (m_running || m_waiting) {
+        // A command, or a window's pick or drag, is cancelled first as Escape would cancel it
+        // (with every prompt after it), so its temporary graphics go; the question comes when
+        // it has ended.
         m_closeAfterCommand = true;
         m_closing = true;
         if (m_loop)
             m_loop->quit();
+        // A window's operation ends when its slot returns, not in a command of ours (the timer
+        // belongs to the session, so nothing fires after it).
+        QTimer::singleShot(0, &m_queueTimer, [this] { closeWhenIdle(); });
         return false;
     }
-    if (!m_running && !settleChanges())
+    if (!settleChanges())
         return false;
-    // A prompt that waits is cancelled, and so is every prompt after it.
     m_closing = true;
-    if (m_loop)
-        m_loop->quit();
+    end();
     return true;
+}
+
+void InteractiveSession::closeWhenIdle()
+{
+    if (!m_closeAfterCommand)
+        return;
+    if (m_running || m_waiting || QApplication::activeModalWidget()) {
+        QTimer::singleShot(50, &m_queueTimer, [this] { closeWhenIdle(); });
+        return;
+    }
+    m_closeAfterCommand = false;
+    m_closing = false;
+    m_window.close();
+}
+
+void InteractiveSession::setEndHandler(std::function<void()> handler)
+{
+    m_onEnd = std::move(handler);
+}
+
+void InteractiveSession::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    // The plug-in's windows go with the host's, the hidden ones too.
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = other->windowType();
+        if (other != &m_window && (type == Qt::Window || type == Qt::Dialog)
+            && (other->isVisible() || other->parentWidget() == &m_window))
+            other->close();
+    }
+    if (m_onEnd)
+        m_onEnd();
 }
 
 bool InteractiveSession::settleChanges()
@@ -294,17 +333,15 @@ void InteractiveSession::afterCommand()
     }
     updateTitle();
     m_window.drawingView()->refresh();
-    if (m_closeAfterCommand) {
-        // The window was closed while the command ran: now the question can be asked.
-        m_closeAfterCommand = false;
-        m_closing = false;
-        m_window.close();
-    }
+    // The window was closed while the command ran: now the question can be asked.
+    closeWhenIdle();
 }
 
 int runInteractive(HostMainWindow& window)
 {
     InteractiveSession session(window);
+    session.setEndHandler([] { QCoreApplication::quit(); });
+    window.placeOnScreen();
     window.show();
     window.raise();
     window.activateWindow();

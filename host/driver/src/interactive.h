@@ -41,6 +41,9 @@ public:
     // since it was opened or saved, asks Save / Discard / Cancel. True when the drawing may be
     // left (saved, discarded or unchanged); false on Cancel or a failed save.
     bool settleChanges();
+    // Called once when the window has closed for good (the program then quits).
+    void setEndHandler(std::function<void()> handler);
+    bool hasEnded() const { return m_ended; }
 
 private:
     void provide(const zhost::InputRequest& request);
@@ -49,7 +52,11 @@ private:
     void fromView(const std::string& line);
     void afterCommand();
     void runQueued();
+    // The window's close: whatever waits for input is cancelled first and the close comes
+    // again once it has ended; then unsaved changes are settled.
     bool closing();
+    void closeWhenIdle();
+    void end();
     void updateTitle();
 
     HostMainWindow& m_window;
@@ -58,13 +65,15 @@ private:
     bool m_waiting = false;
     bool m_answered = false;
     bool m_closing = false;
-    bool m_closeAfterCommand = false; // the window closes once the cancelled command ended
+    bool m_closeAfterCommand = false; // the window closes once what was cancelled has ended
+    bool m_ended = false;
     bool m_running = false;
     QEventLoop* m_loop = nullptr;
     QString m_lastCommand;
     AcApDocument* m_document = nullptr;
     QTimer m_queueTimer;
     std::function<void(const zhost::InputRequest&)> m_hook;
+    std::function<void()> m_onEnd;
 };
 
 // Shows the window for a person and runs until it is closed; the exit code of the event loop.

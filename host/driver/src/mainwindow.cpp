@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -14,7 +15,19 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "drawingview.h"
+
+namespace {
+
+// The size the interactive layout is made for.
+const QSize kInteractiveSize(1100, 800);
+// Room for the title bar and borders the window manager adds around a window not yet shown.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 40;
+
+} // namespace
 
 CommandInput::CommandInput(QWidget* parent) : QLineEdit(parent)
 {
@@ -86,6 +99,7 @@ void HostMainWindow::enableInteractive()
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("drawingSplitter"));
     m_view = new DrawingView(splitter);
+    m_view->installEventFilter(this);
 
     auto* panel = new QWidget(splitter);
     auto* panelLayout = new QVBoxLayout(panel);
@@ -95,6 +109,7 @@ void HostMainWindow::enableInteractive()
     m_commandLine->setParent(panel);
     m_commandLine->setFont(fixed);
     m_commandLine->setFocusPolicy(Qt::ClickFocus);
+    m_commandLine->installEventFilter(this);
     panelLayout->addWidget(m_commandLine);
     auto* inputRow = new QHBoxLayout;
     m_prompt = new QLabel(panel);
@@ -119,7 +134,7 @@ void HostMainWindow::enableInteractive()
         tools->addAction(QStringLiteral("Zoom Extents"), m_view, [this] { m_view->zoomExtents(); });
     m_zoomExtents->setObjectName(QStringLiteral("zoomExtentsAction"));
     m_zoomExtents->setToolTip(
-        QStringLiteral("Zoom to the drawing's extents (Z, double middle click)"));
+        QStringLiteral("Zoom to the drawing's extents (Home, double middle click)"));
     QAction* zoomIn = tools->addAction(QStringLiteral("Zoom In"), m_view,
                                        [this] { m_view->zoomAt(1.5, m_view->rect().center()); });
     zoomIn->setObjectName(QStringLiteral("zoomInAction"));
@@ -131,6 +146,14 @@ void HostMainWindow::enableInteractive()
     dark->setObjectName(QStringLiteral("darkBackgroundAction"));
     dark->setCheckable(true);
     connect(dark, &QAction::toggled, m_view, [this](bool on) { m_view->setDarkBackground(on); });
+    m_snap = tools->addAction(QStringLiteral("Snap to Ends"));
+    m_snap->setObjectName(QStringLiteral("snapAction"));
+    m_snap->setCheckable(true);
+    m_snap->setChecked(m_view->snapping());
+    m_snap->setShortcut(QKeySequence(Qt::Key_F3));
+    m_snap->setToolTip(QStringLiteral(
+        "Snap clicked points to ends, insertion points and centres (F3 switches it)"));
+    connect(m_snap, &QAction::toggled, m_view, [this](bool on) { m_view->setSnapping(on); });
 
     m_coordinates = new QLabel(this);
     m_coordinates->setObjectName(QStringLiteral("cursorCoordinates"));
@@ -143,8 +166,25 @@ void HostMainWindow::enableInteractive()
                                    .replace(QLatin1Char(','), QStringLiteral(", ")));
     });
     setPrompt(QString());
-    resize(1100, 800);
+    resize(kInteractiveSize);
     m_input->setFocus();
+}
+
+void HostMainWindow::placeOnScreen()
+{
+    const QScreen* where = screen();
+    if (!where)
+        return;
+    const QRect area = where->availableGeometry();
+    // Before the first show the window manager's frame is not known yet: leave room for it.
+    const QSize frame =
+        isVisible() ? frameGeometry().size() - size() : QSize(kFrameWidth, kFrameHeight);
+    const QSize inner =
+        kInteractiveSize.boundedTo(area.size() - frame).expandedTo(minimumSizeHint());
+    resize(inner);
+    const QSize outer = inner + frame;
+    move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+         area.top() + std::max(0, (area.height() - outer.height()) / 2));
 }
 
 void HostMainWindow::setPrompt(const QString& prompt)
@@ -158,6 +198,22 @@ void HostMainWindow::setPrompt(const QString& prompt)
 void HostMainWindow::setCloseHandler(std::function<bool()> handler)
 {
     m_onClose = std::move(handler);
+}
+
+bool HostMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_commandLine || watched == m_view) && m_input
+        && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (!text.isEmpty() && text.at(0).isPrint()
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            m_input->setFocus();
+            m_input->insert(text);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void HostMainWindow::closeEvent(QCloseEvent* event)

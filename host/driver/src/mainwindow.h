@@ -49,6 +49,11 @@ public:
     CommandInput* commandInput() const { return m_input; }
     QLabel* promptLabel() const { return m_prompt; }
     QAction* zoomExtentsAction() const { return m_zoomExtents; }
+    // End-point snapping on and off (F3), checked when on.
+    QAction* snapAction() const { return m_snap; }
+    // Sizes and places the window inside the available area of its screen (what panels and
+    // docks leave), centred, no larger than the interactive layout wants.
+    void placeOnScreen();
     // The text left of the input line ("Command:" when no prompt waits).
     void setPrompt(const QString& prompt);
     // Asked when the window is to close; false keeps it open (the interactive session asks
@@ -57,6 +62,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Whatever types a character while the drawing view or the transcript has the focus goes
+    // to the input line ("-10,-150", "zentasettings"): the view's own keys type nothing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPlainTextEdit* m_commandLine = nullptr;
@@ -65,5 +73,6 @@ private:
     QLabel* m_prompt = nullptr;
     QLabel* m_coordinates = nullptr;
     QAction* m_zoomExtents = nullptr;
+    QAction* m_snap = nullptr;
     std::function<bool()> m_onClose;
 };

@@ -41,7 +41,6 @@ private:
     AcDbDatabase* m_database = nullptr;
     int m_lockDepth = 0;
     AcAp::DocLockMode m_lockMode = AcAp::kNone;
-    unsigned long long m_savedChanges = 0; // the database's change count when opened or saved
 };
 
 class AcApDocManager

@@ -479,6 +479,10 @@ private:
     // close() then leaves it to its owner.
     bool m_ownedByObject = false;
     std::vector<XDataEntry> m_xdata;
+    // The database's change count when the object joined it and when it last changed: what
+    // tells a drawing that changed from one that only held temporary objects.
+    unsigned long long m_joinedAt = 0;
+    unsigned long long m_changedAt = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -38,6 +38,11 @@ long liveResultBufferCount();
 // Advances on every change to db (an object added, changed or erased, the current layer or text
 // style set); 0 for null. The host program compares it to tell a changed drawing.
 unsigned long long changeCount(const AcDbDatabase* db);
+// True when db changed since markUnchanged (or since it was made): an object added, changed or
+// erased, or the current layer or text style set to another. An object added since then and
+// erased again (a temporary marker) leaves no change behind.
+bool hasChanges(const AcDbDatabase* db);
+void markUnchanged(AcDbDatabase* db);
 
 // ---- Current space (tests) ------------------------------------------------------------------
 // Makes a block table record of db the current space (e.g. paper space).

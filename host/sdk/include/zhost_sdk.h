@@ -17,7 +17,7 @@ namespace zhost {
 
 // ---- Documents -------------------------------------------------------------------------
 
-// A new document with its own database, named "Drawing<N>.dwg" like an unsaved drawing, made
+// A new document with its own database, named "Drawing<N>.dxf" like an unsaved drawing, made
 // current.
 AcApDocument* newDocument();
 // A new document with exactly this file name (empty allowed).
@@ -138,6 +138,8 @@ struct InputRequest
     AcGePoint3d basePoint;
     // While a jig drags: the entity it shows at the cursor (not opened; valid for the call).
     const AcDbEntity* dragEntity = nullptr;
+    // The host's PLINE: the points given so far, the line drawn up to the base point.
+    std::vector<AcGePoint3d> path;
 };
 
 // When a prompt (of a running command, or of a modeless window's slot) finds the input empty it

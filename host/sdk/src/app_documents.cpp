@@ -38,7 +38,7 @@ struct ZHostDocuments
         doc->m_fileName = fileName;
         doc->m_title = titleOf(fileName);
         doc->m_database = db ? db : new AcDbDatabase();
-        doc->m_savedChanges = zhost::changeCount(doc->m_database);
+        zhost::markUnchanged(doc->m_database);
         get().documents.push_back(doc);
         return doc;
     }
@@ -68,13 +68,13 @@ struct ZHostDocuments
 
     static bool modified(const AcApDocument* doc)
     {
-        return isOpen(doc) && zhost::changeCount(doc->m_database) != doc->m_savedChanges;
+        return isOpen(doc) && zhost::hasChanges(doc->m_database);
     }
 
     static void markSaved(AcApDocument* doc)
     {
         if (isOpen(doc))
-            doc->m_savedChanges = zhost::changeCount(doc->m_database);
+            zhost::markUnchanged(doc->m_database);
     }
 
     static void lock(AcApDocument* doc, AcAp::DocLockMode mode)
@@ -213,7 +213,7 @@ namespace zhost {
 AcApDocument* newDocument()
 {
     const int n = ++ZHostDocuments::get().drawingNumber;
-    return newDocument(L"Drawing" + std::to_wstring(n) + L".dwg", true);
+    return newDocument(L"Drawing" + std::to_wstring(n) + L".dxf", true);
 }
 
 AcApDocument* newDocument(const std::wstring& fileName, bool makeCurrent)

@@ -14,19 +14,19 @@ void drawPolyline()
     ads_point point = {0, 0, 0};
     if (acedGetPoint(nullptr, L"\nSpecify start point: ", point) != RTNORM)
         return;
-    std::vector<AcGePoint2d> vertices{AcGePoint2d(point[0], point[1])};
+    std::vector<AcGePoint3d> given{AcGePoint3d(point[0], point[1], point[2])};
     for (;;) {
         ads_point next = {0, 0, 0};
-        const int status = acedGetPoint(point, L"\nSpecify next point or Enter to end: ", next);
+        const int status = getPointAlong(given, L"\nSpecify next point or Enter to end: ", next);
         if (status == RTNONE)
             break;
         if (status != RTNORM)
             return;
-        vertices.emplace_back(next[0], next[1]);
-        point[0] = next[0];
-        point[1] = next[1];
-        point[2] = next[2];
+        given.emplace_back(next[0], next[1], next[2]);
     }
+    std::vector<AcGePoint2d> vertices;
+    for (const AcGePoint3d& p : given)
+        vertices.emplace_back(p.x, p.y);
     if (vertices.size() < 2) {
         writeLine("A polyline needs two points: nothing drawn.\n");
         return;

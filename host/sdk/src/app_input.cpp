@@ -236,11 +236,10 @@ zhost::InputRequest pointRequest(zhost::PromptKind kind, const std::wstring& pro
 }
 
 // The point prompts: a point answers, Enter gives RTNONE, anything else Escape.
-int getPoint(const ACHAR* prompt, ads_point result,
-             zhost::PromptKind kind = zhost::PromptKind::Point, const ads_point basePoint = nullptr)
+int getPoint(const zhost::InputRequest& request, ads_point result)
 {
-    const std::wstring text = promptText(prompt);
-    const PromptScope scope(pointRequest(kind, text, basePoint));
+    const std::wstring& text = request.prompt;
+    const PromptScope scope(request);
     const std::string* line = peekInput();
     if (!line) {
         echoPrompt(text, kCancelEcho);
@@ -278,9 +277,24 @@ int getPoint(const ACHAR* prompt, ads_point result,
 
 using namespace zhost::detail;
 
+int zhost::detail::getPointAlong(const std::vector<AcGePoint3d>& path, const ACHAR* prompt,
+                                 ads_point result)
+{
+    ads_point last = {0, 0, 0};
+    if (!path.empty()) {
+        last[0] = path.back().x;
+        last[1] = path.back().y;
+        last[2] = path.back().z;
+    }
+    zhost::InputRequest request =
+        pointRequest(zhost::PromptKind::Point, promptText(prompt), path.empty() ? nullptr : last);
+    request.path = path;
+    return getPoint(request, result);
+}
+
 int acedGetPoint(const ads_point basePoint, const ACHAR* prompt, ads_point result)
 {
-    return getPoint(prompt, result, zhost::PromptKind::Point, basePoint);
+    return getPoint(pointRequest(zhost::PromptKind::Point, promptText(prompt), basePoint), result);
 }
 
 int acedGetCorner(const ads_point basePoint, const ACHAR* prompt, ads_point result)
@@ -288,7 +302,7 @@ int acedGetCorner(const ads_point basePoint, const ACHAR* prompt, ads_point resu
     // The host needs the first corner to draw the rectangle from.
     if (!basePoint)
         return RTERROR;
-    return getPoint(prompt, result, zhost::PromptKind::Corner, basePoint);
+    return getPoint(pointRequest(zhost::PromptKind::Corner, promptText(prompt), basePoint), result);
 }
 
 int acedGetString(int cronly, const ACHAR* prompt, ACHAR* result, size_t bufLen)

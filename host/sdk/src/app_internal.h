@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "acstring.h"
 #include "adesk.h"
@@ -73,6 +74,9 @@ const std::string* peekInput();
 // The prompt an interactive input provider is asked for; every prompt announces itself.
 void beginPrompt(const zhost::InputRequest& request);
 void endPrompt();
+// A point prompt of the host's own line drawing: from the last point of path, with the
+// segments given so far shown to the person drawing (PLINE).
+int getPointAlong(const std::vector<AcGePoint3d>& path, const ACHAR* prompt, ads_point result);
 void consumeInput();
 void resetInput();
 // Lines waiting on the input.
@@ -88,6 +92,8 @@ void resetRuntimeRecords();
 void resetSelections();
 void resetJigRecords();
 void noteJigInputControls(int controls);
+// The prompt a person sees while a jig drags: the jig's own, or one saying what to do.
+std::wstring dragPrompt(const std::wstring& jigPrompt);
 
 // ---- Runtime ---------------------------------------------------------------------------
 

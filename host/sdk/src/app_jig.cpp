@@ -15,6 +15,13 @@ int& lastControls()
 
 } // namespace
 
+std::wstring dragPrompt(const std::wstring& jigPrompt)
+{
+    if (jigPrompt.find_first_not_of(L" \t\n") != std::wstring::npos)
+        return jigPrompt;
+    return L"Specify insertion point or Escape to cancel";
+}
+
 void noteJigInputControls(int controls)
 {
     lastControls() = controls;
@@ -70,7 +77,8 @@ AcEdJig::DragStatus AcEdJig::drag()
             // A person drags the jig's entity (as its last update left it) with the cursor.
             zhost::InputRequest request;
             request.kind = zhost::PromptKind::Drag;
-            request.prompt = m_prompt;
+            // Without a prompt of the jig's own the person is still told what to do.
+            request.prompt = dragPrompt(m_prompt);
             request.dragEntity = entity();
             beginPrompt(request);
             struct PromptEnd

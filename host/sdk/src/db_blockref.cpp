@@ -213,7 +213,7 @@ Acad::ErrorStatus AcDbBlockReference::appendAttribute(AcDbObjectId& id, AcDbAttr
         return Acad::eAlreadyInDb;
     if (isErased())
         return Acad::eWasErased;
-    if (!zWritable("appendAttribute"))
+    if (!ZDb::writable(this, "appendAttribute"))
         return Acad::eNotOpenForWrite;
     m_attributes.push_back(attribute);
     if (database()) {

@@ -255,7 +255,7 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& id, AcDbE
         return Acad::eNotInDatabase;
     if (isErased())
         return Acad::eWasErased;
-    if (!zWritable("appendAcDbEntity"))
+    if (!ZDb::writable(this, "appendAcDbEntity"))
         return Acad::eNotOpenForWrite;
     if (entity->database() || ZDb::ownedByObject(entity))
         return Acad::eAlreadyInDb;
@@ -539,7 +539,7 @@ Acad::ErrorStatus AcDbSymbolTable::add(AcDbObjectId& id, AcDbSymbolTableRecord* 
         return Acad::eNullObjectPointer;
     if (!database())
         return Acad::eNotInDatabase;
-    if (!zWritable("add"))
+    if (!ZDb::writable(this, "add"))
         return Acad::eNotOpenForWrite;
     if (rec->database())
         return Acad::eAlreadyInDb;
@@ -797,8 +797,11 @@ Acad::ErrorStatus AcDbDatabase::setClayer(AcDbObjectId layerId)
     auto* layer = AcDbLayerTableRecord::cast(ZDb::lookup(layerId));
     if (!layer || layer->database() != this || layer->isErased())
         return Acad::eInvalidInput;
-    m_impl->clayer = layerId;
-    ++m_impl->changes;
+    if (m_impl->clayer != layerId) {
+        m_impl->clayer = layerId;
+        ++m_impl->changes;
+        m_impl->settingsChanged = true;
+    }
     return Acad::eOk;
 }
 
@@ -807,8 +810,11 @@ Acad::ErrorStatus AcDbDatabase::setTextstyle(AcDbObjectId styleId)
     auto* style = AcDbTextStyleTableRecord::cast(ZDb::lookup(styleId));
     if (!style || style->database() != this || style->isErased())
         return Acad::eInvalidInput;
-    m_impl->textstyle = styleId;
-    ++m_impl->changes;
+    if (m_impl->textstyle != styleId) {
+        m_impl->textstyle = styleId;
+        ++m_impl->changes;
+        m_impl->settingsChanged = true;
+    }
     return Acad::eOk;
 }
 

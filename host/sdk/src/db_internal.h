@@ -20,6 +20,12 @@ struct AcDbDatabase::Impl
     std::vector<zhost::ForeignPart> foreignTableRecords; // linetypes, dimension styles of a file
     // Advances on every change to the database.
     unsigned long long changes = 0;
+    // Since the drawing was last marked unchanged (opened or saved), at change count cleanAt:
+    // the objects changed that still count (not erased again after joining since then) and
+    // whether a setting of the database changed.
+    unsigned long long cleanAt = 0;
+    long long lastingChanges = 0;
+    bool settingsChanged = false;
 };
 
 struct AcDbSymbolTable::Index
@@ -111,7 +117,17 @@ struct ZDb
 
     static bool ownedByObject(const AcDbObject* obj) { return obj->m_ownedByObject; }
     static void setOwnedByObject(AcDbObject* obj, bool owned) { obj->m_ownedByObject = owned; }
-    static void setErased(AcDbObject* obj, bool erased) { obj->m_erased = erased; }
+    // Sets the erased flag and keeps the database's lasting changes in step.
+    static void setErased(AcDbObject* obj, bool erased);
+    // obj (resident) changed since its drawing was last unchanged, and it is not an object
+    // that joined since then and was erased again: the change still shows in the drawing.
+    static bool lastingChange(const AcDbObject* obj);
+    // A change to obj (resident): the change count advances and obj counts as changed.
+    static void noteChange(AcDbObject* obj);
+    // The write check alone, for adding a member to obj (an entity to a block table record, a
+    // record to a table, an attribute to a reference): the member joining is the change, so a
+    // member added and erased again leaves obj as it was.
+    static bool writable(AcDbObject* obj, const char* operation);
     // Text math without the write check (a reference moves its attributes).
     static Acad::ErrorStatus transformText(AcDbText* text, const AcGeMatrix3d& m);
     static void copyTextFrom(AcDbText* to, const AcDbText* from, const AcGeMatrix3d& m);

@@ -125,7 +125,8 @@ void ZDb::makeResident(AcDbDatabase* db, AcDbObject* obj, AcDbObjectId owner, bo
     obj->m_owner = owner;
     registry()[obj->m_handle] = obj;
     impl(db).objects.push_back(obj);
-    ++impl(db).changes;
+    obj->m_joinedAt = impl(db).changes + 1;
+    noteChange(obj);
     --liveNonResident();
     if (openForWrite) {
         obj->m_writer = true;
@@ -134,11 +135,56 @@ void ZDb::makeResident(AcDbDatabase* db, AcDbObject* obj, AcDbObjectId owner, bo
     obj->zOnAddedToDatabase();
 }
 
+bool ZDb::lastingChange(const AcDbObject* obj)
+{
+    const DbImpl& db = impl(obj->m_database);
+    return obj->m_changedAt > db.cleanAt && !(obj->m_erased && obj->m_joinedAt > db.cleanAt);
+}
+
+void ZDb::noteChange(AcDbObject* obj)
+{
+    const bool before = lastingChange(obj);
+    obj->m_changedAt = ++impl(obj->m_database).changes;
+    if (!before && lastingChange(obj))
+        ++impl(obj->m_database).lastingChanges;
+}
+
+void ZDb::setErased(AcDbObject* obj, bool erased)
+{
+    if (!obj->m_database) {
+        obj->m_erased = erased;
+        return;
+    }
+    const bool before = lastingChange(obj);
+    obj->m_erased = erased;
+    const bool after = lastingChange(obj);
+    impl(obj->m_database).lastingChanges +=
+        static_cast<long long>(after) - static_cast<long long>(before);
+}
+
 namespace zhost {
 
 unsigned long long changeCount(const AcDbDatabase* db)
 {
     return db ? ZDb::impl(db).changes : 0;
+}
+
+bool hasChanges(const AcDbDatabase* db)
+{
+    if (!db)
+        return false;
+    const ZDb::DbImpl& impl = ZDb::impl(db);
+    return impl.settingsChanged || impl.lastingChanges > 0;
+}
+
+void markUnchanged(AcDbDatabase* db)
+{
+    if (!db)
+        return;
+    ZDb::DbImpl& impl = ZDb::impl(db);
+    impl.cleanAt = impl.changes;
+    impl.lastingChanges = 0;
+    impl.settingsChanged = false;
 }
 
 int openObjectCount()
@@ -365,17 +411,25 @@ bool AcDbObject::isWriteEnabled() const
     return !m_database || m_writer;
 }
 
-bool AcDbObject::zWritable(const char* operation)
+bool ZDb::writable(AcDbObject* obj, const char* operation)
 {
-    if (!m_database)
+    if (!obj->m_database)
         return true;
-    if (m_writer) {
-        ++ZDb::changeStamp();
-        ++ZDb::impl(m_database).changes;
+    if (obj->m_writer) {
+        ++changeStamp();
         return true;
     }
-    ZDb::fault(std::string(operation) + " on an object not open for write: " + ZDb::describe(this));
+    fault(std::string(operation) + " on an object not open for write: " + describe(obj));
     return false;
+}
+
+bool AcDbObject::zWritable(const char* operation)
+{
+    if (!ZDb::writable(this, operation))
+        return false;
+    if (m_database)
+        ZDb::noteChange(this);
+    return true;
 }
 
 void AcDbObject::assertReadEnabled() const
@@ -421,7 +475,7 @@ Acad::ErrorStatus AcDbObject::erase(Adesk::Boolean erasing)
         if (es != Acad::eOk)
             return es;
     }
-    m_erased = erasing;
+    ZDb::setErased(this, erasing);
     zOnErase(erasing);
     return Acad::eOk;
 }
