@@ -16,6 +16,7 @@
 #include "arxhost.h"
 #include "bench_drawing.h"
 #include "bench_home.h"
+#include "hostiledrawings.h"
 #include "zhost.h"
 #include "zhost_db.h"
 #include "zhost_dxf.h"
@@ -284,6 +285,40 @@ void BM_OpenBlockChain(benchmark::State& state)
 BENCHMARK(BM_OpenBlockChain)
     ->RangeMultiplier(4)
     ->Range(64, 1024)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// state.range(0) dimensions that all show one block of a million nested lines: opened, then
+// each entity measured and outlined once as a selection does. The block's outline is made once
+// and shared, so the time grows with the dimensions only.
+void BM_OpenDimensionsOfOneBlock(benchmark::State& state)
+{
+    const std::string text =
+        zentatest::dimensionsOfOneBlockText(static_cast<int>(state.range(0)), 6);
+    for (auto _ : state) {
+        std::string error;
+        std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
+        if (!db) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        size_t pieces = 0;
+        zhost::forEachReadableEntity(zhost::blockRecordId(db.get(), ACDB_MODEL_SPACE),
+                                     [&](AcDbObjectId, const AcDbEntity* entity) {
+                                         AcDbExtents extents;
+                                         entity->getGeomExtents(extents);
+                                         zhost::Segments own;
+                                         std::vector<zhost::ShownOutline> shown;
+                                         zhost::entityOutline(entity, own, shown);
+                                         pieces += own.size() + shown.size();
+                                     });
+        benchmark::DoNotOptimize(pieces);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_OpenDimensionsOfOneBlock)
+    ->RangeMultiplier(10)
+    ->Range(5, 500)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
