@@ -288,13 +288,14 @@ BENCHMARK(BM_OpenBlockChain)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
-// state.range(0) dimensions that all show one block of a million nested lines: opened, then
-// each entity measured and outlined once as a selection does. The block's outline is made once
-// and shared, so the time grows with the dimensions only.
-void BM_OpenDimensionsOfOneBlock(benchmark::State& state)
+// state.range(0) dimensions that show a block of a million nested lines, all the same block
+// (state.range(1) 0) or each its own inserting the same nest (1): opened, then each entity
+// measured and outlined once as a selection does. A definition's outline is made once and
+// shared, all of them within one budget, so the time grows with the dimensions only.
+void BM_OpenNestedDimensions(benchmark::State& state)
 {
     const std::string text =
-        zentatest::dimensionsOfOneBlockText(static_cast<int>(state.range(0)), 6);
+        zentatest::nestedDimensionsText(static_cast<int>(state.range(0)), 6, state.range(1) != 0);
     for (auto _ : state) {
         std::string error;
         std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
@@ -314,12 +315,9 @@ void BM_OpenDimensionsOfOneBlock(benchmark::State& state)
                                      });
         benchmark::DoNotOptimize(pieces);
     }
-    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OpenDimensionsOfOneBlock)
-    ->RangeMultiplier(10)
-    ->Range(5, 500)
-    ->Complexity(benchmark::oN)
+BENCHMARK(BM_OpenNestedDimensions)
+    ->ArgsProduct({{5, 50, 500}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

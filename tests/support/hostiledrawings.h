@@ -2,20 +2,26 @@
 // their memory, the benchmarks time them).
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 namespace zentatest {
 
-// `dimensions` dimensions that all show one block; the block nests `depth` levels of blocks,
-// each inserting the one below ten times (the lowest holds ten lines), so it draws 10^depth
-// lines from a few kilobytes.
-inline std::string dimensionsOfOneBlockText(int dimensions, int depth)
+// `dimensions` dimensions that all show one block (or each a block of its own, as CAD programs
+// write them, all inserting the same nest); the block nests `depth` levels of blocks, each
+// inserting the one below ten times (the lowest holds ten lines), so it draws 10^depth lines from
+// a few kilobytes.
+inline std::string nestedDimensionsText(int dimensions, int depth, bool blockEach = false)
 {
     std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1021\n0\nENDSEC\n"
                        "0\nSECTION\n2\nBLOCKS\n";
     const auto number = [](double v) { return std::to_string(v); };
-    for (int level = 0; level <= depth; ++level) {
-        const std::string name = level == depth ? "*D1" : "NEST" + std::to_string(level);
+    const auto dimensionBlock = [&](int i) { return "*D" + std::to_string(blockEach ? i + 1 : 1); };
+    const int blocks = depth + (blockEach ? dimensions : 1);
+    for (int k = 0; k < blocks; ++k) {
+        const int level = std::min(k, depth);
+        const std::string name =
+            level == depth ? dimensionBlock(k - depth) : "NEST" + std::to_string(level);
         text += "0\nBLOCK\n8\n0\n2\n" + name + "\n70\n" + (level == depth ? "1" : "0")
                 + "\n10\n0\n20\n0\n30\n0\n3\n" + name + "\n1\n\n";
         for (int i = 0; i < (level == depth ? 1 : 10); ++i) {
@@ -31,8 +37,8 @@ inline std::string dimensionsOfOneBlockText(int dimensions, int depth)
     }
     text += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
     for (int i = 0; i < dimensions; ++i) {
-        text += "0\nDIMENSION\n100\nAcDbEntity\n8\n0\n100\nAcDbDimension\n2\n*D1\n10\n10\n20\n"
-                + number(i) + "\n30\n0\n11\n5\n21\n" + number(i)
+        text += "0\nDIMENSION\n100\nAcDbEntity\n8\n0\n100\nAcDbDimension\n2\n" + dimensionBlock(i)
+                + "\n10\n10\n20\n" + number(i) + "\n30\n0\n11\n5\n21\n" + number(i)
                 + "\n31\n0\n70\n32\n3\nStandard\n100\nAcDbAlignedDimension\n13\n0\n23\n" + number(i)
                 + "\n33\n0\n14\n10\n24\n" + number(i) + "\n34\n0\n100\nAcDbRotatedDimension\n";
     }

@@ -1,6 +1,7 @@
 // Block references and their attributes.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -82,6 +83,9 @@ struct OutlineCache
 {
     unsigned long long stamp = 0;
     size_t held = 0;
+    // While a definition's outline is made: the segments it may still take from the drawing's
+    // budget; a nested definition that does not fit is its box.
+    size_t room = SIZE_MAX;
     std::unordered_map<AcDbObjectId, SharedSegments> byBlock;
 };
 
@@ -117,6 +121,8 @@ SharedSegments definitionShape(AcDbObjectId blockId)
     // Nested definitions are copied into this one's outline, which is then shared whole.
     std::vector<zhost::ShownOutline>* const collector = ZDb::shownOutlines();
     ZDb::shownOutlines() = nullptr;
+    const size_t outerRoom = cache.room;
+    cache.room = kDrawingOutlineBudget - std::min(cache.held, kDrawingOutlineBudget);
     zhost::Segments shape;
     if (auto* rec = AcDbBlockTableRecord::cast(ZDb::lookup(blockId))) {
         for (AcDbObjectId id : ZDb::entities(rec)) {
@@ -132,6 +138,7 @@ SharedSegments definitionShape(AcDbObjectId blockId)
             addBox(box, shape);
     }
     ZDb::shownOutlines() = collector;
+    cache.room = outerRoom;
     shape.shrink_to_fit();
     auto shared = std::make_shared<const zhost::Segments>(std::move(shape));
     if (cache.stamp == ZDb::changeStamp()) {
@@ -411,13 +418,15 @@ void ZDb::definitionOutline(AcDbObjectId blockId, const AcGeMatrix3d& m, zhost::
         shown->push_back({definitionShape(blockId), m});
         return;
     }
-    if (segments.size() >= kOutlineBudget) {
+    const SharedSegments shape = definitionShape(blockId);
+    const size_t room = outlineCache().room;
+    if (segments.size() >= kOutlineBudget || shape->size() > room
+        || segments.size() > room - shape->size()) {
         AcDbExtents box;
         if (definitionExtentsUnder(blockId, m, box))
             addBox(box, segments);
         return;
     }
-    const SharedSegments shape = definitionShape(blockId);
     for (const auto& segment : *shape)
         segments.emplace_back(m * segment.first, m * segment.second);
 }
