@@ -16,6 +16,7 @@
 #include "arxhost.h"
 #include "bench_drawing.h"
 #include "bench_home.h"
+#include "hostiledrawings.h"
 #include "zhost.h"
 #include "zhost_db.h"
 #include "zhost_dxf.h"
@@ -285,6 +286,38 @@ BENCHMARK(BM_OpenBlockChain)
     ->RangeMultiplier(4)
     ->Range(64, 1024)
     ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// state.range(0) dimensions that show a block of a million nested lines, all the same block
+// (state.range(1) 0) or each its own inserting the same nest (1): opened, then each entity
+// measured and outlined once as a selection does. A definition's outline is made once and
+// shared, all of them within one budget, so the time grows with the dimensions only.
+void BM_OpenNestedDimensions(benchmark::State& state)
+{
+    const std::string text =
+        zentatest::nestedDimensionsText(static_cast<int>(state.range(0)), 6, state.range(1) != 0);
+    for (auto _ : state) {
+        std::string error;
+        std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
+        if (!db) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        size_t pieces = 0;
+        zhost::forEachReadableEntity(zhost::blockRecordId(db.get(), ACDB_MODEL_SPACE),
+                                     [&](AcDbObjectId, const AcDbEntity* entity) {
+                                         AcDbExtents extents;
+                                         entity->getGeomExtents(extents);
+                                         zhost::Segments own;
+                                         std::vector<zhost::ShownOutline> shown;
+                                         zhost::entityOutline(entity, own, shown);
+                                         pieces += own.size() + shown.size();
+                                     });
+        benchmark::DoNotOptimize(pieces);
+    }
+}
+BENCHMARK(BM_OpenNestedDimensions)
+    ->ArgsProduct({{5, 50, 500}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

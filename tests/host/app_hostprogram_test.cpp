@@ -3,9 +3,12 @@
 #include "zentatest.h"
 
 #include <dlfcn.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -486,4 +489,121 @@ TEST_F(AppHostProgram, AWriteReplacesTheFileAndKeepsItsModeAndLinks)
     // A folder is no file to replace.
     EXPECT_FALSE(zhost::writeFileWhole(dir, "x", &error));
     EXPECT_EQ(error, "cannot write \"" + dir + "\": it is no regular file");
+}
+
+// The file replaced stays the same file to everyone who knew it: its owner, its other names,
+// the link that named it; a chain of links that never ends is refused.
+TEST_F(AppHostProgram, AWriteKeepsTheOwnerOtherNamesAndLinksOfTheFileItReplaces)
+{
+    const std::string dir = QFile::encodeName(tempDir()).toStdString();
+    const auto textOf = [](const std::string& path) {
+        std::string text;
+        zhost::readRegularFile(path, 1 << 20, text, nullptr, nullptr);
+        return text;
+    };
+    const auto isLink = [](const std::string& path) {
+        struct stat info = {};
+        return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    };
+    const auto statOf = [](const std::string& path) {
+        struct stat info = {};
+        ::stat(path.c_str(), &info);
+        return info;
+    };
+    const bool root = ::geteuid() == 0;
+    std::string error;
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string&)> make;  // makes the case's files in a folder
+        const char* written;                           // the name written, in that folder
+        const char* readBack;                          // where the new text is found
+        std::function<void(const std::string&)> check; // what else must hold
+    };
+    const Case cases[] = {
+        {"another user's file keeps its owner, group and mode",
+         [&](const std::string& d) {
+             ASSERT_TRUE(zhost::writeFileWhole(d + "/plan.dxf", "old", &error)) << error;
+             ASSERT_EQ(::chown((d + "/plan.dxf").c_str(), 4321, 4322), 0);
+             ASSERT_EQ(::chmod((d + "/plan.dxf").c_str(), 0604), 0);
+         },
+         "plan.dxf", "plan.dxf",
+         [&](const std::string& d) {
+             const struct stat info = statOf(d + "/plan.dxf");
+             EXPECT_EQ(info.st_uid, 4321u);
+             EXPECT_EQ(info.st_gid, 4322u);
+             EXPECT_EQ(info.st_mode & 07777, 0604u);
+         }},
+        {"a hard link shows the new text",
+         [&](const std::string& d) {
+             ASSERT_TRUE(zhost::writeFileWhole(d + "/plan.dxf", "older and longer", &error));
+             ASSERT_EQ(::link((d + "/plan.dxf").c_str(), (d + "/other.dxf").c_str()), 0);
+         },
+         "plan.dxf", "other.dxf",
+         [&](const std::string& d) {
+             EXPECT_EQ(statOf(d + "/plan.dxf").st_ino, statOf(d + "/other.dxf").st_ino);
+             EXPECT_EQ(statOf(d + "/plan.dxf").st_nlink, 2u);
+             EXPECT_EQ(textOf(d + "/plan.dxf"), "new text");
+         }},
+        {"a dangling link makes its target",
+         [&](const std::string& d) {
+             ASSERT_EQ(::symlink((d + "/made.dxf").c_str(), (d + "/link.dxf").c_str()), 0);
+         },
+         "link.dxf", "made.dxf",
+         [&](const std::string& d) { EXPECT_TRUE(isLink(d + "/link.dxf")); }},
+        {"a relative chain of links ending nowhere makes its end",
+         [&](const std::string& d) {
+             ASSERT_EQ(::mkdir((d + "/sub").c_str(), 0755), 0);
+             ASSERT_EQ(::symlink("sub/middle.dxf", (d + "/link.dxf").c_str()), 0);
+             ASSERT_EQ(::symlink("end.dxf", (d + "/sub/middle.dxf").c_str()), 0);
+         },
+         "link.dxf", "sub/end.dxf",
+         [&](const std::string& d) {
+             EXPECT_TRUE(isLink(d + "/link.dxf"));
+             EXPECT_TRUE(isLink(d + "/sub/middle.dxf"));
+         }},
+    };
+    int folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!root && std::string(c.name).find("owner") != std::string::npos)
+            continue; // giving a file away takes root
+        const std::string d = dir + "/case" + std::to_string(folder++);
+        ASSERT_EQ(::mkdir(d.c_str(), 0755), 0);
+        c.make(d);
+        ASSERT_TRUE(zhost::writeFileWhole(d + "/" + c.written, "new text", &error)) << error;
+        EXPECT_EQ(textOf(d + "/" + c.readBack), "new text");
+        c.check(d);
+    }
+
+    // A process that may not give a file away writes it where it stands: the owner stays.
+    if (root) {
+        const std::string file = dir + "/theirs.dxf";
+        ASSERT_TRUE(zhost::writeFileWhole(file, "old", &error));
+        ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct caps[2] = {};
+            bool written = ::syscall(SYS_capget, &header, caps) == 0;
+            caps[0].effective &= ~(1u << CAP_CHOWN);
+            written = written && ::syscall(SYS_capset, &header, caps) == 0
+                      && zhost::writeFileWhole(file, "new text", nullptr);
+            ::_exit(written ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(textOf(file), "new text");
+        EXPECT_EQ(statOf(file).st_uid, 4321u);
+    }
+
+    // A loop of links is refused and left as it was.
+    const std::string a = dir + "/a.dxf", b = dir + "/b.dxf";
+    ASSERT_EQ(::symlink(b.c_str(), a.c_str()), 0);
+    ASSERT_EQ(::symlink(a.c_str(), b.c_str()), 0);
+    EXPECT_FALSE(zhost::writeFileWhole(a, "new text", &error));
+    EXPECT_EQ(error, "cannot write \"" + a + "\": it is a link that leads back to itself");
+    EXPECT_TRUE(isLink(a));
+    EXPECT_TRUE(isLink(b));
 }

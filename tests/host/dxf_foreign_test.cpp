@@ -8,9 +8,15 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <memory>
+
+#include "hostiledrawings.h"
 #include "hostprocess.h"
+#include "memorybound.h"
 #include "pluginprobe.h"
 #include "zentatest.h"
+#include "zhost_db.h"
+#include "zhost_dxf.h"
 
 namespace {
 
@@ -109,4 +115,43 @@ TEST_F(ForeignDrawing, FloorPlanOfAnotherProgramKeepsEveryEntityThroughAPlugInCo
     const QString added =
         QString::fromUtf8(QJsonDocument(result.value("added").toArray()).toJson());
     EXPECT_TRUE(added.contains(QStringLiteral("INSERT"))) << added.toStdString();
+}
+
+// Dimensions that show a block of a million nested lines, all the same block or each its own
+// inserting the same nest: a definition's outline is made once and shared, and all of them
+// together stay within one budget, so opening the drawing, measuring and outlining it (as a
+// selection does) stays within a small bound where each dimension once held its own copy (4.7
+// GB). The bound leaves room for the sanitizer's quarantine of freed memory.
+TEST_F(ForeignDrawing, DimensionsOfNestedBlocksOpenWithinABoundedMemory)
+{
+    for (const bool blockEach : {false, true}) {
+        SCOPED_TRACE(blockEach ? "a block each" : "one block");
+        const std::string text = zentatest::nestedDimensionsText(500, 6, blockEach);
+        const zentatest::MemoryBoundRun run = zentatest::runWithinMemory(
+            [&] {
+                std::string error;
+                std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
+                if (!db)
+                    return 2;
+                int outlined = 0;
+                size_t largest = 0;
+                zhost::forEachReadableEntity(
+                    zhost::blockRecordId(db.get(), ACDB_MODEL_SPACE),
+                    [&](AcDbObjectId, const AcDbEntity* entity) {
+                        AcDbExtents extents;
+                        zhost::Segments own;
+                        std::vector<zhost::ShownOutline> shown;
+                        zhost::entityOutline(entity, own, shown);
+                        if (entity->getGeomExtents(extents) == Acad::eOk && shown.size() == 1
+                            && !shown.front().segments->empty())
+                            ++outlined;
+                        if (!shown.empty())
+                            largest = std::max(largest, shown.front().segments->size());
+                    });
+                return outlined == 500 && largest >= 100000 ? 0 : 3;
+            },
+            512LL << 20);
+        EXPECT_TRUE(run.withinBound) << "held " << (run.peakGrowth >> 20) << " MB more";
+        EXPECT_EQ(run.exitCode, 0);
+    }
 }

@@ -18,8 +18,11 @@ std::string absolutePath(const std::string& path);
 
 // Writes data to path, replacing the file only when every byte reached the disk: written to a
 // new file beside it, flushed and checked (a full disk shows there), then renamed over it, with
-// the old file's permissions (a link's target is the file replaced). On any failure the new file is
-// removed, the old one is left whole and *error (when given) says "cannot write \"PATH\": REASON".
+// the old file's owner, group and permissions. A link stays a link: its target is the file
+// replaced, or made when it is missing; a chain of links that never ends is refused. A file of
+// several names (hard links), or one whose owner this process cannot give away, is written over
+// where it stands, its new size reserved first. On any failure the new file is removed, the old
+// one is left whole and *error (when given) says "cannot write \"PATH\": REASON".
 bool writeFileWhole(const std::string& path, const std::string& data, std::string* error);
 
 // Reads a whole regular file of at most maxSize bytes into data.

@@ -417,10 +417,10 @@ void hatch(const std::vector<ForeignGroup>& groups, Segments& out)
 
 } // namespace
 
-zhost::Segments zhost::detail::foreignOutline(
-    const std::string& type, const std::vector<ForeignGroup>& groups,
-    const std::vector<ForeignPart>& parts,
-    const std::function<void(const std::string& block, Segments&)>& blockOutline)
+zhost::Segments
+zhost::detail::foreignOutline(const std::string& type, const std::vector<ForeignGroup>& groups,
+                              const std::vector<ForeignPart>& parts,
+                              const std::function<bool(const std::string& block)>& showsBlock)
 {
     Segments out;
     const Reader r(groups);
@@ -486,10 +486,9 @@ zhost::Segments zhost::detail::foreignOutline(
     } else if (type == "LEADER") {
         chain(r.points(10), false, out);
     } else if (type == "DIMENSION") {
+        // Its block shows through the entity, shared with every other that shows it.
         const std::string block = r.text(2);
-        if (!block.empty() && blockOutline)
-            blockOutline(block, out);
-        if (out.empty())
+        if (block.empty() || !showsBlock || !showsBlock(block))
             box(allPoints(r), out);
     } else {
         box(allPoints(r), out);

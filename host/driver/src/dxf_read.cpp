@@ -650,20 +650,18 @@ std::unique_ptr<AcDbEntity> Builder::makeForeign(const Entity& e)
         parts.push_back({part.type, foreignGroups(all, false), std::string()});
     }
     // A dimension shows its block, which is built by now (blocks come before the spaces).
-    auto blockOutline = [this](const std::string& name, zhost::Segments& out) {
+    AcDbObjectId shown;
+    auto showsBlock = [&](const std::string& name) {
         auto it = m_blocks.find(ZDb::fold(zhost::dxfDecodeString(name, zhost::DxfCodepage::kUtf8)));
-        if (it == m_blocks.end())
-            return;
-        auto* block = AcDbBlockTableRecord::cast(ZDb::lookup(it->second));
-        if (!block)
-            return;
-        for (AcDbObjectId id : ZDb::entities(block))
-            if (auto* ent = AcDbEntity::cast(ZDb::lookup(id)); ent && ZDb::drawnInBlock(ent))
-                zhost::entityOutline(ent, out);
+        auto* block =
+            it == m_blocks.end() ? nullptr : AcDbBlockTableRecord::cast(ZDb::lookup(it->second));
+        if (block && !ZDb::entities(block).empty())
+            shown = it->second;
+        return !shown.isNull();
     };
-    zhost::Segments outline = zhost::detail::foreignOutline(e.type, groups, parts, blockOutline);
+    zhost::Segments outline = zhost::detail::foreignOutline(e.type, groups, parts, showsBlock);
     return std::make_unique<zhost::ForeignEntity>(e.type, std::move(groups), std::move(parts),
-                                                  std::move(outline));
+                                                  std::move(outline), shown);
 }
 
 void Builder::resolveForeignHandles()

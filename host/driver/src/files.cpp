@@ -3,7 +3,6 @@
 #include "acstring.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,6 +76,49 @@ bool writeAll(int fd, const std::string& data)
     return true;
 }
 
+// The file a name stands for: a chain of symbolic links followed to its end, which need not
+// exist (a dangling link names the file to make). False for a chain that never ends.
+bool linkTarget(const std::string& given, std::string& path)
+{
+    constexpr int kMaxLinks = 40; // as the kernel's own limit
+    path = given;
+    for (int links = 0;; ++links) {
+        struct stat info = {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return true;
+        if (links == kMaxLinks)
+            return false;
+        std::vector<char> buffer(static_cast<size_t>(PATH_MAX) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size() - 1);
+        if (n <= 0)
+            return true;
+        const std::string target(buffer.data(), static_cast<size_t>(n));
+        path = target[0] == '/' ? target : folderOf(path) + "/" + target;
+    }
+}
+
+// Writes data over the file at path, keeping the file itself (owner, links, permissions). The
+// new size is reserved on the disk first, so a full disk leaves the old text whole.
+template <typename Fail>
+bool rewriteInPlace(const std::string& path, const std::string& data, const Fail& fail)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+    int code = 0;
+    if (!data.empty()
+        && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(data.size())) != 0
+        && errno != EOPNOTSUPP)
+        code = errno;
+    if (code == 0
+        && (!writeAll(fd, data) || ::ftruncate(fd, static_cast<off_t>(data.size())) != 0
+            || ::fsync(fd) != 0))
+        code = errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    return code == 0 || fail(code);
+}
+
 } // namespace
 
 std::wstring pathToWide(const std::string& bytes)
@@ -127,30 +169,29 @@ std::string absolutePath(const std::string& path)
 
 bool writeFileWhole(const std::string& given, const std::string& data, std::string* error)
 {
-    // A link stays a link: its target is the file replaced.
-    std::string path = given;
-    struct stat link = {};
-    if (::lstat(given.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* real = ::realpath(given.c_str(), nullptr)) {
-            path = real;
-            std::free(real);
-        }
-    }
     const auto failWith = [&](const std::string& reason) {
         if (error)
             *error = "cannot write \"" + given + "\": " + reason;
         return false;
     };
     const auto fail = [&](int code) { return failWith(systemReason(code)); };
+    // A link stays a link: its target is the file replaced, or made when it is missing.
+    std::string path;
+    if (!linkTarget(given, path))
+        return failWith("it is a link that leads back to itself");
     struct stat old = {};
     const bool replacing = ::stat(path.c_str(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode))
         return failWith("it is no regular file");
+    // A file of several names (hard links) is rewritten where it stands, so that every name
+    // shows the new text.
+    if (replacing && old.st_nlink > 1)
+        return rewriteInPlace(path, data, fail);
     std::string temporary = folderOf(path) + "/.zenta-save-XXXXXX";
     int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return fail(errno);
-    // The new file takes the old one's permissions, or those a new file gets.
+    // The new file takes the old one's owner, group and permissions, or those a new file gets.
     mode_t mode = 0;
     if (replacing) {
         mode = old.st_mode & 07777;
@@ -158,6 +199,15 @@ bool writeFileWhole(const std::string& given, const std::string& data, std::stri
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
+    }
+    struct stat made = {};
+    if (replacing && ::fstat(fd, &made) == 0
+        && (made.st_uid != old.st_uid || made.st_gid != old.st_gid)
+        && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Only the owner's own file keeps its owner: the old file takes the text instead.
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return rewriteInPlace(path, data, fail);
     }
     int code = 0;
     if (::fchmod(fd, mode) != 0 || !writeAll(fd, data) || ::fsync(fd) != 0)

@@ -15,6 +15,7 @@
 
 #include "zhost_db.h"
 #include "zhost_files.h"
+#include "zhost_foreign.h"
 
 namespace {
 
@@ -402,7 +403,15 @@ void DrawingRenderer::paint(QPainter& painter, const AcDbEntity* entity, const C
 void DrawingRenderer::paintOutline(QPainter& painter, const AcDbEntity* entity, const Context& ctx)
 {
     zhost::Segments segments;
-    zhost::entityOutline(entity, segments);
+    auto* foreign = zhost::ForeignEntity::cast(entity);
+    if (foreign && !foreign->shownBlock().isNull()) {
+        // The block it shows (a dimension's) is drawn as a reference draws its own.
+        Context inner;
+        paintBlock(painter, entity, foreign->shownBlock(), QTransform(), ctx, inner);
+        segments = foreign->outlineSegments();
+    } else {
+        zhost::entityOutline(entity, segments);
+    }
     if (segments.empty())
         return;
     startStroke(painter, entity, ctx, Qt::RoundCap);
@@ -569,38 +578,10 @@ void DrawingRenderer::drawTextLine(QPainter& painter, const Context& ctx, const 
 void DrawingRenderer::paintReference(QPainter& painter, const AcDbBlockReference* reference,
                                      const Context& ctx)
 {
-    if (ctx.depth >= kMaxDepth)
-        return;
-    if (++m_instances > kInstanceBudget) {
-        AcDbExtents box;
-        if (reference->getGeomExtents(box) == Acad::eOk) {
-            QPen pen(colorOf(reference, ctx), m_style.lineWidth);
-            pen.setCosmetic(true);
-            painter.setTransform(ctx.toView);
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRectF(xy(box.minPoint()), xy(box.maxPoint())));
-        }
-        return;
-    }
     Context inner;
-    inner.toView = toQTransform(reference->blockTransform()) * ctx.toView;
-    inner.inBlock = true;
-    inner.blockColor = colorOf(reference, ctx);
-    inner.blockLineWeight = reference->lineWeight();
-    if (inner.blockLineWeight == AcDb::kLnWtByLayer) {
-        const Layer* l = layer(effectiveLayer(reference, ctx));
-        inner.blockLineWeight = l ? l->lineWeight : AcDb::kLnWtByLwDefault;
-    } else if (inner.blockLineWeight == AcDb::kLnWtByBlock) {
-        inner.blockLineWeight = ctx.inBlock ? ctx.blockLineWeight : AcDb::kLnWtByLwDefault;
-    }
-    inner.blockLayer = effectiveLayer(reference, ctx);
-    inner.depth = ctx.depth + 1;
-
-    zhost::forEachReadableEntity(
-        reference->blockTableRecord(),
-        [&](AcDbObjectId, const AcDbEntity* entity) { paint(painter, entity, inner); });
-
+    if (!paintBlock(painter, reference, reference->blockTableRecord(),
+                    toQTransform(reference->blockTransform()), ctx, inner))
+        return;
     // Attributes lie in the reference's own space; ByBlock in them is the reference's colour.
     Context attributes = ctx;
     attributes.inBlock = true;
@@ -612,6 +593,41 @@ void DrawingRenderer::paintReference(QPainter& painter, const AcDbBlockReference
         paint(painter, attribute, own);
     };
     zhost::forEachReadableAttribute(reference, paintAttribute);
+}
+
+bool DrawingRenderer::paintBlock(QPainter& painter, const AcDbEntity* owner, AcDbObjectId block,
+                                 const QTransform& placement, const Context& ctx, Context& inner)
+{
+    if (ctx.depth >= kMaxDepth)
+        return false;
+    if (++m_instances > kInstanceBudget) {
+        AcDbExtents box;
+        if (owner->getGeomExtents(box) == Acad::eOk) {
+            QPen pen(colorOf(owner, ctx), m_style.lineWidth);
+            pen.setCosmetic(true);
+            painter.setTransform(ctx.toView);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(xy(box.minPoint()), xy(box.maxPoint())));
+        }
+        return false;
+    }
+    inner.toView = placement * ctx.toView;
+    inner.inBlock = true;
+    inner.blockColor = colorOf(owner, ctx);
+    inner.blockLineWeight = owner->lineWeight();
+    if (inner.blockLineWeight == AcDb::kLnWtByLayer) {
+        const Layer* l = layer(effectiveLayer(owner, ctx));
+        inner.blockLineWeight = l ? l->lineWeight : AcDb::kLnWtByLwDefault;
+    } else if (inner.blockLineWeight == AcDb::kLnWtByBlock) {
+        inner.blockLineWeight = ctx.inBlock ? ctx.blockLineWeight : AcDb::kLnWtByLwDefault;
+    }
+    inner.blockLayer = effectiveLayer(owner, ctx);
+    inner.depth = ctx.depth + 1;
+
+    zhost::forEachReadableEntity(
+        block, [&](AcDbObjectId, const AcDbEntity* entity) { paint(painter, entity, inner); });
+    return true;
 }
 
 QImage DrawingRenderer::renderModelSpace(AcDbDatabase* db, const QSize& size,

@@ -95,6 +95,11 @@ private:
                    const Context& ctx);
     void paintMText(QPainter& painter, const AcDbMText* mtext, const Context& ctx);
     void paintReference(QPainter& painter, const AcDbBlockReference* reference, const Context& ctx);
+    // The entities of block under placement for owner (a reference, a dimension), ByBlock
+    // standing for owner's; inner gets their context. False when drawn as owner's box or not
+    // at all (the instance budget spent, nested too deep).
+    bool paintBlock(QPainter& painter, const AcDbEntity* owner, AcDbObjectId block,
+                    const QTransform& placement, const Context& ctx, Context& inner);
     void paintOutline(QPainter& painter, const AcDbEntity* entity, const Context& ctx);
     // One line of text with its left end of the base line at origin (current coordinates),
     // stretched to the metric's width and scaled to the height.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,5 +85,15 @@ typedef std::vector<std::pair<AcGePoint3d, AcGePoint3d>> Segments;
 // attribute definitions only, invisible entities never) transformed by its block transform,
 // plus its visible attributes. Invisible entities give nothing. Appends to segments.
 void entityOutline(const AcDbEntity* entity, Segments& segments);
+// The same with the outlines of the block definitions it shows (a reference's, a dimension's)
+// kept shared: `own` gets the entity's own segments, `shown` each definition's outline, in the
+// definition's coordinates, with the matrix that places it. Nothing of a definition is copied,
+// however many entities show it.
+struct ShownOutline
+{
+    std::shared_ptr<const Segments> segments;
+    AcGeMatrix3d placement;
+};
+void entityOutline(const AcDbEntity* entity, Segments& own, std::vector<ShownOutline>& shown);
 
 } // namespace zhost

@@ -39,7 +39,8 @@ struct ForeignPart
 // its DXF type, its groups after the common entity properties (layer, colour, linetype,
 // lineweight and visibility are AcDbEntity's, as for every entity), the records that follow it,
 // and world segments outlining it for display, extents and selection (as lines for curves and
-// hatch boundaries, a box where only the extents are known). Commands see a plain entity: it can
+// hatch boundaries, a box where only the extents are known), and the block it shows (a
+// dimension's), whose outline is the definition's own, shared. Commands see a plain entity: it can
 // be erased and its layer, colour and extended data changed; explode and transformBy are not
 // applicable, so its geometry stays as read.
 class ForeignEntity : public AcDbEntity
@@ -47,7 +48,8 @@ class ForeignEntity : public AcDbEntity
     ZHOST_RX_DECLARE_MEMBERS(ForeignEntity)
 public:
     ForeignEntity(std::string dxfType, std::vector<ForeignGroup> groups,
-                  std::vector<ForeignPart> parts, Segments outline);
+                  std::vector<ForeignPart> parts, Segments outline,
+                  AcDbObjectId shownBlock = AcDbObjectId::kNull);
     ~ForeignEntity() override;
     AcRxObject* clone() const override;
 
@@ -55,6 +57,7 @@ public:
     const std::vector<ForeignGroup>& groups() const { return m_groups; }
     const std::vector<ForeignPart>& parts() const { return m_parts; }
     const Segments& outlineSegments() const { return m_outline; }
+    AcDbObjectId shownBlock() const { return m_shownBlock; }
 
     // Points each handle group at the object `find` names for its value (null when none): a
     // reader does it once every object of the file exists. eNotOpenForWrite.
@@ -72,6 +75,7 @@ private:
     std::vector<ForeignGroup> m_groups;
     std::vector<ForeignPart> m_parts;
     Segments m_outline;
+    AcDbObjectId m_shownBlock;
 };
 
 // True for a group code whose value is a handle of another object (pointers and owners).

@@ -85,32 +85,42 @@ bool segmentTouches(const Rect& r, const AcGePoint3d& a, const AcGePoint3d& b)
 struct Candidate
 {
     AcDbObjectId id;
-    std::vector<std::pair<AcGePoint3d, AcGePoint3d>> outline;
+    zhost::Segments outline;
+    std::vector<zhost::ShownOutline> shown; // block definitions it shows, shared
     bool hasExtents = false;
     AcDbExtents extents;
 };
+
+// True when `hit` holds for a segment of the candidate's outline, shown definitions placed.
+template <typename Hit>
+bool anySegment(const Candidate& c, const Hit& hit)
+{
+    for (const auto& s : c.outline)
+        if (hit(s.first, s.second))
+            return true;
+    for (const zhost::ShownOutline& piece : c.shown)
+        for (const auto& s : *piece.segments)
+            if (hit(piece.placement * s.first, piece.placement * s.second))
+                return true;
+    return false;
+}
 
 bool whollyInside(const Candidate& c, const Rect& r)
 {
     if (c.hasExtents)
         return inside(r, c.extents.minPoint().x, c.extents.minPoint().y)
                && inside(r, c.extents.maxPoint().x, c.extents.maxPoint().y);
-    if (c.outline.empty())
-        return false;
-    for (const auto& s : c.outline)
-        if (!inside(r, s.first.x, s.first.y) || !inside(r, s.second.x, s.second.y))
-            return false;
-    return true;
+    const bool any = anySegment(c, [](const AcGePoint3d&, const AcGePoint3d&) { return true; });
+    return any && !anySegment(c, [&](const AcGePoint3d& a, const AcGePoint3d& b) {
+               return !inside(r, a.x, a.y) || !inside(r, b.x, b.y);
+           });
 }
 
 bool crosses(const Candidate& c, const Rect& r)
 {
-    if (whollyInside(c, r))
-        return true;
-    for (const auto& s : c.outline)
-        if (segmentTouches(r, s.first, s.second))
-            return true;
-    return false;
+    return whollyInside(c, r) || anySegment(c, [&](const AcGePoint3d& a, const AcGePoint3d& b) {
+               return segmentTouches(r, a, b);
+           });
 }
 
 // ---- Filter ----------------------------------------------------------------------------
@@ -209,7 +219,7 @@ std::vector<Candidate> candidates(const Filter& filter)
         }
         Candidate c;
         c.id = id;
-        zhost::entityOutline(ent, c.outline);
+        zhost::entityOutline(ent, c.outline, c.shown);
         c.hasExtents = ent->getGeomExtents(c.extents) == Acad::eOk;
         out.push_back(std::move(c));
     });

@@ -1,6 +1,8 @@
 // Block references and their attributes.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include "db_internal.h"
@@ -66,11 +68,93 @@ ExtentsCache& extentsCache()
     return cache;
 }
 
-// Past this many segments a reference's outline is its extents' box: nested blocks could
+// Past this many segments in one outline a reference is its extents' box: nested blocks could
 // otherwise ask for more segments than there is memory.
 constexpr size_t kOutlineBudget = 200000;
+// Segments the outlines of all definitions hold together (about 48 MB): past it a definition's
+// outline is its extents' box, however many definitions a drawing has.
+constexpr size_t kDrawingOutlineBudget = 1000000;
+
+using SharedSegments = std::shared_ptr<const zhost::Segments>;
+
+// Each definition's outline in its own coordinates, made once between changes and shared by
+// every reference and dimension that shows it.
+struct OutlineCache
+{
+    unsigned long long stamp = 0;
+    size_t held = 0;
+    // While a definition's outline is made: the segments it may still take from the drawing's
+    // budget; a nested definition that does not fit is its box.
+    size_t room = SIZE_MAX;
+    std::unordered_map<AcDbObjectId, SharedSegments> byBlock;
+};
+
+OutlineCache& outlineCache()
+{
+    static OutlineCache cache;
+    return cache;
+}
+
+void addBox(const AcDbExtents& box, zhost::Segments& segments)
+{
+    const AcGePoint3d& a = box.minPoint();
+    const AcGePoint3d& b = box.maxPoint();
+    const AcGePoint3d c[4] = {a, AcGePoint3d(b.x, a.y, a.z), b, AcGePoint3d(a.x, b.y, a.z)};
+    for (int i = 0; i < 4; ++i)
+        segments.emplace_back(c[i], c[(i + 1) % 4]);
+}
+
+SharedSegments definitionShape(AcDbObjectId blockId)
+{
+    static const SharedSegments none = std::make_shared<const zhost::Segments>();
+    OutlineCache& cache = outlineCache();
+    if (cache.stamp != ZDb::changeStamp()) {
+        cache.byBlock.clear();
+        cache.held = 0;
+        cache.stamp = ZDb::changeStamp();
+    }
+    auto found = cache.byBlock.find(blockId);
+    if (found != cache.byBlock.end())
+        return found->second;
+    // A definition that reaches itself shows nothing inside itself.
+    cache.byBlock.emplace(blockId, none);
+    // Nested definitions are copied into this one's outline, which is then shared whole.
+    std::vector<zhost::ShownOutline>* const collector = ZDb::shownOutlines();
+    ZDb::shownOutlines() = nullptr;
+    const size_t outerRoom = cache.room;
+    cache.room = kDrawingOutlineBudget - std::min(cache.held, kDrawingOutlineBudget);
+    zhost::Segments shape;
+    if (auto* rec = AcDbBlockTableRecord::cast(ZDb::lookup(blockId))) {
+        for (AcDbObjectId id : ZDb::entities(rec)) {
+            auto* ent = AcDbEntity::cast(ZDb::lookup(id));
+            if (ent && ZDb::drawnInBlock(ent))
+                ZDb::outline(ent, AcGeMatrix3d::kIdentity, shape);
+        }
+    }
+    if (cache.held + shape.size() > kDrawingOutlineBudget) {
+        AcDbExtents box;
+        shape.clear();
+        if (ZDb::definitionExtents(blockId, box))
+            addBox(box, shape);
+    }
+    ZDb::shownOutlines() = collector;
+    cache.room = outerRoom;
+    shape.shrink_to_fit();
+    auto shared = std::make_shared<const zhost::Segments>(std::move(shape));
+    if (cache.stamp == ZDb::changeStamp()) {
+        cache.held += shared->size();
+        cache.byBlock[blockId] = shared;
+    }
+    return shared;
+}
 
 } // namespace
+
+std::vector<zhost::ShownOutline>*& ZDb::shownOutlines()
+{
+    static std::vector<zhost::ShownOutline>* shown = nullptr;
+    return shown;
+}
 
 unsigned long long& ZDb::changeStamp()
 {
@@ -293,34 +377,64 @@ Acad::ErrorStatus AcDbBlockReference::getGeomExtents(AcDbExtents& extents) const
     return AcDbEntity::getGeomExtents(extents);
 }
 
-Acad::ErrorStatus AcDbBlockReference::zExtentsUnder(const AcGeMatrix3d& m,
-                                                    AcDbExtents& extents) const
+bool ZDb::definitionExtentsUnder(AcDbObjectId blockId, const AcGeMatrix3d& m, AcDbExtents& extents)
 {
     DepthGuard guard;
     if (guard.tooDeep())
-        return Acad::eInvalidExtents;
-    bool any = false;
-    const AcGeMatrix3d composed = m * blockTransform();
+        return false;
     AcDbExtents definition;
-    if (axisAligned(composed)) {
+    if (axisAligned(m)) {
         // Measured once per definition: nested blocks stay linear however often inserted.
-        if (ZDb::definitionExtents(m_block, definition)) {
-            addBoxUnder(definition, composed, extents);
-            any = true;
-        }
-    } else if (guard.depth() > 2 && ZDb::definitionExtents(m_block, definition)) {
+        if (!definitionExtents(blockId, definition))
+            return false;
+        addBoxUnder(definition, m, extents);
+        return true;
+    }
+    if (guard.depth() > 2) {
         // Turned and nested: the box of the turned definition box, which contains the exact
         // extents, keeps the walk linear in the definitions.
-        addBoxUnder(definition, composed, extents);
-        any = true;
-    } else if (auto* rec = AcDbBlockTableRecord::cast(ZDb::lookup(m_block))) {
-        for (AcDbObjectId id : ZDb::entities(rec)) {
-            auto* ent = AcDbEntity::cast(ZDb::lookup(id));
-            if (ent && ZDb::drawnInBlock(ent)
-                && ZDb::extentsUnder(ent, composed, extents) == Acad::eOk)
+        if (!definitionExtents(blockId, definition))
+            return false;
+        addBoxUnder(definition, m, extents);
+        return true;
+    }
+    bool any = false;
+    if (auto* rec = AcDbBlockTableRecord::cast(lookup(blockId))) {
+        for (AcDbObjectId id : entities(rec)) {
+            auto* ent = AcDbEntity::cast(lookup(id));
+            if (ent && drawnInBlock(ent) && extentsUnder(ent, m, extents) == Acad::eOk)
                 any = true;
         }
     }
+    return any;
+}
+
+void ZDb::definitionOutline(AcDbObjectId blockId, const AcGeMatrix3d& m, zhost::Segments& segments)
+{
+    DepthGuard guard;
+    if (guard.tooDeep())
+        return;
+    if (std::vector<zhost::ShownOutline>* shown = shownOutlines()) {
+        shown->push_back({definitionShape(blockId), m});
+        return;
+    }
+    const SharedSegments shape = definitionShape(blockId);
+    const size_t room = outlineCache().room;
+    if (segments.size() >= kOutlineBudget || shape->size() > room
+        || segments.size() > room - shape->size()) {
+        AcDbExtents box;
+        if (definitionExtentsUnder(blockId, m, box))
+            addBox(box, segments);
+        return;
+    }
+    for (const auto& segment : *shape)
+        segments.emplace_back(m * segment.first, m * segment.second);
+}
+
+Acad::ErrorStatus AcDbBlockReference::zExtentsUnder(const AcGeMatrix3d& m,
+                                                    AcDbExtents& extents) const
+{
+    bool any = ZDb::definitionExtentsUnder(m_block, m * blockTransform(), extents);
     for (AcDbAttribute* att : m_attributes)
         if (ZDb::visibleAttribute(att) && ZDb::extentsUnder(att, m, extents) == Acad::eOk)
             any = true;
@@ -329,28 +443,7 @@ Acad::ErrorStatus AcDbBlockReference::zExtentsUnder(const AcGeMatrix3d& m,
 
 void AcDbBlockReference::zOutline(const AcGeMatrix3d& m, zhost::Segments& segments) const
 {
-    DepthGuard guard;
-    if (guard.tooDeep())
-        return;
-    if (segments.size() >= kOutlineBudget) {
-        AcDbExtents box;
-        if (zExtentsUnder(m, box) == Acad::eOk) {
-            const AcGePoint3d& a = box.minPoint();
-            const AcGePoint3d& b = box.maxPoint();
-            const AcGePoint3d c[4] = {a, AcGePoint3d(b.x, a.y, a.z), b, AcGePoint3d(a.x, b.y, a.z)};
-            for (int i = 0; i < 4; ++i)
-                segments.push_back({c[i], c[(i + 1) % 4]});
-        }
-        return;
-    }
-    if (auto* rec = AcDbBlockTableRecord::cast(ZDb::lookup(m_block))) {
-        AcGeMatrix3d composed = m * blockTransform();
-        for (AcDbObjectId id : ZDb::entities(rec)) {
-            auto* ent = AcDbEntity::cast(ZDb::lookup(id));
-            if (ent && ZDb::drawnInBlock(ent))
-                ZDb::outline(ent, composed, segments);
-        }
-    }
+    ZDb::definitionOutline(m_block, m * blockTransform(), segments);
     for (AcDbAttribute* att : m_attributes)
         if (ZDb::visibleAttribute(att))
             ZDb::outline(att, m, segments);

@@ -7,11 +7,13 @@ namespace zhost {
 ZHOST_RX_DEFINE_MEMBERS(ForeignEntity, AcDbEntity, L"")
 
 ForeignEntity::ForeignEntity(std::string dxfType, std::vector<ForeignGroup> groups,
-                             std::vector<ForeignPart> parts, Segments outline)
+                             std::vector<ForeignPart> parts, Segments outline,
+                             AcDbObjectId shownBlock)
     : m_type(std::move(dxfType))
     , m_groups(std::move(groups))
     , m_parts(std::move(parts))
     , m_outline(std::move(outline))
+    , m_shownBlock(shownBlock)
 {
 }
 
@@ -40,19 +42,21 @@ ForeignEntity::resolveHandles(const std::function<AcDbObjectId(const std::string
 
 Acad::ErrorStatus ForeignEntity::zExtentsUnder(const AcGeMatrix3d& m, AcDbExtents& extents) const
 {
-    if (m_outline.empty())
-        return Acad::eInvalidExtents;
+    bool any = !m_shownBlock.isNull() && ZDb::definitionExtentsUnder(m_shownBlock, m, extents);
     for (const auto& segment : m_outline) {
         extents.addPoint(m * segment.first);
         extents.addPoint(m * segment.second);
+        any = true;
     }
-    return Acad::eOk;
+    return any ? Acad::eOk : Acad::eInvalidExtents;
 }
 
 void ForeignEntity::zOutline(const AcGeMatrix3d& m, Segments& segments) const
 {
     for (const auto& segment : m_outline)
         segments.emplace_back(m * segment.first, m * segment.second);
+    if (!m_shownBlock.isNull())
+        ZDb::definitionOutline(m_shownBlock, m, segments);
 }
 
 std::wstring ForeignEntity::zDescribe() const

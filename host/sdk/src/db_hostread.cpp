@@ -73,3 +73,11 @@ void zhost::entityOutline(const AcDbEntity* entity, Segments& segments)
             return;
     ZDb::outline(entity, AcGeMatrix3d::kIdentity, segments);
 }
+
+void zhost::entityOutline(const AcDbEntity* entity, Segments& own, std::vector<ShownOutline>& shown)
+{
+    std::vector<ShownOutline>* const outer = ZDb::shownOutlines();
+    ZDb::shownOutlines() = &shown;
+    entityOutline(entity, own);
+    ZDb::shownOutlines() = outer;
+}

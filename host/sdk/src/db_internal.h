@@ -87,6 +87,16 @@ struct ZDb
     // Extents of a block definition's drawn entities in its own coordinates, computed once
     // per definition between changes; false when it draws nothing.
     static bool definitionExtents(AcDbObjectId blockId, AcDbExtents& extents);
+    // The same under m (false when it draws nothing), and the definition's outline under m
+    // appended to segments: made once per definition between changes and shared by every
+    // reference and dimension that shows it; past the outline budgets, boxes.
+    static bool definitionExtentsUnder(AcDbObjectId blockId, const AcGeMatrix3d& m,
+                                       AcDbExtents& extents);
+    static void definitionOutline(AcDbObjectId blockId, const AcGeMatrix3d& m,
+                                  zhost::Segments& segments);
+    // While set, definitionOutline leaves a definition's outline shared here, with its
+    // placement, instead of copying it (zhost::entityOutline with shown outlines).
+    static std::vector<zhost::ShownOutline>*& shownOutlines();
 
     // ---- entities ----
     static AcDbDatabase* effectiveDatabase(const AcDbObject* obj);
