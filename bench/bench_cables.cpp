@@ -18,6 +18,7 @@
 #include "Classes/Schemes/SchemesListEdits.h"
 #include "arxhost.h"
 #include "bench_catalogues.h"
+#include "bench_drawing.h"
 #include "bench_home.h"
 #include "zhost.h"
 
@@ -31,17 +32,6 @@ int g_drawingCables = 10000;
 QString cableNumber(const QString& prefix, int i)
 {
     return prefix + QString::number(i);
-}
-
-resbuf* textChain(const ACHAR* app, const std::vector<std::wstring>& values)
-{
-    resbuf* head = acutBuildList(AcDb::kDxfRegAppName, app, RTNONE);
-    resbuf* tail = head;
-    for (const std::wstring& value : values) {
-        tail->rbnext = acutBuildList(AcDb::kDxfXdAsciiString, value.c_str(), RTNONE);
-        tail = tail->rbnext;
-    }
-    return head;
 }
 
 void append(AcDbBlockTableRecord* space, AcDbEntity* entity, const resbuf* xdata)
@@ -66,8 +56,8 @@ void drawCable(AcDbBlockTableRecord* space, const QString& prefix, int i)
     const std::wstring number = cableNumber(prefix, i).toStdWString();
     const std::wstring out = L"DEV" + std::to_wstring(i) + L"|SDI|OUT1||R1, Unit 5, FRONT|AX-CAM20";
     const std::wstring in = L"DEV" + std::to_wstring(i + 1) + L"|SDI|IN1||Hall|V55";
-    resbuf* marker = textChain(kMarkerApp, {number});
-    resbuf* report = textChain(kReportApp, {number, out, in});
+    resbuf* marker = bench::textChain(kMarkerApp, {number});
+    resbuf* report = bench::textChain(kReportApp, {number, out, in});
     const double y = 10.0 * i;
     for (double x : {0.0, 500.0}) {
         auto* outline = new AcDbPolyline;

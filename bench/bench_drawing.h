@@ -20,6 +20,18 @@ using Attribute = std::pair<std::wstring, std::wstring>; // tag, text
 // A drawing filler: count references with their attributes in db's model space.
 using Populate = void (*)(AcDbDatabase* db, int count);
 
+// Extended data of one application: its name, then each value as a text.
+inline resbuf* textChain(const ACHAR* app, const std::vector<std::wstring>& values)
+{
+    resbuf* head = acutBuildList(AcDb::kDxfRegAppName, app, RTNONE);
+    resbuf* tail = head;
+    for (const std::wstring& value : values) {
+        tail->rbnext = acutBuildList(AcDb::kDxfXdAsciiString, value.c_str(), RTNONE);
+        tail = tail->rbnext;
+    }
+    return head;
+}
+
 // A block definition of these entities (appended in order and closed).
 inline AcDbObjectId defineBlock(AcDbDatabase* db, const wchar_t* name,
                                 const std::vector<AcDbEntity*>& entities)

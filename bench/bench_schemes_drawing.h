@@ -66,17 +66,6 @@ inline std::wstring schemesModelText(int device, bool catalogueModels)
     return wideText(catalogueName(catalogue) + " " + modelName(catalogue, model));
 }
 
-inline resbuf* schemesTextChain(const ACHAR* app, const std::vector<std::wstring>& values)
-{
-    resbuf* head = acutBuildList(AcDb::kDxfRegAppName, app, RTNONE);
-    resbuf* tail = head;
-    for (const std::wstring& value : values) {
-        tail->rbnext = acutBuildList(AcDb::kDxfXdAsciiString, value.c_str(), RTNONE);
-        tail = tail->rbnext;
-    }
-    return head;
-}
-
 // The devices, their assignments and cables in db's model space.
 inline void populateSchemes(AcDbDatabase* db, const SchemesContents& contents)
 {
@@ -146,8 +135,8 @@ inline void populateSchemes(AcDbDatabase* db, const SchemesContents& contents)
                                     + wideText(schemesModel(out % kSchemesModels));
         const std::wstring inEnd = wideText(schemesSysname(in)) + L"|HDMI|IN1||Stage|"
                                    + wideText(schemesModel(in % kSchemesModels));
-        resbuf* marker = schemesTextChain(markerApp, {number});
-        resbuf* report = schemesTextChain(reportApp, {number, outEnd, inEnd});
+        resbuf* marker = textChain(markerApp, {number});
+        resbuf* report = textChain(reportApp, {number, outEnd, inEnd});
         const double y = 10.0 * k;
         const std::wstring farEnds[] = {wideText(schemesSysname(in)) + L" IN1",
                                         wideText(schemesSysname(out)) + L" OUT1"};
