@@ -286,7 +286,7 @@ TEST_F(DxfFile, ExtendedDataTheHostCannotKeepIsNamedOnOpening)
     }
 }
 
-TEST_F(DxfFile, SectionsAndObjectsTheDrawingCannotKeepAreNamed)
+TEST_F(DxfFile, SectionsObjectsAndViewsAreKeptAsRead)
 {
     const std::string text =
         "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nVIEW\n 70\n1\n"
@@ -296,24 +296,29 @@ TEST_F(DxfFile, SectionsAndObjectsTheDrawingCannotKeepAreNamed)
         " 11\n1\n 21\n1\n"
         "  0\nENDSEC\n"
         "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n  0\nLAYOUT\n  5\n1E\n"
-        "  0\nLAYOUT\n  5\n1F\n  0\nXRECORD\n  5\n99\n  0\nENDSEC\n"
+        "  0\nLAYOUT\n  5\n1F\n  0\nXRECORD\n  5\n99\n330\n2A\n  0\nENDSEC\n"
         "  0\nSECTION\n  2\nTHUMBNAILIMAGE\n 90\n0\n  0\nENDSEC\n  0\nEOF\n";
     std::string error;
     std::vector<std::string> leftOut;
     std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "plan.dxf", &leftOut));
     ASSERT_NE(db, nullptr) << error;
-    EXPECT_EQ(leftOut,
-              (std::vector<std::string>{
-                  "LINE (line 27, handle 2A), ACAD_XDICTIONARY: its links to non-graphical "
-                  "objects (reactors, extension dictionaries) are left out: the host keeps no "
-                  "such objects",
-                  "OBJECTS section: 3 objects (LAYOUT x2, XRECORD x1) left out: the host keeps "
-                  "no non-graphical objects",
-                  "THUMBNAILIMAGE section: left out: the host does not keep this section",
-                  "VIEW \"Entrance\" (line 11, handle 21): left out: the host keeps no VIEW "
-                  "records"}));
+    EXPECT_TRUE(leftOut.empty()) << leftOut.front();
     // The line itself is kept.
     EXPECT_NE(zhost::dumpDatabase(db.get()).find("LINE layer=\"0\""), std::string::npos);
+
+    // Written back under their own handles, the line with its link to its dictionary.
+    const std::string saved = zhost::dxfText(db.get());
+    for (const char* kept :
+         {"VIEW\r\n  5\r\n21\r\n", "  2\r\nEntrance\r\n",
+          "LINE\r\n  5\r\n2A\r\n102\r\n{ACAD_XDICTIONARY\r\n360\r\n99\r\n102\r\n}\r\n330\r\n",
+          "OBJECTS\r\n  0\r\nDICTIONARY\r\n  5\r\nC\r\n  0\r\nLAYOUT\r\n  5\r\n1E\r\n",
+          "  0\r\nXRECORD\r\n  5\r\n99\r\n330\r\n2A\r\n",
+          "  2\r\nTHUMBNAILIMAGE\r\n 90\r\n0\r\n  0\r\nENDSEC\r\n"})
+        EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
+    // New objects take handles above every handle of the file.
+    std::unique_ptr<AcDbDatabase> again(zhost::loadDxfText(saved, &error, "again.dxf", &leftOut));
+    ASSERT_NE(again, nullptr) << error;
+    EXPECT_TRUE(leftOut.empty()) << leftOut.front();
 }
 
 TEST_F(DxfFile, OpeningNamesWhatIsLeftOutOnTheCommandLine)
@@ -337,7 +342,7 @@ TEST_F(DxfFile, OpeningNamesWhatIsLeftOutOnTheCommandLine)
     EXPECT_NE(said.find("LINE (line 5): its extended data is left out: over the host's limit"),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find("(and 1 more like it)"), std::string::npos) << said;
+    EXPECT_NE(said.find("(2 like it in all)"), std::string::npos) << said;
 }
 
 namespace {
@@ -389,8 +394,8 @@ TEST_F(DxfFile, KeptEntitiesKeepTheirLinksUnderTheNewHandles)
     ASSERT_NE(db, nullptr) << error;
     ASSERT_EQ(leftOut.size(), 1u);
     EXPECT_EQ(leftOut.front(), "LEADER (line 57, handle 2A), link to handle 77: a link to an "
-                               "object the host does not keep is written as no link (and 1 "
-                               "more like it)");
+                               "object the host does not keep is written as no link (2 like "
+                               "it in all)");
     const std::string dump = zhost::dumpDatabase(db.get());
     EXPECT_NE(dump.find("LEADER layer=\"NOTES\" kept as read (12 groups) extents "
                         "(0.0000,0.0000,0.0000)-(5.0000,5.0000,0.0000)\n"
@@ -487,7 +492,7 @@ TEST_F(DxfFile, LinetypesAndDimensionStylesAreKeptWithTheirLinks)
     }
     EXPECT_EQ(dashedRecords, 1) << saved;
     EXPECT_FALSE(dashedHandle.empty());
-    EXPECT_NE(dashedHandle, "30");
+    EXPECT_EQ(dashedHandle, "30"); // the file's own handle
     EXPECT_EQ(planLink, dashedHandle) << saved;
     EXPECT_EQ(dimStyles, (std::vector<std::string>{"Standard", "PLAN"}));
 

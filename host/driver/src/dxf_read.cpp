@@ -21,6 +21,7 @@ void Builder::run()
             page == "ANSI_1251" ? zhost::DxfCodepage::kAnsi1251 : zhost::DxfCodepage::kAnsi1252;
     }
 
+    keepFileParts();
     m_layers[L"0"] = ZDb::impl(m_db).layerZero;
     m_styles[L"standard"] = ZDb::impl(m_db).standardStyle;
     regApps();
@@ -60,7 +61,6 @@ void Builder::run()
         if (acdbOpenObject(layer.p, id, AcDb::kForWrite) == Acad::eOk)
             layer->setIsLocked(true);
     }
-    nameWhatIsLeftOut();
 
     const std::vector<Tag>& clayer = headerVar("$CLAYER");
     if (!clayer.empty()) {

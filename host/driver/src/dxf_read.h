@@ -8,11 +8,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "db_internal.h"
@@ -52,8 +54,8 @@ struct Entity
     std::vector<Tag> body;
     std::vector<Tag> xdata;
     std::vector<Entity> attributes;
-    std::vector<std::string> linkGroups; // 102 groups left out ("{ACAD_XDICTIONARY", ...)
-    bool embeddedObject = false;         // an embedded object (101) left out
+    std::vector<Tag> links;      // 102 groups ("{ACAD_XDICTIONARY" ... "}") with what they hold
+    bool embeddedObject = false; // an embedded object (101) left out
 };
 
 struct Block
@@ -65,11 +67,14 @@ struct Block
 struct Parsed
 {
     std::unordered_map<std::string, std::vector<Tag>> header;
+    std::vector<std::string> headerOrder;                        // the variables in file order
     std::unordered_map<std::string, std::vector<Entity>> tables; // by table name
     std::vector<Block> blocks;
     std::vector<Entity> entities;
-    std::map<std::string, size_t> objectTypes; // of the OBJECTS section, by type: left out
-    std::vector<std::string> otherSections;    // THUMBNAILIMAGE, ACDSDATA, ...: left out
+    std::vector<Record> classes;
+    std::vector<Record> objects;
+    // THUMBNAILIMAGE, ACDSDATA, ...: bare groups, kept as read.
+    std::vector<std::pair<std::string, std::vector<Tag>>> otherSections;
 };
 
 std::string trim(const std::string& s);
@@ -130,26 +135,27 @@ struct Opened
 };
 
 // What a file holds that the drawing does not keep, named on opening: one line per kind of
-// loss (the first object and its reason, with a count of the others like it), so a hostile file
-// cannot flood the command line.
+// object and reason (the first such object, with the count of them all), so a hostile file
+// cannot flood the command line and no kind hides behind another.
 class LeftOut
 {
 public:
     void add(const std::string& what, const std::string& reason)
     {
-        auto [it, added] = m_byReason.try_emplace(reason, Entry{what, 0});
+        const std::string key = what.substr(0, what.find(' ')) + "\n" + reason;
+        auto [it, added] = m_byReason.try_emplace(key, Entry{what, 0});
         if (added)
-            m_order.push_back(reason);
+            m_order.push_back(key);
         ++it->second.count;
     }
     std::vector<std::string> lines() const
     {
         std::vector<std::string> out;
-        for (const std::string& reason : m_order) {
-            const Entry& e = m_byReason.at(reason);
-            std::string line = e.first + ": " + reason;
+        for (const std::string& key : m_order) {
+            const Entry& e = m_byReason.at(key);
+            std::string line = e.first + ": " + key.substr(key.find('\n') + 1);
             if (e.count > 1)
-                line += " (and " + std::to_string(e.count - 1) + " more like it)";
+                line += " (" + std::to_string(e.count) + " like it in all)";
             out.push_back(line);
         }
         return out;
@@ -173,6 +179,7 @@ public:
         , m_parsed(parsed)
         , m_parser(parser)
         , m_leftOut(leftOut)
+        , m_kept(zhost::keptDrawing(db))
     {
     }
 
@@ -286,7 +293,21 @@ private:
     void resolveXDataLinks();
     // Linetypes and dimension styles, kept as read for the next file.
     void foreignTableRecords();
-    void nameWhatIsLeftOut();
+    zhost::ForeignGroup foreignGroup(const Tag& t) const;
+
+    // ---- what the model does not hold ----
+    // Keeps with id the groups of e the model does not hold (of a kind kept whole: only its
+    // links to reactors and dictionaries).
+    void keepGroups(AcDbObjectId id, const Entity& e, bool wholeKept);
+    // The header, classes, objects and other sections, kept for the next file.
+    void keepFileParts();
+    // True for an entity the model cannot place: a text, polyline or reference seen from below
+    // (its extrusion is not +Z), a block array.
+    bool placedBeyondModel(const Entity& e) const;
+    // World segments of such an entity, where it stands.
+    zhost::Segments placedOutline(
+        const Entity& e, const std::vector<zhost::ForeignGroup>& groups,
+        const std::function<void(const std::string&, zhost::Segments&)>& blockOutline) const;
 
     AcDbDatabase* m_db;
     const Parsed& m_parsed;
@@ -299,6 +320,8 @@ private:
     std::vector<std::pair<AcDbObjectId, const Entity*>> m_foreign;
     std::vector<std::pair<AcDbObjectId, const Entity*>> m_xdataLinks; // 1005 groups to resolve
     std::vector<AcDbObjectId> m_lockedLayers;
+    zhost::KeptDrawing& m_kept;
+    std::unordered_set<unsigned long long> m_objectHandles; // of the OBJECTS section
 };
 
 } // namespace zhost::dxfread

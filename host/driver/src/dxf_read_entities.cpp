@@ -35,10 +35,6 @@ void Builder::finish(AcDbEntity* ent, const Entity& e)
 {
     ent->setLayer(layerFor(textOr(e.body, 8, L"0")), false, true);
     setXData(ent, e);
-    for (const std::string& group : e.linkGroups)
-        m_leftOut.add(describe(e) + ", " + shortValue(group),
-                      "its links to non-graphical objects (reactors, extension dictionaries) are "
-                      "left out: the host keeps no such objects");
     if (e.embeddedObject)
         m_leftOut.add(describe(e), "its embedded object (group 101) is left out");
 }
@@ -81,7 +77,9 @@ std::unique_ptr<AcDbEntity> Builder::make(const Entity& e)
 {
     const std::vector<Tag>& b = e.body;
     std::unique_ptr<AcDbEntity> ent;
-    if (e.type == "LINE") {
+    if (placedBeyondModel(e)) {
+        ent = makeForeign(e); // kept as read, drawn where it stands
+    } else if (e.type == "LINE") {
         ent = std::make_unique<AcDbLine>(pointOr(b, 10, AcGePoint3d::kOrigin),
                                          pointOr(b, 11, AcGePoint3d::kOrigin));
     } else if (e.type == "LWPOLYLINE") {
@@ -226,7 +224,9 @@ void Builder::fill(AcDbObjectId spaceId, const std::vector<const Entity*>& entit
         added.p = ent.release();
         finish(added.p, *e);
         noteHandle(e->body, added->objectId());
-        if (zhost::ForeignEntity::cast(added.p))
+        const bool wholeKept = zhost::ForeignEntity::cast(added.p) != nullptr;
+        keepGroups(added->objectId(), *e, wholeKept);
+        if (wholeKept)
             m_foreign.emplace_back(added->objectId(), e);
         auto* ref = AcDbBlockReference::cast(added.p);
         if (!ref)
@@ -254,6 +254,7 @@ void Builder::fill(AcDbObjectId spaceId, const std::vector<const Entity*>& entit
             addedAtt.p = att.release();
             finish(addedAtt.p, a);
             noteHandle(a.body, addedAtt->objectId());
+            keepGroups(addedAtt->objectId(), a, false);
         }
     }
 }

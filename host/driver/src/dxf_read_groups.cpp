@@ -131,12 +131,13 @@ Entity Parser::entity(const Record& r)
         if (t.code == 102) {
             // Application groups ("{ACAD_REACTORS" ... "}") hold links, not geometry.
             inGroup = trim(t.value).rfind("{", 0) == 0;
-            if (inGroup)
-                e.linkGroups.push_back(trim(t.value).substr(1));
+            e.links.push_back(t);
             continue;
         }
-        if (inGroup)
+        if (inGroup) {
+            e.links.push_back(t);
             continue;
+        }
         if (t.code == 101) {
             embedded = true; // an embedded object runs to the extended data
             e.embeddedObject = true;

@@ -12,8 +12,10 @@ void Builder::noteHandle(const std::vector<Tag>& body, AcDbObjectId id)
     for (const Tag& t : body)
         if (t.code == 5 || t.code == 105) {
             unsigned long long h = 0;
-            if (parseHandle(t.value, h) && h != 0)
+            if (parseHandle(t.value, h) && h != 0) {
                 m_byHandle.emplace(h, id);
+                m_kept.handles.emplace(id, h);
+            }
             return;
         }
 }
@@ -38,19 +40,24 @@ std::vector<zhost::ForeignGroup> Builder::foreignGroups(const std::vector<Tag>& 
             if ((own || (withoutHead && common)) && taken.insert(t.code).second)
                 continue;
         }
-        zhost::ForeignGroup g;
-        g.code = t.code;
-        if (zhost::isHandleCode(t.code) && t.code != 1005) {
-            g.isHandle = true;
-            g.value = trim(t.value);
-        } else if (zhost::rbKind(t.code) == zhost::RbKind::kString) {
-            g.value = zhost::dxfEncodeString(text(t));
-        } else {
-            g.value = trim(t.value);
-        }
-        out.push_back(std::move(g));
+        out.push_back(foreignGroup(t));
     }
     return out;
+}
+
+zhost::ForeignGroup Builder::foreignGroup(const Tag& t) const
+{
+    zhost::ForeignGroup g;
+    g.code = t.code;
+    if (zhost::isHandleCode(t.code) && t.code != 1005) {
+        g.isHandle = true;
+        g.value = trim(t.value);
+    } else if (zhost::rbKind(t.code) == zhost::RbKind::kString) {
+        g.value = zhost::dxfEncodeString(text(t));
+    } else {
+        g.value = trim(t.value);
+    }
+    return g;
 }
 
 std::unique_ptr<AcDbEntity> Builder::makeForeign(const Entity& e)
@@ -60,7 +67,8 @@ std::unique_ptr<AcDbEntity> Builder::makeForeign(const Entity& e)
     for (const Entity& part : e.attributes) {
         std::vector<Tag> all = part.body;
         all.insert(all.end(), part.xdata.begin(), part.xdata.end());
-        parts.push_back({part.type, foreignGroups(all, false), std::string()});
+        const Tag* own = find(part.body, 5);
+        parts.push_back({part.type, foreignGroups(all, false), own ? trim(own->value) : ""});
     }
     // A dimension shows its block, which is built by now (blocks come before the spaces).
     auto blockOutline = [this](const std::string& name, zhost::Segments& out) {
@@ -74,7 +82,9 @@ std::unique_ptr<AcDbEntity> Builder::makeForeign(const Entity& e)
             if (auto* ent = AcDbEntity::cast(ZDb::lookup(id)); ent && ZDb::drawnInBlock(ent))
                 zhost::entityOutline(ent, out);
     };
-    zhost::Segments outline = zhost::detail::foreignOutline(e.type, groups, parts, blockOutline);
+    zhost::Segments outline =
+        placedBeyondModel(e) ? placedOutline(e, groups, blockOutline)
+                             : zhost::detail::foreignOutline(e.type, groups, parts, blockOutline);
     return std::make_unique<zhost::ForeignEntity>(e.type, std::move(groups), std::move(parts),
                                                   std::move(outline));
 }
@@ -92,6 +102,8 @@ void Builder::resolveForeignHandles()
             auto it = m_byHandle.find(h);
             if (it != m_byHandle.end())
                 return it->second;
+            if (m_objectHandles.count(h))
+                return AcDbObjectId::kNull; // an object kept as read: written as it was
             m_leftOut.add(describe(*entity) + ", link to handle " + shortValue(value),
                           "a link to an object the host does not keep is written as no link");
             return AcDbObjectId::kNull;
@@ -136,7 +148,7 @@ void Builder::resolveXDataLinks()
 void Builder::foreignTableRecords()
 {
     std::vector<zhost::ForeignPart>& kept = zhost::foreignTableRecords(m_db);
-    for (const char* name : {"LTYPE", "DIMSTYLE"})
+    for (const char* name : {"VPORT", "LTYPE", "VIEW", "UCS", "DIMSTYLE"})
         for (const Entity& e : table(name)) {
             if (e.type != name)
                 continue;
@@ -165,31 +177,6 @@ void Builder::foreignTableRecords()
             }
             kept.push_back(std::move(part));
         }
-}
-
-void Builder::nameWhatIsLeftOut()
-{
-    if (!m_parsed.objectTypes.empty()) {
-        std::string kinds;
-        size_t count = 0;
-        for (const auto& [type, n] : m_parsed.objectTypes) {
-            if (type == "DICTIONARY")
-                continue; // the writer makes the dictionaries a drawing needs
-            kinds += (kinds.empty() ? "" : ", ") + type + " x" + std::to_string(n);
-            count += n;
-        }
-        if (count > 0)
-            m_leftOut.add("OBJECTS section", std::to_string(count) + " objects (" + kinds
-                                                 + ") left out: the host keeps no "
-                                                   "non-graphical objects");
-    }
-    for (const std::string& name : m_parsed.otherSections)
-        m_leftOut.add(name + " section", "left out: the host does not keep this section");
-    for (const char* name : {"VIEW", "UCS"})
-        for (const Entity& e : table(name))
-            if (e.type == name)
-                m_leftOut.add(describe(e),
-                              std::string("left out: the host keeps no ") + name + " records");
 }
 
 } // namespace zhost::dxfread

@@ -37,7 +37,8 @@ Parsed Parser::run()
                 }
                 if (h.code == 9) {
                     var = upper(trim(h.value));
-                    m_parsed.header[var];
+                    if (m_parsed.header.try_emplace(var).second)
+                        m_parsed.headerOrder.push_back(var);
                     continue;
                 }
                 if (var.empty())
@@ -92,23 +93,30 @@ Parsed Parser::run()
             size_t i = 0;
             entitiesSection(recs, i, m_parsed.entities, nullptr);
         } else if (name == "OBJECTS") {
-            for (const Record& r : records(name))
-                ++m_parsed.objectTypes[r.type];
+            std::vector<Record> recs = records(name);
+            m_parsed.objects.insert(m_parsed.objects.end(), std::make_move_iterator(recs.begin()),
+                                    std::make_move_iterator(recs.end()));
         } else if (name == "CLASSES") {
-            records(name); // checked, not kept: they describe only objects
+            std::vector<Record> recs = records(name);
+            m_parsed.classes.insert(m_parsed.classes.end(), std::make_move_iterator(recs.begin()),
+                                    std::make_move_iterator(recs.end()));
         } else {
-            // THUMBNAILIMAGE holds bare groups, not records: read to its end, not kept.
+            // THUMBNAILIMAGE holds bare groups, not records: kept as read.
+            m_parsed.otherSections.emplace_back(name, std::vector<Tag>());
+            std::vector<Tag>& groups = m_parsed.otherSections.back().second;
             while (true) {
                 const Tag& s = next(("the end of section " + name).c_str());
-                if (s.code != 0)
+                if (s.code != 0) {
+                    groups.push_back(s);
                     continue;
+                }
                 const std::string marker = upper(trim(s.value));
                 if (marker == "ENDSEC")
                     break;
                 if (marker == "EOF" || marker == "SECTION")
                     fail(s.line, "section " + name + " is not closed by ENDSEC");
+                groups.push_back(s);
             }
-            m_parsed.otherSections.push_back(name);
         }
     }
     if (!sawEof)
@@ -302,7 +310,11 @@ void Builder::regApps()
         if (ZDb::fold(name) == L"acad")
             continue;
         AcDbObjectId id = ensureApp(name);
-        if (id.isNull() || e.xdata.empty())
+        if (id.isNull())
+            continue;
+        noteHandle(e.body, id);
+        keepGroups(id, e, false);
+        if (e.xdata.empty())
             continue;
         Opened<AcDbRegAppTableRecord> rec;
         if (acdbOpenObject(rec.p, id, AcDb::kForWrite) == Acad::eOk)
@@ -374,6 +386,7 @@ void Builder::layers()
         }
         m_layers[ZDb::fold(name)] = id;
         noteHandle(e.body, id);
+        keepGroups(id, e, false);
     }
 }
 
@@ -444,6 +457,7 @@ void Builder::styles()
         }
         m_styles[ZDb::fold(name)] = id;
         noteHandle(e.body, id);
+        keepGroups(id, e, false);
     }
 }
 
@@ -524,9 +538,12 @@ void Builder::blockRecords()
         if (d.record) {
             setXData(rec.p, *d.record);
             noteHandle(d.record->body, id);
+            keepGroups(id, *d.record, false);
         }
-        if (d.block)
+        if (d.block) {
             noteHandle(d.block->begin.body, id);
+            keepGroups(id, d.block->begin, false);
+        }
         if (d.block)
             setXData(rec.p, d.block->begin);
     }
