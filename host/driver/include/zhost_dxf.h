@@ -45,6 +45,11 @@ constexpr long long kMaxDxfFileSize = 512LL * 1024 * 1024;
 AcDbDatabase* loadDxf(const std::string& path, std::string* error,
                       std::vector<std::string>* leftOut = nullptr);
 
+// What a drawing read from a file declares of its units when they are other than centimetres
+// (its $INSUNITS), said once on opening: "The units of FILE are millimetres; ZENTA draws 1 unit
+// = 10 mm."; empty for centimetres, no units and drawings the host made.
+std::string unitsNotice(AcDbDatabase* db, const std::string& file);
+
 // The same on text in memory: the DXF text of db (empty with *error set on failure), and a
 // new database from DXF text (source names the text in messages).
 std::string dxfText(AcDbDatabase* db, std::string* error = nullptr);

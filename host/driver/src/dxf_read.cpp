@@ -135,3 +135,44 @@ AcDbDatabase* zhost::loadDxf(const std::string& path, std::string* error,
         *error = failure;
     return nullptr;
 }
+
+std::string zhost::unitsNotice(AcDbDatabase* db, const std::string& file)
+{
+    static const char* const names[] = {"",
+                                        "inches",
+                                        "feet",
+                                        "miles",
+                                        "millimetres",
+                                        "centimetres",
+                                        "metres",
+                                        "kilometres",
+                                        "microinches",
+                                        "mils",
+                                        "yards",
+                                        "angstroms",
+                                        "nanometres",
+                                        "microns",
+                                        "decimetres",
+                                        "decametres",
+                                        "hectometres",
+                                        "gigametres",
+                                        "astronomical units",
+                                        "light years",
+                                        "parsecs",
+                                        "US survey feet",
+                                        "US survey inches",
+                                        "US survey yards",
+                                        "US survey miles"};
+    if (!db)
+        return std::string();
+    for (const auto& [name, groups] : keptDrawing(db).header) {
+        if (name != "$INSUNITS" || groups.empty())
+            continue;
+        char* end = nullptr;
+        const long units = std::strtol(groups.front().value.c_str(), &end, 10);
+        if (units <= 0 || units == 5 || units >= static_cast<long>(std::size(names)))
+            return std::string();
+        return "The units of " + file + " are " + names[units] + "; ZENTA draws 1 unit = 10 mm.";
+    }
+    return std::string();
+}

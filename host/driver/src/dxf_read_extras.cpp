@@ -56,6 +56,11 @@ void Builder::keepGroups(AcDbObjectId id, const Entity& e, bool wholeKept)
         out.push_back({std::string(), foreignGroup(t)});
     if (!wholeKept) {
         const std::set<int>& held = heldCodes(e.type);
+        // The model holds a text's alignment point only when the text is aligned by it.
+        const bool text = e.type == "TEXT" || e.type == "ATTDEF" || e.type == "ATTRIB";
+        const bool aligned =
+            text
+            && (intOr(e.body, 72, 0) != 0 || intOr(e.body, e.type == "TEXT" ? 73 : 74, 0) != 0);
         const bool markers =
             std::any_of(e.body.begin(), e.body.end(), [](const Tag& t) { return t.code == 100; });
         std::string subclass = markers ? "" : "*";
@@ -74,7 +79,8 @@ void Builder::keepGroups(AcDbObjectId id, const Entity& e, bool wholeKept)
                 if (common && taken.insert(t.code).second)
                     continue;
             }
-            if (held.count(t.code))
+            const bool alignment = t.code == 11 || t.code == 21 || t.code == 31;
+            if (held.count(t.code) && !(text && !aligned && alignment))
                 continue;
             out.push_back({subclass, foreignGroup(t)});
         }

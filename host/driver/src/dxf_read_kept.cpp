@@ -1,6 +1,8 @@
 // Reading ASCII DXF: entities and records kept as read.
 #include "dxf_read.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include "dxf_foreign.h"
@@ -27,13 +29,16 @@ std::vector<zhost::ForeignGroup> Builder::foreignGroups(const std::vector<Tag>& 
     // markers: each common group once).
     std::set<int> taken;
     bool head = true;
+    // A dimension style's handle is 105; its 5 is an arrow block's name.
+    const bool handle105 =
+        std::any_of(tags.begin(), tags.end(), [](const Tag& t) { return t.code == 105; });
     std::vector<zhost::ForeignGroup> out;
     out.reserve(tags.size());
     for (const Tag& t : tags) {
         if (t.code == 100 && trim(t.value) != "AcDbEntity")
             head = false;
         if (head) {
-            const bool own = t.code == 5 || t.code == 105 || t.code == 330;
+            const bool own = t.code == (handle105 ? 105 : 5) || t.code == 330;
             const bool common = t.code == 8 || t.code == 6 || t.code == 62 || t.code == 420
                                 || t.code == 370 || t.code == 60 || t.code == 67
                                 || (t.code == 100 && trim(t.value) == "AcDbEntity");
@@ -60,15 +65,130 @@ zhost::ForeignGroup Builder::foreignGroup(const Tag& t) const
     return g;
 }
 
+namespace {
+
+// The subclass a group of a record read without markers (an R12 file) belongs to, for the
+// kinds kept as read; null for one of the kind's first subclass, or a kind not listed.
+const char* subclassOf(const std::string& type, long flags, int code)
+{
+    if (type == "ARC")
+        return code == 50 || code == 51 ? "AcDbArc" : "AcDbCircle";
+    if (type == "DIMENSION") {
+        static const std::set<int> own{2,  3,  10, 20, 30, 11, 21, 31,  12,  22,  32, 70,
+                                       71, 72, 41, 42, 1,  53, 51, 210, 220, 230, 280};
+        if (own.count(code))
+            return "AcDbDimension";
+        switch (flags & 7) {
+        case 0:
+        case 1:
+            return "AcDbAlignedDimension";
+        case 2:
+            return "AcDb2LineAngularDimension";
+        case 3:
+            return "AcDbDiametricDimension";
+        case 4:
+            return "AcDbRadialDimension";
+        case 5:
+            return "AcDb3PointAngularDimension";
+        default:
+            return "AcDbOrdinateDimension";
+        }
+    }
+    if (type == "POLYLINE")
+        return (flags & 8)    ? "AcDb3dPolyline"
+               : (flags & 64) ? "AcDbPolyFaceMesh"
+               : (flags & 16) ? "AcDbPolygonMesh"
+                              : "AcDb2dPolyline";
+    if (type == "VERTEX")
+        return (flags & 128) && !(flags & 64) ? "AcDbFaceRecord"
+               : (flags & 32)                 ? "AcDb3dPolylineVertex"
+               : (flags & 64)                 ? "AcDbPolyFaceMeshVertex"
+               : (flags & 16)                 ? "AcDbPolygonMeshVertex"
+                                              : "AcDb2dVertex";
+    static const std::map<std::string, const char*> single{{"POINT", "AcDbPoint"},
+                                                           {"SOLID", "AcDbTrace"},
+                                                           {"TRACE", "AcDbTrace"},
+                                                           {"3DFACE", "AcDbFace"},
+                                                           {"SHAPE", "AcDbShape"},
+                                                           {"VIEWPORT", "AcDbViewport"},
+                                                           {"LTYPE", "AcDbLinetypeTableRecord"},
+                                                           {"DIMSTYLE", "AcDbDimStyleTableRecord"},
+                                                           {"VPORT", "AcDbViewportTableRecord"},
+                                                           {"VIEW", "AcDbViewTableRecord"},
+                                                           {"UCS", "AcDbUCSTableRecord"}};
+    const auto it = single.find(type);
+    return it == single.end() ? nullptr : it->second;
+}
+
+// Gives the groups of a record read without subclass markers the markers the version written
+// needs, each group in its subclass, so that every reader finds them.
+void addSubclassMarkers(const std::string& type, std::vector<zhost::ForeignGroup>& groups)
+{
+    if (std::any_of(groups.begin(), groups.end(),
+                    [](const zhost::ForeignGroup& g) { return g.code == 100; }))
+        return;
+    long flags = 0;
+    for (const zhost::ForeignGroup& g : groups)
+        if (g.code == 70) {
+            flags = std::atol(g.value.c_str());
+            break;
+        }
+    if (!subclassOf(type, flags, 0) && type != "DIMENSION")
+        return;
+    const bool table =
+        type == "LTYPE" || type == "DIMSTYLE" || type == "VPORT" || type == "VIEW" || type == "UCS";
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<zhost::ForeignGroup>> bySubclass;
+    std::vector<zhost::ForeignGroup> xdata;
+    for (zhost::ForeignGroup& g : groups) {
+        if (g.code >= 1000) {
+            xdata.push_back(std::move(g));
+            continue;
+        }
+        std::string subclass = subclassOf(type, flags, g.code);
+        if (!bySubclass.count(subclass))
+            order.push_back(subclass);
+        bySubclass[subclass].push_back(std::move(g));
+    }
+    // A vertex and a dimension name their common subclass first.
+    if (type == "VERTEX")
+        order.insert(order.begin(), "AcDbVertex");
+    if (type == "DIMENSION" || type == "ARC") {
+        const std::string first = type == "ARC" ? "AcDbCircle" : "AcDbDimension";
+        order.erase(std::remove(order.begin(), order.end(), first), order.end());
+        order.insert(order.begin(), first);
+        // A rotated dimension: its rotation is in the aligned subclass, then an empty one.
+        if (type == "DIMENSION" && (flags & 7) == 0) {
+            if (std::find(order.begin(), order.end(), "AcDbAlignedDimension") == order.end())
+                order.insert(order.begin() + 1, "AcDbAlignedDimension");
+            order.push_back("AcDbRotatedDimension");
+        }
+    }
+    groups.clear();
+    if (table)
+        groups.push_back({100, "AcDbSymbolTableRecord", false, AcDbObjectId()});
+    for (const std::string& subclass : order) {
+        groups.push_back({100, subclass, false, AcDbObjectId()});
+        for (zhost::ForeignGroup& g : bySubclass[subclass])
+            groups.push_back(std::move(g));
+    }
+    for (zhost::ForeignGroup& g : xdata)
+        groups.push_back(std::move(g));
+}
+
+} // namespace
+
 std::unique_ptr<AcDbEntity> Builder::makeForeign(const Entity& e)
 {
     std::vector<zhost::ForeignGroup> groups = foreignGroups(e.body, true);
+    addSubclassMarkers(e.type, groups);
     std::vector<zhost::ForeignPart> parts;
     for (const Entity& part : e.attributes) {
         std::vector<Tag> all = part.body;
         all.insert(all.end(), part.xdata.begin(), part.xdata.end());
         const Tag* own = find(part.body, 5);
         parts.push_back({part.type, foreignGroups(all, false), own ? trim(own->value) : ""});
+        addSubclassMarkers(part.type, parts.back().groups);
     }
     // A dimension shows its block, which is built by now (blocks come before the spaces).
     auto blockOutline = [this](const std::string& name, zhost::Segments& out) {
@@ -155,6 +275,7 @@ void Builder::foreignTableRecords()
             std::vector<Tag> all = e.body;
             all.insert(all.end(), e.xdata.begin(), e.xdata.end());
             zhost::ForeignPart part{e.type, foreignGroups(all, false), std::string()};
+            addSubclassMarkers(e.type, part.groups);
             for (const Tag& t : e.body)
                 if (t.code == 5 || t.code == 105) {
                     part.handle = trim(t.value);

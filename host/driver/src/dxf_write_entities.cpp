@@ -40,8 +40,11 @@ void Writer::textBody(const AcDbText* t, const std::wstring& text)
     str(7, recordName(t->textStyle(), L"Standard"));
     if (t->horizontalMode() != AcDb::kTextLeft)
         integer(72, static_cast<int>(t->horizontalMode()));
-    if (!t->isDefaultAlignment())
+    if (!t->isDefaultAlignment()) {
+        for (int code : {11, 21, 31})
+            keptValue(code); // an alignment point read with the text before it was aligned
         point(11, t->alignmentPoint());
+    }
 }
 
 // Groups kept as read go out as they came, links under the handles of this file.
