@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <sys/resource.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -683,15 +685,42 @@ TEST_F(DxfFile, ReadsAnAutoCad2004File)
     EXPECT_NE(dump.find("xdata \"OTHERAPP\": 1000=\"from elsewhere\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("TEXT layer=\"0\" text=\"100%%d\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("just=center align=(7.0000,2.0000,0.0000)"), std::string::npos) << dump;
-    // Arcs, old polylines and anonymous blocks are kept as read.
-    EXPECT_NE(dump.find("ARC layer=\"0\" kept as read (5 groups) extents "
+    // Arcs, old polylines and anonymous blocks are kept as read, with the subclass markers of
+    // the version they are written in (two for an arc, one for a polyline).
+    EXPECT_NE(dump.find("ARC layer=\"0\" kept as read (7 groups) extents "
                         "(0.0000,0.0000,0.0000)-(1.0000,1.0000,0.0000)"),
               std::string::npos)
         << dump;
     EXPECT_NE(dump.find("INSERT block=\"*U1\""), std::string::npos) << dump;
-    EXPECT_NE(dump.find("POLYLINE layer=\"0\" kept as read (3 groups, 1 VERTEX records)"),
+    EXPECT_NE(dump.find("POLYLINE layer=\"0\" kept as read (4 groups, 1 VERTEX records)"),
               std::string::npos)
         << dump;
 }
 
 } // namespace
+
+TEST_F(DxfFile, ADrawingThatWouldTakeMoreThanTheMemoryLimitIsRefusedBeforeReading)
+{
+    // Groups of four bytes, under the file size limit, enough to pass the memory limit.
+    const unsigned long long groups =
+        static_cast<unsigned long long>(zhost::kMaxDxfMemory) / zhost::kDxfBytesPerGroup + 1000;
+    std::string text = "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n";
+    text.reserve(text.size() + groups * 4 + 32);
+    for (unsigned long long i = 0; i < groups; ++i)
+        text += "8\n0\n";
+    text += "  0\nENDSEC\n  0\nEOF\n";
+    ASSERT_LT(static_cast<long long>(text.size()), zhost::kMaxDxfFileSize);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "many.dxf"));
+    EXPECT_EQ(db, nullptr);
+    EXPECT_NE(error.find("many.dxf: the drawing would need more than 4096 MB of memory to open"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("the limit is 4096 MB"), std::string::npos) << error;
+    // Refused before the groups took memory.
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024) << "KB";
+}

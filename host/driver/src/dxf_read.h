@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -31,18 +32,30 @@ struct DxfError : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+// One group: its value is a view into the file's text, which outlives the reading.
 struct Tag
 {
     int code;
-    std::string value;
+    std::string_view value;
     int line;
+};
+
+// The groups of a record, in the parser's one list of them.
+struct TagRange
+{
+    const Tag* first = nullptr;
+    const Tag* last = nullptr;
+    const Tag* begin() const { return first; }
+    const Tag* end() const { return last; }
+    size_t size() const { return static_cast<size_t>(last - first); }
+    bool empty() const { return first == last; }
 };
 
 struct Record
 {
     std::string type;
     int line = 0;
-    std::vector<Tag> tags;
+    TagRange tags;
 };
 
 // An entity with its body (subclass data, without 102 groups and embedded objects), its
@@ -77,10 +90,10 @@ struct Parsed
     std::vector<std::pair<std::string, std::vector<Tag>>> otherSections;
 };
 
-std::string trim(const std::string& s);
+std::string trim(std::string_view s);
 std::string upper(std::string s);
-std::string shortValue(const std::string& v);
-bool parseHandle(const std::string& value, unsigned long long& handle);
+std::string shortValue(std::string_view v);
+bool parseHandle(std::string_view value, unsigned long long& handle);
 bool validLineWeight(long v);
 
 // ---- tags --------------------------------------------------------------------------------------
@@ -187,7 +200,10 @@ public:
 
 private:
     // ---- values ----
-    std::wstring text(const Tag& t) const { return zhost::dxfDecodeString(t.value, m_codepage); }
+    std::wstring text(const Tag& t) const
+    {
+        return zhost::dxfDecodeString(std::string(t.value), m_codepage);
+    }
     double real(const Tag& t) const
     {
         std::string v = trim(t.value);

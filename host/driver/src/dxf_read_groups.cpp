@@ -1,17 +1,18 @@
 // Reading ASCII DXF: the file as groups (code and value) and records.
 #include "dxf_read.h"
 
+#include <cstring>
 #include <set>
 
 namespace zhost::dxfread {
 
-std::string trim(const std::string& s)
+std::string trim(std::string_view s)
 {
     size_t b = s.find_first_not_of(" \t\r");
     if (b == std::string::npos)
         return std::string();
     size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
+    return std::string(s.substr(b, e - b + 1));
 }
 
 std::string upper(std::string s)
@@ -22,16 +23,16 @@ std::string upper(std::string s)
     return s;
 }
 
-std::string shortValue(const std::string& v)
+std::string shortValue(std::string_view v)
 {
-    std::string s = v.size() > 40 ? v.substr(0, 40) + "..." : v;
+    std::string s = v.size() > 40 ? std::string(v.substr(0, 40)) + "..." : std::string(v);
     for (char& c : s)
         if (static_cast<unsigned char>(c) < 0x20)
             c = '?';
     return s;
 }
 
-bool parseHandle(const std::string& value, unsigned long long& handle)
+bool parseHandle(std::string_view value, unsigned long long& handle)
 {
     const std::string v = trim(value);
     auto res = std::from_chars(v.data(), v.data() + v.size(), handle, 16);
@@ -52,21 +53,35 @@ void Parser::tokenize()
         pos = 3;
     if (m_text.compare(pos, 18, "AutoCAD Binary DXF") == 0)
         fail(0, "binary DXF files are not supported; save the drawing as ASCII DXF");
+    // What the drawing would take is counted before any of it is taken: every group is held
+    // once while reading and becomes part of an object.
+    size_t lines = 0;
+    for (const char* at = m_text.data() + pos;
+         (at = static_cast<const char*>(std::memchr(at, '\n', m_text.data() + m_text.size() - at)));
+         ++at)
+        ++lines;
+    const unsigned long long groups = lines / 2 + 1;
+    if (groups * zhost::kDxfBytesPerGroup > static_cast<unsigned long long>(zhost::kMaxDxfMemory))
+        fail(0, "the drawing would need more than " + std::to_string(zhost::kMaxDxfMemory >> 20)
+                    + " MB of memory to open (" + std::to_string(groups) + " groups); the limit is "
+                    + std::to_string(zhost::kMaxDxfMemory >> 20) + " MB");
+    m_tags.reserve(groups);
+    const std::string_view text(m_text);
     int line = 0;
-    auto nextLine = [&](std::string& out) {
-        if (pos >= m_text.size())
+    auto nextLine = [&](std::string_view& out) {
+        if (pos >= text.size())
             return false;
-        size_t end = m_text.find('\n', pos);
+        size_t end = text.find('\n', pos);
         if (end == std::string::npos)
-            end = m_text.size();
-        out.assign(m_text, pos, end - pos);
+            end = text.size();
+        out = text.substr(pos, end - pos);
         if (!out.empty() && out.back() == '\r')
-            out.pop_back();
+            out.remove_suffix(1);
         pos = end + 1;
         ++line;
         return true;
     };
-    std::string codeLine, value;
+    std::string_view codeLine, value;
     while (nextLine(codeLine)) {
         int codeAt = line;
         std::string c = trim(codeLine);
@@ -106,13 +121,13 @@ std::vector<Record> Parser::records(const std::string& section)
                 return out;
             if (type == "EOF" || type == "SECTION")
                 fail(t.line, "section " + section + " is not closed by ENDSEC");
-            out.push_back({type, t.line, {}});
+            out.push_back({type, t.line, {&t + 1, &t + 1}});
             continue;
         }
         if (out.empty())
             fail(t.line, "group " + std::to_string(t.code) + " outside of any object in section "
                              + section);
-        out.back().tags.push_back(t);
+        out.back().tags.last = &t + 1;
     }
 }
 
