@@ -39,7 +39,7 @@ void Builder::run()
 
     const ZDb::DbImpl& impl = ZDb::impl(m_db);
     for (const Block& b : m_parsed.blocks) {
-        std::wstring key = ZDb::fold(textOr(b.begin.body, 2, L""));
+        std::wstring key = ZDb::fold(textOr(b.begin.body(), 2, L""));
         auto it = m_blocks.find(key);
         if (it == m_blocks.end())
             continue;
@@ -50,7 +50,7 @@ void Builder::run()
     }
     std::vector<const Entity*> model, paper;
     for (const Entity& e : m_parsed.entities)
-        (intOr(e.body, 67, 0) != 0 ? paper : model).push_back(&e);
+        (intOr(e.body(), 67, 0) != 0 ? paper : model).push_back(&e);
     fill(impl.modelSpace, model);
     fill(impl.paperSpace, paper);
     resolveForeignHandles();

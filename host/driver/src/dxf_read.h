@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,17 +44,22 @@ struct Tag
 // The groups of a record, in the parser's one list of them.
 struct TagRange
 {
+    TagRange() = default;
+    TagRange(const Tag* f, const Tag* l) : first(f), last(l) {}
+    TagRange(const std::vector<Tag>& tags) : first(tags.data()), last(tags.data() + tags.size()) {}
     const Tag* first = nullptr;
     const Tag* last = nullptr;
     const Tag* begin() const { return first; }
     const Tag* end() const { return last; }
     size_t size() const { return static_cast<size_t>(last - first); }
     bool empty() const { return first == last; }
+    const Tag& operator[](size_t i) const { return first[i]; }
+    const Tag& front() const { return *first; }
 };
 
 struct Record
 {
-    std::string type;
+    std::string_view type; // upper case, held by the parser
     int line = 0;
     TagRange tags;
 };
@@ -62,13 +68,24 @@ struct Record
 // extended data and, for a block reference, its attributes.
 struct Entity
 {
-    std::string type;
-    int line = 0;
-    std::vector<Tag> body;
-    std::vector<Tag> xdata;
+    std::string_view type; // upper case, held by the parser
+    TagRange body() const { return {m_at[0], m_at[1]}; }
+    TagRange xdata() const { return {m_at[1], m_at[2]}; } // right after the body
+    // 102 groups ("{ACAD_XDICTIONARY" ... "}") with what they hold.
+    TagRange links() const { return {m_at[2], m_at[3]}; }
+    void setRanges(const Tag* body, const Tag* xdata, const Tag* links, const Tag* end)
+    {
+        m_at[0] = body;
+        m_at[1] = xdata;
+        m_at[2] = links;
+        m_at[3] = end;
+    }
     std::vector<Entity> attributes;
-    std::vector<Tag> links;      // 102 groups ("{ACAD_XDICTIONARY" ... "}") with what they hold
+    int line = 0;
     bool embeddedObject = false; // an embedded object (101) left out
+
+private:
+    const Tag* m_at[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 
 struct Block
@@ -125,6 +142,7 @@ private:
     const std::string& m_text;
     std::string m_source;
     std::vector<Tag> m_tags;
+    std::set<std::string, std::less<>> m_typeNames; // the record types, each once
     size_t m_pos = 0;
     Parsed m_parsed;
 };
@@ -229,29 +247,29 @@ private:
                                       + std::to_string(t.code) + ")");
         return static_cast<long>(d);
     }
-    static const Tag* find(const std::vector<Tag>& tags, int code)
+    static const Tag* find(TagRange tags, int code)
     {
         for (const Tag& t : tags)
             if (t.code == code)
                 return &t;
         return nullptr;
     }
-    double realOr(const std::vector<Tag>& tags, int code, double fallback) const
+    double realOr(TagRange tags, int code, double fallback) const
     {
         const Tag* t = find(tags, code);
         return t ? real(*t) : fallback;
     }
-    long intOr(const std::vector<Tag>& tags, int code, long fallback) const
+    long intOr(TagRange tags, int code, long fallback) const
     {
         const Tag* t = find(tags, code);
         return t ? integer(*t) : fallback;
     }
-    std::wstring textOr(const std::vector<Tag>& tags, int code, const std::wstring& fallback) const
+    std::wstring textOr(TagRange tags, int code, const std::wstring& fallback) const
     {
         const Tag* t = find(tags, code);
         return t ? text(*t) : fallback;
     }
-    AcGePoint3d pointOr(const std::vector<Tag>& tags, int code, const AcGePoint3d& fallback) const
+    AcGePoint3d pointOr(TagRange tags, int code, const AcGePoint3d& fallback) const
     {
         if (!find(tags, code))
             return fallback;
@@ -278,7 +296,7 @@ private:
     void applyLayer(AcDbLayerTableRecord* layer, const Entity& e);
     AcDbObjectId layerFor(const std::wstring& name);
     void styles();
-    AcDbObjectId styleFor(const std::vector<Tag>& body);
+    AcDbObjectId styleFor(TagRange body);
     void blockRecords();
     // Sets the extended data read with e on obj; what the host cannot keep is named.
     void setXData(AcDbObject* obj, const Entity& e);
@@ -291,7 +309,7 @@ private:
     void common(AcDbEntity* ent, const Entity& e);
     void textFields(AcDbText* t, const Entity& e, bool attribute);
     void finish(AcDbEntity* ent, const Entity& e);
-    bool lockFlag(const std::vector<Tag>& body) const;
+    bool lockFlag(TagRange body) const;
 
     void checkReferenceCycles();
 
@@ -300,10 +318,9 @@ private:
     // The groups of a record as they go back into a file: strings re-coded as UTF-8, handles
     // marked for renumbering; with withoutHead, the entity's own handle and owner and the common
     // properties AcDbEntity holds are taken out.
-    std::vector<zhost::ForeignGroup> foreignGroups(const std::vector<Tag>& tags,
-                                                   bool withoutHead) const;
+    std::vector<zhost::ForeignGroup> foreignGroups(TagRange tags, bool withoutHead) const;
     // Remembers which object a handle of the file names.
-    void noteHandle(const std::vector<Tag>& body, AcDbObjectId id);
+    void noteHandle(TagRange body, AcDbObjectId id);
     void resolveForeignHandles();
     // Handles in extended data (1005) name objects of the drawing by their handles in it.
     void resolveXDataLinks();

@@ -7,7 +7,7 @@ namespace zhost::dxfread {
 
 void Builder::common(AcDbEntity* ent, const Entity& e)
 {
-    const std::vector<Tag>& b = e.body;
+    const TagRange& b = e.body();
     if (const Tag* tc = find(b, 420)) {
         long rgb = integer(*tc);
         AcCmColor c;
@@ -33,7 +33,7 @@ void Builder::common(AcDbEntity* ent, const Entity& e)
 // Layer and extended data, once the entity is in the database (and open for write).
 void Builder::finish(AcDbEntity* ent, const Entity& e)
 {
-    ent->setLayer(layerFor(textOr(e.body, 8, L"0")), false, true);
+    ent->setLayer(layerFor(textOr(e.body(), 8, L"0")), false, true);
     setXData(ent, e);
     if (e.embeddedObject)
         m_leftOut.add(describe(e), "its embedded object (group 101) is left out");
@@ -41,7 +41,7 @@ void Builder::finish(AcDbEntity* ent, const Entity& e)
 
 // Group 280 of an attribute (definition): the lock flag; from AutoCAD 2010 on a version number
 // comes first.
-bool Builder::lockFlag(const std::vector<Tag>& body) const
+bool Builder::lockFlag(TagRange body) const
 {
     std::vector<const Tag*> values;
     for (const Tag& t : body)
@@ -54,7 +54,7 @@ bool Builder::lockFlag(const std::vector<Tag>& body) const
 
 void Builder::textFields(AcDbText* t, const Entity& e, bool attribute)
 {
-    const std::vector<Tag>& b = e.body;
+    const TagRange& b = e.body();
     AcGePoint3d position = pointOr(b, 10, AcGePoint3d::kOrigin);
     t->setPosition(position);
     t->setTextString(textOr(b, 1, L"").c_str());
@@ -75,7 +75,7 @@ void Builder::textFields(AcDbText* t, const Entity& e, bool attribute)
 
 std::unique_ptr<AcDbEntity> Builder::make(const Entity& e)
 {
-    const std::vector<Tag>& b = e.body;
+    const TagRange& b = e.body();
     std::unique_ptr<AcDbEntity> ent;
     if (placedBeyondModel(e)) {
         ent = makeForeign(e); // kept as read, drawn where it stands
@@ -219,11 +219,11 @@ void Builder::fill(AcDbObjectId spaceId, const std::vector<const Entity*>& entit
         if (es == Acad::eSelfReference)
             m_parser.fail(e->line, "a block that contains a reference to itself");
         if (es != Acad::eOk)
-            m_parser.fail(e->line, e->type + " cannot be added to the drawing");
+            m_parser.fail(e->line, std::string(e->type) + " cannot be added to the drawing");
         Opened<AcDbEntity> added;
         added.p = ent.release();
         finish(added.p, *e);
-        noteHandle(e->body, added->objectId());
+        noteHandle(e->body(), added->objectId());
         const bool wholeKept = zhost::ForeignEntity::cast(added.p) != nullptr;
         keepGroups(added->objectId(), *e, wholeKept);
         if (wholeKept)
@@ -233,7 +233,7 @@ void Builder::fill(AcDbObjectId spaceId, const std::vector<const Entity*>& entit
             continue;
         for (const Entity& a : e->attributes) {
             auto att = std::make_unique<AcDbAttribute>();
-            const std::vector<Tag>& ab = a.body;
+            const TagRange& ab = a.body();
             long flags = intOr(ab, 70, 0);
             {
                 // Constant, verifiable and preset come only from a definition.
@@ -253,7 +253,7 @@ void Builder::fill(AcDbObjectId spaceId, const std::vector<const Entity*>& entit
             Opened<AcDbAttribute> addedAtt;
             addedAtt.p = att.release();
             finish(addedAtt.p, a);
-            noteHandle(a.body, addedAtt->objectId());
+            noteHandle(a.body(), addedAtt->objectId());
             keepGroups(addedAtt->objectId(), a, false);
         }
     }
@@ -271,10 +271,10 @@ void Builder::checkReferenceCycles()
     std::unordered_map<std::wstring, std::vector<Edge>> edges;
     const auto addInserts = [&](const std::wstring& from, const Entity& e) {
         if (e.type == "INSERT")
-            edges[from].push_back({ZDb::fold(textOr(e.body, 2, L"")), e.line});
+            edges[from].push_back({ZDb::fold(textOr(e.body(), 2, L"")), e.line});
     };
     for (const Block& b : m_parsed.blocks) {
-        const std::wstring key = ZDb::fold(textOr(b.begin.body, 2, L""));
+        const std::wstring key = ZDb::fold(textOr(b.begin.body(), 2, L""));
         for (const Entity& e : b.entities)
             addInserts(key == L"$model_space"   ? L"*model_space"
                        : key == L"$paper_space" ? L"*paper_space"
@@ -282,7 +282,7 @@ void Builder::checkReferenceCycles()
                        e);
     }
     for (const Entity& e : m_parsed.entities)
-        addInserts(intOr(e.body, 67, 0) != 0 ? L"*paper_space" : L"*model_space", e);
+        addInserts(intOr(e.body(), 67, 0) != 0 ? L"*paper_space" : L"*model_space", e);
     for (auto& from : edges)
         for (Edge& edge : from.second)
             if (edge.to == L"$model_space")

@@ -52,21 +52,21 @@ AcGePoint3d ocsToWorld(const AcGeVector3d& n, const AcGePoint3d& p)
 void Builder::keepGroups(AcDbObjectId id, const Entity& e, bool wholeKept)
 {
     std::vector<zhost::KeptGroup> out;
-    for (const Tag& t : e.links)
+    for (const Tag& t : e.links())
         out.push_back({std::string(), foreignGroup(t)});
     if (!wholeKept) {
-        const std::set<int>& held = heldCodes(e.type);
+        const std::set<int>& held = heldCodes(std::string(e.type));
         // The model holds a text's alignment point only when the text is aligned by it.
         const bool text = e.type == "TEXT" || e.type == "ATTDEF" || e.type == "ATTRIB";
         const bool aligned =
             text
-            && (intOr(e.body, 72, 0) != 0 || intOr(e.body, e.type == "TEXT" ? 73 : 74, 0) != 0);
-        const bool markers =
-            std::any_of(e.body.begin(), e.body.end(), [](const Tag& t) { return t.code == 100; });
+            && (intOr(e.body(), 72, 0) != 0 || intOr(e.body(), e.type == "TEXT" ? 73 : 74, 0) != 0);
+        const bool markers = std::any_of(e.body().begin(), e.body().end(),
+                                         [](const Tag& t) { return t.code == 100; });
         std::string subclass = markers ? "" : "*";
         bool head = true;
         std::set<int> taken;
-        for (const Tag& t : e.body) {
+        for (const Tag& t : e.body()) {
             if (t.code == 100) {
                 subclass = trim(t.value);
                 head = head && (subclass == "AcDbEntity" || subclass == "AcDbSymbolTableRecord");
@@ -105,7 +105,7 @@ void Builder::keepFileParts()
     }
     auto parts = [&](const std::vector<Record>& records, std::vector<zhost::ForeignPart>& into) {
         for (const Record& r : records) {
-            zhost::ForeignPart part{r.type, {}, std::string()};
+            zhost::ForeignPart part{std::string(r.type), {}, std::string()};
             part.groups.reserve(r.tags.size());
             for (const Tag& t : r.tags) {
                 if (part.handle.empty() && (t.code == 5 || t.code == 105)) {
@@ -135,18 +135,18 @@ bool Builder::placedBeyondModel(const Entity& e) const
         e.type == "TEXT" || e.type == "ATTDEF" || e.type == "INSERT" || e.type == "LWPOLYLINE";
     if (!flat)
         return false;
-    const AcGeVector3d n(realOr(e.body, 210, 0.0), realOr(e.body, 220, 0.0),
-                         realOr(e.body, 230, 1.0));
+    const AcGeVector3d n(realOr(e.body(), 210, 0.0), realOr(e.body(), 220, 0.0),
+                         realOr(e.body(), 230, 1.0));
     if (!(n.x == 0.0 && n.y == 0.0 && n.z > 0.0) && !n.isZeroLength())
         return true;
-    return e.type == "INSERT" && (intOr(e.body, 70, 1) > 1 || intOr(e.body, 71, 1) > 1);
+    return e.type == "INSERT" && (intOr(e.body(), 70, 1) > 1 || intOr(e.body(), 71, 1) > 1);
 }
 
 zhost::Segments Builder::placedOutline(
     const Entity& e, const std::vector<zhost::ForeignGroup>& groups,
     const std::function<void(const std::string&, zhost::Segments&)>& blockOutline) const
 {
-    const std::vector<Tag>& b = e.body;
+    const TagRange& b = e.body();
     AcGeVector3d n(realOr(b, 210, 0.0), realOr(b, 220, 0.0), realOr(b, 230, 1.0));
     n = n.isZeroLength() ? AcGeVector3d::kZAxis : n.normal();
     zhost::Segments out;

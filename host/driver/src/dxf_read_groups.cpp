@@ -1,6 +1,7 @@
 // Reading ASCII DXF: the file as groups (code and value) and records.
 #include "dxf_read.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -113,15 +114,24 @@ const Tag& Parser::next(const char* what)
 std::vector<Record> Parser::records(const std::string& section)
 {
     std::vector<Record> out;
+    // As many records as the section has (at most): no copies while growing.
+    size_t count = 0;
+    for (size_t at = m_pos; at < m_tags.size(); ++at)
+        if (m_tags[at].code == 0 && m_tags[at].value.find("ENDSEC") != std::string::npos)
+            break;
+        else
+            count += m_tags[at].code == 0;
+    out.reserve(count);
+    const std::string end = "the end of section " + section;
     while (true) {
-        const Tag& t = next(("the end of section " + section).c_str());
+        const Tag& t = next(end.c_str());
         if (t.code == 0) {
             std::string type = upper(trim(t.value));
             if (type == "ENDSEC")
                 return out;
             if (type == "EOF" || type == "SECTION")
                 fail(t.line, "section " + section + " is not closed by ENDSEC");
-            out.push_back({type, t.line, {&t + 1, &t + 1}});
+            out.push_back({*m_typeNames.insert(type).first, t.line, {&t + 1, &t + 1}});
             continue;
         }
         if (out.empty())
@@ -136,33 +146,52 @@ Entity Parser::entity(const Record& r)
     Entity e;
     e.type = r.type;
     e.line = r.line;
+    // Each group is held once: the record's groups are put in order in the one list, the body
+    // first, then the extended data, then the links (102 groups), then an embedded object's.
+    enum Kind : unsigned char { kBody, kXdata, kLink, kEmbedded };
+    Tag* const first = m_tags.data() + (r.tags.first - m_tags.data());
+    Tag* const last = first + r.tags.size();
+    Tag* const xdata = std::find_if(first, last, [](const Tag& t) { return t.code == 1001; });
+    if (std::none_of(first, xdata, [](const Tag& t) { return t.code == 102 || t.code == 101; })) {
+        e.setRanges(first, xdata, last, last); // most records: nothing to put in order
+        return e;
+    }
+    std::vector<unsigned char> kinds;
+    kinds.reserve(r.tags.size());
     bool inGroup = false, embedded = false, inXdata = false;
-    for (const Tag& t : r.tags) {
-        if (inXdata || t.code == 1001) {
+    for (const Tag* t = first; t != last; ++t) {
+        if (inXdata || t->code == 1001) {
             inXdata = true;
-            e.xdata.push_back(t);
-            continue;
-        }
-        if (t.code == 102) {
+            kinds.push_back(kXdata);
+        } else if (t->code == 102) {
             // Application groups ("{ACAD_REACTORS" ... "}") hold links, not geometry.
-            inGroup = trim(t.value).rfind("{", 0) == 0;
-            e.links.push_back(t);
-            continue;
+            inGroup = trim(t->value).rfind("{", 0) == 0;
+            kinds.push_back(kLink);
+        } else if (inGroup) {
+            kinds.push_back(kLink);
+        } else {
+            // An embedded object (101) runs to the extended data.
+            embedded = embedded || t->code == 101;
+            kinds.push_back(embedded ? kEmbedded : kBody);
         }
-        if (inGroup) {
-            e.links.push_back(t);
-            continue;
-        }
-        if (t.code == 101) {
-            embedded = true; // an embedded object runs to the extended data
-            e.embeddedObject = true;
-        }
-        if (embedded)
-            continue;
-        e.body.push_back(t);
     }
     if (inGroup)
-        fail(r.line, r.type + ": a group opened with 102 is not closed");
+        fail(r.line, std::string(r.type) + ": a group opened with 102 is not closed");
+    e.embeddedObject = embedded;
+    if (!std::is_sorted(kinds.begin(), kinds.end())) {
+        std::vector<Tag> sorted;
+        sorted.reserve(kinds.size());
+        for (unsigned char kind : {kBody, kXdata, kLink, kEmbedded})
+            for (size_t i = 0; i < kinds.size(); ++i)
+                if (kinds[i] == kind)
+                    sorted.push_back(first[i]);
+        std::copy(sorted.begin(), sorted.end(), first);
+        std::sort(kinds.begin(), kinds.end());
+    }
+    auto end = [&](unsigned char kind) {
+        return first + (std::upper_bound(kinds.begin(), kinds.end(), kind) - kinds.begin());
+    };
+    e.setRanges(first, end(kBody), end(kXdata), end(kLink));
     return e;
 }
 

@@ -9,7 +9,7 @@
 
 namespace zhost::dxfread {
 
-void Builder::noteHandle(const std::vector<Tag>& body, AcDbObjectId id)
+void Builder::noteHandle(TagRange body, AcDbObjectId id)
 {
     for (const Tag& t : body)
         if (t.code == 5 || t.code == 105) {
@@ -22,8 +22,7 @@ void Builder::noteHandle(const std::vector<Tag>& body, AcDbObjectId id)
         }
 }
 
-std::vector<zhost::ForeignGroup> Builder::foreignGroups(const std::vector<Tag>& tags,
-                                                        bool withoutHead) const
+std::vector<zhost::ForeignGroup> Builder::foreignGroups(TagRange tags, bool withoutHead) const
 {
     // The common part runs to the first subclass marker after AcDbEntity (a file without
     // markers: each common group once).
@@ -69,7 +68,7 @@ namespace {
 
 // The subclass a group of a record read without markers (an R12 file) belongs to, for the
 // kinds kept as read; null for one of the kind's first subclass, or a kind not listed.
-const char* subclassOf(const std::string& type, long flags, int code)
+const char* subclassOf(std::string_view type, long flags, int code)
 {
     if (type == "ARC")
         return code == 50 || code == 51 ? "AcDbArc" : "AcDbCircle";
@@ -105,24 +104,25 @@ const char* subclassOf(const std::string& type, long flags, int code)
                : (flags & 64)                 ? "AcDbPolyFaceMeshVertex"
                : (flags & 16)                 ? "AcDbPolygonMeshVertex"
                                               : "AcDb2dVertex";
-    static const std::map<std::string, const char*> single{{"POINT", "AcDbPoint"},
-                                                           {"SOLID", "AcDbTrace"},
-                                                           {"TRACE", "AcDbTrace"},
-                                                           {"3DFACE", "AcDbFace"},
-                                                           {"SHAPE", "AcDbShape"},
-                                                           {"VIEWPORT", "AcDbViewport"},
-                                                           {"LTYPE", "AcDbLinetypeTableRecord"},
-                                                           {"DIMSTYLE", "AcDbDimStyleTableRecord"},
-                                                           {"VPORT", "AcDbViewportTableRecord"},
-                                                           {"VIEW", "AcDbViewTableRecord"},
-                                                           {"UCS", "AcDbUCSTableRecord"}};
+    static const std::map<std::string, const char*, std::less<>> single{
+        {"POINT", "AcDbPoint"},
+        {"SOLID", "AcDbTrace"},
+        {"TRACE", "AcDbTrace"},
+        {"3DFACE", "AcDbFace"},
+        {"SHAPE", "AcDbShape"},
+        {"VIEWPORT", "AcDbViewport"},
+        {"LTYPE", "AcDbLinetypeTableRecord"},
+        {"DIMSTYLE", "AcDbDimStyleTableRecord"},
+        {"VPORT", "AcDbViewportTableRecord"},
+        {"VIEW", "AcDbViewTableRecord"},
+        {"UCS", "AcDbUCSTableRecord"}};
     const auto it = single.find(type);
     return it == single.end() ? nullptr : it->second;
 }
 
 // Gives the groups of a record read without subclass markers the markers the version written
 // needs, each group in its subclass, so that every reader finds them.
-void addSubclassMarkers(const std::string& type, std::vector<zhost::ForeignGroup>& groups)
+void addSubclassMarkers(std::string_view type, std::vector<zhost::ForeignGroup>& groups)
 {
     if (std::any_of(groups.begin(), groups.end(),
                     [](const zhost::ForeignGroup& g) { return g.code == 100; }))
@@ -180,14 +180,14 @@ void addSubclassMarkers(const std::string& type, std::vector<zhost::ForeignGroup
 
 std::unique_ptr<AcDbEntity> Builder::makeForeign(const Entity& e)
 {
-    std::vector<zhost::ForeignGroup> groups = foreignGroups(e.body, true);
+    std::vector<zhost::ForeignGroup> groups = foreignGroups(e.body(), true);
     addSubclassMarkers(e.type, groups);
     std::vector<zhost::ForeignPart> parts;
     for (const Entity& part : e.attributes) {
-        std::vector<Tag> all = part.body;
-        all.insert(all.end(), part.xdata.begin(), part.xdata.end());
-        const Tag* own = find(part.body, 5);
-        parts.push_back({part.type, foreignGroups(all, false), own ? trim(own->value) : ""});
+        const TagRange all{part.body().first, part.xdata().last};
+        const Tag* own = find(part.body(), 5);
+        parts.push_back(
+            {std::string(part.type), foreignGroups(all, false), own ? trim(own->value) : ""});
         addSubclassMarkers(part.type, parts.back().groups);
     }
     // A dimension shows its block, which is built by now (blocks come before the spaces).
@@ -203,10 +203,11 @@ std::unique_ptr<AcDbEntity> Builder::makeForeign(const Entity& e)
                 zhost::entityOutline(ent, out);
     };
     zhost::Segments outline =
-        placedBeyondModel(e) ? placedOutline(e, groups, blockOutline)
-                             : zhost::detail::foreignOutline(e.type, groups, parts, blockOutline);
-    return std::make_unique<zhost::ForeignEntity>(e.type, std::move(groups), std::move(parts),
-                                                  std::move(outline));
+        placedBeyondModel(e)
+            ? placedOutline(e, groups, blockOutline)
+            : zhost::detail::foreignOutline(std::string(e.type), groups, parts, blockOutline);
+    return std::make_unique<zhost::ForeignEntity>(std::string(e.type), std::move(groups),
+                                                  std::move(parts), std::move(outline));
 }
 
 void Builder::resolveForeignHandles()
@@ -272,11 +273,10 @@ void Builder::foreignTableRecords()
         for (const Entity& e : table(name)) {
             if (e.type != name)
                 continue;
-            std::vector<Tag> all = e.body;
-            all.insert(all.end(), e.xdata.begin(), e.xdata.end());
-            zhost::ForeignPart part{e.type, foreignGroups(all, false), std::string()};
+            const TagRange all{e.body().first, e.xdata().last};
+            zhost::ForeignPart part{std::string(e.type), foreignGroups(all, false), std::string()};
             addSubclassMarkers(e.type, part.groups);
-            for (const Tag& t : e.body)
+            for (const Tag& t : e.body())
                 if (t.code == 5 || t.code == 105) {
                     part.handle = trim(t.value);
                     break;

@@ -66,7 +66,7 @@ Parsed Parser::run()
                     table.clear();
                 } else {
                     if (table.empty())
-                        fail(r.line, r.type + " outside of a table");
+                        fail(r.line, std::string(r.type) + " outside of a table");
                     m_parsed.tables[table].push_back(entity(r));
                 }
             }
@@ -78,7 +78,7 @@ Parsed Parser::run()
             for (size_t i = 0; i < recs.size();) {
                 const Record& r = recs[i];
                 if (r.type != "BLOCK")
-                    fail(r.line, r.type + " outside of a block definition");
+                    fail(r.line, std::string(r.type) + " outside of a block definition");
                 Block b;
                 b.begin = entity(r);
                 ++i;
@@ -129,6 +129,8 @@ Parsed Parser::run()
 void Parser::entitiesSection(const std::vector<Record>& recs, size_t& i, std::vector<Entity>& out,
                              const char* stopAt)
 {
+    if (!stopAt)
+        out.reserve(out.size() + recs.size() - i);
     while (i < recs.size()) {
         const Record& r = recs[i];
         if (stopAt && r.type == stopAt)
@@ -136,14 +138,14 @@ void Parser::entitiesSection(const std::vector<Record>& recs, size_t& i, std::ve
         if (stopAt && r.type == "BLOCK")
             fail(r.line, "the block definition before this one is not closed by ENDBLK");
         if (r.type == "BLOCK" || r.type == "ENDBLK")
-            fail(r.line, r.type + " out of place");
+            fail(r.line, std::string(r.type) + " out of place");
         if (r.type == "SEQEND" || r.type == "VERTEX" || r.type == "ATTRIB")
-            fail(r.line, r.type + " without the entity it belongs to");
+            fail(r.line, std::string(r.type) + " without the entity it belongs to");
         Entity e = entity(r);
         ++i;
         bool follows = false;
         if (r.type == "INSERT" || r.type == "POLYLINE") {
-            for (const Tag& t : e.body)
+            for (const Tag& t : e.body())
                 if (t.code == 66)
                     follows = trim(t.value) != "0";
             // A polyline's vertices always follow it.
@@ -156,7 +158,8 @@ void Parser::entitiesSection(const std::vector<Record>& recs, size_t& i, std::ve
                 ++i;
             }
             if (i >= recs.size() || recs[i].type != "SEQEND")
-                fail(r.line, r.type + ": its " + part + " list is not closed by SEQEND");
+                fail(r.line,
+                     std::string(r.type) + ": its " + part + " list is not closed by SEQEND");
             ++i;
         }
         out.push_back(std::move(e));
@@ -165,16 +168,16 @@ void Parser::entitiesSection(const std::vector<Record>& recs, size_t& i, std::ve
 
 std::string Builder::describe(const Entity& e) const
 {
-    std::string out = e.type;
+    std::string out(e.type);
     // Table records and blocks go by their names.
-    static const std::set<std::string> namedKinds{"APPID", "BLOCK", "BLOCK_RECORD", "DIMSTYLE",
-                                                  "LAYER", "LTYPE", "STYLE",        "UCS",
-                                                  "VIEW",  "VPORT"};
+    static const std::set<std::string, std::less<>> namedKinds{
+        "APPID", "BLOCK", "BLOCK_RECORD", "DIMSTYLE", "LAYER",
+        "LTYPE", "STYLE", "UCS",          "VIEW",     "VPORT"};
     const bool named = namedKinds.count(e.type) != 0;
-    if (const Tag* name = named ? find(e.body, 2) : nullptr)
+    if (const Tag* name = named ? find(e.body(), 2) : nullptr)
         out += " \"" + shortValue(zhost::wideToUtf8(text(*name))) + "\"";
     out += " (line " + std::to_string(e.line);
-    for (const Tag& t : e.body)
+    for (const Tag& t : e.body())
         if (t.code == 5 || t.code == 105) {
             out += ", handle " + shortValue(trim(t.value));
             break;
@@ -184,7 +187,7 @@ std::string Builder::describe(const Entity& e) const
 
 void Builder::setXData(AcDbObject* obj, const Entity& e)
 {
-    const std::vector<Tag>& xdata = e.xdata;
+    const TagRange& xdata = e.xdata();
     if (xdata.empty())
         return;
     // Owned from its first node: a value that does not convert throws out of here.
@@ -305,16 +308,16 @@ void Builder::regApps()
     for (const Entity& e : table("APPID")) {
         if (e.type != "APPID")
             continue;
-        std::wstring name = textOr(e.body, 2, L"");
+        std::wstring name = textOr(e.body(), 2, L"");
         // ACAD is the host's own; it is registered when some data uses it.
         if (ZDb::fold(name) == L"acad")
             continue;
         AcDbObjectId id = ensureApp(name);
         if (id.isNull())
             continue;
-        noteHandle(e.body, id);
+        noteHandle(e.body(), id);
         keepGroups(id, e, false);
-        if (e.xdata.empty())
+        if (e.xdata().empty())
             continue;
         Opened<AcDbRegAppTableRecord> rec;
         if (acdbOpenObject(rec.p, id, AcDb::kForWrite) == Acad::eOk)
@@ -324,7 +327,7 @@ void Builder::regApps()
 
 void Builder::applyLayer(AcDbLayerTableRecord* layer, const Entity& e)
 {
-    const std::vector<Tag>& b = e.body;
+    const TagRange& b = e.body();
     long colour = intOr(b, 62, 7);
     AcCmColor c;
     if (const Tag* tc = find(b, 420)) {
@@ -363,7 +366,7 @@ void Builder::layers()
     for (const Entity& e : table("LAYER")) {
         if (e.type != "LAYER")
             continue;
-        std::wstring name = textOr(e.body, 2, L"");
+        std::wstring name = textOr(e.body(), 2, L"");
         if (!ZDb::validSymbolName(name.c_str())) {
             // The host could not name it; its entities go on layer "0".
             m_leftOut.add(describe(e), "left out: the host cannot name a layer so; its entities "
@@ -385,7 +388,7 @@ void Builder::layers()
             applyLayer(added.p, e);
         }
         m_layers[ZDb::fold(name)] = id;
-        noteHandle(e.body, id);
+        noteHandle(e.body(), id);
         keepGroups(id, e, false);
     }
 }
@@ -424,20 +427,20 @@ void Builder::styles()
     for (const Entity& e : table("STYLE")) {
         if (e.type != "STYLE")
             continue;
-        std::wstring name = textOr(e.body, 2, L"");
+        std::wstring name = textOr(e.body(), 2, L"");
         if (!ZDb::validSymbolName(name.c_str())) {
             m_leftOut.add(describe(e), "left out: the host cannot name a text style so; its "
                                        "texts use \"Standard\"");
             continue;
         }
         auto apply = [&](AcDbTextStyleTableRecord* s) {
-            double size = realOr(e.body, 40, 0.0);
+            double size = realOr(e.body(), 40, 0.0);
             if (size >= 0)
                 s->setTextSize(size);
-            double xscale = realOr(e.body, 41, 1.0);
+            double xscale = realOr(e.body(), 41, 1.0);
             if (xscale > 0)
                 s->setXScale(xscale);
-            if (const Tag* font = find(e.body, 3))
+            if (const Tag* font = find(e.body(), 3))
                 s->setFileName(text(*font).c_str());
             setXData(s, e);
         };
@@ -456,12 +459,12 @@ void Builder::styles()
             apply(added.p);
         }
         m_styles[ZDb::fold(name)] = id;
-        noteHandle(e.body, id);
+        noteHandle(e.body(), id);
         keepGroups(id, e, false);
     }
 }
 
-AcDbObjectId Builder::styleFor(const std::vector<Tag>& body)
+AcDbObjectId Builder::styleFor(TagRange body)
 {
     std::wstring name = textOr(body, 7, L"Standard");
     auto it = m_styles.find(ZDb::fold(name));
@@ -492,9 +495,9 @@ void Builder::blockRecords()
     };
     for (const Entity& e : table("BLOCK_RECORD"))
         if (e.type == "BLOCK_RECORD")
-            def(textOr(e.body, 2, L"")).record = &e;
+            def(textOr(e.body(), 2, L"")).record = &e;
     for (const Block& b : m_parsed.blocks) {
-        std::wstring name = textOr(b.begin.body, 2, L"");
+        std::wstring name = textOr(b.begin.body(), 2, L"");
         if (name.empty())
             m_parser.fail(b.begin.line, "a block definition without a name");
         Def& d = def(name);
@@ -534,14 +537,14 @@ void Builder::blockRecords()
         if (acdbOpenObject(rec.p, id, AcDb::kForWrite) != Acad::eOk)
             continue;
         if (d.block && id != impl.modelSpace && id != impl.paperSpace)
-            rec->setOrigin(pointOr(d.block->begin.body, 10, AcGePoint3d::kOrigin));
+            rec->setOrigin(pointOr(d.block->begin.body(), 10, AcGePoint3d::kOrigin));
         if (d.record) {
             setXData(rec.p, *d.record);
-            noteHandle(d.record->body, id);
+            noteHandle(d.record->body(), id);
             keepGroups(id, *d.record, false);
         }
         if (d.block) {
-            noteHandle(d.block->begin.body, id);
+            noteHandle(d.block->begin.body(), id);
             keepGroups(id, d.block->begin, false);
         }
         if (d.block)
