@@ -43,16 +43,10 @@ void Builder::run()
         auto it = m_blocks.find(key);
         if (it == m_blocks.end())
             continue;
-        std::vector<const Entity*> ents;
-        for (const Entity& e : b.entities)
-            ents.push_back(&e);
-        fill(it->second, ents);
+        fill(it->second, b.entities);
     }
-    std::vector<const Entity*> model, paper;
-    for (const Entity& e : m_parsed.entities)
-        (intOr(e.body(), 67, 0) != 0 ? paper : model).push_back(&e);
-    fill(impl.modelSpace, model);
-    fill(impl.paperSpace, paper);
+    fill(impl.modelSpace, m_parsed.entities, 0);
+    fill(impl.paperSpace, m_parsed.entities, 1);
     resolveForeignHandles();
     resolveXDataLinks();
     foreignTableRecords();

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,9 +58,26 @@ struct TagRange
     const Tag& front() const { return *first; }
 };
 
+// A record's type, upper case, held once by the parser (a pointer: there is one per record).
+class TypeName
+{
+public:
+    TypeName() = default;
+    explicit TypeName(const std::string* name) : m_name(name) {}
+    operator const std::string&() const { return *m_name; }
+    const std::string& str() const { return *m_name; }
+    bool operator==(const char* other) const { return *m_name == other; }
+    bool operator!=(const char* other) const { return *m_name != other; }
+    std::string operator+(const char* more) const { return *m_name + more; }
+    std::string operator+(const std::string& more) const { return *m_name + more; }
+
+private:
+    const std::string* m_name = nullptr;
+};
+
 struct Record
 {
-    std::string_view type; // upper case, held by the parser
+    TypeName type;
     int line = 0;
     TagRange tags;
 };
@@ -68,7 +86,7 @@ struct Record
 // extended data and, for a block reference, its attributes.
 struct Entity
 {
-    std::string_view type; // upper case, held by the parser
+    TypeName type;
     TagRange body() const { return {m_at[0], m_at[1]}; }
     TagRange xdata() const { return {m_at[1], m_at[2]}; } // right after the body
     // 102 groups ("{ACAD_XDICTIONARY" ... "}") with what they hold.
@@ -80,7 +98,9 @@ struct Entity
         m_at[2] = links;
         m_at[3] = end;
     }
-    std::vector<Entity> attributes;
+    // A reference's attributes, an old-style polyline's vertices: in the parser's list of parts.
+    uint32_t partFirst = 0;
+    uint32_t partCount = 0;
     int line = 0;
     bool embeddedObject = false; // an embedded object (101) left out
 
@@ -101,6 +121,7 @@ struct Parsed
     std::unordered_map<std::string, std::vector<Entity>> tables; // by table name
     std::vector<Block> blocks;
     std::vector<Entity> entities;
+    std::deque<Entity> parts; // of the entities, each entity's in a run
     std::vector<Record> classes;
     std::vector<Record> objects;
     // THUMBNAILIMAGE, ACDSDATA, ...: bare groups, kept as read.
@@ -304,7 +325,8 @@ private:
     std::string describe(const Entity& e) const;
 
     // ---- entities ----
-    void fill(AcDbObjectId spaceId, const std::vector<const Entity*>& entities);
+    // The entities into a block, or those of one space (0 model, 1 paper) into it.
+    void fill(AcDbObjectId spaceId, const std::vector<Entity>& entities, int onlySpace = -1);
     std::unique_ptr<AcDbEntity> make(const Entity& e);
     void common(AcDbEntity* ent, const Entity& e);
     void textFields(AcDbText* t, const Entity& e, bool attribute);

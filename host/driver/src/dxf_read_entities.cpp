@@ -204,14 +204,20 @@ std::unique_ptr<AcDbEntity> Builder::make(const Entity& e)
     return ent;
 }
 
-void Builder::fill(AcDbObjectId spaceId, const std::vector<const Entity*>& entities)
+void Builder::fill(AcDbObjectId spaceId, const std::vector<Entity>& entities, int onlySpace)
 {
-    if (entities.empty())
+    const auto inSpace = [&](const Entity& e) {
+        return onlySpace < 0 || (intOr(e.body(), 67, 0) != 0 ? 1 : 0) == onlySpace;
+    };
+    if (std::none_of(entities.begin(), entities.end(), inSpace))
         return;
     Opened<AcDbBlockTableRecord> space;
     if (acdbOpenObject(space.p, spaceId, AcDb::kForWrite) != Acad::eOk)
         m_parser.fail(0, "cannot open a block for writing");
-    for (const Entity* e : entities) {
+    for (const Entity& entity : entities) {
+        if (!inSpace(entity))
+            continue;
+        const Entity* e = &entity;
         std::unique_ptr<AcDbEntity> ent = make(*e);
         if (!ent)
             continue;
@@ -231,7 +237,8 @@ void Builder::fill(AcDbObjectId spaceId, const std::vector<const Entity*>& entit
         auto* ref = AcDbBlockReference::cast(added.p);
         if (!ref)
             continue;
-        for (const Entity& a : e->attributes) {
+        for (uint32_t k = 0; k < e->partCount; ++k) {
+            const Entity& a = m_parsed.parts[e->partFirst + k];
             auto att = std::make_unique<AcDbAttribute>();
             const TagRange& ab = a.body();
             long flags = intOr(ab, 70, 0);

@@ -131,7 +131,7 @@ std::vector<Record> Parser::records(const std::string& section)
                 return out;
             if (type == "EOF" || type == "SECTION")
                 fail(t.line, "section " + section + " is not closed by ENDSEC");
-            out.push_back({*m_typeNames.insert(type).first, t.line, {&t + 1, &t + 1}});
+            out.push_back({TypeName(&*m_typeNames.insert(type).first), t.line, {&t + 1, &t + 1}});
             continue;
         }
         if (out.empty())

@@ -181,14 +181,15 @@ void addSubclassMarkers(std::string_view type, std::vector<zhost::ForeignGroup>&
 std::unique_ptr<AcDbEntity> Builder::makeForeign(const Entity& e)
 {
     std::vector<zhost::ForeignGroup> groups = foreignGroups(e.body(), true);
-    addSubclassMarkers(e.type, groups);
+    addSubclassMarkers(e.type.str(), groups);
     std::vector<zhost::ForeignPart> parts;
-    for (const Entity& part : e.attributes) {
+    for (uint32_t k = 0; k < e.partCount; ++k) {
+        const Entity& part = m_parsed.parts[e.partFirst + k];
         const TagRange all{part.body().first, part.xdata().last};
         const Tag* own = find(part.body(), 5);
         parts.push_back(
             {std::string(part.type), foreignGroups(all, false), own ? trim(own->value) : ""});
-        addSubclassMarkers(part.type, parts.back().groups);
+        addSubclassMarkers(part.type.str(), parts.back().groups);
     }
     // A dimension shows its block, which is built by now (blocks come before the spaces).
     auto blockOutline = [this](const std::string& name, zhost::Segments& out) {
@@ -275,7 +276,7 @@ void Builder::foreignTableRecords()
                 continue;
             const TagRange all{e.body().first, e.xdata().last};
             zhost::ForeignPart part{std::string(e.type), foreignGroups(all, false), std::string()};
-            addSubclassMarkers(e.type, part.groups);
+            addSubclassMarkers(e.type.str(), part.groups);
             for (const Tag& t : e.body())
                 if (t.code == 5 || t.code == 105) {
                     part.handle = trim(t.value);

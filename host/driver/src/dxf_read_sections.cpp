@@ -154,7 +154,10 @@ void Parser::entitiesSection(const std::vector<Record>& recs, size_t& i, std::ve
         if (follows) {
             const char* part = r.type == "INSERT" ? "ATTRIB" : "VERTEX";
             while (i < recs.size() && recs[i].type == part) {
-                e.attributes.push_back(entity(recs[i]));
+                if (e.partCount == 0)
+                    e.partFirst = static_cast<uint32_t>(m_parsed.parts.size());
+                m_parsed.parts.push_back(entity(recs[i]));
+                ++e.partCount;
                 ++i;
             }
             if (i >= recs.size() || recs[i].type != "SEQEND")
@@ -173,7 +176,7 @@ std::string Builder::describe(const Entity& e) const
     static const std::set<std::string, std::less<>> namedKinds{
         "APPID", "BLOCK", "BLOCK_RECORD", "DIMSTYLE", "LAYER",
         "LTYPE", "STYLE", "UCS",          "VIEW",     "VPORT"};
-    const bool named = namedKinds.count(e.type) != 0;
+    const bool named = namedKinds.count(e.type.str()) != 0;
     if (const Tag* name = named ? find(e.body(), 2) : nullptr)
         out += " \"" + shortValue(zhost::wideToUtf8(text(*name))) + "\"";
     out += " (line " + std::to_string(e.line);
