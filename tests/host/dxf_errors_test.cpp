@@ -7,6 +7,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -723,4 +724,33 @@ TEST_F(DxfFile, ADrawingThatWouldTakeMoreThanTheMemoryLimitIsRefusedBeforeReadin
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024) << "KB";
+}
+
+// What opening a million bare lines may add to the process: a release build's zenta-host peaks
+// at 445 MB on them, ezdxf at 451 MB (each about 28 MB before reading). Under the sanitizers
+// every allocation carries guard zones: 787 MB there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kBareLinesBoundMb = 900;
+#else
+constexpr long kBareLinesBoundMb = 423;
+#endif
+
+TEST_F(DxfFile, AMillionBareLinesOpenWithinTheirMemoryBound)
+{
+    // Each group is held once while reading: a million records take what their entities need,
+    // not copies of the file's text (which once took 80 times the file's size).
+    std::string text = "  0\nSECTION\n  2\nENTITIES\n";
+    for (int i = 0; i < 1000000; ++i)
+        text += "  0\nLINE\n";
+    text += "  0\nENDSEC\n  0\nEOF\n";
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "lines.dxf"));
+    ASSERT_NE(db, nullptr) << error;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const long grownMb = (after.ru_maxrss - before.ru_maxrss) / 1024;
+    std::printf("1,000,000 lines: %ld MB\n", grownMb);
+    EXPECT_LT(grownMb, kBareLinesBoundMb);
 }
