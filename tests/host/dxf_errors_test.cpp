@@ -729,7 +729,12 @@ TEST_F(DxfFile, ADrawingThatWouldTakeMoreThanTheMemoryLimitIsRefusedBeforeReadin
 // What opening a million bare lines may add to the process: a release build's zenta-host peaks
 // at 445 MB on them, ezdxf at 451 MB (each about 28 MB before reading). Under the sanitizers
 // every allocation carries guard zones: 787 MB there.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DXF_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(DXF_TEST_ADDRESS_SANITIZER)
 constexpr long kBareLinesBoundMb = 900;
 #else
 constexpr long kBareLinesBoundMb = 423;
