@@ -702,15 +702,15 @@ TEST_F(DxfFile, ReadsAnAutoCad2004File)
 
 TEST_F(DxfFile, ADrawingThatWouldTakeMoreThanTheMemoryLimitIsRefusedBeforeReading)
 {
-    // Groups of four bytes, under the file size limit, enough to pass the memory limit.
-    const unsigned long long groups =
-        static_cast<unsigned long long>(zhost::kMaxDxfMemory) / zhost::kDxfBytesPerGroup + 1000;
-    std::string text = "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n";
-    text.reserve(text.size() + groups * 4 + 32);
-    for (unsigned long long i = 0; i < groups; ++i)
-        text += "8\n0\n";
+    // Bare lines, far under the file size limit, enough to pass the memory limit.
+    const unsigned long long records =
+        static_cast<unsigned long long>(zhost::kMaxDxfMemory) / zhost::kDxfBytesPerRecord + 1000;
+    std::string text = "  0\nSECTION\n  2\nENTITIES\n";
+    text.reserve(text.size() + records * 7 + 32);
+    for (unsigned long long i = 0; i < records; ++i)
+        text += "0\nLINE\n";
     text += "  0\nENDSEC\n  0\nEOF\n";
-    ASSERT_LT(static_cast<long long>(text.size()), zhost::kMaxDxfFileSize);
+    ASSERT_LT(static_cast<long long>(text.size()), zhost::kMaxDxfFileSize / 4);
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     std::string error;

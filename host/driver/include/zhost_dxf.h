@@ -36,10 +36,12 @@ bool saveDxf(AcDbDatabase* db, const std::string& path, std::string* error);
 // the host saves must open again (100,000 devices save as about 171 MB).
 constexpr long long kMaxDxfFileSize = 512LL * 1024 * 1024;
 
-// Most memory reading a drawing may take, and what it takes per group of the file (counted
-// before reading): a file under the size limit can hold many small groups.
+// Most memory reading a drawing may take, and what it takes per group and per record (object)
+// of the file, counted before reading: a file under the size limit can hold 70 million small
+// records. A bare line takes about 420 bytes.
 constexpr long long kMaxDxfMemory = 4LL * 1024 * 1024 * 1024;
-constexpr unsigned long long kDxfBytesPerGroup = 64;
+constexpr unsigned long long kDxfBytesPerGroup = 24;
+constexpr unsigned long long kDxfBytesPerRecord = 400;
 
 // A new database with the drawing of the file (the caller deletes it), or null with *error
 // (when given) set when the file is missing, is no regular file (a folder, a device, a pipe),

@@ -55,16 +55,29 @@ void Parser::tokenize()
     if (m_text.compare(pos, 18, "AutoCAD Binary DXF") == 0)
         fail(0, "binary DXF files are not supported; save the drawing as ASCII DXF");
     // What the drawing would take is counted before any of it is taken: every group is held
-    // once while reading and becomes part of an object.
-    size_t lines = 0;
-    for (const char* at = m_text.data() + pos;
-         (at = static_cast<const char*>(std::memchr(at, '\n', m_text.data() + m_text.size() - at)));
-         ++at)
-        ++lines;
+    // once while reading, every record (a group of code 0) becomes an object.
+    unsigned long long lines = 0, records = 0;
+    const char* const stop = m_text.data() + m_text.size();
+    for (const char* at = m_text.data() + pos; at < stop; ++lines) {
+        const char* end = static_cast<const char*>(std::memchr(at, '\n', stop - at));
+        if (!end)
+            end = stop;
+        if (lines % 2 == 0) {
+            const char* c = at;
+            while (c < end && *c == ' ')
+                ++c;
+            if (c < end && *c == '0' && (c + 1 == end || c[1] == '\r' || c[1] == ' '))
+                ++records;
+        }
+        at = end + 1;
+    }
     const unsigned long long groups = lines / 2 + 1;
-    if (groups * zhost::kDxfBytesPerGroup > static_cast<unsigned long long>(zhost::kMaxDxfMemory))
+    const unsigned long long need =
+        groups * zhost::kDxfBytesPerGroup + records * zhost::kDxfBytesPerRecord;
+    if (need > static_cast<unsigned long long>(zhost::kMaxDxfMemory))
         fail(0, "the drawing would need more than " + std::to_string(zhost::kMaxDxfMemory >> 20)
-                    + " MB of memory to open (" + std::to_string(groups) + " groups); the limit is "
+                    + " MB of memory to open (" + std::to_string(need >> 20) + " MB for "
+                    + std::to_string(records) + " records); the limit is "
                     + std::to_string(zhost::kMaxDxfMemory >> 20) + " MB");
     m_tags.reserve(groups);
     const std::string_view text(m_text);

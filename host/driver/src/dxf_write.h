@@ -70,9 +70,10 @@ private:
         if (it != m_handles.end())
             return it->second;
         const auto kept = m_kept.handles.find(id);
-        const unsigned long long h =
-            kept != m_kept.handles.end() && m_used.insert(kept->second).second ? kept->second
-                                                                               : newHandle();
+        const unsigned long long h = kept != m_kept.handles.end() && kept->second < m_firstNew
+                                             && m_used.insert(kept->second).second
+                                         ? kept->second
+                                         : newHandle();
         m_handles[id] = h;
         return h;
     }
