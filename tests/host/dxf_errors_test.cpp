@@ -377,6 +377,44 @@ sectionRecords(const std::string& text, const std::string& section = "ENTITIES")
 
 } // namespace
 
+TEST_F(DxfFile, EntitiesTheModelCannotPlaceStandWhereTheyWere)
+{
+    // A door block referenced seen from below (world x = -OCS x), a 2 x 2 array of it, a text
+    // seen from below and a line with thickness and transparency.
+    const std::string text =
+        "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nDOOR\n 70\n0\n 10\n0\n 20\n0\n"
+        "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n900\n 21\n0\n  0\nENDBLK\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nINSERT\n  5\n40\n  8\n0\n  2\nDOOR\n 10\n-1000\n 20\n0\n210\n0\n220\n0\n230\n-1\n"
+        "  0\nINSERT\n  5\n41\n  8\n0\n  2\nDOOR\n 10\n0\n 20\n5000\n 70\n2\n 71\n2\n 44\n1000\n"
+        " 45\n2000\n"
+        "  0\nTEXT\n  5\n42\n  8\n0\n 10\n-2000\n 20\n500\n 40\n100\n  1\nEXIT\n210\n0\n220\n0\n"
+        "230\n-1\n"
+        "  0\nLINE\n  5\n43\n100\nAcDbEntity\n  8\n0\n440\n33554559\n100\nAcDbLine\n 39\n250\n"
+        " 10\n0\n 20\n0\n 11\n1\n 21\n0\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    std::string error;
+    std::vector<std::string> leftOut;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "mirror.dxf", &leftOut));
+    ASSERT_NE(db, nullptr) << error;
+    EXPECT_TRUE(leftOut.empty()) << leftOut.front();
+    const std::string dump = zhost::dumpDatabase(db.get());
+    for (const char* placed : {"extents (100.0000,0.0000,0.0000)-(1000.0000,0.0000,0.0000)",
+                               "extents (0.0000,5000.0000,0.0000)-(1900.0000,7000.0000,0.0000)",
+                               "TEXT layer=\"0\" kept as read (7 groups) extents "
+                               "(2000.0000,500.0000,0.0000)-(2000.0000,500.0000,0.0000)"})
+        EXPECT_NE(dump.find(placed), std::string::npos) << placed << "\n" << dump;
+
+    // Written back as read, under their handles; the line keeps what the model does not hold.
+    const std::string saved = zhost::dxfText(db.get());
+    for (const char* kept :
+         {"INSERT\r\n  5\r\n40\r\n", "210\r\n0\r\n220\r\n0\r\n230\r\n-1\r\n",
+          " 70\r\n2\r\n 71\r\n2\r\n 44\r\n1000\r\n 45\r\n2000\r\n", "TEXT\r\n  5\r\n42\r\n",
+          "LINE\r\n  5\r\n43\r\n", "440\r\n33554559\r\n100\r\nAcDbLine\r\n",
+          " 31\r\n0.0\r\n 39\r\n250\r\n"})
+        EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
+}
+
 TEST_F(DxfFile, KeptEntitiesKeepTheirLinksUnderTheNewHandles)
 {
     // A leader (a kind the host keeps as read) on a locked layer, linked to two lines and to an
