@@ -9,7 +9,8 @@ import math
 import sys
 
 import ezdxf
-from ezdxf.math import Vec3
+from ezdxf.math import Vec2, Vec3
+from ezdxf.render import mleader
 
 # Values a save may change: the next free handle, the extents (the new device widens them) and
 # the time stamps.
@@ -79,6 +80,11 @@ def layouts(path):
     msp.add_line((0, 0), (1000, 1000))
     image_def = doc.add_image_def(filename="scan.png", size_in_pixel=(640, 480))
     msp.add_image(image_def, insert=(0, 0), size_in_units=(640, 480))
+    # A multileader, linked to its linetype and style.
+    leader = msp.add_multileader_mtext("Standard")
+    leader.set_content("NOTE")
+    leader.add_leader_line(mleader.ConnectionSide.left, [Vec2(-100, -100)])
+    leader.build(insert=Vec2(0, 0))
     for i, name in enumerate(("Ground floor", "First floor", "Roof")):
         layout = doc.layouts.new(name)
         layout.add_text(name, dxfattribs={"insert": (10, 10 + i), "height": 5})

@@ -1,24 +1,26 @@
 // Drawings as DXF files (stand-in only; plug-in code never includes this header).
 //
-// The files are ASCII DXF of AutoCAD 2007 (AC1021): strings in UTF-8, so every Unicode text
-// (Cyrillic, umlauts, emoji) is kept as it is, with the DXF convention for control characters
-// (a control character c as "^" followed by c + 64, a caret as "^ "). A file holds the header,
-// an empty CLASSES section, the tables (VPORT "*ACTIVE", LTYPE, LAYER, STYLE, VIEW, UCS, APPID,
-// DIMSTYLE "Standard", BLOCK_RECORD), every block definition, model and paper space, and a
-// minimal OBJECTS section; handles and owner handles are consistent, extended data is written
-// group by group as it is kept.
+// The files the host makes are ASCII DXF of AutoCAD 2007 (AC1021): strings in UTF-8, so every
+// Unicode text (Cyrillic, umlauts, emoji) is kept as it is, with the DXF convention for control
+// characters (a control character c as "^" followed by c + 64, a caret as "^ "). A file holds
+// the header (one unit a centimetre), an empty CLASSES section, the tables (VPORT "*ACTIVE",
+// LTYPE, LAYER, STYLE, VIEW, UCS, APPID, DIMSTYLE "Standard", BLOCK_RECORD), every block
+// definition, model and paper space, and a minimal OBJECTS section; handles and owner handles
+// are consistent, extended data is written group by group as it is kept.
 //
-// Reading also takes files of AutoCAD 2000 and 2004 (AC1015, AC1018) in code page ANSI_1252 or
-// ANSI_1251 with "\U+XXXX" escapes. Entities of kinds the stand-in does not model (arcs,
-// ellipses, splines, hatches, dimensions, old-style polylines, ...) are kept as read
-// (zhost::ForeignEntity) in model space and block definitions, anonymous blocks included, and
-// written back unchanged, their links to other objects (and handles in extended data, 1005)
-// under the new handles; so are the
-// linetypes (with their patterns) and dimension styles. What the drawing cannot keep
-// (non-graphical objects, named views and coordinate systems, extended data over the host's
-// limit, ...) is named, never dropped silently. A
-// file that is not DXF, is cut short or breaks the structure is refused with a message naming
-// the line.
+// Reading takes files of R12 to AutoCAD 2018; those before 2007 in code page ANSI_1252 or
+// ANSI_1251 with "\U+XXXX" escapes. What a file gave and nothing changed goes back as it was
+// read, under the file's own handles (new objects are numbered above $HANDSEED), in the file's
+// version from 2007 on (older ones as 2007, R12 records given the subclass markers that version
+// needs): the header variables, classes, objects and other sections, the viewports, linetypes,
+// views, coordinate systems and dimension styles, and the groups of a modelled object the
+// model does not hold (thickness, transparency, text flags, layout links, reference paths).
+// Entities of kinds the stand-in does not model (arcs, ellipses, splines, hatches, dimensions,
+// images, ...) and those it cannot place (a text, polyline or reference seen from below, a
+// block array) are kept as read (zhost::ForeignEntity) and drawn where they stand. What the
+// drawing cannot keep (extended data over the host's limit, ...) is named, never dropped
+// silently. A file that is not DXF, is cut short or breaks the structure is refused with a
+// message naming the line.
 #pragma once
 
 #include <string>

@@ -376,7 +376,8 @@ private:
     std::vector<std::pair<AcDbObjectId, const Entity*>> m_xdataLinks; // 1005 groups to resolve
     std::vector<AcDbObjectId> m_lockedLayers;
     zhost::KeptDrawing& m_kept;
-    std::unordered_set<unsigned long long> m_objectHandles; // of the OBJECTS section
+    // Handles of the objects and table records kept as read.
+    std::unordered_set<unsigned long long> m_objectHandles;
 };
 
 } // namespace zhost::dxfread

@@ -121,6 +121,16 @@ void Builder::keepFileParts()
     };
     parts(m_parsed.classes, m_kept.classes);
     parts(m_parsed.objects, m_kept.objects);
+    // Table records keep their handles too: links to them (a leader's linetype) stay links.
+    for (const auto& [name, records] : m_parsed.tables)
+        for (const Entity& e : records)
+            for (const Tag& t : e.body())
+                if (t.code == 5 || t.code == 105) {
+                    unsigned long long h = 0;
+                    if (parseHandle(t.value, h))
+                        m_objectHandles.insert(h);
+                    break;
+                }
     for (const auto& [name, tags] : m_parsed.otherSections) {
         std::vector<zhost::ForeignGroup> groups;
         for (const Tag& t : tags)

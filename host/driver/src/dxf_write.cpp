@@ -1,7 +1,8 @@
 // Writing a drawing as ASCII DXF (AC1021, UTF-8).
 //
 // The objects are read in place, without opening them, so a drawing can be saved while a
-// command holds some of them open (as the dump does). Handles are numbered afresh for the file.
+// command holds some of them open (as the dump does). What was read from a file keeps the
+// file's handles; new objects are numbered above them.
 #include "dxf_write.h"
 #include "zhost_files.h"
 

@@ -84,8 +84,9 @@ bool isHandleCode(int code);
 AcDbObject* xdataLinkTarget(const ACHAR* handle);
 
 // Records of db's tables that the stand-in does not model, kept as read from a file so that the
-// file written from the drawing has them again: linetypes with their patterns ("LTYPE") and
-// dimension styles ("DIMSTYLE"), in file order.
+// file written from the drawing has them again: viewports ("VPORT"), linetypes with their
+// patterns ("LTYPE"), views ("VIEW"), coordinate systems ("UCS") and dimension styles
+// ("DIMSTYLE"), in file order.
 std::vector<ForeignPart>& foreignTableRecords(AcDbDatabase* db);
 
 // A group of an object read from a file that the database does not hold (an entity's thickness,
