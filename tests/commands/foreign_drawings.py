@@ -64,6 +64,8 @@ def properties(path):
                                            "flow_direction": 3})
     mt.set_bg_color(2, scale=1.5)
     msp.add_circle((400, 400), 20, dxfattribs={"thickness": 10})
+    # A room name centred on its point, as plans name rooms.
+    msp.add_text("ROOM 1", dxfattribs={"height": 50}).set_pos((300, 300), align="MIDDLE_CENTER")
     ref = msp.add_blockref("SEAT", (500, 0))
     ref.add_auto_attribs({"ROW": "A"})
     for attrib in ref.attribs:
@@ -163,10 +165,7 @@ def check(original_path, saved_path, x, y):
         if other is None or other.dxftype() != e.dxftype():
             problems.append(f"{e.dxftype()} {handle} missing")
             continue
-        # A text aligned by its alignment point: its insertion point is derived from it.
-        aligned = e.dxftype() in ("TEXT", "ATTRIB", "ATTDEF") and (
-            e.dxf.get("halign", 0) not in (0, 3, 5) or e.dxf.get("valign", 0) != 0)
-        compare(e.dxftype(), e, other, problems, skip + (("insert",) if aligned else ()))
+        compare(e.dxftype(), e, other, problems, skip)
         if e.dxftype() == "MTEXT" and e.text != other.text:
             problems.append(f"MTEXT {handle}: text {other.text!r}, was {e.text!r}")
         if e.dxftype() == "LWPOLYLINE" and list(e.get_points()) != list(other.get_points()):

@@ -66,7 +66,15 @@ void Builder::keepGroups(AcDbObjectId id, const Entity& e, bool wholeKept)
         std::string subclass = markers ? "" : "*";
         bool head = true;
         std::set<int> taken;
+        // A text placed by its alignment point: the insertion point as read goes back while the
+        // alignment point stays as read (the host measures text otherwise than its maker).
+        const long horizontal = text ? intOr(e.body(), 72, 0) : 0;
+        const bool measured = aligned && horizontal != 3 && horizontal != 5;
+        std::set<int> asRead;
         for (const Tag& t : e.body()) {
+            if (measured && (t.code % 10 == 0 || t.code % 10 == 1) && t.code >= 10 && t.code <= 31
+                && asRead.insert(t.code).second)
+                out.push_back({"=", foreignGroup(t)});
             if (t.code == 100) {
                 subclass = trim(t.value);
                 head = head && (subclass == "AcDbEntity" || subclass == "AcDbSymbolTableRecord");

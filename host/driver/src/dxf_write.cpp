@@ -285,19 +285,20 @@ void Writer::endKept()
 {
     if (m_extras)
         for (size_t i = 0; i < m_extras->size(); ++i)
-            if (!m_extraWritten[i]) {
+            if (!m_extraWritten[i] && (*m_extras)[i].subclass != "=") {
                 m_extraWritten[i] = true;
                 writeKept((*m_extras)[i]);
             }
     m_extras = nullptr;
 }
 
-const std::string* Writer::keptValue(int code)
+const std::string* Writer::keptValue(int code, bool asRead)
 {
     if (!m_extras)
         return nullptr;
     for (size_t i = 0; i < m_extras->size(); ++i)
-        if (!m_extraWritten[i] && (*m_extras)[i].group.code == code) {
+        if (!m_extraWritten[i] && (*m_extras)[i].group.code == code
+            && ((*m_extras)[i].subclass == "=") == asRead) {
             m_extraWritten[i] = true;
             return &(*m_extras)[i].group.value;
         }

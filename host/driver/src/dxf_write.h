@@ -94,8 +94,9 @@ private:
     void marker(const char* name);
     // The kept groups not yet written; ends the object.
     void endKept();
-    // The first kept value of code not yet written (taken), or null.
-    const std::string* keptValue(int code);
+    // The first kept value of code not yet written (taken), or null; asRead: one of a value
+    // the database holds, as read (a text's insertion point).
+    const std::string* keptValue(int code, bool asRead = false);
     void keptOr(int code, const std::string& value)
     {
         const std::string* kept = keptValue(code);

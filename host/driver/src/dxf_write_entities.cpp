@@ -30,7 +30,24 @@ void Writer::entityHead(const char* type, const AcDbEntity* e, unsigned long lon
 void Writer::textBody(const AcDbText* t, const std::wstring& text)
 {
     marker("AcDbText");
-    point(10, t->position());
+    // A text placed by its alignment point keeps the insertion point read with it while that
+    // point stays where it was read.
+    const std::string* read[6];
+    int k = 0;
+    for (int code : {10, 20, 30, 11, 21, 31})
+        read[k++] = keptValue(code, true);
+    const AcGePoint3d align = t->alignmentPoint();
+    const auto same = [](const std::string* value, double v) {
+        return value && std::strtod(value->c_str(), nullptr) == v;
+    };
+    if (!t->isDefaultAlignment() && read[0] && read[1] && same(read[3], align.x)
+        && same(read[4], align.y) && (read[5] ? same(read[5], align.z) : align.z == 0.0)) {
+        tag(10, *read[0]);
+        tag(20, *read[1]);
+        tag(30, read[2] ? *read[2] : "0.0");
+    } else {
+        point(10, t->position());
+    }
     real(40, t->height());
     str(1, text);
     if (t->rotation() != 0.0)
