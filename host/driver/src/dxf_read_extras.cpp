@@ -65,27 +65,33 @@ void Builder::keepGroups(AcDbObjectId id, const Entity& e, bool wholeKept)
                                          [](const Tag& t) { return t.code == 100; });
         std::string subclass = markers ? "" : "*";
         bool head = true;
-        std::set<int> taken;
+        unsigned taken = 0; // the common groups met, each once (a bit per code)
         // A text placed by its alignment point: the insertion point as read goes back while the
         // alignment point stays as read (the host measures text otherwise than its maker).
         const long horizontal = text ? intOr(e.body(), 72, 0) : 0;
         const bool measured = aligned && horizontal != 3 && horizontal != 5;
-        std::set<int> asRead;
+        unsigned asRead = 0;
         for (const Tag& t : e.body()) {
-            if (measured && (t.code % 10 == 0 || t.code % 10 == 1) && t.code >= 10 && t.code <= 31
-                && asRead.insert(t.code).second)
-                out.push_back({"=", foreignGroup(t)});
+            if (measured && (t.code % 10 == 0 || t.code % 10 == 1) && t.code >= 10
+                && t.code <= 31) {
+                const unsigned bit = 1u << ((t.code / 10 - 1) * 2 + t.code % 10);
+                if (!(asRead & bit))
+                    out.push_back({"=", foreignGroup(t)});
+                asRead |= bit;
+            }
             if (t.code == 100) {
                 subclass = trim(t.value);
                 head = head && (subclass == "AcDbEntity" || subclass == "AcDbSymbolTableRecord");
                 continue;
             }
             if (head) {
-                const bool common = t.code == 5 || t.code == 105 || t.code == 330 || t.code == 8
-                                    || t.code == 6 || t.code == 62 || t.code == 420 || t.code == 370
-                                    || t.code == 60 || t.code == 67;
-                if (common && taken.insert(t.code).second)
+                static const int common[] = {5, 105, 330, 8, 6, 62, 420, 370, 60, 67};
+                const int* at = std::find(std::begin(common), std::end(common), t.code);
+                const unsigned bit = 1u << (at - std::begin(common));
+                if (at != std::end(common) && !(taken & bit)) {
+                    taken |= bit;
                     continue;
+                }
             }
             const bool alignment = t.code == 11 || t.code == 21 || t.code == 31;
             if (held.count(t.code) && !(text && !aligned && alignment))
