@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <sys/resource.h>
+
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -286,7 +289,7 @@ TEST_F(DxfFile, ExtendedDataTheHostCannotKeepIsNamedOnOpening)
     }
 }
 
-TEST_F(DxfFile, SectionsAndObjectsTheDrawingCannotKeepAreNamed)
+TEST_F(DxfFile, SectionsObjectsAndViewsAreKeptAsRead)
 {
     const std::string text =
         "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nVIEW\n 70\n1\n"
@@ -296,24 +299,29 @@ TEST_F(DxfFile, SectionsAndObjectsTheDrawingCannotKeepAreNamed)
         " 11\n1\n 21\n1\n"
         "  0\nENDSEC\n"
         "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n  0\nLAYOUT\n  5\n1E\n"
-        "  0\nLAYOUT\n  5\n1F\n  0\nXRECORD\n  5\n99\n  0\nENDSEC\n"
+        "  0\nLAYOUT\n  5\n1F\n  0\nXRECORD\n  5\n99\n330\n2A\n  0\nENDSEC\n"
         "  0\nSECTION\n  2\nTHUMBNAILIMAGE\n 90\n0\n  0\nENDSEC\n  0\nEOF\n";
     std::string error;
     std::vector<std::string> leftOut;
     std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "plan.dxf", &leftOut));
     ASSERT_NE(db, nullptr) << error;
-    EXPECT_EQ(leftOut,
-              (std::vector<std::string>{
-                  "LINE (line 27, handle 2A), ACAD_XDICTIONARY: its links to non-graphical "
-                  "objects (reactors, extension dictionaries) are left out: the host keeps no "
-                  "such objects",
-                  "OBJECTS section: 3 objects (LAYOUT x2, XRECORD x1) left out: the host keeps "
-                  "no non-graphical objects",
-                  "THUMBNAILIMAGE section: left out: the host does not keep this section",
-                  "VIEW \"Entrance\" (line 11, handle 21): left out: the host keeps no VIEW "
-                  "records"}));
+    EXPECT_TRUE(leftOut.empty()) << leftOut.front();
     // The line itself is kept.
     EXPECT_NE(zhost::dumpDatabase(db.get()).find("LINE layer=\"0\""), std::string::npos);
+
+    // Written back under their own handles, the line with its link to its dictionary.
+    const std::string saved = zhost::dxfText(db.get());
+    for (const char* kept :
+         {"VIEW\r\n  5\r\n21\r\n", "  2\r\nEntrance\r\n",
+          "LINE\r\n  5\r\n2A\r\n102\r\n{ACAD_XDICTIONARY\r\n360\r\n99\r\n102\r\n}\r\n330\r\n",
+          "OBJECTS\r\n  0\r\nDICTIONARY\r\n  5\r\nC\r\n  0\r\nLAYOUT\r\n  5\r\n1E\r\n",
+          "  0\r\nXRECORD\r\n  5\r\n99\r\n330\r\n2A\r\n",
+          "  2\r\nTHUMBNAILIMAGE\r\n 90\r\n0\r\n  0\r\nENDSEC\r\n"})
+        EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
+    // New objects take handles above every handle of the file.
+    std::unique_ptr<AcDbDatabase> again(zhost::loadDxfText(saved, &error, "again.dxf", &leftOut));
+    ASSERT_NE(again, nullptr) << error;
+    EXPECT_TRUE(leftOut.empty()) << leftOut.front();
 }
 
 TEST_F(DxfFile, OpeningNamesWhatIsLeftOutOnTheCommandLine)
@@ -337,7 +345,7 @@ TEST_F(DxfFile, OpeningNamesWhatIsLeftOutOnTheCommandLine)
     EXPECT_NE(said.find("LINE (line 5): its extended data is left out: over the host's limit"),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find("(and 1 more like it)"), std::string::npos) << said;
+    EXPECT_NE(said.find("(2 like it in all)"), std::string::npos) << said;
 }
 
 namespace {
@@ -369,6 +377,44 @@ sectionRecords(const std::string& text, const std::string& section = "ENTITIES")
 
 } // namespace
 
+TEST_F(DxfFile, EntitiesTheModelCannotPlaceStandWhereTheyWere)
+{
+    // A door block referenced seen from below (world x = -OCS x), a 2 x 2 array of it, a text
+    // seen from below and a line with thickness and transparency.
+    const std::string text =
+        "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nDOOR\n 70\n0\n 10\n0\n 20\n0\n"
+        "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n900\n 21\n0\n  0\nENDBLK\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nINSERT\n  5\n40\n  8\n0\n  2\nDOOR\n 10\n-1000\n 20\n0\n210\n0\n220\n0\n230\n-1\n"
+        "  0\nINSERT\n  5\n41\n  8\n0\n  2\nDOOR\n 10\n0\n 20\n5000\n 70\n2\n 71\n2\n 44\n1000\n"
+        " 45\n2000\n"
+        "  0\nTEXT\n  5\n42\n  8\n0\n 10\n-2000\n 20\n500\n 40\n100\n  1\nEXIT\n210\n0\n220\n0\n"
+        "230\n-1\n"
+        "  0\nLINE\n  5\n43\n100\nAcDbEntity\n  8\n0\n440\n33554559\n100\nAcDbLine\n 39\n250\n"
+        " 10\n0\n 20\n0\n 11\n1\n 21\n0\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    std::string error;
+    std::vector<std::string> leftOut;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "mirror.dxf", &leftOut));
+    ASSERT_NE(db, nullptr) << error;
+    EXPECT_TRUE(leftOut.empty()) << leftOut.front();
+    const std::string dump = zhost::dumpDatabase(db.get());
+    for (const char* placed : {"extents (100.0000,0.0000,0.0000)-(1000.0000,0.0000,0.0000)",
+                               "extents (0.0000,5000.0000,0.0000)-(1900.0000,7000.0000,0.0000)",
+                               "TEXT layer=\"0\" kept as read (7 groups) extents "
+                               "(2000.0000,500.0000,0.0000)-(2000.0000,500.0000,0.0000)"})
+        EXPECT_NE(dump.find(placed), std::string::npos) << placed << "\n" << dump;
+
+    // Written back as read, under their handles; the line keeps what the model does not hold.
+    const std::string saved = zhost::dxfText(db.get());
+    for (const char* kept :
+         {"INSERT\r\n  5\r\n40\r\n", "210\r\n0\r\n220\r\n0\r\n230\r\n-1\r\n",
+          " 70\r\n2\r\n 71\r\n2\r\n 44\r\n1000\r\n 45\r\n2000\r\n", "TEXT\r\n  5\r\n42\r\n",
+          "LINE\r\n  5\r\n43\r\n", "440\r\n33554559\r\n100\r\nAcDbLine\r\n",
+          " 31\r\n0.0\r\n 39\r\n250\r\n"})
+        EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
+}
+
 TEST_F(DxfFile, KeptEntitiesKeepTheirLinksUnderTheNewHandles)
 {
     // A leader (a kind the host keeps as read) on a locked layer, linked to two lines and to an
@@ -389,8 +435,8 @@ TEST_F(DxfFile, KeptEntitiesKeepTheirLinksUnderTheNewHandles)
     ASSERT_NE(db, nullptr) << error;
     ASSERT_EQ(leftOut.size(), 1u);
     EXPECT_EQ(leftOut.front(), "LEADER (line 57, handle 2A), link to handle 77: a link to an "
-                               "object the host does not keep is written as no link (and 1 "
-                               "more like it)");
+                               "object the host does not keep is written as no link (2 like "
+                               "it in all)");
     const std::string dump = zhost::dumpDatabase(db.get());
     EXPECT_NE(dump.find("LEADER layer=\"NOTES\" kept as read (12 groups) extents "
                         "(0.0000,0.0000,0.0000)-(5.0000,5.0000,0.0000)\n"
@@ -487,7 +533,7 @@ TEST_F(DxfFile, LinetypesAndDimensionStylesAreKeptWithTheirLinks)
     }
     EXPECT_EQ(dashedRecords, 1) << saved;
     EXPECT_FALSE(dashedHandle.empty());
-    EXPECT_NE(dashedHandle, "30");
+    EXPECT_EQ(dashedHandle, "30"); // the file's own handle
     EXPECT_EQ(planLink, dashedHandle) << saved;
     EXPECT_EQ(dimStyles, (std::vector<std::string>{"Standard", "PLAN"}));
 
@@ -678,15 +724,76 @@ TEST_F(DxfFile, ReadsAnAutoCad2004File)
     EXPECT_NE(dump.find("xdata \"OTHERAPP\": 1000=\"from elsewhere\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("TEXT layer=\"0\" text=\"100%%d\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("just=center align=(7.0000,2.0000,0.0000)"), std::string::npos) << dump;
-    // Arcs, old polylines and anonymous blocks are kept as read.
-    EXPECT_NE(dump.find("ARC layer=\"0\" kept as read (5 groups) extents "
+    // Arcs, old polylines and anonymous blocks are kept as read, with the subclass markers of
+    // the version they are written in (two for an arc, one for a polyline).
+    EXPECT_NE(dump.find("ARC layer=\"0\" kept as read (7 groups) extents "
                         "(0.0000,0.0000,0.0000)-(1.0000,1.0000,0.0000)"),
               std::string::npos)
         << dump;
     EXPECT_NE(dump.find("INSERT block=\"*U1\""), std::string::npos) << dump;
-    EXPECT_NE(dump.find("POLYLINE layer=\"0\" kept as read (3 groups, 1 VERTEX records)"),
+    EXPECT_NE(dump.find("POLYLINE layer=\"0\" kept as read (4 groups, 1 VERTEX records)"),
               std::string::npos)
         << dump;
 }
 
 } // namespace
+
+TEST_F(DxfFile, ADrawingThatWouldTakeMoreThanTheMemoryLimitIsRefusedBeforeReading)
+{
+    // Bare lines, far under the file size limit, enough to pass the memory limit.
+    const unsigned long long records =
+        static_cast<unsigned long long>(zhost::kMaxDxfMemory) / zhost::kDxfBytesPerRecord + 1000;
+    std::string text = "  0\nSECTION\n  2\nENTITIES\n";
+    text.reserve(text.size() + records * 7 + 32);
+    for (unsigned long long i = 0; i < records; ++i)
+        text += "0\nLINE\n";
+    text += "  0\nENDSEC\n  0\nEOF\n";
+    ASSERT_LT(static_cast<long long>(text.size()), zhost::kMaxDxfFileSize / 4);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "many.dxf"));
+    EXPECT_EQ(db, nullptr);
+    EXPECT_NE(error.find("many.dxf: the drawing would need more than 4096 MB of memory to open"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("the limit is 4096 MB"), std::string::npos) << error;
+    // Refused before the groups took memory.
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024) << "KB";
+}
+
+// What opening a million bare lines may add to the process: a release build's zenta-host peaks
+// at 445 MB on them, ezdxf at 451 MB (each about 28 MB before reading). Under the sanitizers
+// every allocation carries guard zones: 787 MB there.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DXF_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(DXF_TEST_ADDRESS_SANITIZER)
+constexpr long kBareLinesBoundMb = 900;
+#else
+constexpr long kBareLinesBoundMb = 423;
+#endif
+
+TEST_F(DxfFile, AMillionBareLinesOpenWithinTheirMemoryBound)
+{
+    // Each group is held once while reading: a million records take what their entities need,
+    // not copies of the file's text (which once took 80 times the file's size).
+    std::string text = "  0\nSECTION\n  2\nENTITIES\n";
+    for (int i = 0; i < 1000000; ++i)
+        text += "  0\nLINE\n";
+    text += "  0\nENDSEC\n  0\nEOF\n";
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "lines.dxf"));
+    ASSERT_NE(db, nullptr) << error;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const long grownMb = (after.ru_maxrss - before.ru_maxrss) / 1024;
+    std::printf("1,000,000 lines: %ld MB\n", grownMb);
+    EXPECT_LT(grownMb, kBareLinesBoundMb);
+}

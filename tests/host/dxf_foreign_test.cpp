@@ -86,9 +86,8 @@ TEST_F(ForeignDrawing, FloorPlanOfAnotherProgramKeepsEveryEntityThroughAPlugInCo
                                    "close QORM\n"
                                    "save saved.dxf\n");
     ASSERT_TRUE(zentatest::endedCleanly(run, {zentatest::kModalClosed}));
-    // What the drawing cannot keep is named on opening (the plan's layouts and styles).
-    EXPECT_NE(run.out.find("Not kept from "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("OBJECTS section: "), std::string::npos) << run.out;
+    // The plan's layouts and styles are kept: nothing is named as left out.
+    EXPECT_EQ(run.out.find("Not kept from "), std::string::npos) << run.out;
 
     const QByteArray out = runFloorplan(
         {QStringLiteral("check"), work + QStringLiteral("/plan.dxf"), work + "/saved.dxf"}, &code,

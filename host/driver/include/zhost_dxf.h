@@ -1,24 +1,26 @@
 // Drawings as DXF files (stand-in only; plug-in code never includes this header).
 //
-// The files are ASCII DXF of AutoCAD 2007 (AC1021): strings in UTF-8, so every Unicode text
-// (Cyrillic, umlauts, emoji) is kept as it is, with the DXF convention for control characters
-// (a control character c as "^" followed by c + 64, a caret as "^ "). A file holds the header,
-// an empty CLASSES section, the tables (VPORT "*ACTIVE", LTYPE, LAYER, STYLE, VIEW, UCS, APPID,
-// DIMSTYLE "Standard", BLOCK_RECORD), every block definition, model and paper space, and a
-// minimal OBJECTS section; handles and owner handles are consistent, extended data is written
-// group by group as it is kept.
+// The files the host makes are ASCII DXF of AutoCAD 2007 (AC1021): strings in UTF-8, so every
+// Unicode text (Cyrillic, umlauts, emoji) is kept as it is, with the DXF convention for control
+// characters (a control character c as "^" followed by c + 64, a caret as "^ "). A file holds
+// the header (one unit a centimetre), an empty CLASSES section, the tables (VPORT "*ACTIVE",
+// LTYPE, LAYER, STYLE, VIEW, UCS, APPID, DIMSTYLE "Standard", BLOCK_RECORD), every block
+// definition, model and paper space, and a minimal OBJECTS section; handles and owner handles
+// are consistent, extended data is written group by group as it is kept.
 //
-// Reading also takes files of AutoCAD 2000 and 2004 (AC1015, AC1018) in code page ANSI_1252 or
-// ANSI_1251 with "\U+XXXX" escapes. Entities of kinds the stand-in does not model (arcs,
-// ellipses, splines, hatches, dimensions, old-style polylines, ...) are kept as read
-// (zhost::ForeignEntity) in model space and block definitions, anonymous blocks included, and
-// written back unchanged, their links to other objects (and handles in extended data, 1005)
-// under the new handles; so are the
-// linetypes (with their patterns) and dimension styles. What the drawing cannot keep
-// (non-graphical objects, named views and coordinate systems, extended data over the host's
-// limit, ...) is named, never dropped silently. A
-// file that is not DXF, is cut short or breaks the structure is refused with a message naming
-// the line.
+// Reading takes files of R12 to AutoCAD 2018; those before 2007 in code page ANSI_1252 or
+// ANSI_1251 with "\U+XXXX" escapes. What a file gave and nothing changed goes back as it was
+// read, under the file's own handles (new objects are numbered above $HANDSEED), in the file's
+// version from 2007 on (older ones as 2007, R12 records given the subclass markers that version
+// needs): the header variables, classes, objects and other sections, the viewports, linetypes,
+// views, coordinate systems and dimension styles, and the groups of a modelled object the
+// model does not hold (thickness, transparency, text flags, layout links, reference paths).
+// Entities of kinds the stand-in does not model (arcs, ellipses, splines, hatches, dimensions,
+// images, ...) and those it cannot place (a text, polyline or reference seen from below, a
+// block array) are kept as read (zhost::ForeignEntity) and drawn where they stand. What the
+// drawing cannot keep (extended data over the host's limit, ...) is named, never dropped
+// silently. A file that is not DXF, is cut short or breaks the structure is refused with a
+// message naming the line.
 #pragma once
 
 #include <string>
@@ -36,6 +38,13 @@ bool saveDxf(AcDbDatabase* db, const std::string& path, std::string* error);
 // the host saves must open again (100,000 devices save as about 171 MB).
 constexpr long long kMaxDxfFileSize = 512LL * 1024 * 1024;
 
+// Most memory reading a drawing may take, and what it takes per group and per record (object)
+// of the file, counted before reading: a file under the size limit can hold 70 million small
+// records. A bare line takes about 420 bytes.
+constexpr long long kMaxDxfMemory = 4LL * 1024 * 1024 * 1024;
+constexpr unsigned long long kDxfBytesPerGroup = 24;
+constexpr unsigned long long kDxfBytesPerRecord = 400;
+
 // A new database with the drawing of the file (the caller deletes it), or null with *error
 // (when given) set when the file is missing, is no regular file (a folder, a device, a pipe),
 // is larger than kMaxDxfFileSize, is unreadable or is not a well-formed DXF file. Nothing is
@@ -44,6 +53,11 @@ constexpr long long kMaxDxfFileSize = 512LL * 1024 * 1024;
 // "LINE (line 812, handle 2F): its extended data is left out: over the host's limit ...".
 AcDbDatabase* loadDxf(const std::string& path, std::string* error,
                       std::vector<std::string>* leftOut = nullptr);
+
+// What a drawing read from a file declares of its units when they are other than centimetres
+// (its $INSUNITS), said once on opening: "The units of FILE are millimetres; ZENTA draws 1 unit
+// = 10 mm."; empty for centimetres, no units and drawings the host made.
+std::string unitsNotice(AcDbDatabase* db, const std::string& file);
 
 // The same on text in memory: the DXF text of db (empty with *error set on failure), and a
 // new database from DXF text (source names the text in messages).

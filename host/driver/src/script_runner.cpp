@@ -35,6 +35,11 @@ AcApDocument* openDocument(const std::wstring& path, std::string* error)
             text += "  " + line + "\n";
         detail::writeLine(text);
     }
+    const std::string units = unitsNotice(db, absolute);
+    if (!units.empty()) {
+        detail::ensureLineStart();
+        detail::writeLine(units + "\n");
+    }
     return adoptDocument(pathToWide(absolute), db);
 }
 

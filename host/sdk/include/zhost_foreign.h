@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dbents.h"
@@ -86,8 +88,40 @@ bool isHandleCode(int code);
 AcDbObject* xdataLinkTarget(const ACHAR* handle);
 
 // Records of db's tables that the stand-in does not model, kept as read from a file so that the
-// file written from the drawing has them again: linetypes with their patterns ("LTYPE") and
-// dimension styles ("DIMSTYLE"), in file order.
+// file written from the drawing has them again: viewports ("VPORT"), linetypes with their
+// patterns ("LTYPE"), views ("VIEW"), coordinate systems ("UCS") and dimension styles
+// ("DIMSTYLE"), in file order.
 std::vector<ForeignPart>& foreignTableRecords(AcDbDatabase* db);
+
+// A group of an object read from a file that the database does not hold (an entity's thickness,
+// a text's flags, a block record's layout link), with the subclass it came in: "" before the
+// first subclass marker (links to reactors and dictionaries), "*" in a record without markers.
+struct KeptGroup
+{
+    std::string subclass;
+    ForeignGroup group;
+};
+
+// What a drawing read from a file keeps of it beyond what the database models, so that a file
+// written from the drawing has it again, under the file's own handles.
+struct KeptDrawing
+{
+    bool fromFile = false;
+    std::string version; // $ACADVER as read
+    // Header variables in file order, each with its groups.
+    std::vector<std::pair<std::string, std::vector<ForeignGroup>>> header;
+    std::vector<ForeignPart> classes; // of the CLASSES section
+    std::vector<ForeignPart> objects; // of the OBJECTS section, with their handles
+    // Sections of bare groups (ACDSDATA, THUMBNAILIMAGE) by name.
+    std::vector<std::pair<std::string, std::vector<ForeignGroup>>> sections;
+    // The file's handle of each object read from it.
+    std::unordered_map<AcDbObjectId, unsigned long long> handles;
+    // Groups the database does not hold, by object (only objects that have some); those of
+    // a block's BLOCK record (its flags, an external reference's path) by its block record.
+    std::unordered_map<AcDbObjectId, std::vector<KeptGroup>> groups;
+    std::unordered_map<AcDbObjectId, std::vector<KeptGroup>> blockGroups;
+};
+
+KeptDrawing& keptDrawing(AcDbDatabase* db);
 
 } // namespace zhost

@@ -69,6 +69,11 @@ std::vector<ForeignPart>& foreignTableRecords(AcDbDatabase* db)
     return ZDb::impl(db).foreignTableRecords;
 }
 
+KeptDrawing& keptDrawing(AcDbDatabase* db)
+{
+    return ZDb::impl(db).kept;
+}
+
 AcDbObject* xdataLinkTarget(const ACHAR* handle)
 {
     if (!handle || !*handle)

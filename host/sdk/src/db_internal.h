@@ -18,6 +18,7 @@ struct AcDbDatabase::Impl
     AcDbObjectId clayer, textstyle, currentSpace;
     bool destroying = false;
     std::vector<zhost::ForeignPart> foreignTableRecords; // linetypes, dimension styles of a file
+    zhost::KeptDrawing kept;                             // what a file gave beyond the model
     // Advances on every change to the database.
     unsigned long long changes = 0;
     // Since the drawing was last marked unchanged (opened or saved), at change count cleanAt:

@@ -1,0 +1,383 @@
+// Reading ASCII DXF: what the reader's parts share. The file is first read whole into sections
+// and records, checking the structure (dxf_read_groups.cpp, dxf_read_sections.cpp); only a file
+// that passes becomes a database, built through the ordinary database calls (the tables in
+// dxf_read_sections.cpp, modelled entities in dxf_read_entities.cpp, entities and records kept as
+// read in dxf_read_kept.cpp).
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "db_internal.h"
+#include "zhost_dxf.h"
+#include "zhost_foreign.h"
+
+namespace zhost::dxfread {
+
+constexpr double kDegToRad = M_PI / 180.0;
+
+// A structural fault of the file; the message names the line.
+struct DxfError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// One group: its value is a view into the file's text, which outlives the reading.
+struct Tag
+{
+    int code;
+    std::string_view value;
+    int line;
+};
+
+// The groups of a record, in the parser's one list of them.
+struct TagRange
+{
+    TagRange() = default;
+    TagRange(const Tag* f, const Tag* l) : first(f), last(l) {}
+    TagRange(const std::vector<Tag>& tags) : first(tags.data()), last(tags.data() + tags.size()) {}
+    const Tag* first = nullptr;
+    const Tag* last = nullptr;
+    const Tag* begin() const { return first; }
+    const Tag* end() const { return last; }
+    size_t size() const { return static_cast<size_t>(last - first); }
+    bool empty() const { return first == last; }
+    const Tag& operator[](size_t i) const { return first[i]; }
+    const Tag& front() const { return *first; }
+};
+
+// A record's type, upper case, held once by the parser (a pointer: there is one per record).
+class TypeName
+{
+public:
+    TypeName() = default;
+    explicit TypeName(const std::string* name) : m_name(name) {}
+    operator const std::string&() const { return *m_name; }
+    const std::string& str() const { return *m_name; }
+    bool operator==(const char* other) const { return *m_name == other; }
+    bool operator!=(const char* other) const { return *m_name != other; }
+    std::string operator+(const char* more) const { return *m_name + more; }
+    std::string operator+(const std::string& more) const { return *m_name + more; }
+
+private:
+    const std::string* m_name = nullptr;
+};
+
+struct Record
+{
+    TypeName type;
+    int line = 0;
+    TagRange tags;
+};
+
+// An entity with its body (subclass data, without 102 groups and embedded objects), its
+// extended data and, for a block reference, its attributes.
+struct Entity
+{
+    TypeName type;
+    TagRange body() const { return {m_at[0], m_at[1]}; }
+    TagRange xdata() const { return {m_at[1], m_at[2]}; } // right after the body
+    // 102 groups ("{ACAD_XDICTIONARY" ... "}") with what they hold.
+    TagRange links() const { return {m_at[2], m_at[3]}; }
+    void setRanges(const Tag* body, const Tag* xdata, const Tag* links, const Tag* end)
+    {
+        m_at[0] = body;
+        m_at[1] = xdata;
+        m_at[2] = links;
+        m_at[3] = end;
+    }
+    // A reference's attributes, an old-style polyline's vertices: in the parser's list of parts.
+    uint32_t partFirst = 0;
+    uint32_t partCount = 0;
+    int line = 0;
+    bool embeddedObject = false; // an embedded object (101) left out
+
+private:
+    const Tag* m_at[4] = {nullptr, nullptr, nullptr, nullptr};
+};
+
+struct Block
+{
+    Entity begin; // the BLOCK record
+    std::vector<Entity> entities;
+};
+
+struct Parsed
+{
+    std::unordered_map<std::string, std::vector<Tag>> header;
+    std::vector<std::string> headerOrder;                        // the variables in file order
+    std::unordered_map<std::string, std::vector<Entity>> tables; // by table name
+    std::vector<Block> blocks;
+    std::vector<Entity> entities;
+    std::deque<Entity> parts; // of the entities, each entity's in a run
+    std::vector<Record> classes;
+    std::vector<Record> objects;
+    // THUMBNAILIMAGE, ACDSDATA, ...: bare groups, kept as read.
+    std::vector<std::pair<std::string, std::vector<Tag>>> otherSections;
+};
+
+std::string trim(std::string_view s);
+std::string upper(std::string s);
+std::string shortValue(std::string_view v);
+bool parseHandle(std::string_view value, unsigned long long& handle);
+bool validLineWeight(long v);
+
+// ---- tags --------------------------------------------------------------------------------------
+
+class Parser
+{
+public:
+    Parser(const std::string& text, std::string source) : m_text(text), m_source(std::move(source))
+    {
+    }
+
+    Parsed run();
+
+    [[noreturn]] void fail(int line, const std::string& message) const
+    {
+        throw DxfError(m_source + (line > 0 ? " line " + std::to_string(line) : std::string())
+                       + ": " + message);
+    }
+
+private:
+    void tokenize();
+    const Tag& next(const char* what);
+    bool atEnd() const { return m_pos >= m_tags.size(); }
+    std::vector<Record> records(const std::string& section);
+    Entity entity(const Record& r);
+    void entitiesSection(const std::vector<Record>& recs, size_t& i, std::vector<Entity>& out,
+                         const char* stopAt);
+
+    const std::string& m_text;
+    std::string m_source;
+    std::vector<Tag> m_tags;
+    std::set<std::string, std::less<>> m_typeNames; // the record types, each once
+    size_t m_pos = 0;
+    Parsed m_parsed;
+};
+
+// ---- building ----------------------------------------------------------------------------------
+
+// Closes an open object when the scope ends (also when an error unwinds it).
+template <class T>
+struct Opened
+{
+    T* p = nullptr;
+    Opened() = default;
+    Opened(const Opened&) = delete;
+    Opened& operator=(const Opened&) = delete;
+    ~Opened()
+    {
+        if (p)
+            p->close();
+    }
+    T* operator->() const { return p; }
+};
+
+// What a file holds that the drawing does not keep, named on opening: one line per kind of
+// object and reason (the first such object, with the count of them all), so a hostile file
+// cannot flood the command line and no kind hides behind another.
+class LeftOut
+{
+public:
+    void add(const std::string& what, const std::string& reason)
+    {
+        const std::string key = what.substr(0, what.find(' ')) + "\n" + reason;
+        auto [it, added] = m_byReason.try_emplace(key, Entry{what, 0});
+        if (added)
+            m_order.push_back(key);
+        ++it->second.count;
+    }
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& key : m_order) {
+            const Entry& e = m_byReason.at(key);
+            std::string line = e.first + ": " + key.substr(key.find('\n') + 1);
+            if (e.count > 1)
+                line += " (" + std::to_string(e.count) + " like it in all)";
+            out.push_back(line);
+        }
+        return out;
+    }
+
+private:
+    struct Entry
+    {
+        std::string first;
+        size_t count;
+    };
+    std::map<std::string, Entry> m_byReason;
+    std::vector<std::string> m_order;
+};
+
+class Builder
+{
+public:
+    Builder(AcDbDatabase* db, const Parsed& parsed, const Parser& parser, LeftOut& leftOut)
+        : m_db(db)
+        , m_parsed(parsed)
+        , m_parser(parser)
+        , m_leftOut(leftOut)
+        , m_kept(zhost::keptDrawing(db))
+    {
+    }
+
+    void run();
+
+private:
+    // ---- values ----
+    std::wstring text(const Tag& t) const
+    {
+        return zhost::dxfDecodeString(std::string(t.value), m_codepage);
+    }
+    double real(const Tag& t) const
+    {
+        std::string v = trim(t.value);
+        double d = 0;
+        auto res = std::from_chars(v.data(), v.data() + v.size(), d);
+        if (v.empty() || res.ec != std::errc() || res.ptr != v.data() + v.size()
+            || !std::isfinite(d))
+            m_parser.fail(t.line, "\"" + shortValue(t.value) + "\" is not a number (group "
+                                      + std::to_string(t.code) + ")");
+        return d;
+    }
+    long integer(const Tag& t) const
+    {
+        std::string v = trim(t.value);
+        long long n = 0;
+        auto res = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (!v.empty() && res.ec == std::errc() && res.ptr == v.data() + v.size() && n >= INT32_MIN
+            && n <= INT32_MAX)
+            return static_cast<long>(n);
+        double d = real(t);
+        if (d != std::floor(d) || d < INT32_MIN || d > INT32_MAX)
+            m_parser.fail(t.line, "\"" + shortValue(t.value) + "\" is not an integer (group "
+                                      + std::to_string(t.code) + ")");
+        return static_cast<long>(d);
+    }
+    static const Tag* find(TagRange tags, int code)
+    {
+        for (const Tag& t : tags)
+            if (t.code == code)
+                return &t;
+        return nullptr;
+    }
+    double realOr(TagRange tags, int code, double fallback) const
+    {
+        const Tag* t = find(tags, code);
+        return t ? real(*t) : fallback;
+    }
+    long intOr(TagRange tags, int code, long fallback) const
+    {
+        const Tag* t = find(tags, code);
+        return t ? integer(*t) : fallback;
+    }
+    std::wstring textOr(TagRange tags, int code, const std::wstring& fallback) const
+    {
+        const Tag* t = find(tags, code);
+        return t ? text(*t) : fallback;
+    }
+    AcGePoint3d pointOr(TagRange tags, int code, const AcGePoint3d& fallback) const
+    {
+        if (!find(tags, code))
+            return fallback;
+        return AcGePoint3d(realOr(tags, code, 0.0), realOr(tags, code + 10, 0.0),
+                           realOr(tags, code + 20, 0.0));
+    }
+    const std::vector<Tag>& headerVar(const char* name) const
+    {
+        static const std::vector<Tag> none;
+        auto it = m_parsed.header.find(name);
+        return it == m_parsed.header.end() ? none : it->second;
+    }
+    const std::vector<Entity>& table(const char* name) const
+    {
+        static const std::vector<Entity> none;
+        auto it = m_parsed.tables.find(name);
+        return it == m_parsed.tables.end() ? none : it->second;
+    }
+
+    // ---- tables ----
+    void regApps();
+    AcDbObjectId ensureApp(const std::wstring& name);
+    void layers();
+    void applyLayer(AcDbLayerTableRecord* layer, const Entity& e);
+    AcDbObjectId layerFor(const std::wstring& name);
+    void styles();
+    AcDbObjectId styleFor(TagRange body);
+    void blockRecords();
+    // Sets the extended data read with e on obj; what the host cannot keep is named.
+    void setXData(AcDbObject* obj, const Entity& e);
+    // "LINE (line 12, handle 2A)", "LAYER \"Walls\" (line 40)": an object as a reader finds it.
+    std::string describe(const Entity& e) const;
+
+    // ---- entities ----
+    // The entities into a block, or those of one space (0 model, 1 paper) into it.
+    void fill(AcDbObjectId spaceId, const std::vector<Entity>& entities, int onlySpace = -1);
+    std::unique_ptr<AcDbEntity> make(const Entity& e);
+    void common(AcDbEntity* ent, const Entity& e);
+    void textFields(AcDbText* t, const Entity& e, bool attribute);
+    void finish(AcDbEntity* ent, const Entity& e);
+    bool lockFlag(TagRange body) const;
+
+    void checkReferenceCycles();
+
+    // ---- what is kept as read ----
+    std::unique_ptr<AcDbEntity> makeForeign(const Entity& e);
+    // The groups of a record as they go back into a file: strings re-coded as UTF-8, handles
+    // marked for renumbering; with withoutHead, the entity's own handle and owner and the common
+    // properties AcDbEntity holds are taken out.
+    std::vector<zhost::ForeignGroup> foreignGroups(TagRange tags, bool withoutHead) const;
+    // Remembers which object a handle of the file names.
+    void noteHandle(TagRange body, AcDbObjectId id);
+    void resolveForeignHandles();
+    // Handles in extended data (1005) name objects of the drawing by their handles in it.
+    void resolveXDataLinks();
+    // Linetypes and dimension styles, kept as read for the next file.
+    void foreignTableRecords();
+    zhost::ForeignGroup foreignGroup(const Tag& t) const;
+
+    // ---- what the model does not hold ----
+    // Keeps with id the groups of e the model does not hold (of a kind kept whole: only its
+    // links to reactors and dictionaries).
+    void keepGroups(AcDbObjectId id, const Entity& e, bool wholeKept);
+    // The header, classes, objects and other sections, kept for the next file.
+    void keepFileParts();
+    // True for an entity the model cannot place: a text, polyline or reference seen from below
+    // (its extrusion is not +Z), a block array.
+    bool placedBeyondModel(const Entity& e) const;
+    // World segments of such an entity, where it stands.
+    zhost::Segments placedOutline(
+        const Entity& e, const std::vector<zhost::ForeignGroup>& groups,
+        const std::function<void(const std::string&, zhost::Segments&)>& blockOutline) const;
+
+    AcDbDatabase* m_db;
+    const Parsed& m_parsed;
+    const Parser& m_parser;
+    LeftOut& m_leftOut;
+    zhost::DxfCodepage m_codepage = zhost::DxfCodepage::kAnsi1252;
+    std::string m_version;
+    std::unordered_map<std::wstring, AcDbObjectId> m_layers, m_styles, m_blocks, m_apps;
+    std::unordered_map<unsigned long long, AcDbObjectId> m_byHandle;
+    std::vector<std::pair<AcDbObjectId, const Entity*>> m_foreign;
+    std::vector<std::pair<AcDbObjectId, const Entity*>> m_xdataLinks; // 1005 groups to resolve
+    std::vector<AcDbObjectId> m_lockedLayers;
+    zhost::KeptDrawing& m_kept;
+    // Handles of the objects and table records kept as read.
+    std::unordered_set<unsigned long long> m_objectHandles;
+};
+
+} // namespace zhost::dxfread

@@ -1,0 +1,234 @@
+// Reading ASCII DXF: what the model does not hold, kept for the next file (the groups of an
+// object the model has no place for, the header, classes, objects and other sections), and the
+// entities the model cannot place.
+#include "dxf_read.h"
+
+#include <set>
+
+namespace zhost::dxfread {
+
+namespace {
+
+// Groups the model holds of each kind it models, besides the common ones of every entity
+// (handle, owner, layer, colour, linetype, lineweight, visibility, space). A group the writer
+// fills with a value of its own when none was read (MTEXT's line spacing, a block record's
+// flags) is not among them: the kept value goes out instead.
+const std::set<int>& heldCodes(const std::string& type)
+{
+    static const std::set<int> none;
+    static const std::map<std::string, std::set<int>> held{
+        {"LINE", {10, 20, 30, 11, 21, 31}},
+        {"CIRCLE", {10, 20, 30, 40, 210, 220, 230}},
+        {"LWPOLYLINE", {90, 38, 43, 10, 20, 40, 41, 42, 91}},
+        {"TEXT", {10, 20, 30, 40, 1, 50, 41, 7, 72, 11, 21, 31, 73}},
+        {"ATTDEF", {10, 20, 30, 40, 1, 50, 41, 7, 72, 11, 21, 31, 3, 2, 70, 73, 74, 280}},
+        {"ATTRIB", {10, 20, 30, 40, 1, 50, 41, 7, 72, 11, 21, 31, 2, 70, 73, 74, 280}},
+        {"MTEXT", {10, 20, 30, 40, 41, 71, 1, 3, 7, 50}},
+        {"INSERT", {66, 2, 10, 20, 30, 41, 42, 43, 50}},
+        {"LAYER", {2, 62, 420, 6, 370, 290}},
+        {"STYLE", {2, 40, 41, 3}},
+        {"BLOCK_RECORD", {2}},
+        {"APPID", {2}},
+        {"BLOCK", {2, 3, 10, 20, 30}},
+    };
+    const auto it = held.find(type);
+    return it == held.end() ? none : it->second;
+}
+
+// The arbitrary axis algorithm: from an object coordinate system to the world.
+AcGePoint3d ocsToWorld(const AcGeVector3d& n, const AcGePoint3d& p)
+{
+    const double limit = 1.0 / 64.0;
+    AcGeVector3d ax = (std::fabs(n.x) < limit && std::fabs(n.y) < limit)
+                          ? AcGeVector3d::kYAxis.crossProduct(n)
+                          : AcGeVector3d::kZAxis.crossProduct(n);
+    ax.normalize();
+    const AcGeVector3d ay = n.crossProduct(ax).normal();
+    return AcGePoint3d::kOrigin + ax * p.x + ay * p.y + n * p.z;
+}
+
+} // namespace
+
+void Builder::keepGroups(AcDbObjectId id, const Entity& e, bool wholeKept)
+{
+    std::vector<zhost::KeptGroup> out;
+    for (const Tag& t : e.links())
+        out.push_back({std::string(), foreignGroup(t)});
+    if (!wholeKept) {
+        const std::set<int>& held = heldCodes(std::string(e.type));
+        // The model holds a text's alignment point only when the text is aligned by it.
+        const bool text = e.type == "TEXT" || e.type == "ATTDEF" || e.type == "ATTRIB";
+        const bool aligned =
+            text
+            && (intOr(e.body(), 72, 0) != 0 || intOr(e.body(), e.type == "TEXT" ? 73 : 74, 0) != 0);
+        const bool markers = std::any_of(e.body().begin(), e.body().end(),
+                                         [](const Tag& t) { return t.code == 100; });
+        std::string subclass = markers ? "" : "*";
+        bool head = true;
+        unsigned taken = 0; // the common groups met, each once (a bit per code)
+        // A text placed by its alignment point: the insertion point as read goes back while the
+        // alignment point stays as read (the host measures text otherwise than its maker).
+        const long horizontal = text ? intOr(e.body(), 72, 0) : 0;
+        const bool measured = aligned && horizontal != 3 && horizontal != 5;
+        unsigned asRead = 0;
+        for (const Tag& t : e.body()) {
+            if (measured && (t.code % 10 == 0 || t.code % 10 == 1) && t.code >= 10
+                && t.code <= 31) {
+                const unsigned bit = 1u << ((t.code / 10 - 1) * 2 + t.code % 10);
+                if (!(asRead & bit))
+                    out.push_back({"=", foreignGroup(t)});
+                asRead |= bit;
+            }
+            if (t.code == 100) {
+                subclass = trim(t.value);
+                head = head && (subclass == "AcDbEntity" || subclass == "AcDbSymbolTableRecord");
+                continue;
+            }
+            if (head) {
+                static const int common[] = {5, 105, 330, 8, 6, 62, 420, 370, 60, 67};
+                const int* at = std::find(std::begin(common), std::end(common), t.code);
+                const unsigned bit = 1u << (at - std::begin(common));
+                if (at != std::end(common) && !(taken & bit)) {
+                    taken |= bit;
+                    continue;
+                }
+            }
+            const bool alignment = t.code == 11 || t.code == 21 || t.code == 31;
+            if (held.count(t.code) && !(text && !aligned && alignment))
+                continue;
+            out.push_back({subclass, foreignGroup(t)});
+        }
+    }
+    if (out.empty())
+        return;
+    std::vector<zhost::KeptGroup>& into =
+        (e.type == "BLOCK" ? m_kept.blockGroups : m_kept.groups)[id];
+    into.insert(into.end(), std::make_move_iterator(out.begin()),
+                std::make_move_iterator(out.end()));
+}
+
+void Builder::keepFileParts()
+{
+    m_kept.fromFile = true;
+    m_kept.version = m_version;
+    for (const std::string& name : m_parsed.headerOrder) {
+        std::vector<zhost::ForeignGroup> groups;
+        for (const Tag& t : m_parsed.header.at(name))
+            groups.push_back(foreignGroup(t));
+        m_kept.header.emplace_back(name, std::move(groups));
+    }
+    auto parts = [&](const std::vector<Record>& records, std::vector<zhost::ForeignPart>& into) {
+        for (const Record& r : records) {
+            zhost::ForeignPart part{std::string(r.type), {}, std::string()};
+            part.groups.reserve(r.tags.size());
+            for (const Tag& t : r.tags) {
+                if (part.handle.empty() && (t.code == 5 || t.code == 105)) {
+                    part.handle = trim(t.value);
+                    unsigned long long h = 0;
+                    if (parseHandle(t.value, h))
+                        m_objectHandles.insert(h);
+                }
+                part.groups.push_back(foreignGroup(t));
+            }
+            into.push_back(std::move(part));
+        }
+    };
+    parts(m_parsed.classes, m_kept.classes);
+    parts(m_parsed.objects, m_kept.objects);
+    // Table records keep their handles too: links to them (a leader's linetype) stay links.
+    for (const auto& [name, records] : m_parsed.tables)
+        for (const Entity& e : records)
+            for (const Tag& t : e.body())
+                if (t.code == 5 || t.code == 105) {
+                    unsigned long long h = 0;
+                    if (parseHandle(t.value, h))
+                        m_objectHandles.insert(h);
+                    break;
+                }
+    for (const auto& [name, tags] : m_parsed.otherSections) {
+        std::vector<zhost::ForeignGroup> groups;
+        for (const Tag& t : tags)
+            groups.push_back(foreignGroup(t));
+        m_kept.sections.emplace_back(name, std::move(groups));
+    }
+}
+
+bool Builder::placedBeyondModel(const Entity& e) const
+{
+    const bool flat =
+        e.type == "TEXT" || e.type == "ATTDEF" || e.type == "INSERT" || e.type == "LWPOLYLINE";
+    if (!flat)
+        return false;
+    const AcGeVector3d n(realOr(e.body(), 210, 0.0), realOr(e.body(), 220, 0.0),
+                         realOr(e.body(), 230, 1.0));
+    if (!(n.x == 0.0 && n.y == 0.0 && n.z > 0.0) && !n.isZeroLength())
+        return true;
+    return e.type == "INSERT" && (intOr(e.body(), 70, 1) > 1 || intOr(e.body(), 71, 1) > 1);
+}
+
+zhost::Segments Builder::placedOutline(
+    const Entity& e, const std::vector<zhost::ForeignGroup>& groups,
+    const std::function<void(const std::string&, zhost::Segments&)>& blockOutline) const
+{
+    const TagRange& b = e.body();
+    AcGeVector3d n(realOr(b, 210, 0.0), realOr(b, 220, 0.0), realOr(b, 230, 1.0));
+    n = n.isZeroLength() ? AcGeVector3d::kZAxis : n.normal();
+    zhost::Segments out;
+    if (e.type == "INSERT") {
+        std::string name;
+        for (const zhost::ForeignGroup& g : groups)
+            if (g.code == 2) {
+                name = g.value;
+                break;
+            }
+        zhost::Segments block;
+        blockOutline(name, block);
+        const auto found = m_blocks.find(ZDb::fold(textOr(b, 2, L"")));
+        const auto* rec = found == m_blocks.end()
+                              ? nullptr
+                              : AcDbBlockTableRecord::cast(ZDb::lookup(found->second));
+        const AcGePoint3d base = rec ? rec->origin() : AcGePoint3d::kOrigin;
+        const AcGeMatrix3d place =
+            AcGeMatrix3d::translation(pointOr(b, 10, AcGePoint3d::kOrigin).asVector())
+            * AcGeMatrix3d::rotation(realOr(b, 50, 0.0) * kDegToRad, AcGeVector3d::kZAxis);
+        const AcGeMatrix3d scale = AcGeMatrix3d::scaling(AcGeScale3d(
+                                       realOr(b, 41, 1.0), realOr(b, 42, 1.0), realOr(b, 43, 1.0)))
+                                   * AcGeMatrix3d::translation(-base.asVector());
+        // A block array: columns and rows, at most a drawing's worth of copies shown.
+        const long columns = std::clamp(intOr(b, 70, 1), 1L, 1000L);
+        const long rows = std::clamp(intOr(b, 71, 1), 1L, 1000L);
+        const double dx = realOr(b, 44, 0.0), dy = realOr(b, 45, 0.0);
+        for (long r = 0; r < rows && out.size() < 1000000; ++r)
+            for (long c = 0; c < columns && out.size() < 1000000; ++c) {
+                const AcGeMatrix3d m =
+                    place * AcGeMatrix3d::translation(AcGeVector3d(c * dx, r * dy, 0)) * scale;
+                for (const auto& s : block)
+                    out.emplace_back(ocsToWorld(n, m * s.first), ocsToWorld(n, m * s.second));
+            }
+        if (!out.empty())
+            return out;
+    }
+    // A text or a polyline: its points in its own system, joined in turn (a text's are its
+    // insertion and alignment points).
+    std::vector<AcGePoint3d> pts;
+    const double elevation = realOr(b, 38, 0.0);
+    for (size_t i = 0; i < b.size(); ++i)
+        if (b[i].code == 10 || b[i].code == 11) {
+            double y = 0, z = e.type == "LWPOLYLINE" ? elevation : 0.0;
+            for (size_t k = i + 1; k < b.size() && k < i + 3; ++k)
+                if (b[k].code == b[i].code + 10)
+                    y = real(b[k]);
+                else if (b[k].code == b[i].code + 20)
+                    z = real(b[k]);
+            pts.push_back(ocsToWorld(n, AcGePoint3d(real(b[i]), y, z)));
+        }
+    for (size_t i = 0; i + 1 < pts.size(); ++i)
+        out.emplace_back(pts[i], pts[i + 1]);
+    if (pts.size() == 1)
+        out.emplace_back(pts[0], pts[0]);
+    if (e.type == "LWPOLYLINE" && (intOr(b, 70, 0) & 1) != 0 && pts.size() > 2)
+        out.emplace_back(pts.back(), pts.front());
+    return out;
+}
+
+} // namespace zhost::dxfread

@@ -1,0 +1,211 @@
+// Reading ASCII DXF: the file as groups (code and value) and records.
+#include "dxf_read.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace zhost::dxfread {
+
+std::string trim(std::string_view s)
+{
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos)
+        return std::string();
+    size_t e = s.find_last_not_of(" \t\r");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string shortValue(std::string_view v)
+{
+    std::string s = v.size() > 40 ? std::string(v.substr(0, 40)) + "..." : std::string(v);
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '?';
+    return s;
+}
+
+bool parseHandle(std::string_view value, unsigned long long& handle)
+{
+    const std::string v = trim(value);
+    auto res = std::from_chars(v.data(), v.data() + v.size(), handle, 16);
+    return !v.empty() && res.ec == std::errc() && res.ptr == v.data() + v.size();
+}
+
+bool validLineWeight(long v)
+{
+    static const std::set<long> valid{-3, -2, -1, 0,  5,  9,  13,  15,  18,  20,  25,  30,  35, 40,
+                                      50, 53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+    return valid.count(v) != 0;
+}
+
+void Parser::tokenize()
+{
+    size_t pos = 0;
+    if (m_text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        pos = 3;
+    if (m_text.compare(pos, 18, "AutoCAD Binary DXF") == 0)
+        fail(0, "binary DXF files are not supported; save the drawing as ASCII DXF");
+    // What the drawing would take is counted before any of it is taken: every group is held
+    // once while reading, every record (a group of code 0) becomes an object.
+    unsigned long long lines = 0, records = 0;
+    const char* const stop = m_text.data() + m_text.size();
+    for (const char* at = m_text.data() + pos; at < stop; ++lines) {
+        const char* end = static_cast<const char*>(std::memchr(at, '\n', stop - at));
+        if (!end)
+            end = stop;
+        if (lines % 2 == 0) {
+            const char* c = at;
+            while (c < end && *c == ' ')
+                ++c;
+            if (c < end && *c == '0' && (c + 1 == end || c[1] == '\r' || c[1] == ' '))
+                ++records;
+        }
+        at = end + 1;
+    }
+    const unsigned long long groups = lines / 2 + 1;
+    const unsigned long long need =
+        groups * zhost::kDxfBytesPerGroup + records * zhost::kDxfBytesPerRecord;
+    if (need > static_cast<unsigned long long>(zhost::kMaxDxfMemory))
+        fail(0, "the drawing would need more than " + std::to_string(zhost::kMaxDxfMemory >> 20)
+                    + " MB of memory to open (" + std::to_string(need >> 20) + " MB for "
+                    + std::to_string(records) + " records); the limit is "
+                    + std::to_string(zhost::kMaxDxfMemory >> 20) + " MB");
+    m_tags.reserve(groups);
+    const std::string_view text(m_text);
+    int line = 0;
+    auto nextLine = [&](std::string_view& out) {
+        if (pos >= text.size())
+            return false;
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        out = text.substr(pos, end - pos);
+        if (!out.empty() && out.back() == '\r')
+            out.remove_suffix(1);
+        pos = end + 1;
+        ++line;
+        return true;
+    };
+    std::string_view codeLine, value;
+    while (nextLine(codeLine)) {
+        int codeAt = line;
+        std::string c = trim(codeLine);
+        if (c.empty() && pos >= m_text.size())
+            break; // a blank last line
+        int code = 0;
+        auto res = std::from_chars(c.data(), c.data() + c.size(), code);
+        if (c.empty() || res.ec != std::errc() || res.ptr != c.data() + c.size() || code < 0
+            || code > 1071)
+            fail(codeAt, "\"" + shortValue(codeLine) + "\" is not a DXF group code");
+        if (!nextLine(value))
+            fail(codeAt, "the file ends inside a group (cut short?)");
+        if (code == 999)
+            continue; // comment
+        m_tags.push_back({code, value, codeAt});
+    }
+    if (m_tags.empty())
+        fail(0, "the file is empty");
+}
+
+const Tag& Parser::next(const char* what)
+{
+    if (atEnd())
+        fail(m_tags.empty() ? 0 : m_tags.back().line,
+             std::string("the file ends before ") + what + " (cut short?)");
+    return m_tags[m_pos++];
+}
+
+std::vector<Record> Parser::records(const std::string& section)
+{
+    std::vector<Record> out;
+    // As many records as the section has (at most): no copies while growing.
+    size_t count = 0;
+    for (size_t at = m_pos; at < m_tags.size(); ++at)
+        if (m_tags[at].code == 0 && m_tags[at].value.find("ENDSEC") != std::string::npos)
+            break;
+        else
+            count += m_tags[at].code == 0;
+    out.reserve(count);
+    const std::string end = "the end of section " + section;
+    while (true) {
+        const Tag& t = next(end.c_str());
+        if (t.code == 0) {
+            std::string type = upper(trim(t.value));
+            if (type == "ENDSEC")
+                return out;
+            if (type == "EOF" || type == "SECTION")
+                fail(t.line, "section " + section + " is not closed by ENDSEC");
+            out.push_back({TypeName(&*m_typeNames.insert(type).first), t.line, {&t + 1, &t + 1}});
+            continue;
+        }
+        if (out.empty())
+            fail(t.line, "group " + std::to_string(t.code) + " outside of any object in section "
+                             + section);
+        out.back().tags.last = &t + 1;
+    }
+}
+
+Entity Parser::entity(const Record& r)
+{
+    Entity e;
+    e.type = r.type;
+    e.line = r.line;
+    // Each group is held once: the record's groups are put in order in the one list, the body
+    // first, then the extended data, then the links (102 groups), then an embedded object's.
+    enum Kind : unsigned char { kBody, kXdata, kLink, kEmbedded };
+    Tag* const first = m_tags.data() + (r.tags.first - m_tags.data());
+    Tag* const last = first + r.tags.size();
+    Tag* const xdata = std::find_if(first, last, [](const Tag& t) { return t.code == 1001; });
+    if (std::none_of(first, xdata, [](const Tag& t) { return t.code == 102 || t.code == 101; })) {
+        e.setRanges(first, xdata, last, last); // most records: nothing to put in order
+        return e;
+    }
+    std::vector<unsigned char> kinds;
+    kinds.reserve(r.tags.size());
+    bool inGroup = false, embedded = false, inXdata = false;
+    for (const Tag* t = first; t != last; ++t) {
+        if (inXdata || t->code == 1001) {
+            inXdata = true;
+            kinds.push_back(kXdata);
+        } else if (t->code == 102) {
+            // Application groups ("{ACAD_REACTORS" ... "}") hold links, not geometry.
+            inGroup = trim(t->value).rfind("{", 0) == 0;
+            kinds.push_back(kLink);
+        } else if (inGroup) {
+            kinds.push_back(kLink);
+        } else {
+            // An embedded object (101) runs to the extended data.
+            embedded = embedded || t->code == 101;
+            kinds.push_back(embedded ? kEmbedded : kBody);
+        }
+    }
+    if (inGroup)
+        fail(r.line, std::string(r.type) + ": a group opened with 102 is not closed");
+    e.embeddedObject = embedded;
+    if (!std::is_sorted(kinds.begin(), kinds.end())) {
+        std::vector<Tag> sorted;
+        sorted.reserve(kinds.size());
+        for (unsigned char kind : {kBody, kXdata, kLink, kEmbedded})
+            for (size_t i = 0; i < kinds.size(); ++i)
+                if (kinds[i] == kind)
+                    sorted.push_back(first[i]);
+        std::copy(sorted.begin(), sorted.end(), first);
+        std::sort(kinds.begin(), kinds.end());
+    }
+    auto end = [&](unsigned char kind) {
+        return first + (std::upper_bound(kinds.begin(), kinds.end(), kind) - kinds.begin());
+    };
+    e.setRanges(first, end(kBody), end(kXdata), end(kLink));
+    return e;
+}
+
+} // namespace zhost::dxfread

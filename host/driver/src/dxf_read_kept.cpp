@@ -1,0 +1,314 @@
+// Reading ASCII DXF: entities and records kept as read.
+#include "dxf_read.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "dxf_foreign.h"
+
+namespace zhost::dxfread {
+
+void Builder::noteHandle(TagRange body, AcDbObjectId id)
+{
+    for (const Tag& t : body)
+        if (t.code == 5 || t.code == 105) {
+            unsigned long long h = 0;
+            if (parseHandle(t.value, h) && h != 0) {
+                m_byHandle.emplace(h, id);
+                m_kept.handles.emplace(id, h);
+            }
+            return;
+        }
+}
+
+std::vector<zhost::ForeignGroup> Builder::foreignGroups(TagRange tags, bool withoutHead) const
+{
+    // The common part runs to the first subclass marker after AcDbEntity (a file without
+    // markers: each common group once).
+    std::set<int> taken;
+    bool head = true;
+    // A dimension style's handle is 105; its 5 is an arrow block's name.
+    const bool handle105 =
+        std::any_of(tags.begin(), tags.end(), [](const Tag& t) { return t.code == 105; });
+    std::vector<zhost::ForeignGroup> out;
+    out.reserve(tags.size());
+    for (const Tag& t : tags) {
+        if (t.code == 100 && trim(t.value) != "AcDbEntity")
+            head = false;
+        if (head) {
+            const bool own = t.code == (handle105 ? 105 : 5) || t.code == 330;
+            const bool common = t.code == 8 || t.code == 6 || t.code == 62 || t.code == 420
+                                || t.code == 370 || t.code == 60 || t.code == 67
+                                || (t.code == 100 && trim(t.value) == "AcDbEntity");
+            if ((own || (withoutHead && common)) && taken.insert(t.code).second)
+                continue;
+        }
+        out.push_back(foreignGroup(t));
+    }
+    return out;
+}
+
+zhost::ForeignGroup Builder::foreignGroup(const Tag& t) const
+{
+    zhost::ForeignGroup g;
+    g.code = t.code;
+    if (zhost::isHandleCode(t.code) && t.code != 1005) {
+        g.isHandle = true;
+        g.value = trim(t.value);
+    } else if (zhost::rbKind(t.code) == zhost::RbKind::kString) {
+        g.value = zhost::dxfEncodeString(text(t));
+    } else {
+        g.value = trim(t.value);
+    }
+    return g;
+}
+
+namespace {
+
+// The subclass a group of a record read without markers (an R12 file) belongs to, for the
+// kinds kept as read; null for one of the kind's first subclass, or a kind not listed.
+const char* subclassOf(std::string_view type, long flags, int code)
+{
+    if (type == "ARC")
+        return code == 50 || code == 51 ? "AcDbArc" : "AcDbCircle";
+    if (type == "DIMENSION") {
+        static const std::set<int> own{2,  3,  10, 20, 30, 11, 21, 31,  12,  22,  32, 70,
+                                       71, 72, 41, 42, 1,  53, 51, 210, 220, 230, 280};
+        if (own.count(code))
+            return "AcDbDimension";
+        switch (flags & 7) {
+        case 0:
+        case 1:
+            return "AcDbAlignedDimension";
+        case 2:
+            return "AcDb2LineAngularDimension";
+        case 3:
+            return "AcDbDiametricDimension";
+        case 4:
+            return "AcDbRadialDimension";
+        case 5:
+            return "AcDb3PointAngularDimension";
+        default:
+            return "AcDbOrdinateDimension";
+        }
+    }
+    if (type == "POLYLINE")
+        return (flags & 8)    ? "AcDb3dPolyline"
+               : (flags & 64) ? "AcDbPolyFaceMesh"
+               : (flags & 16) ? "AcDbPolygonMesh"
+                              : "AcDb2dPolyline";
+    if (type == "VERTEX")
+        return (flags & 128) && !(flags & 64) ? "AcDbFaceRecord"
+               : (flags & 32)                 ? "AcDb3dPolylineVertex"
+               : (flags & 64)                 ? "AcDbPolyFaceMeshVertex"
+               : (flags & 16)                 ? "AcDbPolygonMeshVertex"
+                                              : "AcDb2dVertex";
+    static const std::map<std::string, const char*, std::less<>> single{
+        {"POINT", "AcDbPoint"},
+        {"SOLID", "AcDbTrace"},
+        {"TRACE", "AcDbTrace"},
+        {"3DFACE", "AcDbFace"},
+        {"SHAPE", "AcDbShape"},
+        {"VIEWPORT", "AcDbViewport"},
+        {"LTYPE", "AcDbLinetypeTableRecord"},
+        {"DIMSTYLE", "AcDbDimStyleTableRecord"},
+        {"VPORT", "AcDbViewportTableRecord"},
+        {"VIEW", "AcDbViewTableRecord"},
+        {"UCS", "AcDbUCSTableRecord"}};
+    const auto it = single.find(type);
+    return it == single.end() ? nullptr : it->second;
+}
+
+// Gives the groups of a record read without subclass markers the markers the version written
+// needs, each group in its subclass, so that every reader finds them.
+void addSubclassMarkers(std::string_view type, std::vector<zhost::ForeignGroup>& groups)
+{
+    if (std::any_of(groups.begin(), groups.end(),
+                    [](const zhost::ForeignGroup& g) { return g.code == 100; }))
+        return;
+    long flags = 0;
+    for (const zhost::ForeignGroup& g : groups)
+        if (g.code == 70) {
+            flags = std::atol(g.value.c_str());
+            break;
+        }
+    if (!subclassOf(type, flags, 0) && type != "DIMENSION")
+        return;
+    const bool table =
+        type == "LTYPE" || type == "DIMSTYLE" || type == "VPORT" || type == "VIEW" || type == "UCS";
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<zhost::ForeignGroup>> bySubclass;
+    std::vector<zhost::ForeignGroup> xdata;
+    for (zhost::ForeignGroup& g : groups) {
+        if (g.code >= 1000) {
+            xdata.push_back(std::move(g));
+            continue;
+        }
+        std::string subclass = subclassOf(type, flags, g.code);
+        if (!bySubclass.count(subclass))
+            order.push_back(subclass);
+        bySubclass[subclass].push_back(std::move(g));
+    }
+    // A vertex and a dimension name their common subclass first.
+    if (type == "VERTEX")
+        order.insert(order.begin(), "AcDbVertex");
+    if (type == "DIMENSION" || type == "ARC") {
+        const std::string first = type == "ARC" ? "AcDbCircle" : "AcDbDimension";
+        order.erase(std::remove(order.begin(), order.end(), first), order.end());
+        order.insert(order.begin(), first);
+        // A rotated dimension: its rotation is in the aligned subclass, then an empty one.
+        if (type == "DIMENSION" && (flags & 7) == 0) {
+            if (std::find(order.begin(), order.end(), "AcDbAlignedDimension") == order.end())
+                order.insert(order.begin() + 1, "AcDbAlignedDimension");
+            order.push_back("AcDbRotatedDimension");
+        }
+    }
+    groups.clear();
+    if (table)
+        groups.push_back({100, "AcDbSymbolTableRecord", false, AcDbObjectId()});
+    for (const std::string& subclass : order) {
+        groups.push_back({100, subclass, false, AcDbObjectId()});
+        for (zhost::ForeignGroup& g : bySubclass[subclass])
+            groups.push_back(std::move(g));
+    }
+    for (zhost::ForeignGroup& g : xdata)
+        groups.push_back(std::move(g));
+}
+
+} // namespace
+
+std::unique_ptr<AcDbEntity> Builder::makeForeign(const Entity& e)
+{
+    std::vector<zhost::ForeignGroup> groups = foreignGroups(e.body(), true);
+    addSubclassMarkers(e.type.str(), groups);
+    std::vector<zhost::ForeignPart> parts;
+    for (uint32_t k = 0; k < e.partCount; ++k) {
+        const Entity& part = m_parsed.parts[e.partFirst + k];
+        const TagRange all{part.body().first, part.xdata().last};
+        const Tag* own = find(part.body(), 5);
+        parts.push_back(
+            {std::string(part.type), foreignGroups(all, false), own ? trim(own->value) : ""});
+        addSubclassMarkers(part.type.str(), parts.back().groups);
+    }
+    // A dimension shows its block, which is built by now (blocks come before the spaces).
+    AcDbObjectId shown;
+    auto showsBlock = [&](const std::string& name) {
+        auto it = m_blocks.find(ZDb::fold(zhost::dxfDecodeString(name, zhost::DxfCodepage::kUtf8)));
+        auto* block =
+            it == m_blocks.end() ? nullptr : AcDbBlockTableRecord::cast(ZDb::lookup(it->second));
+        if (block && !ZDb::entities(block).empty())
+            shown = it->second;
+        return !shown.isNull();
+    };
+    // A reference the model cannot place copies its block's outline into place.
+    auto blockOutline = [this](const std::string& name, zhost::Segments& out) {
+        auto it = m_blocks.find(ZDb::fold(zhost::dxfDecodeString(name, zhost::DxfCodepage::kUtf8)));
+        if (it == m_blocks.end())
+            return;
+        auto* block = AcDbBlockTableRecord::cast(ZDb::lookup(it->second));
+        if (!block)
+            return;
+        for (AcDbObjectId id : ZDb::entities(block))
+            if (auto* ent = AcDbEntity::cast(ZDb::lookup(id)); ent && ZDb::drawnInBlock(ent))
+                zhost::entityOutline(ent, out);
+    };
+    zhost::Segments outline =
+        placedBeyondModel(e)
+            ? placedOutline(e, groups, blockOutline)
+            : zhost::detail::foreignOutline(std::string(e.type), groups, parts, showsBlock);
+    return std::make_unique<zhost::ForeignEntity>(std::string(e.type), std::move(groups),
+                                                  std::move(parts), std::move(outline), shown);
+}
+
+void Builder::resolveForeignHandles()
+{
+    for (const auto& [id, e] : m_foreign) {
+        Opened<zhost::ForeignEntity> ent;
+        if (acdbOpenObject(ent.p, id, AcDb::kForWrite) != Acad::eOk)
+            continue;
+        ent->resolveHandles([&, entity = e](const std::string& value) {
+            unsigned long long h = 0;
+            if (!parseHandle(value, h) || h == 0)
+                return AcDbObjectId::kNull;
+            auto it = m_byHandle.find(h);
+            if (it != m_byHandle.end())
+                return it->second;
+            if (m_objectHandles.count(h))
+                return AcDbObjectId::kNull; // an object kept as read: written as it was
+            m_leftOut.add(describe(*entity) + ", link to handle " + shortValue(value),
+                          "a link to an object the host does not keep is written as no link");
+            return AcDbObjectId::kNull;
+        });
+    }
+}
+
+void Builder::resolveXDataLinks()
+{
+    for (const auto& [id, e] : m_xdataLinks) {
+        Opened<AcDbObject> obj;
+        if (acdbOpenObject(obj.p, id, AcDb::kForWrite) != Acad::eOk)
+            continue;
+        std::unique_ptr<resbuf, int (*)(resbuf*)> chain(obj->xData(), acutRelRb);
+        for (resbuf* rb = chain.get(); rb; rb = rb->rbnext) {
+            if (rb->restype != 1005 || !rb->resval.rstring)
+                continue;
+            const std::string value = zhost::wideToUtf8(rb->resval.rstring);
+            unsigned long long h = 0;
+            AcDbObjectId target;
+            if (parseHandle(value, h) && h != 0) {
+                auto it = m_byHandle.find(h);
+                if (it != m_byHandle.end())
+                    target = it->second;
+                else
+                    m_leftOut.add(describe(*e) + ", link to handle " + shortValue(value),
+                                  "a link to an object the host does not keep is written as "
+                                  "no link");
+            }
+            // The drawing's own handle of the target (its asOldId), 0 for none.
+            char buf[32];
+            auto res = std::to_chars(buf, buf + sizeof buf,
+                                     static_cast<unsigned long long>(target.asOldId()), 16);
+            const std::wstring handle = zhost::utf8ToWide(std::string(buf, res.ptr));
+            delete[] rb->resval.rstring;
+            acutNewString(handle.c_str(), rb->resval.rstring);
+        }
+        obj->setXData(chain.get());
+    }
+}
+
+void Builder::foreignTableRecords()
+{
+    std::vector<zhost::ForeignPart>& kept = zhost::foreignTableRecords(m_db);
+    for (const char* name : {"VPORT", "LTYPE", "VIEW", "UCS", "DIMSTYLE"})
+        for (const Entity& e : table(name)) {
+            if (e.type != name)
+                continue;
+            const TagRange all{e.body().first, e.xdata().last};
+            zhost::ForeignPart part{std::string(e.type), foreignGroups(all, false), std::string()};
+            addSubclassMarkers(e.type.str(), part.groups);
+            for (const Tag& t : e.body())
+                if (t.code == 5 || t.code == 105) {
+                    part.handle = trim(t.value);
+                    break;
+                }
+            for (zhost::ForeignGroup& g : part.groups) {
+                unsigned long long h = 0;
+                if (g.code == 1001
+                    && ensureApp(zhost::dxfDecodeString(g.value, zhost::DxfCodepage::kUtf8))
+                           .isNull())
+                    m_leftOut.add(describe(e), "its extended data names an application the host "
+                                               "cannot register (written as read)");
+                if (!g.isHandle || !parseHandle(g.value, h))
+                    continue;
+                // Styles and blocks are objects of the drawing; links to other kept records
+                // (a dimension style's linetypes) keep the handle and are matched on writing.
+                auto it = m_byHandle.find(h);
+                if (it != m_byHandle.end())
+                    g.target = it->second;
+            }
+            kept.push_back(std::move(part));
+        }
+}
+
+} // namespace zhost::dxfread

@@ -1,0 +1,296 @@
+// Writing ASCII DXF: the entities.
+#include "dxf_write.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace zhost::dxfwrite {
+
+void Writer::entityHead(const char* type, const AcDbEntity* e, unsigned long long h,
+                        unsigned long long owner, bool paper)
+{
+    beginKept(e->objectId());
+    tag(0, type);
+    handle(5, h);
+    keptHead();
+    handle(330, owner);
+    marker("AcDbEntity");
+    if (paper)
+        integer(67, 1);
+    str(8, e->layer().wstring());
+    if (e->linetype() != L"ByLayer")
+        str(6, e->linetype().wstring());
+    colour(e->color(), false, false);
+    if (e->lineWeight() != AcDb::kLnWtByLayer)
+        integer(370, static_cast<int>(e->lineWeight()));
+    if (e->visibility() == AcDb::kInvisible)
+        integer(60, 1);
+}
+
+void Writer::textBody(const AcDbText* t, const std::wstring& text)
+{
+    marker("AcDbText");
+    // A text placed by its alignment point keeps the insertion point read with it while that
+    // point stays where it was read.
+    const std::string* read[6];
+    int k = 0;
+    for (int code : {10, 20, 30, 11, 21, 31})
+        read[k++] = keptValue(code, true);
+    const AcGePoint3d align = t->alignmentPoint();
+    const auto same = [](const std::string* value, double v) {
+        return value && std::strtod(value->c_str(), nullptr) == v;
+    };
+    if (!t->isDefaultAlignment() && read[0] && read[1] && same(read[3], align.x)
+        && same(read[4], align.y) && (read[5] ? same(read[5], align.z) : align.z == 0.0)) {
+        tag(10, *read[0]);
+        tag(20, *read[1]);
+        tag(30, read[2] ? *read[2] : "0.0");
+    } else {
+        point(10, t->position());
+    }
+    real(40, t->height());
+    str(1, text);
+    if (t->rotation() != 0.0)
+        angle(50, t->rotation());
+    if (t->widthFactor() != 1.0)
+        real(41, t->widthFactor());
+    str(7, recordName(t->textStyle(), L"Standard"));
+    if (t->horizontalMode() != AcDb::kTextLeft)
+        integer(72, static_cast<int>(t->horizontalMode()));
+    if (!t->isDefaultAlignment()) {
+        for (int code : {11, 21, 31})
+            keptValue(code); // an alignment point read with the text before it was aligned
+        point(11, t->alignmentPoint());
+    }
+}
+
+// Groups kept as read go out as they came, links under the handles of this file.
+void Writer::foreignGroups(const std::vector<zhost::ForeignGroup>& groups)
+{
+    for (const zhost::ForeignGroup& g : groups)
+        foreignGroup(g);
+}
+
+void Writer::foreignGroup(const zhost::ForeignGroup& g)
+{
+    if (!g.isHandle) {
+        tag(g.code, g.value);
+        return;
+    }
+    if (!g.target.isNull()) {
+        const AcDbObject* target = ZDb::lookup(g.target);
+        const bool written = target && !target->isErased() && target->database() == m_db;
+        handle(g.code, written ? handleOf(g.target) : 0);
+        return;
+    }
+    // A link to a kept table record (a dimension style's linetype) follows its record, one to
+    // an object kept as read keeps the handle it had; one to nothing the file held is no link.
+    const std::string key = handleKey(g.value);
+    const auto kept = m_keptRecordHandles.find(key);
+    if (kept != m_keptRecordHandles.end())
+        handle(g.code, kept->second);
+    else if (m_keptObjects.count(key))
+        tag(g.code, g.value);
+    else
+        handle(g.code, 0);
+}
+
+// Closes the run of records that follow an entity (attributes, vertices).
+void Writer::seqEnd(const AcDbEntity* e, unsigned long long owner, bool paper)
+{
+    tag(0, "SEQEND");
+    handle(5, newHandle());
+    handle(330, owner);
+    marker("AcDbEntity");
+    if (paper)
+        integer(67, 1);
+    str(8, e->layer().wstring());
+}
+
+void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
+{
+    unsigned long long h = handleOf(e->objectId());
+    if (auto* line = AcDbLine::cast(e)) {
+        entityHead("LINE", e, h, owner, paper);
+        marker("AcDbLine");
+        point(10, line->startPoint());
+        point(11, line->endPoint());
+    } else if (auto* pl = AcDbPolyline::cast(e)) {
+        entityHead("LWPOLYLINE", e, h, owner, paper);
+        marker("AcDbPolyline");
+        unsigned int n = pl->numVerts();
+        integer(90, n);
+        flags(70, pl->isClosed() ? 1 : 0, 1);
+        if (pl->elevation() != 0.0)
+            real(38, pl->elevation());
+        // One width for every segment goes out as the constant width, as CAD programs write it.
+        bool widths = false;
+        bool constant = true;
+        double first = 0, ignored = 0;
+        if (n > 0)
+            pl->getWidthsAt(0, first, ignored);
+        for (unsigned int i = 0; i < n; ++i) {
+            double w0 = 0, w1 = 0;
+            pl->getWidthsAt(i, w0, w1);
+            widths = widths || w0 != 0.0 || w1 != 0.0;
+            constant = constant && w0 == first && w1 == first;
+        }
+        if (constant) {
+            real(43, first);
+            widths = false;
+        }
+        for (unsigned int i = 0; i < n; ++i) {
+            AcGePoint2d p;
+            double bulge = 0, w0 = 0, w1 = 0;
+            pl->getPointAt(i, p);
+            pl->getBulgeAt(i, bulge);
+            pl->getWidthsAt(i, w0, w1);
+            real(10, p.x);
+            real(20, p.y);
+            if (widths) {
+                real(40, w0);
+                real(41, w1);
+            }
+            if (bulge != 0.0)
+                real(42, bulge);
+        }
+    } else if (auto* c = AcDbCircle::cast(e)) {
+        entityHead("CIRCLE", e, h, owner, paper);
+        marker("AcDbCircle");
+        AcGeVector3d n = c->normal();
+        AcGePoint3d center = c->center();
+        if (isZAxis(n)) {
+            point(10, center);
+        } else {
+            // The centre goes in the circle's own coordinate system.
+            AcGeVector3d ax = ocsXAxis(n);
+            AcGeVector3d ay = n.crossProduct(ax).normal();
+            AcGeVector3d v = center.asVector();
+            point(10, v.dotProduct(ax), v.dotProduct(ay), v.dotProduct(n));
+        }
+        real(40, c->radius());
+        if (!isZAxis(n))
+            point(210, n.x, n.y, n.z);
+    } else if (auto* def = AcDbAttributeDefinition::cast(e)) {
+        entityHead("ATTDEF", e, h, owner, paper);
+        textBody(def, def->textString().wstring());
+        marker("AcDbAttributeDefinition");
+        if (m_version >= "AC1024")
+            integer(280, 0); // the version of the record, before the lock flag
+        str(3, def->prompt().wstring());
+        str(2, def->tag().wstring());
+        integer(70, (def->isInvisible() ? 1 : 0) | (def->isConstant() ? 2 : 0)
+                        | (def->isVerifiable() ? 4 : 0) | (def->isPreset() ? 8 : 0));
+        if (def->fieldLength() != 0)
+            integer(73, def->fieldLength());
+        if (def->verticalMode() != AcDb::kTextBase)
+            integer(74, static_cast<int>(def->verticalMode()));
+        integer(280, def->lockPositionInBlock() ? 1 : 0);
+    } else if (AcDbAttribute::cast(e)) {
+        return; // attributes go with their reference
+    } else if (auto* text = AcDbText::cast(e)) {
+        entityHead("TEXT", e, h, owner, paper);
+        textBody(text, text->textString().wstring());
+        marker("AcDbText");
+        if (text->verticalMode() != AcDb::kTextBase)
+            integer(73, static_cast<int>(text->verticalMode()));
+    } else if (auto* mt = AcDbMText::cast(e)) {
+        entityHead("MTEXT", e, h, owner, paper);
+        marker("AcDbMText");
+        point(10, mt->location());
+        real(40, mt->textHeight());
+        real(41, mt->width());
+        integer(71, static_cast<int>(mt->attachment()));
+        keptOr(72, "1");
+        // Long contents go in pieces of at most 250 characters, never splitting a caret pair.
+        const std::wstring contents = mt->contents().wstring();
+        std::vector<std::string> pieces;
+        std::string piece;
+        size_t chars = 0;
+        for (ACHAR ch : contents) {
+            std::string one = zhost::dxfEncodeString(std::wstring(1, ch));
+            size_t width = ch == L'^' || (static_cast<std::uint32_t>(ch) < 0x20) ? 2 : 1;
+            if (chars + width > 250) {
+                pieces.push_back(piece);
+                piece.clear();
+                chars = 0;
+            }
+            piece += one;
+            chars += width;
+        }
+        pieces.push_back(piece);
+        for (size_t i = 0; i + 1 < pieces.size(); ++i)
+            tag(3, pieces[i]);
+        tag(1, pieces.back());
+        str(7, recordName(mt->textStyle(), L"Standard"));
+        if (keptValue(11)) {
+            // Read as a direction: written as one.
+            keptValue(21);
+            keptValue(31);
+            point(11, std::cos(mt->rotation()), std::sin(mt->rotation()), 0.0);
+        } else if (mt->rotation() != 0.0) {
+            angle(50, mt->rotation());
+        }
+        keptOr(73, "1");
+        keptOr(44, "1.0");
+    } else if (auto* ref = AcDbBlockReference::cast(e)) {
+        std::vector<const AcDbAttribute*> atts;
+        for (const AcDbAttribute* att : ZDb::attributes(ref))
+            if (!att->isErased())
+                atts.push_back(att);
+        entityHead("INSERT", e, h, owner, paper);
+        marker("AcDbBlockReference");
+        if (!atts.empty())
+            integer(66, 1);
+        str(2, recordName(ref->blockTableRecord(), L""));
+        point(10, ref->position());
+        AcGeScale3d s = ref->scaleFactors();
+        if (s.sx != 1.0)
+            real(41, s.sx);
+        if (s.sy != 1.0)
+            real(42, s.sy);
+        if (s.sz != 1.0)
+            real(43, s.sz);
+        if (ref->rotation() != 0.0)
+            angle(50, ref->rotation());
+        xdata(e);
+        if (atts.empty())
+            return;
+        for (const AcDbAttribute* att : atts) {
+            entityHead("ATTRIB", att, handleOf(att->objectId()), h, paper);
+            textBody(att, att->textString().wstring());
+            marker("AcDbAttribute");
+            if (m_version >= "AC1024")
+                integer(280, 0);
+            str(2, att->tag().wstring());
+            integer(70, (att->isInvisible() ? 1 : 0) | (att->isConstant() ? 2 : 0)
+                            | (att->isVerifiable() ? 4 : 0) | (att->isPreset() ? 8 : 0));
+            if (att->verticalMode() != AcDb::kTextBase)
+                integer(74, static_cast<int>(att->verticalMode()));
+            integer(280, att->lockPositionInBlock() ? 1 : 0);
+            xdata(att);
+        }
+        seqEnd(e, h, paper);
+        return;
+    } else if (auto* foreign = zhost::ForeignEntity::cast(e)) {
+        entityHead(foreign->dxfType().c_str(), e, h, owner, paper);
+        foreignGroups(foreign->groups());
+        xdata(e);
+        // An old-style polyline's vertices follow it, closed by SEQEND.
+        if (foreign->parts().empty() && foreign->dxfType() != "POLYLINE")
+            return;
+        for (const zhost::ForeignPart& part : foreign->parts()) {
+            tag(0, part.type);
+            handle(5, partHandle(part));
+            handle(330, h);
+            foreignGroups(part.groups);
+        }
+        seqEnd(e, h, paper);
+        return;
+    } else {
+        return; // no other kinds exist in the stand-in
+    }
+    xdata(e);
+}
+
+} // namespace zhost::dxfwrite

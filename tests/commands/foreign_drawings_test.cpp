@@ -1,0 +1,113 @@
+// Drawings made by another CAD program (here ezdxf), opened in the real host program, a device
+// placed from the catalogue window and saved: everything the drawing held comes back with the
+// same values (checked with ezdxf), and the device stands where it was placed.
+#include "hostrun.h"
+#include "zentatest.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <string>
+
+#include "SampleCatalogue.h"
+
+using zentatest::occurrences;
+
+namespace {
+
+constexpr const char* kPython = "/usr/bin/python3";
+
+// foreign_drawings.py with arguments; its standard output, exitCode -1 when it did not finish.
+std::string runDrawings(const QStringList& arguments, int* exitCode)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(
+        QString::fromLatin1(kPython),
+        QStringList{QStringLiteral(ZENTA_SOURCE_DIR "/tests/commands/foreign_drawings.py")}
+            + arguments);
+    if (!process.waitForFinished(180000)) {
+        *exitCode = -1;
+        return std::string();
+    }
+    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.readAllStandardOutput().toStdString();
+}
+
+struct Drawing
+{
+    const char* name;
+    const char* units; // said on opening, or null when nothing is said
+};
+
+class ForeignDrawings : public ZentaTest, public ::testing::WithParamInterface<Drawing>
+{
+protected:
+    void SetUp() override
+    {
+        ZentaTest::SetUp();
+        m_home = tempDir() + QStringLiteral("/home");
+        m_work = tempDir() + QStringLiteral("/work");
+        QDir().mkpath(m_work);
+        QString error;
+        ASSERT_TRUE(zenta::sample::buildCatalogue(m_home, &error)) << error.toStdString();
+    }
+
+    QString m_home;
+    QString m_work;
+};
+
+} // namespace
+
+TEST_P(ForeignDrawings, ComeBackAsTheyWereWithTheDevicePlaced)
+{
+    if (!QFile::exists(QString::fromLatin1(kPython)))
+        GTEST_SKIP() << "no " << kPython;
+    int code = 0;
+    const std::string made = runDrawings({QStringLiteral("make"), m_work}, &code);
+    ASSERT_EQ(code, 0) << made;
+
+    const std::string name = GetParam().name;
+    const QString original = m_work + "/" + QString::fromStdString(name) + ".dxf";
+    const QString saved = m_work + "/" + QString::fromStdString(name) + "-saved.dxf";
+    // An intercom station placed from the catalogue window at 700,900.
+    const std::string script = "QORM\n"
+                               "choose manufacturersComboBox Orbilon\n"
+                               "choose groupsCombobox Intercom\n"
+                               "choose devicesListView OB-IC4\n"
+                               "click addToDrawingButton\n"
+                               "type SysnameTextBox IC\n"
+                               "type QuantityTextBox 1\n"
+                               "type LocationTextBox Stage\n"
+                               "answer Ok\n"
+                               "700,900\n"
+                               "close QORM\n"
+                               "save "
+                               + saved.toStdString() + "\n";
+    const zentatest::HostRun run = commandstest::runHost(
+        m_home, m_work, commandstest::writeScript(m_work, script), {original});
+    ASSERT_TRUE(zentatest::endedCleanly(run)) << run.out << run.err;
+    // Nothing of these drawings is left out; their units are said once.
+    EXPECT_EQ(run.out.find("Not kept from"), std::string::npos) << run.out;
+    if (GetParam().units) {
+        const std::string said = "The units of " + original.toStdString() + " are "
+                                 + GetParam().units + "; ZENTA draws 1 unit = 10 mm.\n";
+        EXPECT_EQ(occurrences(run.out, said), 1u) << run.out;
+    } else {
+        EXPECT_EQ(run.out.find("The units of"), std::string::npos) << run.out;
+    }
+
+    const std::string problems = runDrawings(
+        {QStringLiteral("check"), original, saved, QStringLiteral("700"), QStringLiteral("900")},
+        &code);
+    EXPECT_EQ(code, 0) << problems;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, ForeignDrawings,
+                         ::testing::Values(Drawing{"mirrored", "millimetres"},
+                                           Drawing{"properties", "inches"},
+                                           Drawing{"layouts", "metres"}, Drawing{"r12", nullptr}),
+                         zentatest::CaseName());
