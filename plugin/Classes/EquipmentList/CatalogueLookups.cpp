@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include "Classes/EquipmentList/CatalogueScan.h"
+#include "Classes/Platform/FileSignature.h"
 #include "Classes/Platform/PageAdvice.h"
 #include "Classes/Platform/Workers.h"
 #include "GUI/SqliteMethods.h"
@@ -21,7 +23,7 @@ std::string folderSignature(std::vector<std::string>& files)
     bool complete = false;
     files = SqliteMethods::CatalogueFiles(&complete);
     for (const std::string& file : files)
-        signature += file + "|" + SqliteMethods::FileSignature(file) + "\n";
+        signature += file + "|" + zenta::FileSignature(file) + "\n";
     if (!complete)
         signature += "unreadable\n";
     return signature;
@@ -52,7 +54,7 @@ void startKey(std::string& key, Kind kind, std::string_view owner)
 
 // What one catalogue file holds for the list, read on a worker thread: each row's key and its
 // texts (a comment, or the three size texts), in table order.
-class CatalogueFileRows : public SqliteMethods::CatalogueVisitor
+class CatalogueFileRows : public CatalogueVisitor
 {
 public:
     struct Span
@@ -68,6 +70,7 @@ public:
     };
 
     bool opened() const { return m_opened; }
+    bool isLocked() const { return m_locked; }
     const std::string& stem() const { return m_stem; }
     const std::vector<Row>& rows() const { return m_rows; }
     std::string_view view(Span span) const { return {m_text.data() + span.at, span.size}; }
@@ -78,7 +81,7 @@ public:
         m_stem = fileStem(path);
         m_hasSizes = hasSizes;
     }
-    void device(const SqliteMethods::CatalogueRow& row) override
+    void device(const CatalogueRow& row) override
     {
         add(Kind::Device, row.manufacturer, row.model, {row.comment});
         if (!m_hasSizes || row.sizeModelIsNull)
@@ -87,9 +90,19 @@ public:
         m_upper = SqliteMethods::UpperAscii(std::move(m_upper));
         add(Kind::Size, m_stem, m_upper, {row.size(0), row.size(1), row.size(2)});
     }
-    void option(const SqliteMethods::CatalogueRow& row) override
+    void option(const CatalogueRow& row) override
     {
         add(Kind::Option, row.manufacturer, row.model, {row.comment});
+    }
+    // Nothing of it is listed, sizes included (as a look-up of its own would give after the
+    // same wait).
+    void locked(const std::string& path) override
+    {
+        m_opened = true;
+        m_locked = true;
+        m_stem = fileStem(path);
+        m_rows.clear();
+        m_text.clear();
     }
 
 private:
@@ -113,6 +126,7 @@ private:
     }
 
     bool m_opened = false;
+    bool m_locked = false;
     std::string m_stem;
     bool m_hasSizes = false;
     std::string m_text;
@@ -136,6 +150,7 @@ CatalogueAnswers::CatalogueAnswers(std::vector<std::unique_ptr<CatalogueFileRows
         rows += file->rows().size();
         if (file->opened())
             m_catalogues.insert(file->stem());
+        m_complete = m_complete && !file->isLocked();
     }
     size_t capacity = 16;
     while (capacity < 2 * rows)
@@ -274,12 +289,12 @@ private:
     void read()
     {
         std::vector<std::unique_ptr<CatalogueFileRows>> files;
-        std::vector<std::pair<std::string, SqliteMethods::CatalogueVisitor*>> work;
+        std::vector<std::pair<std::string, CatalogueVisitor*>> work;
         for (const std::string& path : m_paths) {
             files.push_back(std::make_unique<CatalogueFileRows>());
             work.emplace_back(path, files.back().get());
         }
-        SqliteMethods::ScanCatalogues(work, BackgroundThreads());
+        ScanCatalogues(work, BackgroundThreads());
         m_answers = std::make_unique<CatalogueAnswers>(std::move(files));
     }
 
@@ -296,6 +311,8 @@ struct CatalogueLookups::State
     std::string folderSignature;
     std::vector<std::string> files;
     bool filled = false;
+    // A file was locked: what was made of the files is made again next build.
+    bool incomplete = false;
     // Last, so its thread is joined before the rest goes.
     std::unique_ptr<CatalogueRead> reading;
 };
@@ -311,7 +328,7 @@ bool CatalogueLookups::startBuild()
     // Taken before reading, so a file written meanwhile is read again next time.
     std::vector<std::string> files;
     std::string signature = folderSignature(files);
-    if (m_state->filled && signature == m_state->folderSignature)
+    if (m_state->filled && !m_state->incomplete && signature == m_state->folderSignature)
         return true;
     forget();
     m_state->folderSignature = std::move(signature);
@@ -337,7 +354,9 @@ void CatalogueLookups::startReading()
 const CatalogueAnswers& CatalogueLookups::answers()
 {
     startReading();
-    return m_state->reading->take();
+    const CatalogueAnswers& answers = m_state->reading->take();
+    m_state->incomplete = m_state->incomplete || !answers.complete();
+    return answers;
 }
 
 void CatalogueLookups::release()
