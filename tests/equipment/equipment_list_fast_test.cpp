@@ -598,4 +598,25 @@ TEST_F(FastEquipmentList, IndexesOverTheColumnsReadKeepTheTableOrder)
     EXPECT_NE(rows[2].find("|Zeta option|"), std::string::npos) << rows[2];
 }
 
+// Sizes kept as SQLite holds them until asked: each turns into the number the text SQLite gives
+// of it reads as, whatever its storage class.
+TEST_F(FastEquipmentList, SizesOfEveryStorageClassReadAsTheirText)
+{
+    SqliteMethods::RunQuery(
+        SqliteMethods::GetDatabasePath("Sizes"),
+        "CREATE TABLE Full_Table (Manufacturer TEXT, Model TEXT, Comment TEXT, Width REAL, "
+        "Height NUMERIC, Depth);"
+        "INSERT INTO Full_Table VALUES ('Sizes','S 1','reals',0.1 + 0.2,1e300,-0.0),"
+        "('Sizes','S 2','integers',123456789012345678,9007199254740993,-7),"
+        "('Sizes','S 3','texts','7,25 mm','  4e2',' x'),"
+        "('Sizes','S 4','blob and null',x'3132',NULL,44.0),"
+        "('Sizes','S 5','whole reals',44.0,2.5e-7,123456.7890123456789);");
+    for (int i = 1; i <= 5; ++i)
+        device(L"S" + std::to_wstring(i), L"Sizes S " + std::to_wstring(i));
+    const std::vector<std::string> rows = expectSameRows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_NE(rows[0].find("|0.3|1e+300|0|"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[2].find("|7.25|400|0|"), std::string::npos) << rows[2];
+}
+
 } // namespace

@@ -88,7 +88,11 @@ public:
             return;
         m_upper.assign(row.sizeModel);
         m_upper = SqliteMethods::UpperAscii(std::move(m_upper));
-        add(Kind::Size, m_stem, m_upper, {row.size(0), row.size(1), row.size(2)});
+        for (int i = 0; i < 3; ++i) {
+            m_sizes[i].clear();
+            row.keepSize(i, m_sizes[i]);
+        }
+        add(Kind::Size, m_stem, m_upper, {m_sizes[0], m_sizes[1], m_sizes[2]});
     }
     void option(const CatalogueRow& row) override
     {
@@ -133,6 +137,7 @@ private:
     std::vector<Row> m_rows;
     std::string m_key;
     std::string m_upper;
+    std::string m_sizes[3];
 };
 
 struct CatalogueAnswers::Slot
@@ -163,8 +168,13 @@ CatalogueAnswers::CatalogueAnswers(std::vector<std::unique_ptr<CatalogueFileRows
     // Open addressing: a key's first row takes the slot, later ones find it taken.
     for (uint32_t f = 0; f < m_files.size(); ++f) {
         const CatalogueFileRows& file = *m_files[f];
-        for (uint32_t r = 0; r < file.rows().size(); ++r) {
-            const CatalogueFileRows::Row& row = file.rows()[r];
+        const std::vector<CatalogueFileRows::Row>& fileRows = file.rows();
+        for (uint32_t r = 0; r < fileRows.size(); ++r) {
+            // Slots lie far apart: each is asked for some rows before it is needed.
+            constexpr uint32_t kAhead = 16;
+            if (r + kAhead < fileRows.size())
+                __builtin_prefetch(&m_slots[fileRows[r + kAhead].hash & m_mask]);
+            const CatalogueFileRows::Row& row = fileRows[r];
             Slot& slot = m_slots[slotFor(row.hash, file.view(row.key))];
             if (slot.file == 0)
                 slot = {row.hash, f + 1, r};
@@ -238,10 +248,8 @@ bool CatalogueAnswers::sizes(std::string_view catalogue, std::string_view upperM
     std::string_view found[3];
     if (!texts(static_cast<char>(Kind::Size), catalogue, upperModel, found))
         return false;
-    const auto number = [](std::string_view text) {
-        return SqliteMethods::GetDouble(std::string(text), 0);
-    };
-    value = {number(found[0]), number(found[1]), number(found[2])};
+    value = {CatalogueSizeNumber(found[0]), CatalogueSizeNumber(found[1]),
+             CatalogueSizeNumber(found[2])};
     return true;
 }
 

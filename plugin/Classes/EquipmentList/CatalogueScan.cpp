@@ -5,6 +5,7 @@
 
 #include "Classes/Platform/Workers.h"
 #include "GUI/SqliteHandles.h"
+#include "GUI/SqliteMethods.h"
 
 using zenta::sqlite::Connection;
 using zenta::sqlite::prepareInTableOrder;
@@ -160,9 +161,47 @@ void scanCatalogue(const std::string& path, CatalogueVisitor& visitor)
 
 } // namespace
 
-std::string_view CatalogueRow::size(int which) const
+void CatalogueRow::keepSize(int which, std::string& kept) const
 {
-    return columnView(statement, which == 0 ? widthAt : which == 1 ? heightAt : depthAt);
+    const int at = which == 0 ? widthAt : which == 1 ? heightAt : depthAt;
+    const int type = at < 0 ? SQLITE_NULL : sqlite3_column_type(statement, at);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        char bytes[1 + sizeof(double)] = {type == SQLITE_INTEGER ? 'i' : 'r'};
+        if (type == SQLITE_INTEGER) {
+            const sqlite3_int64 value = sqlite3_column_int64(statement, at);
+            std::memcpy(bytes + 1, &value, sizeof value);
+        } else {
+            const double value = sqlite3_column_double(statement, at);
+            std::memcpy(bytes + 1, &value, sizeof value);
+        }
+        kept.append(bytes, sizeof bytes);
+        return;
+    }
+    kept += 't';
+    kept.append(columnView(statement, at));
+}
+
+double CatalogueSizeNumber(std::string_view kept)
+{
+    if (kept.empty())
+        return 0;
+    if (kept[0] == 'i' && kept.size() == 1 + sizeof(sqlite3_int64)) {
+        // The decimal text of an integer reads back as the nearest double, as the conversion
+        // gives it.
+        sqlite3_int64 value = 0;
+        std::memcpy(&value, kept.data() + 1, sizeof value);
+        return static_cast<double>(value);
+    }
+    if (kept[0] == 'r' && kept.size() == 1 + sizeof(double)) {
+        double value = 0;
+        std::memcpy(&value, kept.data() + 1, sizeof value);
+        // The text SQLite makes of a real value: 15 significant digits.
+        char* text = sqlite3_mprintf("%!.15g", value);
+        const double number = text ? SqliteMethods::GetDouble(text, 0) : 0;
+        sqlite3_free(text);
+        return number;
+    }
+    return SqliteMethods::GetDouble(std::string(kept.substr(1)), 0);
 }
 
 void ScanCatalogues(const std::vector<std::pair<std::string, CatalogueVisitor*>>& work,

@@ -23,9 +23,15 @@ struct CatalogueRow
     int widthAt = -1;
     int heightAt = -1;
     int depthAt = -1;
-    // The text of a size column of this row (width, height, depth: 0, 1, 2).
-    std::string_view size(int which) const;
+    // A size column of this row (width, height, depth: 0, 1, 2) appended to `kept` as it was
+    // read, a number as SQLite holds it or a text, for CatalogueSizeNumber: only the sizes asked
+    // for are ever turned into text.
+    void keepSize(int which, std::string& kept) const;
 };
+
+// What SqliteMethods::GetDouble(text, 0) gives for the text SQLite gives for a size that
+// CatalogueRow::keepSize kept, as GetDeviceDimensions reads it.
+double CatalogueSizeNumber(std::string_view kept);
 
 // What ScanCatalogues calls for one file, from one thread.
 class CatalogueVisitor
