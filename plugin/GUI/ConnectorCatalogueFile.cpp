@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include "Classes/Platform/ResourceName.h"
+
 namespace {
 
 // One line of a catalogue file. Files are UTF-8; a line that is not is read as Latin-1 so no
@@ -38,7 +40,7 @@ std::optional<QStringList> ConnectorCatalogueFile::Read(const QString& path)
 {
     // A device (a link to /dev/zero) or a pipe would be read without end.
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kMaxFileBytes)
+    if (zenta::IsResourceName(path) || !info.isFile() || info.size() > kMaxFileBytes)
         return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -52,6 +54,8 @@ std::optional<QStringList> ConnectorCatalogueFile::Read(const QString& path)
 
 bool ConnectorCatalogueFile::Write(const QString& path, const QStringList& names)
 {
+    if (zenta::IsResourceName(path))
+        return false;
     QByteArray contents;
     for (const QString& name : names)
         contents += name.toUtf8() + '\n';

@@ -379,8 +379,11 @@ std::string SqliteMethods::GetLibraryDatabasePath()
 
 bool SqliteMethods::IsCatalogueName(const std::string& name)
 {
+    // QDir keeps a name it takes for absolute, a resource name (":x") among them, as it is.
     return !name.empty() && name.find('/') == std::string::npos
-           && name.find('\\') == std::string::npos && name.find("..") == std::string::npos;
+           && name.find('\\') == std::string::npos && name.find("..") == std::string::npos
+           && name.find('\0') == std::string::npos
+           && !QDir::isAbsolutePath(QString::fromStdString(name));
 }
 
 std::string SqliteMethods::GetDatabasePath(const std::string& name)

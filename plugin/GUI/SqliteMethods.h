@@ -66,7 +66,8 @@ public:
     static QString GetDatabasesFolder();
     // Path of the library database "Parameters.sqlite3".
     static std::string GetLibraryDatabasePath();
-    // A catalogue name is a plain file stem: not empty, no "/", "\" or "..".
+    // A catalogue name is a plain file stem: not empty, no "/", "\", ".." or NUL, and nothing
+    // that QDir takes for an absolute path (a resource name ":x" included).
     static bool IsCatalogueName(const std::string& name);
 
     // zenta::FileSignature with the change counter of the database header, which every write

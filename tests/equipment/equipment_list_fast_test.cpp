@@ -20,6 +20,7 @@
 #include "SampleCatalogue.h"
 #include "equipment_support.h"
 #include "equipmentlistreference.h"
+#include "workingfolder.h"
 #include "write_back_reference.h"
 #include "zentatest.h"
 
@@ -617,6 +618,22 @@ TEST_F(FastEquipmentList, SizesOfEveryStorageClassReadAsTheirText)
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_NE(rows[0].find("|0.3|1e+300|0|"), std::string::npos) << rows[0];
     EXPECT_NE(rows[2].find("|7.25|400|0|"), std::string::npos) << rows[2];
+}
+
+// A MODEL whose manufacturer Qt takes for a resource name: no catalogue of the working folder,
+// where the system would find that name, gives the device its sizes.
+TEST_F(FastEquipmentList, ResourceNamesReadNoCatalogue)
+{
+    const QString work = QDir::homePath() + "/work";
+    const zentatest::WorkingFolder folder(work);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(SqliteMethods::GetDatabasePath("Acme")),
+                            work + "/:Acme.xml"));
+    device(L"R1", L":Acme cam 1");
+    const std::vector<std::string> rows = expectSameRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].find("|:Acme|cam 1|Description|1|not_found|not_found|not_found|0|0|0|"),
+              std::string::npos)
+        << rows[0];
 }
 
 } // namespace
