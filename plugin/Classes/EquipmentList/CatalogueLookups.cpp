@@ -42,13 +42,18 @@ std::string fileStem(const std::string& path)
 // with its length before it, then the model or option name. Lengths keep texts holding NUL apart.
 enum class Kind : char { Device = 'D', Option = 'O', Size = 'S' };
 
-void startKey(std::string& key, Kind kind, std::string_view owner)
+void appendKey(std::string& key, Kind kind, std::string_view owner)
 {
-    key.clear();
     key += static_cast<char>(kind);
     const uint64_t size = owner.size();
     key.append(reinterpret_cast<const char*>(&size), sizeof size);
     key.append(owner);
+}
+
+void startKey(std::string& key, Kind kind, std::string_view owner)
+{
+    key.clear();
+    appendKey(key, kind, owner);
 }
 } // namespace
 
@@ -113,11 +118,13 @@ private:
     void add(Kind kind, std::string_view owner, std::string_view name,
              std::initializer_list<std::string_view> texts)
     {
-        startKey(m_key, kind, owner);
-        m_key.append(name);
+        // The key is made where it is kept.
         Row& row = m_rows.emplace_back();
-        row.hash = std::hash<std::string_view>()(m_key);
-        row.key = keep(m_key);
+        row.key.at = m_text.size();
+        appendKey(m_text, kind, owner);
+        m_text.append(name);
+        row.key.size = m_text.size() - row.key.at;
+        row.hash = std::hash<std::string_view>()(view(row.key));
         size_t i = 0;
         for (std::string_view text : texts)
             row.texts[i++] = keep(text);
@@ -135,7 +142,6 @@ private:
     bool m_hasSizes = false;
     std::string m_text;
     std::vector<Row> m_rows;
-    std::string m_key;
     std::string m_upper;
     std::string m_sizes[3];
 };
