@@ -58,7 +58,7 @@ void startKey(std::string& key, Kind kind, std::string_view owner)
 } // namespace
 
 // What one catalogue file holds for the list, read on a worker thread: each row's key and its
-// texts (a comment, or the three size texts), in table order.
+// texts (a comment, or the three sizes as CatalogueRow::keepSize keeps them), in table order.
 class CatalogueFileRows : public CatalogueVisitor
 {
 public:
