@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <system_error>
 #include <thread>
 
@@ -85,6 +86,14 @@ public:
         m_opened = true;
         m_stem = fileStem(path);
         m_hasSizes = hasSizes;
+        // What is kept of a row takes about what the file spends on it: room for all of it at
+        // once, not regrown and copied as rows come.
+        std::error_code ec;
+        const auto bytes = static_cast<size_t>(std::filesystem::file_size(path, ec));
+        if (!ec && bytes < (size_t(256) << 20)) {
+            m_text.reserve(bytes);
+            m_rows.reserve(bytes / kFileBytesPerRow);
+        }
     }
     void device(const CatalogueRow& row) override
     {
@@ -135,6 +144,9 @@ private:
         m_text.append(text);
         return span;
     }
+
+    // About the bytes of a catalogue file per row of its three tables.
+    static constexpr size_t kFileBytesPerRow = 64;
 
     bool m_opened = false;
     bool m_locked = false;
