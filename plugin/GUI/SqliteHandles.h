@@ -119,6 +119,39 @@ private:
     const char* m_tail = nullptr;
 };
 
+// Every row of a read-only statement, each turned into a record by make(statement); on a
+// catalogue file, a writer's lock is waited for.
+template <typename Record, typename Make>
+std::vector<Record> readRows(const std::string& path, const std::string& sql,
+                             const std::vector<std::string>& params, Make make,
+                             bool catalogue = false)
+{
+    std::vector<Record> rows;
+    Connection connection;
+    if (!(catalogue ? connection.openCatalogue(path) : connection.open(path, true)))
+        return rows;
+    Statement statement;
+    if (!statement.prepare(connection.db(), sql, params))
+        return rows;
+    while (statement.step() == SQLITE_ROW)
+        rows.push_back(make(statement.get()));
+    return rows;
+}
+
+// The first row of a catalogue statement with one value as a record; an empty record when there
+// is none.
+template <typename Record, typename Make>
+Record readFirst(const std::string& path, const std::string& sql, const std::string& value,
+                 Make make)
+{
+    Connection connection;
+    Statement statement;
+    if (!connection.openCatalogue(path) || !statement.prepare(connection.db(), sql, {value})
+        || statement.step() != SQLITE_ROW)
+        return Record();
+    return make(statement.get());
+}
+
 // A statement "<head> NOT INDEXED <tail>", where head ends with the table read: its rows come in
 // table order, as SELECT * gives them, even where an index holds every column read and would
 // give its own order. A table that takes no index clause (a virtual one) is read as it comes.

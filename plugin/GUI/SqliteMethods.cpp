@@ -54,6 +54,8 @@ using zenta::sqlite::columnText;
 using zenta::sqlite::Connection;
 using zenta::sqlite::prepareInTableOrder;
 using zenta::sqlite::quoteIdentifier;
+using zenta::sqlite::readFirst;
+using zenta::sqlite::readRows;
 using zenta::sqlite::Statement;
 
 QString columnQString(sqlite3_stmt* stmt, int column)
@@ -92,37 +94,6 @@ SoftOption softOptionFromRow(sqlite3_stmt* stmt)
     option.Comment = SqliteMethods::GetColumnText(stmt, "Comment");
     option.OptName = SqliteMethods::GetColumnText(stmt, "OptName");
     return option;
-}
-
-// Every row of a read-only statement, each turned into a record by `make`.
-template <typename Record, typename Make>
-std::vector<Record> readRows(const std::string& path, const std::string& sql,
-                             const SqliteMethods::Params& params, Make make, bool catalogue = false)
-{
-    std::vector<Record> rows;
-    Connection connection;
-    if (!(catalogue ? connection.openCatalogue(path) : connection.open(path, true)))
-        return rows;
-    Statement statement;
-    if (!statement.prepare(connection.db(), sql, params))
-        return rows;
-    while (statement.step() == SQLITE_ROW)
-        rows.push_back(make(statement.get()));
-    return rows;
-}
-
-// The first row of a catalogue statement with one value as a record; an empty record when there
-// is none.
-template <typename Record, typename Make>
-Record readFirst(const std::string& path, const std::string& sql, const std::string& value,
-                 Make make)
-{
-    Connection connection;
-    Statement statement;
-    if (!connection.openCatalogue(path) || !statement.prepare(connection.db(), sql, {value})
-        || statement.step() != SQLITE_ROW)
-        return Record();
-    return make(statement.get());
 }
 
 // LIKE already matches ASCII letters in either case.
@@ -379,11 +350,13 @@ std::string SqliteMethods::GetLibraryDatabasePath()
 
 bool SqliteMethods::IsCatalogueName(const std::string& name)
 {
-    // QDir keeps a name it takes for absolute, a resource name (":x") among them, as it is.
+    // QDir keeps a name it takes for absolute, a resource name (":x") among them, as it is;
+    // without "/", "\" or ":" it takes none so (asked only then: the list asks per model).
     return !name.empty() && name.find('/') == std::string::npos
            && name.find('\\') == std::string::npos && name.find("..") == std::string::npos
            && name.find('\0') == std::string::npos
-           && !QDir::isAbsolutePath(QString::fromStdString(name));
+           && (name.find(':') == std::string::npos
+               || !QDir::isAbsolutePath(QString::fromStdString(name)));
 }
 
 std::string SqliteMethods::GetDatabasePath(const std::string& name)
