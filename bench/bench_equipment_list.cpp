@@ -9,8 +9,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QString>
 #include <sqlite3.h>
@@ -243,20 +247,54 @@ void BM_EquipmentListPlain(benchmark::State& state)
     });
 }
 
-// The first list of a session: every cache empty, the drawing just opened.
+// Every catalogue file and the library replaced by a new copy of itself, written out and
+// dropped from the page cache: the next build finds nothing of them in memory, as after a
+// restart of the machine. False when a copy fails.
+bool freshCatalogueCopies()
+{
+    const auto copied = [](const std::string& file) {
+        const std::string copy = file + ".copy";
+        std::error_code ec;
+        std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing,
+                                   ec);
+        const int fd = ec ? -1 : ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        // Only pages written out can be dropped.
+        const bool dropped =
+            ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+        ::close(fd);
+        return dropped && std::rename(copy.c_str(), file.c_str()) == 0;
+    };
+    for (const std::string& file : SqliteMethods::CatalogueFiles())
+        if (!copied(file))
+            return false;
+    return copied(SqliteMethods::GetLibraryDatabasePath());
+}
+
+// The first list of a session, cold in every iteration: every cache of the list cleared (what
+// the last build found included), the catalogue files and the library new copies that the page
+// cache does not hold.
 void BM_EquipmentListFirstBuild(benchmark::State& state)
 {
     AcDbDatabase* db = drawingOf(static_cast<int>(state.range(0)));
     ActionClock clock;
+    // The list the user waits for is timed, not its release afterwards.
+    QList<EquipmentItem> list;
     for (auto _ : state) {
         state.PauseTiming();
+        list = QList<EquipmentItem>();
         EquipmentListMethods::ClearCaches();
+        if (!freshCatalogueCopies()) {
+            state.SkipWithError("cannot copy the catalogue files");
+            break;
+        }
         state.ResumeTiming();
         clock.start();
-        const QList<EquipmentItem> list = EquipmentListMethods::GetEquipmentListFromDrawing();
+        list = EquipmentListMethods::GetEquipmentListFromDrawing();
         clock.stop();
-        state.counters["rows"] = static_cast<double>(list.size());
     }
+    state.counters["rows"] = static_cast<double>(list.size());
     clock.reportFloorRatio(state, db);
 }
 

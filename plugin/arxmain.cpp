@@ -3,6 +3,7 @@
 #include "arxhost.h"
 
 #include "Classes/Cables/Aboc.h"
+#include "Classes/Platform/ResourceName.h"
 #include "Classes/Platform/WideText.h"
 #include "Classes/Racks/RackMethods.h"
 #include "GUI/BlocksAlign.h"
@@ -52,10 +53,12 @@ void OpenSchemesManager()
     AcApDocument* document = acDocManagerPtr()->curDocument();
     if (!document)
         throw std::runtime_error("No active document.");
-    const QFileInfo file(WideText(document->fileName()));
+    const QString name = WideText(document->fileName());
+    const QFileInfo file(name);
     // A drawing never saved has no folder of its own; its project database would land in
-    // whatever folder the host runs in, shared by every unsaved drawing.
-    if (!file.isAbsolute())
+    // whatever folder the host runs in, shared by every unsaved drawing. So would a name that
+    // Qt takes for a resource.
+    if (!file.isAbsolute() || zenta::IsResourceName(name))
         throw std::runtime_error("Save the drawing first.");
     OpenWindow<SchemesManager>(file.absolutePath() + "/", GetAcadMainWindow());
 }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "Classes/Platform/ResourceName.h"
 #include "GUI/FileReplacement.h"
 
 namespace {
@@ -39,7 +40,7 @@ std::optional<QStringList> ConnectorCatalogueFile::Read(const QString& path)
 {
     // A device (a link to /dev/zero) or a pipe would be read without end.
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kMaxFileBytes)
+    if (zenta::IsResourceName(path) || !info.isFile() || info.size() > kMaxFileBytes)
         return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -53,6 +54,8 @@ std::optional<QStringList> ConnectorCatalogueFile::Read(const QString& path)
 
 bool ConnectorCatalogueFile::Write(const QString& path, const QStringList& names)
 {
+    if (zenta::IsResourceName(path))
+        return false;
     QByteArray contents;
     for (const QString& name : names)
         contents += name.toUtf8() + '\n';

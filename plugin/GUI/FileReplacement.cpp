@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include "Classes/Platform/ResourceName.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -12,6 +14,9 @@
 
 FileReplacement::FileReplacement(const QString& target)
 {
+    // No file at all: create() fails.
+    if (zenta::IsResourceName(target))
+        return;
     QFileInfo info(target);
     if (info.isSymLink())
         info = QFileInfo(info.symLinkTarget());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Classes/Platform/FileSignature.h"
 #include "GUI/SqliteMethods.h"
 
 namespace {
@@ -75,7 +76,7 @@ ModelSearchIndex::Catalogue& ModelSearchIndex::load(const std::string& path)
 {
     Catalogue& catalogue = m_catalogues[path];
     // Taken before reading, so a file written meanwhile is read again next time.
-    std::string signature = SqliteMethods::FileSignature(path);
+    std::string signature = zenta::FileSignature(path);
     if (!catalogue.signature.empty() && catalogue.signature == signature)
         return catalogue;
 

@@ -1,6 +1,7 @@
 #include "GUI/SqliteMethods.h"
 
-#include "Classes/Platform/Workers.h"
+#include "Classes/Platform/FileSignature.h"
+#include "GUI/SqliteHandles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +13,6 @@
 #include <iomanip>
 #include <iostream>
 #include <locale.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -49,108 +49,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One connection, closed when it goes out of scope (also after a failed open).
-class Connection
-{
-public:
-    Connection() = default;
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    ~Connection()
-    {
-        if (m_db)
-            sqlite3_close(m_db);
-    }
-
-    // Read-only opens never create the file; read-write opens create it when missing. A
-    // connection used by one thread only can leave out SQLite's per-call locking.
-    bool open(const std::string& path, bool readOnly, bool oneThread = false)
-    {
-        if (path.empty()) {
-            // SQLite would open a private temporary database for an empty name.
-            m_error = "unable to open database file";
-            return false;
-        }
-        const int flags =
-            (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
-            | (oneThread ? SQLITE_OPEN_NOMUTEX : 0);
-        const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
-        if (rc != SQLITE_OK) {
-            m_error = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
-            return false;
-        }
-        return true;
-    }
-
-    sqlite3* db() const { return m_db; }
-    std::string error() const { return m_db ? sqlite3_errmsg(m_db) : m_error; }
-
-private:
-    sqlite3* m_db = nullptr;
-    std::string m_error;
-};
-
-// One prepared statement, finalised when it goes out of scope.
-class Statement
-{
-public:
-    Statement() = default;
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(m_stmt); }
-
-    bool prepare(sqlite3* db, const std::string& sql, const SqliteMethods::Params& params = {})
-    {
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, &m_tail) != SQLITE_OK || !m_stmt)
-            return false;
-        return bind(params);
-    }
-
-    // Whether the text after the first statement holds anything but blanks and semicolons.
-    bool hasMoreStatements() const
-    {
-        for (const char* p = m_tail; p && *p; ++p) {
-            if (*p != ';' && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')
-                return true;
-        }
-        return false;
-    }
-
-    // Runs the prepared statement again with other values.
-    bool rebind(const SqliteMethods::Params& params)
-    {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-        return bind(params);
-    }
-
-    sqlite3_stmt* get() const { return m_stmt; }
-    int step() { return sqlite3_step(m_stmt); }
-
-private:
-    bool bind(const SqliteMethods::Params& params)
-    {
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            if (sqlite3_bind_text(m_stmt, static_cast<int>(i + 1), params[i].c_str(),
-                                  static_cast<int>(params[i].size()), SQLITE_TRANSIENT)
-                != SQLITE_OK)
-                return false;
-        }
-        return true;
-    }
-
-    sqlite3_stmt* m_stmt = nullptr;
-    const char* m_tail = nullptr;
-};
-
-std::string columnText(sqlite3_stmt* stmt, int column)
-{
-    const unsigned char* text = sqlite3_column_text(stmt, column);
-    if (!text)
-        return std::string();
-    return std::string(reinterpret_cast<const char*>(text),
-                       static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
-}
+using zenta::sqlite::ColumnIndexes;
+using zenta::sqlite::columnText;
+using zenta::sqlite::Connection;
+using zenta::sqlite::prepareInTableOrder;
+using zenta::sqlite::quoteIdentifier;
+using zenta::sqlite::readFirst;
+using zenta::sqlite::readRows;
+using zenta::sqlite::Statement;
 
 QString columnQString(sqlite3_stmt* stmt, int column)
 {
@@ -159,49 +65,6 @@ QString columnQString(sqlite3_stmt* stmt, int column)
         return QString();
     return QString::fromUtf8(reinterpret_cast<const char*>(text),
                              sqlite3_column_bytes(stmt, column));
-}
-
-// Columns of a statement found by name once (the first of each name, exact case), read by
-// position for every row: what GetColumnText gives, without a name search per value.
-class ColumnIndexes
-{
-public:
-    ColumnIndexes(sqlite3_stmt* stmt, std::initializer_list<const char*> names) : m_stmt(stmt)
-    {
-        const int count = sqlite3_column_count(stmt);
-        for (const char* name : names) {
-            int found = -1;
-            for (int i = 0; i < count && found < 0; ++i) {
-                const char* columnName = sqlite3_column_name(stmt, i);
-                if (columnName && std::strcmp(columnName, name) == 0)
-                    found = i;
-            }
-            m_indexes.push_back(found);
-        }
-    }
-
-    // The text of the n-th named column in the current row; empty when there is no such column.
-    std::string text(std::size_t n) const
-    {
-        return m_indexes[n] < 0 ? std::string() : columnText(m_stmt, m_indexes[n]);
-    }
-
-private:
-    sqlite3_stmt* m_stmt;
-    std::vector<int> m_indexes;
-};
-
-// A table name as an SQL identifier.
-std::string quoteIdentifier(const std::string& name)
-{
-    std::string quoted = "\"";
-    for (char c : name) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
-    }
-    quoted += '"';
-    return quoted;
 }
 
 // The catalogue file of a name, or the empty string for a name that must not be opened.
@@ -231,23 +94,6 @@ SoftOption softOptionFromRow(sqlite3_stmt* stmt)
     option.Comment = SqliteMethods::GetColumnText(stmt, "Comment");
     option.OptName = SqliteMethods::GetColumnText(stmt, "OptName");
     return option;
-}
-
-// Every row of a read-only statement, each turned into a record by `make`.
-template <typename Record, typename Make>
-std::vector<Record> readRows(const std::string& path, const std::string& sql,
-                             const SqliteMethods::Params& params, Make make)
-{
-    std::vector<Record> rows;
-    Connection connection;
-    if (!connection.open(path, true))
-        return rows;
-    Statement statement;
-    if (!statement.prepare(connection.db(), sql, params))
-        return rows;
-    while (statement.step() == SQLITE_ROW)
-        rows.push_back(make(statement.get()));
-    return rows;
 }
 
 // LIKE already matches ASCII letters in either case.
@@ -504,8 +350,13 @@ std::string SqliteMethods::GetLibraryDatabasePath()
 
 bool SqliteMethods::IsCatalogueName(const std::string& name)
 {
+    // QDir keeps a name it takes for absolute, a resource name (":x") among them, as it is;
+    // without "/", "\" or ":" it takes none so (asked only then: the list asks per model).
     return !name.empty() && name.find('/') == std::string::npos
-           && name.find('\\') == std::string::npos && name.find("..") == std::string::npos;
+           && name.find('\\') == std::string::npos && name.find("..") == std::string::npos
+           && name.find('\0') == std::string::npos
+           && (name.find(':') == std::string::npos
+               || !QDir::isAbsolutePath(QString::fromStdString(name)));
 }
 
 std::string SqliteMethods::GetDatabasePath(const std::string& name)
@@ -516,29 +367,9 @@ std::string SqliteMethods::GetDatabasePath(const std::string& name)
     return QDir(GetDatabasesFolder()).filePath(QString::fromStdString(name + ".xml")).toStdString();
 }
 
-std::string SqliteMethods::FileSignature(const std::string& path)
-{
-    std::string signature;
-    for (const std::string& file : {path, path + "-wal"}) {
-        struct stat info
-        {
-        };
-        if (path.empty() || ::stat(file.c_str(), &info) != 0) {
-            signature += "missing;";
-            continue;
-        }
-        signature += std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":"
-                     + std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec)
-                     + "." + std::to_string(info.st_mtim.tv_nsec) + ":"
-                     + std::to_string(info.st_ctim.tv_sec) + "."
-                     + std::to_string(info.st_ctim.tv_nsec) + ";";
-    }
-    return signature;
-}
-
 std::string SqliteMethods::DatabaseSignature(const std::string& path)
 {
-    std::string signature = FileSignature(path);
+    std::string signature = zenta::FileSignature(path);
     const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     unsigned char counter[4] = {};
     const bool read = fd >= 0 && ::pread(fd, counter, sizeof counter, 24) == sizeof counter;
@@ -587,13 +418,14 @@ Device SqliteMethods::GetDeviceInfo(const std::string& first, const std::string&
 {
     Device device;
     Connection connection;
-    if (!connection.open(catalogueFile(name), true))
+    if (!connection.openCatalogue(catalogueFile(name)))
         return device;
     Statement statement;
-    const std::string sql = "SELECT Manuf, Mod, Sysname, INs, OUTs, Power, Options, Type, "
-                            "Options_Hard, User, Comment FROM "
-                            + quoteIdentifier(table) + " WHERE upper(Model) = ?1";
-    if (!statement.prepare(connection.db(), sql, {SqliteMethods::UpperAscii(model)}))
+    if (!prepareInTableOrder(statement, connection.db(),
+                             "SELECT Manuf, Mod, Sysname, INs, OUTs, Power, Options, Type, "
+                             "Options_Hard, User, Comment FROM "
+                                 + quoteIdentifier(table),
+                             " WHERE upper(Model) = ?1", {SqliteMethods::UpperAscii(model)}))
         return device;
     if (statement.step() != SQLITE_ROW)
         return device;
@@ -641,11 +473,11 @@ Dimensions SqliteMethods::DimensionsLookup::get(const std::string& table, const 
     std::unique_ptr<Catalogue>& catalogue = m_catalogues[{table, name}];
     if (!catalogue) {
         catalogue = std::make_unique<Catalogue>();
-        catalogue->ready = catalogue->connection.open(catalogueFile(name), true)
-                           && catalogue->statement.prepare(catalogue->connection.db(),
-                                                           "SELECT Width, Height, Depth FROM "
-                                                               + quoteIdentifier(table)
-                                                               + " WHERE upper(Model) = ?1");
+        catalogue->ready =
+            catalogue->connection.openCatalogue(catalogueFile(name))
+            && prepareInTableOrder(catalogue->statement, catalogue->connection.db(),
+                                   "SELECT Width, Height, Depth FROM " + quoteIdentifier(table),
+                                   " WHERE upper(Model) = ?1");
     }
     Dimensions dimensions;
     if (catalogue->ready) {
@@ -667,7 +499,7 @@ std::vector<HardOption> SqliteMethods::GetHardOptions(const std::string& manufac
 {
     std::vector<HardOption> options;
     Connection connection;
-    if (!connection.open(catalogueFile(manufacturer), true)) {
+    if (!connection.openCatalogue(catalogueFile(manufacturer))) {
         std::cerr << "Cannot open database: " << connection.error() << std::endl;
         return options;
     }
@@ -684,17 +516,9 @@ std::vector<HardOption> SqliteMethods::GetHardOptions(const std::string& manufac
 
 HardOption SqliteMethods::GetHardOption(const std::string& manufacturer, const std::string& option)
 {
-    Connection connection;
-    if (!connection.open(catalogueFile(manufacturer), true))
-        return HardOption();
-    Statement statement;
-    if (!statement.prepare(connection.db(),
-                           "SELECT * FROM Options_Hard WHERE upper(OptName) = upper(?1);",
-                           {option}))
-        return HardOption();
-    if (statement.step() != SQLITE_ROW)
-        return HardOption();
-    return hardOptionFromRow(statement.get());
+    return readFirst<HardOption>(catalogueFile(manufacturer),
+                                 "SELECT * FROM Options_Hard WHERE upper(OptName) = upper(?1);",
+                                 option, hardOptionFromRow);
 }
 
 std::vector<SoftOption> SqliteMethods::GetSoftOptions(const std::string& manufacturer,
@@ -703,21 +527,14 @@ std::vector<SoftOption> SqliteMethods::GetSoftOptions(const std::string& manufac
     return readRows<SoftOption>(catalogueFile(manufacturer),
                                 "SELECT * FROM Options WHERE upper(Manufacturer) = upper(?1) AND "
                                 "upper(Model) = upper(?2) ORDER BY Manufacturer;",
-                                {manufacturer, model}, softOptionFromRow);
+                                {manufacturer, model}, softOptionFromRow, true);
 }
 
 SoftOption SqliteMethods::GetSoftOption(const std::string& manufacturer, const std::string& option)
 {
-    Connection connection;
-    if (!connection.open(catalogueFile(manufacturer), true))
-        return SoftOption();
-    Statement statement;
-    if (!statement.prepare(connection.db(),
-                           "SELECT * FROM Options WHERE upper(OptName) = upper(?1);", {option}))
-        return SoftOption();
-    if (statement.step() != SQLITE_ROW)
-        return SoftOption();
-    return softOptionFromRow(statement.get());
+    return readFirst<SoftOption>(catalogueFile(manufacturer),
+                                 "SELECT * FROM Options WHERE upper(OptName) = upper(?1);", option,
+                                 softOptionFromRow);
 }
 
 void SqliteMethods::GetModelsFromFull(const std::string& text, QComboBox* manufacturers,
@@ -823,7 +640,7 @@ void SqliteMethods::GetDatabaseCache(std::vector<DeviceCache>& devices,
     for (const std::string& path : CatalogueFiles()) {
         // One connection per file; the columns found by name once per statement.
         Connection connection;
-        if (!connection.open(path, true))
+        if (!connection.openCatalogue(path))
             continue;
         {
             Statement statement;
@@ -854,196 +671,6 @@ void SqliteMethods::GetDatabaseCache(std::vector<DeviceCache>& devices,
             }
         }
     }
-}
-
-namespace {
-
-// A read-only connection, for one thread, to a copy of the file in memory, read with as few reads
-// as the system allows; a file with a write-ahead log, or too large to copy, is opened as a file
-// instead.
-bool openCatalogueCopy(Connection& connection, const std::string& path)
-{
-    constexpr off_t kMaxCopy = off_t(256) << 20;
-    struct stat wal
-    {
-    };
-    const bool walInUse = ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
-    const int fd = walInUse ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return connection.open(path, true, true);
-    struct stat info
-    {
-    };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0
-        || info.st_size > kMaxCopy) {
-        ::close(fd);
-        return connection.open(path, true, true);
-    }
-    const auto size = static_cast<size_t>(info.st_size);
-    auto* data = static_cast<unsigned char*>(sqlite3_malloc64(size));
-    size_t done = 0;
-    while (data && done < size) {
-        const ssize_t got = ::read(fd, data + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    ::close(fd);
-    if (!data || done != size || !connection.open(":memory:", false, true)) {
-        sqlite3_free(data);
-        return connection.open(path, true, true);
-    }
-    // The connection owns the copy from here on, whatever the outcome.
-    if (sqlite3_deserialize(connection.db(), "main", data, static_cast<sqlite3_int64>(size),
-                            static_cast<sqlite3_int64>(size),
-                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY)
-        != SQLITE_OK)
-        return false;
-    // Pages are read where they lie in the copy instead of copied into the page cache.
-    sqlite3_exec(connection.db(), ("PRAGMA mmap_size=" + std::to_string(size)).c_str(), nullptr,
-                 nullptr, nullptr);
-    return true;
-}
-
-std::string_view columnView(sqlite3_stmt* stmt, int column)
-{
-    if (column < 0)
-        return {};
-    const unsigned char* text = sqlite3_column_text(stmt, column);
-    if (!text)
-        return {};
-    return std::string_view(reinterpret_cast<const char*>(text),
-                            static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
-}
-
-// The table's columns as SELECT * gives them, in order; empty when it cannot be read.
-std::vector<std::string> columnNames(sqlite3* db, const char* table)
-{
-    std::vector<std::string> names;
-    Statement statement;
-    if (!statement.prepare(db, std::string("SELECT * FROM ") + table + " LIMIT 0"))
-        return names;
-    for (int i = 0; i < sqlite3_column_count(statement.get()); ++i) {
-        const char* name = sqlite3_column_name(statement.get(), i);
-        names.push_back(name ? name : "");
-    }
-    return names;
-}
-
-// The position in `names` of each wanted column (the first of that name, exact or, as SQL names
-// them, ASCII case-insensitive); -1 when missing.
-std::vector<int> positionsOf(const std::vector<std::string>& names,
-                             std::initializer_list<const char*> wanted, bool anyCase)
-{
-    std::vector<int> positions;
-    for (const char* name : wanted) {
-        int found = -1;
-        for (size_t i = 0; i < names.size() && found < 0; ++i)
-            if ((anyCase ? sqlite3_stricmp(names[i].c_str(), name)
-                         : std::strcmp(names[i].c_str(), name))
-                == 0)
-                found = static_cast<int>(i);
-        positions.push_back(found);
-    }
-    return positions;
-}
-
-// Selects only the given columns of the table (positions into names; -1 gives NULL), so a row
-// costs what these columns cost, not what all of them do.
-bool prepareColumns(Statement& statement, sqlite3* db, const char* table,
-                    const std::vector<std::string>& names, const std::vector<int>& positions)
-{
-    std::string sql = "SELECT ";
-    for (size_t i = 0; i < positions.size(); ++i) {
-        if (i > 0)
-            sql += ", ";
-        sql += positions[i] < 0 ? std::string("NULL")
-                                : quoteIdentifier(names[static_cast<size_t>(positions[i])]);
-    }
-    sql += std::string(" FROM ") + table;
-    return statement.prepare(db, sql);
-}
-
-} // namespace
-
-std::string_view SqliteMethods::CatalogueRow::size(int which) const
-{
-    return columnView(statement, which == 0 ? widthAt : which == 1 ? heightAt : depthAt);
-}
-
-namespace {
-
-// One catalogue file walked for ScanCatalogues.
-void scanCatalogue(const std::string& path, SqliteMethods::CatalogueVisitor& visitor)
-{
-    using CatalogueRow = SqliteMethods::CatalogueRow;
-    Connection connection;
-    if (!openCatalogueCopy(connection, path)) {
-        visitor.end();
-        return;
-    }
-    {
-        // Descriptions take their columns by exact name (GetDatabaseCache), sizes by SQL's
-        // case-insensitive name (GetDeviceDimensions).
-        const std::vector<std::string> names = columnNames(connection.db(), "Full_Table");
-        const std::vector<int> text =
-            positionsOf(names, {"Manufacturer", "Model", "Comment"}, false);
-        const std::vector<int> sizes =
-            positionsOf(names, {"Model", "Width", "Height", "Depth"}, true);
-        const bool hasSizes = sizes[0] >= 0 && sizes[1] >= 0 && sizes[2] >= 0 && sizes[3] >= 0;
-        visitor.file(path, hasSizes);
-        std::vector<int> all = text;
-        all.insert(all.end(), sizes.begin(), sizes.end());
-        Statement statement;
-        const bool prepared =
-            !names.empty() && prepareColumns(statement, connection.db(), "Full_Table", names, all);
-        sqlite3_stmt* row = statement.get();
-        while (prepared && statement.step() == SQLITE_ROW) {
-            CatalogueRow values;
-            values.manufacturer = columnView(row, 0);
-            values.model = columnView(row, 1);
-            values.comment = columnView(row, 2);
-            values.sizeModel = columnView(row, 3);
-            values.sizeModelIsNull = sqlite3_column_type(row, 3) == SQLITE_NULL;
-            values.statement = row;
-            values.widthAt = 4;
-            values.heightAt = 5;
-            values.depthAt = 6;
-            visitor.device(values);
-        }
-    }
-    for (const char* table : {"Options", "Options_Hard"}) {
-        const std::vector<std::string> names = columnNames(connection.db(), table);
-        Statement statement;
-        if (names.empty()
-            || !prepareColumns(statement, connection.db(), table, names,
-                               positionsOf(names, {"Manufacturer", "OptName", "Comment"}, false)))
-            continue;
-        while (statement.step() == SQLITE_ROW) {
-            CatalogueRow values;
-            values.manufacturer = columnView(statement.get(), 0);
-            values.model = columnView(statement.get(), 1);
-            values.comment = columnView(statement.get(), 2);
-            visitor.option(values);
-        }
-    }
-    visitor.end();
-}
-
-} // namespace
-
-void SqliteMethods::ScanCatalogues(
-    const std::vector<std::pair<std::string, CatalogueVisitor*>>& work, size_t threadsWanted)
-{
-    if (work.empty())
-        return;
-
-    // Each file has its own connection and visitor: the workers share nothing but the queue.
-    // A SQLite built without thread support takes one connection at a time.
-    RunOnWorkers(work.size(), sqlite3_threadsafe() == 0 ? 1 : threadsWanted,
-                 [&work](size_t k) { scanCatalogue(work[k].first, *work[k].second); });
 }
 
 void SqliteMethods::RunQuery(const std::string& path, const std::string& sql)

@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -67,14 +66,11 @@ public:
     static QString GetDatabasesFolder();
     // Path of the library database "Parameters.sqlite3".
     static std::string GetLibraryDatabasePath();
-    // A catalogue name is a plain file stem: not empty, no "/", "\" or "..".
+    // A catalogue name is a plain file stem: not empty, no "/", "\", ".." or NUL, and nothing
+    // that QDir takes for an absolute path (a resource name ":x" included).
     static bool IsCatalogueName(const std::string& name);
 
-    // Identity and state of a file (device, inode, size, change times), with those of its
-    // write-ahead log: what tells the caches that keep what they read from a database file that
-    // it changed. "missing" for a file that cannot be examined.
-    static std::string FileSignature(const std::string& path);
-    // FileSignature with the change counter of the database header, which every write
+    // zenta::FileSignature with the change counter of the database header, which every write
     // transaction changes: a write within one tick of the file system's clock that leaves the
     // size alone still tells.
     static std::string DatabaseSignature(const std::string& path);
@@ -129,45 +125,6 @@ public:
                                           QListView* list, ModelSearchIndex* index = nullptr);
     static void GetDatabaseCache(std::vector<DeviceCache>& devices,
                                  std::vector<OptionCache>& options);
-
-    // One row of a catalogue as ScanCatalogues hands it over: the texts as GetDatabaseCache and
-    // GetDeviceDimensions read them (NULL and a missing column read empty), valid during the
-    // call only.
-    struct CatalogueRow
-    {
-        std::string_view manufacturer;
-        std::string_view model; // devices: Model; options: OptName
-        std::string_view comment;
-        // Devices: the columns GetDeviceDimensions reads; the sizes are read on demand.
-        std::string_view sizeModel;
-        bool sizeModelIsNull = true;
-        sqlite3_stmt* statement = nullptr;
-        int widthAt = -1;
-        int heightAt = -1;
-        int depthAt = -1;
-        // The text of a size column of this row (width, height, depth: 0, 1, 2).
-        std::string_view size(int which) const;
-    };
-    // What ScanCatalogues calls for one file, from one thread.
-    class CatalogueVisitor
-    {
-    public:
-        virtual ~CatalogueVisitor() = default;
-        // A catalogue file begins; `hasSizes` tells whether its Full_Table holds the Model,
-        // Width, Height and Depth columns that GetDeviceDimensions reads.
-        virtual void file(const std::string& path, bool hasSizes) = 0;
-        // A row of its Full_Table, in table order.
-        virtual void device(const CatalogueRow& row) = 0;
-        // A row of its Options table, then of its Options_Hard table, in table order.
-        virtual void option(const CatalogueRow& row) = 0;
-        // The file is read (or could not be opened: then nothing else was called).
-        virtual void end() {}
-    };
-    // These catalogue files, each read whole into memory at once (one read, not one per page)
-    // and walked once by its own visitor, several files at a time on at most `threads` threads
-    // (the calling one included). Safe on any thread: it reads no setting.
-    static void ScanCatalogues(const std::vector<std::pair<std::string, CatalogueVisitor*>>& work,
-                               size_t threads);
 
     // Runs fixed statement text (several statements allowed); creates a missing file.
     static void RunQuery(const std::string& path, const std::string& sql);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "db_support.h"
+#include "workingfolder.h"
 
 using namespace dbtest;
 
@@ -61,13 +62,25 @@ TEST_F(DbCatalogue, FolderAndPaths)
     EXPECT_EQ(catalogue("Ghost"), (folder() + "/Ghost.xml").toStdString());
 }
 
+// Names with a folder part, and names QDir keeps whole as absolute: resource names, which the
+// system would resolve against the working folder.
 TEST_F(DbCatalogue, NamesThatAreNoCatalogueGiveNoPath)
 {
-    for (const char* name : {"", "..", "../Altrivox", "/tmp/Altrivox", "sub/Altrivox", "a\\b",
-                             "x..y", "..\\Altrivox"}) {
+    const QString work = home + "/work";
+    const zentatest::WorkingFolder folder(work);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(catalogue("Testco")), work + "/:Testco.xml"));
+    for (const std::string& name :
+         {std::string(), std::string(".."), std::string("../Altrivox"),
+          std::string("/tmp/Altrivox"), std::string("sub/Altrivox"), std::string("a\\b"),
+          std::string("x..y"), std::string("..\\Altrivox"), std::string(":Testco"),
+          std::string(":"), std::string("Test\0co", 7)}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(SqliteMethods::IsCatalogueName(name));
         EXPECT_EQ(catalogue(name), "");
+        EXPECT_EQ(SqliteMethods::GetDeviceInfo(name, "Full_Table", name, "dm-100").model, "");
+        EXPECT_EQ(SqliteMethods::GetDeviceDimensions(library(), "Full_Table", name, "dm-100").width,
+                  0);
+        EXPECT_TRUE(SqliteMethods::GetHardOptions(name, "dm-100").empty());
     }
     for (const char* name : {"Altrivox", "Søndervik", "A.B", "19' Rack", "Name With Spaces"})
         EXPECT_TRUE(SqliteMethods::IsCatalogueName(name)) << name;

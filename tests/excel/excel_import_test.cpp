@@ -7,8 +7,10 @@
 #include "Classes/Excel/XlsxReader.h"
 #include "Classes/Excel/ZipReader.h"
 #include "GUI/autocad_get.h"
+#include "workingfolder.h"
 #include "zentatest.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <stdexcept>
@@ -234,10 +236,24 @@ TEST_F(ExcelImportTest, UnreadableFilesAreReportedAsFailures)
           R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"},
          {"xl/worksheets/sheet1.xml",
           R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>7</v></c></row></sheetData></worksheet>)"}});
+    // A workbook where the system would find the name of one of the program's pictures, which
+    // Qt takes for that resource: neither is read.
+    const QString work = tempDir() + "/work";
+    const zentatest::WorkingFolder folder(work);
+    const std::string resource = ":/pictures/pictures/1_1.png";
+    QDir().mkpath(work + "/:/pictures/pictures");
+    zipwriter::write(
+        (work + "/").toStdString() + resource,
+        {{"xl/workbook.xml",
+          R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+         {"xl/_rels/workbook.xml.rels",
+          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"},
+         {"xl/worksheets/sheet1.xml",
+          R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>x</t></is></c></row></sheetData></worksheet>)"}});
     ASSERT_FALSE(HasFatalFailure());
 
-    for (const std::string& file :
-         {text, path("missing.xlsx"), tempDir().toStdString(), noWorkbook, brokenSheet, badIndex}) {
+    for (const std::string& file : {text, path("missing.xlsx"), tempDir().toStdString(), noWorkbook,
+                                    brokenSheet, badIndex, resource}) {
         SCOPED_TRACE(file);
         EXPECT_THROW(XlsxReader::ReadActiveSheet(file), std::runtime_error);
         const std::string error = readerError(file);

@@ -17,6 +17,7 @@
 #include "modalanswer.h"
 #include "sealedpath.h"
 #include "workbookreader.h"
+#include "workingfolder.h"
 #include "zentatest.h"
 
 using exporttest::cable;
@@ -286,6 +287,23 @@ TEST_F(Workbooks, PathUnderARegularFileShowsTheBoxAndWritesNothing)
                                                 tempDir() + "/ZentaParameters.sqlite3", nullptr));
     EXPECT_TRUE(second->answered);
     EXPECT_EQ(exporttest::fileBytes(path("plain-file")), "not a folder");
+}
+
+// A name Qt takes for a resource is no file: the box, and nothing written into the working
+// folder, where the system would put it.
+TEST_F(Workbooks, AResourceNameShowsTheBoxAndWritesNothing)
+{
+    const QString work = path("work");
+    const zentatest::WorkingFolder folder(work);
+    auto box = zentatest::clickInNextModal("OK", "Error", "Cannot write file");
+    EXPECT_FALSE(ExcelExport::SaveCableList(":Colon.xlsx", {cable("1", "A", "B")}, nullptr));
+    EXPECT_TRUE(box->answered);
+    auto second = zentatest::clickInNextModal("OK", "Error", "Cannot write file");
+    EXPECT_FALSE(ExcelExport::SaveEquipmentList(":Colon.xlsx", {device("CAM1", "Orbilon", "X1")},
+                                                tempDir() + "/ZentaParameters.sqlite3", nullptr));
+    EXPECT_TRUE(second->answered);
+    EXPECT_TRUE(
+        QDir(work).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 TEST_F(Workbooks, AFailedWriteLeavesTheEarlierWorkbookWhole)

@@ -6,6 +6,7 @@
 #include "GUI/ConnectorCatalogueFile.h"
 #include "filesizelimit.h"
 #include "sealedpath.h"
+#include "workingfolder.h"
 
 #include <sys/stat.h>
 
@@ -282,6 +283,25 @@ TEST_F(ConnectorCatalogue, UnreadableFileIsReportedAndChangesNothing)
     EXPECT_EQ(m_box->text, "Cannot read file");
     EXPECT_EQ(catalogue(), kDefaults);
     EXPECT_EQ(stored(), kDefaults);
+}
+
+// Names Qt takes for its resources are no files: one of the program's pictures is not read as a
+// catalogue, and nothing is written into the working folder, where the system would put it.
+TEST_F(ConnectorCatalogue, ResourceNamesAreNoFiles)
+{
+    const QString work = tempDir() + "/work";
+    const zentatest::WorkingFolder folder(work);
+    open();
+    importFile(":/pictures/pictures/1_1.png", true, "Cannot read file");
+    ASSERT_TRUE(m_box);
+    EXPECT_TRUE(m_box->answered);
+    exportFile(":Colon.txt", "Cannot write file");
+    ASSERT_TRUE(m_box);
+    EXPECT_TRUE(m_box->answered);
+    EXPECT_EQ(catalogue(), kDefaults);
+    EXPECT_EQ(stored(), kDefaults);
+    EXPECT_TRUE(
+        QDir(work).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 TEST_F(ConnectorCatalogue, ExportWritesTheWholeCatalogueWhateverTheFilter)

@@ -9,6 +9,7 @@
 #include "GUI/ModuleWindows.h"
 #include "GUI/SchemesManager.h"
 #include "modalanswer.h"
+#include "workingfolder.h"
 #include "zentatest.h"
 #include "zhost.h"
 
@@ -62,20 +63,25 @@ TEST_F(SchemesCommandTest, WithoutADocumentShowsTheErrorAndOpensNothing)
     zhost::setCurrentDocument(document());
 }
 
+// Names without a folder of their own: the one a new drawing has, and one Qt takes for a
+// resource, which the system resolves against the working folder.
 TEST_F(SchemesCommandTest, ADrawingNeverSavedIsRefusedAndNoFileIsMade)
 {
     const QString work = tempDir() + "/cwd";
-    QDir().mkpath(work);
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(work);
-    auto box = zentatest::clickInNextModal("OK", "SchemesManager Error",
-                                           "Exception:\nSave the drawing first.");
-    zhost::runCommand("SchemesManager"); // the document is "Drawing1.dxf"
-    QDir::setCurrent(previous);
-    EXPECT_TRUE(box->answered);
-    EXPECT_EQ(box->text, "Exception:\nSave the drawing first.");
-    EXPECT_TRUE(openWindows().isEmpty());
-    EXPECT_TRUE(QDir(work).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    for (const wchar_t* name : {L"Drawing1.dxf", L":Drawing1.dxf", L":/plans/Drawing1.dxf"}) {
+        SCOPED_TRACE(QString::fromWCharArray(name).toStdString());
+        zhost::setDocumentFileName(document(), name);
+        auto box = zentatest::clickInNextModal("OK", "SchemesManager Error",
+                                               "Exception:\nSave the drawing first.");
+        {
+            const zentatest::WorkingFolder folder(work);
+            zhost::runCommand("SchemesManager");
+        }
+        EXPECT_TRUE(box->answered);
+        EXPECT_EQ(box->text, "Exception:\nSave the drawing first.");
+        EXPECT_TRUE(openWindows().isEmpty());
+        EXPECT_TRUE(QDir(work).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
 }
 
 TEST_F(SchemesCommandTest, ASavedDrawingOpensTheWindowOnItsFolder)

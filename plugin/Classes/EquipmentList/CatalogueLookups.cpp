@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <system_error>
 #include <thread>
 
 #include <QDir>
 
+#include "Classes/EquipmentList/CatalogueScan.h"
+#include "Classes/Platform/FileSignature.h"
 #include "Classes/Platform/PageAdvice.h"
 #include "Classes/Platform/Workers.h"
 #include "GUI/SqliteMethods.h"
@@ -21,7 +24,7 @@ std::string folderSignature(std::vector<std::string>& files)
     bool complete = false;
     files = SqliteMethods::CatalogueFiles(&complete);
     for (const std::string& file : files)
-        signature += file + "|" + SqliteMethods::FileSignature(file) + "\n";
+        signature += file + "|" + zenta::FileSignature(file) + "\n";
     if (!complete)
         signature += "unreadable\n";
     return signature;
@@ -40,19 +43,24 @@ std::string fileStem(const std::string& path)
 // with its length before it, then the model or option name. Lengths keep texts holding NUL apart.
 enum class Kind : char { Device = 'D', Option = 'O', Size = 'S' };
 
-void startKey(std::string& key, Kind kind, std::string_view owner)
+void appendKey(std::string& key, Kind kind, std::string_view owner)
 {
-    key.clear();
     key += static_cast<char>(kind);
     const uint64_t size = owner.size();
     key.append(reinterpret_cast<const char*>(&size), sizeof size);
     key.append(owner);
 }
+
+void startKey(std::string& key, Kind kind, std::string_view owner)
+{
+    key.clear();
+    appendKey(key, kind, owner);
+}
 } // namespace
 
 // What one catalogue file holds for the list, read on a worker thread: each row's key and its
-// texts (a comment, or the three size texts), in table order.
-class CatalogueFileRows : public SqliteMethods::CatalogueVisitor
+// texts (a comment, or the three sizes as CatalogueRow::keepSize keeps them), in table order.
+class CatalogueFileRows : public CatalogueVisitor
 {
 public:
     struct Span
@@ -68,6 +76,7 @@ public:
     };
 
     bool opened() const { return m_opened; }
+    bool isLocked() const { return m_locked; }
     const std::string& stem() const { return m_stem; }
     const std::vector<Row>& rows() const { return m_rows; }
     std::string_view view(Span span) const { return {m_text.data() + span.at, span.size}; }
@@ -77,30 +86,54 @@ public:
         m_opened = true;
         m_stem = fileStem(path);
         m_hasSizes = hasSizes;
+        // What is kept of a row takes about what the file spends on it: room for all of it at
+        // once, not regrown and copied as rows come.
+        std::error_code ec;
+        const auto bytes = static_cast<size_t>(std::filesystem::file_size(path, ec));
+        if (!ec && bytes < (size_t(256) << 20)) {
+            m_text.reserve(bytes);
+            m_rows.reserve(bytes / kFileBytesPerRow);
+        }
     }
-    void device(const SqliteMethods::CatalogueRow& row) override
+    void device(const CatalogueRow& row) override
     {
         add(Kind::Device, row.manufacturer, row.model, {row.comment});
         if (!m_hasSizes || row.sizeModelIsNull)
             return;
         m_upper.assign(row.sizeModel);
         m_upper = SqliteMethods::UpperAscii(std::move(m_upper));
-        add(Kind::Size, m_stem, m_upper, {row.size(0), row.size(1), row.size(2)});
+        for (int i = 0; i < 3; ++i) {
+            m_sizes[i].clear();
+            row.keepSize(i, m_sizes[i]);
+        }
+        add(Kind::Size, m_stem, m_upper, {m_sizes[0], m_sizes[1], m_sizes[2]});
     }
-    void option(const SqliteMethods::CatalogueRow& row) override
+    void option(const CatalogueRow& row) override
     {
         add(Kind::Option, row.manufacturer, row.model, {row.comment});
+    }
+    // Nothing of it is listed, sizes included (as a look-up of its own would give after the
+    // same wait).
+    void locked(const std::string& path) override
+    {
+        m_opened = true;
+        m_locked = true;
+        m_stem = fileStem(path);
+        m_rows.clear();
+        m_text.clear();
     }
 
 private:
     void add(Kind kind, std::string_view owner, std::string_view name,
              std::initializer_list<std::string_view> texts)
     {
-        startKey(m_key, kind, owner);
-        m_key.append(name);
+        // The key is made where it is kept.
         Row& row = m_rows.emplace_back();
-        row.hash = std::hash<std::string_view>()(m_key);
-        row.key = keep(m_key);
+        row.key.at = m_text.size();
+        appendKey(m_text, kind, owner);
+        m_text.append(name);
+        row.key.size = m_text.size() - row.key.at;
+        row.hash = std::hash<std::string_view>()(view(row.key));
         size_t i = 0;
         for (std::string_view text : texts)
             row.texts[i++] = keep(text);
@@ -112,13 +145,17 @@ private:
         return span;
     }
 
+    // About the bytes of a catalogue file per row of its three tables.
+    static constexpr size_t kFileBytesPerRow = 64;
+
     bool m_opened = false;
+    bool m_locked = false;
     std::string m_stem;
     bool m_hasSizes = false;
     std::string m_text;
     std::vector<Row> m_rows;
-    std::string m_key;
     std::string m_upper;
+    std::string m_sizes[3];
 };
 
 struct CatalogueAnswers::Slot
@@ -136,6 +173,7 @@ CatalogueAnswers::CatalogueAnswers(std::vector<std::unique_ptr<CatalogueFileRows
         rows += file->rows().size();
         if (file->opened())
             m_catalogues.insert(file->stem());
+        m_complete = m_complete && !file->isLocked();
     }
     size_t capacity = 16;
     while (capacity < 2 * rows)
@@ -148,8 +186,13 @@ CatalogueAnswers::CatalogueAnswers(std::vector<std::unique_ptr<CatalogueFileRows
     // Open addressing: a key's first row takes the slot, later ones find it taken.
     for (uint32_t f = 0; f < m_files.size(); ++f) {
         const CatalogueFileRows& file = *m_files[f];
-        for (uint32_t r = 0; r < file.rows().size(); ++r) {
-            const CatalogueFileRows::Row& row = file.rows()[r];
+        const std::vector<CatalogueFileRows::Row>& fileRows = file.rows();
+        for (uint32_t r = 0; r < fileRows.size(); ++r) {
+            // Slots lie far apart: each is asked for some rows before it is needed.
+            constexpr uint32_t kAhead = 16;
+            if (r + kAhead < fileRows.size())
+                __builtin_prefetch(&m_slots[fileRows[r + kAhead].hash & m_mask]);
+            const CatalogueFileRows::Row& row = fileRows[r];
             Slot& slot = m_slots[slotFor(row.hash, file.view(row.key))];
             if (slot.file == 0)
                 slot = {row.hash, f + 1, r};
@@ -223,10 +266,8 @@ bool CatalogueAnswers::sizes(std::string_view catalogue, std::string_view upperM
     std::string_view found[3];
     if (!texts(static_cast<char>(Kind::Size), catalogue, upperModel, found))
         return false;
-    const auto number = [](std::string_view text) {
-        return SqliteMethods::GetDouble(std::string(text), 0);
-    };
-    value = {number(found[0]), number(found[1]), number(found[2])};
+    value = {CatalogueSizeNumber(found[0]), CatalogueSizeNumber(found[1]),
+             CatalogueSizeNumber(found[2])};
     return true;
 }
 
@@ -274,12 +315,12 @@ private:
     void read()
     {
         std::vector<std::unique_ptr<CatalogueFileRows>> files;
-        std::vector<std::pair<std::string, SqliteMethods::CatalogueVisitor*>> work;
+        std::vector<std::pair<std::string, CatalogueVisitor*>> work;
         for (const std::string& path : m_paths) {
             files.push_back(std::make_unique<CatalogueFileRows>());
             work.emplace_back(path, files.back().get());
         }
-        SqliteMethods::ScanCatalogues(work, BackgroundThreads());
+        ScanCatalogues(work, BackgroundThreads());
         m_answers = std::make_unique<CatalogueAnswers>(std::move(files));
     }
 
@@ -296,6 +337,8 @@ struct CatalogueLookups::State
     std::string folderSignature;
     std::vector<std::string> files;
     bool filled = false;
+    // A file was locked: what was made of the files is made again next build.
+    bool incomplete = false;
     // Last, so its thread is joined before the rest goes.
     std::unique_ptr<CatalogueRead> reading;
 };
@@ -311,7 +354,7 @@ bool CatalogueLookups::startBuild()
     // Taken before reading, so a file written meanwhile is read again next time.
     std::vector<std::string> files;
     std::string signature = folderSignature(files);
-    if (m_state->filled && signature == m_state->folderSignature)
+    if (m_state->filled && !m_state->incomplete && signature == m_state->folderSignature)
         return true;
     forget();
     m_state->folderSignature = std::move(signature);
@@ -337,7 +380,9 @@ void CatalogueLookups::startReading()
 const CatalogueAnswers& CatalogueLookups::answers()
 {
     startReading();
-    return m_state->reading->take();
+    const CatalogueAnswers& answers = m_state->reading->take();
+    m_state->incomplete = m_state->incomplete || !answers.complete();
+    return answers;
 }
 
 void CatalogueLookups::release()

@@ -31,8 +31,10 @@ public:
                        std::string& comment) const;
     bool optionComment(std::string_view manufacturer, std::string_view name,
                        std::string& comment) const;
-    // Whether a file named for this catalogue was read.
+    // Whether a file named for this catalogue was read (or found locked).
     bool hasCatalogue(const std::string& catalogue) const;
+    // False when a file was locked by a writer and so added nothing.
+    bool complete() const { return m_complete; }
     // The sizes of the first entry whose model, upper-cased, is `upperModel`, in the file named
     // for the catalogue; false when none (or the file has no size columns).
     bool sizes(std::string_view catalogue, std::string_view upperModel, Dimensions& value) const;
@@ -49,6 +51,7 @@ private:
 
     std::vector<std::unique_ptr<CatalogueFileRows>> m_files;
     std::unordered_set<std::string> m_catalogues;
+    bool m_complete = true;
     std::vector<Slot> m_slots;
     size_t m_mask = 0;
 };
@@ -65,7 +68,8 @@ public:
     CatalogueLookups& operator=(const CatalogueLookups&) = delete;
 
     // Starts a build: notes the catalogue files. False when a file changed, appeared or went
-    // since the last build (or there was none): what was made of them must be made again.
+    // since the last build, or was locked then (or there was none): what was made of them must
+    // be made again.
     bool startBuild();
     // Forgets the files: the next build starts as the first.
     void forget();

@@ -26,6 +26,9 @@ BuildLookups buildLookups(catalogueLookups);
 
 AssignmentMerge assignmentMerge;
 
+// Blocks of the last build: room for as many this time, most likely, so nothing regrows.
+size_t lastBlocks = 0;
+
 void setDimensions(EquipmentItem& row, const Dimensions& size)
 {
     row.Width = generalNumber(size.width);
@@ -141,8 +144,6 @@ EquipmentItem EquipmentListMethods::HandleRack(const QString& name, const AcDbOb
 
 QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawing()
 {
-    // Room for as many blocks as last time, most likely: no regrowing.
-    static size_t lastBlocks = 0;
     buildLookups.startBuild(lastBlocks);
     assignmentMerge.startBuild();
     ClearPanelConnectors();
@@ -159,4 +160,5 @@ void EquipmentListMethods::ClearCaches()
 {
     buildLookups.forget();
     assignmentMerge.forget();
+    lastBlocks = 0;
 }

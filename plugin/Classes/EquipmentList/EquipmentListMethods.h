@@ -42,7 +42,8 @@ public:
     // panel connector counts, then the merged assignment rows; every row numbered.
     static QList<EquipmentItem> GetEquipmentListFromDrawing();
     // Forgets what list builds keep for the next one (catalogue answers, texts, assignment
-    // merges): the next build starts as the first of a session does.
+    // merges, the number of blocks last read): the next build starts as the first of a session
+    // does.
     static void ClearCaches();
 
     // One row for one block reference; "not_zenta" for a block of no known kind, an empty

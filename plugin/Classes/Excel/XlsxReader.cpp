@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 
 #include "Classes/Excel/ZipReader.h"
+#include "Classes/Platform/ResourceName.h"
 
 #include <stdexcept>
 #include <vector>
@@ -416,7 +417,8 @@ XlsxSheet XlsxReader::ReadActiveSheet(const std::string& path, XlsxReadStats* st
     XlsxReadStats ownStats;
     XlsxReadStats& counted = stats != nullptr ? *stats : ownStats;
     counted = XlsxReadStats();
-    if (!QFileInfo(QString::fromStdString(path)).isFile())
+    const QString name = QString::fromStdString(path);
+    if (zenta::IsResourceName(name) || !QFileInfo(name).isFile())
         fail(path, "no such file");
     const ZipReader zip(path);
     try {

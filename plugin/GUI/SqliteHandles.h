@@ -1,0 +1,220 @@
+#pragma once
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+// The connection and statement handles of the code that opens SQLite files (SqliteMethods and
+// the catalogue scan of the equipment list), each released when it goes out of scope.
+namespace zenta::sqlite {
+
+// How long a catalogue read waits for a writer's lock before the file counts as unreadable.
+constexpr int kCatalogueBusyMilliseconds = 2000;
+
+// One connection, closed when it goes out of scope (also after a failed open).
+class Connection
+{
+public:
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection()
+    {
+        if (m_db)
+            sqlite3_close(m_db);
+    }
+
+    // Read-only opens never create the file; read-write opens create it when missing. A
+    // connection used by one thread only can leave out SQLite's per-call locking.
+    bool open(const std::string& path, bool readOnly, bool oneThread = false)
+    {
+        if (path.empty()) {
+            // SQLite would open a private temporary database for an empty name.
+            m_error = "unable to open database file";
+            return false;
+        }
+        const int flags =
+            (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
+            | (oneThread ? SQLITE_OPEN_NOMUTEX : 0);
+        const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            m_error = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+            return false;
+        }
+        return true;
+    }
+
+    // A catalogue file, read-only: a writer's lock is waited for a while, as every catalogue
+    // read does.
+    bool openCatalogue(const std::string& path, bool oneThread = false)
+    {
+        if (!open(path, true, oneThread))
+            return false;
+        sqlite3_busy_timeout(m_db, kCatalogueBusyMilliseconds);
+        return true;
+    }
+
+    sqlite3* db() const { return m_db; }
+    std::string error() const { return m_db ? sqlite3_errmsg(m_db) : m_error; }
+
+private:
+    sqlite3* m_db = nullptr;
+    std::string m_error;
+};
+
+// One prepared statement, finalised when it goes out of scope.
+class Statement
+{
+public:
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(m_stmt); }
+
+    // Values are bound as text to ?1, ?2, ... in order.
+    bool prepare(sqlite3* db, const std::string& sql, const std::vector<std::string>& params = {})
+    {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, &m_tail) != SQLITE_OK || !m_stmt)
+            return false;
+        return bind(params);
+    }
+
+    // Whether the text after the first statement holds anything but blanks and semicolons.
+    bool hasMoreStatements() const
+    {
+        for (const char* p = m_tail; p && *p; ++p) {
+            if (*p != ';' && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')
+                return true;
+        }
+        return false;
+    }
+
+    // Runs the prepared statement again with other values.
+    bool rebind(const std::vector<std::string>& params)
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        return bind(params);
+    }
+
+    sqlite3_stmt* get() const { return m_stmt; }
+    int step() { return sqlite3_step(m_stmt); }
+
+private:
+    bool bind(const std::vector<std::string>& params)
+    {
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            if (sqlite3_bind_text(m_stmt, static_cast<int>(i + 1), params[i].c_str(),
+                                  static_cast<int>(params[i].size()), SQLITE_TRANSIENT)
+                != SQLITE_OK)
+                return false;
+        }
+        return true;
+    }
+
+    sqlite3_stmt* m_stmt = nullptr;
+    const char* m_tail = nullptr;
+};
+
+// Every row of a read-only statement, each turned into a record by make(statement); on a
+// catalogue file, a writer's lock is waited for.
+template <typename Record, typename Make>
+std::vector<Record> readRows(const std::string& path, const std::string& sql,
+                             const std::vector<std::string>& params, Make make,
+                             bool catalogue = false)
+{
+    std::vector<Record> rows;
+    Connection connection;
+    if (!(catalogue ? connection.openCatalogue(path) : connection.open(path, true)))
+        return rows;
+    Statement statement;
+    if (!statement.prepare(connection.db(), sql, params))
+        return rows;
+    while (statement.step() == SQLITE_ROW)
+        rows.push_back(make(statement.get()));
+    return rows;
+}
+
+// The first row of a catalogue statement with one value as a record; an empty record when there
+// is none.
+template <typename Record, typename Make>
+Record readFirst(const std::string& path, const std::string& sql, const std::string& value,
+                 Make make)
+{
+    Connection connection;
+    Statement statement;
+    if (!connection.openCatalogue(path) || !statement.prepare(connection.db(), sql, {value})
+        || statement.step() != SQLITE_ROW)
+        return Record();
+    return make(statement.get());
+}
+
+// A statement "<head> NOT INDEXED <tail>", where head ends with the table read: its rows come in
+// table order, as SELECT * gives them, even where an index holds every column read and would
+// give its own order. A table that takes no index clause (a virtual one) is read as it comes.
+inline bool prepareInTableOrder(Statement& statement, sqlite3* db, const std::string& head,
+                                const std::string& tail,
+                                const std::vector<std::string>& params = {})
+{
+    return statement.prepare(db, head + " NOT INDEXED" + tail, params)
+           || statement.prepare(db, head + tail, params);
+}
+
+// A table or column name as an SQL identifier.
+inline std::string quoteIdentifier(const std::string& name)
+{
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    quoted += '"';
+    return quoted;
+}
+
+// The text of a column of the current row; empty for NULL.
+inline std::string columnText(sqlite3_stmt* stmt, int column)
+{
+    const unsigned char* text = sqlite3_column_text(stmt, column);
+    if (!text)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+// Columns of a statement found by name once (the first of each name, exact case), read by
+// position for every row: what SqliteMethods::GetColumnText gives, without a name search per
+// value.
+class ColumnIndexes
+{
+public:
+    ColumnIndexes(sqlite3_stmt* stmt, std::initializer_list<const char*> names) : m_stmt(stmt)
+    {
+        const int count = sqlite3_column_count(stmt);
+        for (const char* name : names) {
+            int found = -1;
+            for (int i = 0; i < count && found < 0; ++i) {
+                const char* columnName = sqlite3_column_name(stmt, i);
+                if (columnName && std::strcmp(columnName, name) == 0)
+                    found = i;
+            }
+            m_indexes.push_back(found);
+        }
+    }
+
+    // The text of the n-th named column in the current row; empty when there is no such column.
+    std::string text(std::size_t n) const
+    {
+        return m_indexes[n] < 0 ? std::string() : columnText(m_stmt, m_indexes[n]);
+    }
+
+private:
+    sqlite3_stmt* m_stmt;
+    std::vector<int> m_indexes;
+};
+
+} // namespace zenta::sqlite
