@@ -2,9 +2,13 @@
 // it links carries the driver (scripts, window actions, DXF, dump, pictures).
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 
+#include <elf.h>
+
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -21,6 +25,30 @@ QString dynamicSymbols(const QString& library, const QStringList& extra = {})
     EXPECT_TRUE(nm.waitForFinished(60000));
     EXPECT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
     return QString::fromLocal8Bit(nm.readAllStandardOutput());
+}
+
+// Whether the library's program headers hold a thread-local storage segment.
+::testing::AssertionResult hasThreadLocals(const QString& library)
+{
+    QFile file(library);
+    if (!file.open(QIODevice::ReadOnly))
+        return ::testing::AssertionFailure() << "cannot read " << library.toStdString();
+    const QByteArray bytes = file.readAll();
+    Elf64_Ehdr header;
+    if (bytes.size() < static_cast<qsizetype>(sizeof header))
+        return ::testing::AssertionFailure() << "not an ELF file";
+    std::memcpy(&header, bytes.constData(), sizeof header);
+    for (int i = 0; i < header.e_phnum; ++i) {
+        const qsizetype at = static_cast<qsizetype>(header.e_phoff + i * sizeof(Elf64_Phdr));
+        Elf64_Phdr segment;
+        if (at + static_cast<qsizetype>(sizeof segment) > bytes.size())
+            return ::testing::AssertionFailure() << "program headers cut short";
+        std::memcpy(&segment, bytes.constData() + at, sizeof segment);
+        if (segment.p_type == PT_TLS)
+            return ::testing::AssertionSuccess()
+                   << "a TLS segment of " << segment.p_memsz << " bytes";
+    }
+    return ::testing::AssertionFailure() << "no TLS segment";
 }
 
 const char* const kDriverNames[] = {
@@ -67,3 +95,10 @@ INSTANTIATE_TEST_SUITE_P(Libraries, SdkSurface,
                                            SurfaceCase{"PluginNeedsNoDriverSymbols",
                                                        ZENTA_PLUGIN_PATH, "acrxEntryPoint"}),
                          zentatest::CaseName());
+
+// The host unloads the plug-in before it exits; the main thread's copy of a thread-local of the
+// plug-in outlives the library, and LeakSanitizer's scan at exit crashed on it.
+TEST(PluginLibrary, HoldsNoThreadLocals)
+{
+    EXPECT_FALSE(hasThreadLocals(QStringLiteral(ZENTA_PLUGIN_PATH)));
+}

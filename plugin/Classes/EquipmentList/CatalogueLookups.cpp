@@ -220,7 +220,9 @@ const std::string_view* CatalogueAnswers::texts(char kind, std::string_view owne
                                                 std::string_view name,
                                                 std::string_view (&found)[3]) const
 {
-    thread_local std::string key;
+    // A local, not a thread_local: the host unloads the plug-in before it exits, and the main
+    // thread's copy of a thread-local would outlive the library.
+    std::string key;
     startKey(key, static_cast<Kind>(kind), owner);
     key.append(name);
     const Slot& slot = m_slots[slotFor(std::hash<std::string_view>()(key), key)];
