@@ -2,7 +2,7 @@
 // placed from the catalogue window and saved: everything the drawing held comes back with the
 // same values (checked with ezdxf), and the device stands where it was placed.
 #include "hostrun.h"
-#include "zentatest.h"
+#include "hostscripttest.h"
 
 #include <QDir>
 #include <QProcess>
@@ -43,21 +43,16 @@ struct Drawing
     const char* units; // said on opening, or null when nothing is said
 };
 
-class ForeignDrawings : public ZentaTest, public ::testing::WithParamInterface<Drawing>
+// The host's folders with the sample catalogue in its home.
+class ForeignDrawings : public HostScriptTest, public ::testing::WithParamInterface<Drawing>
 {
 protected:
     void SetUp() override
     {
-        ZentaTest::SetUp();
-        m_home = tempDir() + QStringLiteral("/home");
-        m_work = tempDir() + QStringLiteral("/work");
-        QDir().mkpath(m_work);
+        HostScriptTest::SetUp();
         QString error;
         ASSERT_TRUE(zenta::sample::buildCatalogue(m_home, &error)) << error.toStdString();
     }
-
-    QString m_home;
-    QString m_work;
 };
 
 } // namespace
