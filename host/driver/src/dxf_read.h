@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -386,6 +387,9 @@ private:
     // Placements of shown blocks the drawing's references may still hold (about 13 MB in all):
     // each shares its definition's outline, but a block array could otherwise ask for millions.
     size_t m_placementRoom = 100000;
+    // The box of each block an array past the budget shows (none when it draws nothing),
+    // measured once: every entity read moves the database's own measures on.
+    std::unordered_map<AcDbObjectId, std::optional<AcDbExtents>> m_arrayBoxes;
 };
 
 } // namespace zhost::dxfread

@@ -206,9 +206,20 @@ std::vector<AcGeMatrix3d> Builder::blockPlacements(const Entity& e, AcDbObjectId
     out.reserve(kept);
     for (size_t i = 0; i < kept; ++i)
         out.push_back(cell(static_cast<long>(i) / columns, static_cast<long>(i) % columns));
-    AcDbExtents definition;
-    if (kept == cells || !ZDb::definitionExtents(block, definition))
+    if (kept == cells)
         return out;
+    auto measured = m_arrayBoxes.find(block);
+    if (measured == m_arrayBoxes.end()) {
+        AcDbExtents box;
+        measured =
+            m_arrayBoxes
+                .emplace(block, ZDb::definitionExtents(block, box) ? std::optional<AcDbExtents>(box)
+                                                                   : std::nullopt)
+                .first;
+    }
+    if (!measured->second)
+        return out;
+    const AcDbExtents& definition = *measured->second;
     // Past the budget the rest of the array is the box of its extents, so that it is still seen
     // and picked where it stands: the box of the definition's box at the corner cells of the
     // rest of the first row cut short and of the rows after it (cells are affine in row and
