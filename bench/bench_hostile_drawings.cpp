@@ -289,13 +289,16 @@ BENCHMARK(BM_OpenBlockChain)
     ->Unit(benchmark::kMillisecond);
 
 // state.range(0) dimensions that show a block of a million nested lines, all the same block
-// (state.range(1) 0) or each its own inserting the same nest (1): opened, then each entity
-// measured and outlined once as a selection does. A definition's outline is made once and
-// shared, all of them within one budget, so the time grows with the dimensions only.
+// (state.range(1) 0) or each its own inserting the same nest (1), or as many references the model
+// cannot place (seen from below) and a 1000 x 1000 array of a block of 100,000 (2): opened, then
+// each entity measured and outlined once as a selection does. A definition's outline is made once
+// and shared, all of them within one budget, so the time grows with the entities only.
 void BM_OpenNestedDimensions(benchmark::State& state)
 {
+    const int entities = static_cast<int>(state.range(0));
     const std::string text =
-        zentatest::nestedDimensionsText(static_cast<int>(state.range(0)), 6, state.range(1) != 0);
+        state.range(1) == 2 ? zentatest::placedReferencesText(entities, 5)
+                            : zentatest::nestedDimensionsText(entities, 6, state.range(1) != 0);
     for (auto _ : state) {
         std::string error;
         std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
@@ -318,6 +321,7 @@ void BM_OpenNestedDimensions(benchmark::State& state)
 }
 BENCHMARK(BM_OpenNestedDimensions)
     ->ArgsProduct({{5, 50, 500}, {0, 1}})
+    ->Args({500, 2})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

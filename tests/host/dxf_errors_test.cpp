@@ -404,6 +404,31 @@ TEST_F(DxfFile, EntitiesTheModelCannotPlaceStandWhereTheyWere)
                                "TEXT layer=\"0\" kept as read (7 groups) extents "
                                "(2000.0000,500.0000,0.0000)-(2000.0000,500.0000,0.0000)"})
         EXPECT_NE(dump.find(placed), std::string::npos) << placed << "\n" << dump;
+    // The references show the door's own outline, shared, placed for each: mirrored, each cell.
+    std::vector<std::pair<AcGePoint3d, AcGePoint3d>> doors;
+    zhost::forEachReadableEntity(
+        zhost::blockRecordId(db.get(), L"*Model_Space"), [&](AcDbObjectId, const AcDbEntity* e) {
+            zhost::Segments own;
+            std::vector<zhost::ShownOutline> shown;
+            zhost::entityOutline(e, own, shown);
+            for (const zhost::ShownOutline& door : shown) {
+                ASSERT_EQ(door.segments->size(), 1u);
+                doors.emplace_back(door.placement * door.segments->front().first,
+                                   door.placement * door.segments->front().second);
+            }
+        });
+    const std::vector<std::pair<AcGePoint3d, AcGePoint3d>> placedDoors = {
+        {{1000, 0, 0}, {100, 0, 0}},
+        {{0, 5000, 0}, {900, 5000, 0}},
+        {{1000, 5000, 0}, {1900, 5000, 0}},
+        {{0, 7000, 0}, {900, 7000, 0}},
+        {{1000, 7000, 0}, {1900, 7000, 0}}};
+    ASSERT_EQ(doors.size(), placedDoors.size());
+    for (size_t i = 0; i < doors.size(); ++i)
+        EXPECT_TRUE(doors[i].first.isEqualTo(placedDoors[i].first)
+                    && doors[i].second.isEqualTo(placedDoors[i].second))
+            << "door " << i << " at " << doors[i].first.x << "," << doors[i].first.y << " to "
+            << doors[i].second.x << "," << doors[i].second.y;
 
     // Written back as read, under their handles; the line keeps what the model does not hold.
     const std::string saved = zhost::dxfText(db.get());

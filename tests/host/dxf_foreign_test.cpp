@@ -8,7 +8,9 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <cmath>
 #include <memory>
+#include <set>
 
 #include "hostiledrawings.h"
 #include "hostprocess.h"
@@ -153,4 +155,51 @@ TEST_F(ForeignDrawing, DimensionsOfNestedBlocksOpenWithinABoundedMemory)
         EXPECT_TRUE(run.withinBound) << "held " << (run.peakGrowth >> 20) << " MB more";
         EXPECT_EQ(run.exitCode, 0);
     }
+}
+
+// References the model cannot place (seen from below, a block array) of a block of 100,000
+// nested lines: each shows the definition's shared outline under its own placements, within one
+// budget of placements for the drawing (the rest of the array is its box), where each once held
+// its own copy of the outline in world coordinates (gigabytes).
+TEST_F(ForeignDrawing, PlacedReferencesOfNestedBlocksOpenWithinABoundedMemory)
+{
+    const std::string text = zentatest::placedReferencesText(500, 5);
+    const zentatest::MemoryBoundRun run = zentatest::runWithinMemory(
+        [&] {
+            std::string error;
+            std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
+            if (!db)
+                return 2;
+            int mirrored = 0, arrays = 0;
+            std::set<const zhost::Segments*> definitions;
+            zhost::forEachReadableEntity(
+                zhost::blockRecordId(db.get(), ACDB_MODEL_SPACE),
+                [&](AcDbObjectId, const AcDbEntity* entity) {
+                    AcDbExtents extents;
+                    zhost::Segments own;
+                    std::vector<zhost::ShownOutline> shown;
+                    zhost::entityOutline(entity, own, shown);
+                    if (entity->getGeomExtents(extents) != Acad::eOk)
+                        return;
+                    for (const zhost::ShownOutline& piece : shown)
+                        if (piece.segments->size() == 100000)
+                            definitions.insert(piece.segments.get());
+                    const AcGePoint3d& low = extents.minPoint();
+                    const AcGePoint3d& high = extents.maxPoint();
+                    // Mirrored: world x = -x, the nest 10 wide and 37 high.
+                    if (shown.size() == 1 && own.empty() && high.x <= 0.0
+                        && std::fabs(high.x - low.x - 10.0) < 1e-6
+                        && std::fabs(high.y - low.y - 37.0) < 1e-6)
+                        ++mirrored;
+                    // The array: the cells the budget leaves, the rest two boxes, together
+                    // reaching its last cell.
+                    if (shown.size() > 1000 && own.size() == 8 && low.isEqualTo({0, 1000, 0})
+                        && high.isEqualTo({999 * 20 + 10, 1000 + 999 * 100 + 37, 0}))
+                        ++arrays;
+                });
+            return mirrored == 500 && arrays == 1 && definitions.size() == 1 ? 0 : 3;
+        },
+        512LL << 20);
+    EXPECT_TRUE(run.withinBound) << "held " << (run.peakGrowth >> 20) << " MB more";
+    EXPECT_EQ(run.exitCode, 0);
 }

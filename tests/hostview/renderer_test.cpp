@@ -223,6 +223,41 @@ TEST_F(Renderer, KindsKeptAsReadShowAsTheLinesOfTheirOutline)
             << "inside an outline at " << empty.x() << "," << empty.y();
 }
 
+TEST_F(Renderer, ReferencesTheModelCannotPlaceShowTheirBlockWhereItStands)
+{
+    // A block of one line 8 long to the right (ByBlock), referenced seen from below (world
+    // x = -x) from world (10,10), and a 2 x 2 array of it flipped by its X scale from (30,10),
+    // columns 20 apart, rows 10: both draw the line to the left.
+    const std::string text =
+        "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nBAR\n 70\n0\n 10\n0\n 20\n0\n"
+        " 30\n0\n  3\nBAR\n  1\n\n  0\nLINE\n  8\n0\n 62\n0\n 10\n0\n 20\n0\n 30\n0\n"
+        " 11\n8\n 21\n0\n 31\n0\n  0\nENDBLK\n  8\n0\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nINSERT\n  8\n0\n 62\n1\n  2\nBAR\n 10\n-10\n 20\n10\n 30\n0\n210\n0\n220\n0\n"
+        "230\n-1\n"
+        "  0\nINSERT\n  8\n0\n 62\n3\n  2\nBAR\n 10\n30\n 20\n10\n 30\n0\n 41\n-1\n 70\n2\n"
+        " 71\n2\n 44\n20\n 45\n10\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
+    ASSERT_NE(db, nullptr) << error;
+    const QImage image = renderModelSpace(db.get());
+
+    const Probe probes[] = {
+        {"mirrored reference", px(6, 10), kRed},      {"array, first cell", px(26, 10), kGreen},
+        {"array, second column", px(46, 10), kGreen}, {"array, second row", px(26, 20), kGreen},
+        {"array, last cell", px(46, 20), kGreen},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(colorNear(image, p.at, p.color)) << p.what;
+    // Where the line would be drawn unmirrored.
+    for (const QPointF& empty : {px(14, 10), px(34, 10), px(54, 20)})
+        EXPECT_EQ(countPixels(image, QRectF(empty - QPointF(1, 1), QSizeF(3, 3)),
+                              [](const QColor& c) { return c != QColor(Qt::white); }),
+                  0)
+            << "unmirrored at " << empty.x() << "," << empty.y();
+}
+
 TEST_F(Renderer, TextFillsTheBoxOfTheTextMetric)
 {
     const QImage image = render();

@@ -7,24 +7,19 @@
 
 namespace zentatest {
 
-// `dimensions` dimensions that all show one block (or each a block of its own, as CAD programs
-// write them, all inserting the same nest); the block nests `depth` levels of blocks, each
-// inserting the one below ten times (the lowest holds ten lines), so it draws 10^depth lines from
-// a few kilobytes.
-inline std::string nestedDimensionsText(int dimensions, int depth, bool blockEach = false)
+// A drawing's head and its blocks section up to the blocks of a nest of `depth` levels, NEST0 to
+// NEST<depth - 1>, each inserting the one below ten times (the lowest holds ten lines: x 0 to 10,
+// y 0 to 1; each level reaches 9 higher), so the top one draws 10^depth lines from a few kilobytes.
+inline std::string nestedBlocksText(int depth)
 {
     std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1021\n0\nENDSEC\n"
                        "0\nSECTION\n2\nBLOCKS\n";
     const auto number = [](double v) { return std::to_string(v); };
-    const auto dimensionBlock = [&](int i) { return "*D" + std::to_string(blockEach ? i + 1 : 1); };
-    const int blocks = depth + (blockEach ? dimensions : 1);
-    for (int k = 0; k < blocks; ++k) {
-        const int level = std::min(k, depth);
-        const std::string name =
-            level == depth ? dimensionBlock(k - depth) : "NEST" + std::to_string(level);
-        text += "0\nBLOCK\n8\n0\n2\n" + name + "\n70\n" + (level == depth ? "1" : "0")
-                + "\n10\n0\n20\n0\n30\n0\n3\n" + name + "\n1\n\n";
-        for (int i = 0; i < (level == depth ? 1 : 10); ++i) {
+    for (int level = 0; level < depth; ++level) {
+        const std::string name = "NEST" + std::to_string(level);
+        text +=
+            "0\nBLOCK\n8\n0\n2\n" + name + "\n70\n0\n10\n0\n20\n0\n30\n0\n3\n" + name + "\n1\n\n";
+        for (int i = 0; i < 10; ++i) {
             if (level == 0) {
                 text += "0\nLINE\n8\n0\n10\n" + number(i) + "\n20\n0\n30\n0\n11\n" + number(i + 1)
                         + "\n21\n1\n31\n0\n";
@@ -35,6 +30,24 @@ inline std::string nestedDimensionsText(int dimensions, int depth, bool blockEac
         }
         text += "0\nENDBLK\n8\n0\n";
     }
+    return text;
+}
+
+// `dimensions` dimensions that all show one block (or each a block of its own, as CAD programs
+// write them, all inserting the same nest); the block nests `depth` levels of blocks, each
+// inserting the one below ten times (the lowest holds ten lines), so it draws 10^depth lines from
+// a few kilobytes.
+inline std::string nestedDimensionsText(int dimensions, int depth, bool blockEach = false)
+{
+    std::string text = nestedBlocksText(depth);
+    const auto number = [](double v) { return std::to_string(v); };
+    const auto dimensionBlock = [&](int i) { return "*D" + std::to_string(blockEach ? i + 1 : 1); };
+    for (int k = 0; k < (blockEach ? dimensions : 1); ++k) {
+        const std::string name = dimensionBlock(k);
+        text += "0\nBLOCK\n8\n0\n2\n" + name + "\n70\n1\n10\n0\n20\n0\n30\n0\n3\n" + name
+                + "\n1\n\n0\nINSERT\n8\n0\n2\nNEST" + std::to_string(depth - 1)
+                + "\n10\n0\n20\n0.000000\n30\n0\n0\nENDBLK\n8\n0\n";
+    }
     text += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
     for (int i = 0; i < dimensions; ++i) {
         text += "0\nDIMENSION\n100\nAcDbEntity\n8\n0\n100\nAcDbDimension\n2\n" + dimensionBlock(i)
@@ -42,6 +55,21 @@ inline std::string nestedDimensionsText(int dimensions, int depth, bool blockEac
                 + "\n31\n0\n70\n32\n3\nStandard\n100\nAcDbAlignedDimension\n13\n0\n23\n" + number(i)
                 + "\n33\n0\n14\n10\n24\n" + number(i) + "\n34\n0\n100\nAcDbRotatedDimension\n";
     }
+    return text + "0\nENDSEC\n0\nEOF\n";
+}
+
+// `references` references of the top block of a nest of `depth` levels seen from below (mirrored:
+// world x = -x), the i-th at x = 20 i, and an array of it of 1000 x 1000 cells from (0,1000),
+// columns 20 apart, rows 100: entities the model cannot place, each showing the whole nest.
+inline std::string placedReferencesText(int references, int depth)
+{
+    std::string text = nestedBlocksText(depth) + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    const std::string top = "NEST" + std::to_string(depth - 1);
+    for (int i = 0; i < references; ++i)
+        text += "0\nINSERT\n8\n0\n2\n" + top + "\n10\n" + std::to_string(20 * i)
+                + "\n20\n0\n30\n0\n210\n0\n220\n0\n230\n-1\n";
+    text += "0\nINSERT\n8\n0\n2\n" + top
+            + "\n10\n0\n20\n1000\n30\n0\n70\n1000\n71\n1000\n44\n20\n45\n100\n";
     return text + "0\nENDSEC\n0\nEOF\n";
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -359,10 +360,15 @@ private:
     // True for an entity the model cannot place: a text, polyline or reference seen from below
     // (its extrusion is not +Z), a block array.
     bool placedBeyondModel(const Entity& e) const;
-    // World segments of such an entity, where it stands.
-    zhost::Segments placedOutline(
-        const Entity& e, const std::vector<zhost::ForeignGroup>& groups,
-        const std::function<void(const std::string&, zhost::Segments&)>& blockOutline) const;
+    // The unit normal of an entity's own coordinate system (+Z when none or zero).
+    AcGeVector3d extrusion(TagRange b) const;
+    // World segments of such a text or polyline, where it stands.
+    zhost::Segments placedOutline(const Entity& e) const;
+    // Where such a reference shows block: the matrix of each cell of its array (one for a plain
+    // reference), from the block's coordinates to the world, as many as the drawing's placement
+    // budget still allows; the cells past them are the box of their extents in rest.
+    std::vector<AcGeMatrix3d> blockPlacements(const Entity& e, AcDbObjectId block,
+                                              zhost::Segments& rest);
 
     AcDbDatabase* m_db;
     const Parsed& m_parsed;
@@ -378,6 +384,12 @@ private:
     zhost::KeptDrawing& m_kept;
     // Handles of the objects and table records kept as read.
     std::unordered_set<unsigned long long> m_objectHandles;
+    // Placements of shown blocks the drawing's references may still hold (about 13 MB in all):
+    // each shares its definition's outline, but a block array could otherwise ask for millions.
+    size_t m_placementRoom = 100000;
+    // The box of each block an array past the budget shows (none when it draws nothing),
+    // measured once: every entity read moves the database's own measures on.
+    std::unordered_map<AcDbObjectId, std::optional<AcDbExtents>> m_arrayBoxes;
 };
 
 } // namespace zhost::dxfread

@@ -36,7 +36,7 @@ const std::set<int>& heldCodes(const std::string& type)
 }
 
 // The arbitrary axis algorithm: from an object coordinate system to the world.
-AcGePoint3d ocsToWorld(const AcGeVector3d& n, const AcGePoint3d& p)
+AcGeMatrix3d ocsToWorld(const AcGeVector3d& n)
 {
     const double limit = 1.0 / 64.0;
     AcGeVector3d ax = (std::fabs(n.x) < limit && std::fabs(n.y) < limit)
@@ -44,7 +44,14 @@ AcGePoint3d ocsToWorld(const AcGeVector3d& n, const AcGePoint3d& p)
                           : AcGeVector3d::kZAxis.crossProduct(n);
     ax.normalize();
     const AcGeVector3d ay = n.crossProduct(ax).normal();
-    return AcGePoint3d::kOrigin + ax * p.x + ay * p.y + n * p.z;
+    const AcGeVector3d axes[3] = {ax, ay, n};
+    AcGeMatrix3d m = AcGeMatrix3d::kIdentity;
+    for (unsigned int column = 0; column < 3; ++column) {
+        m(0, column) = axes[column].x;
+        m(1, column) = axes[column].y;
+        m(2, column) = axes[column].z;
+    }
+    return m;
 }
 
 } // namespace
@@ -166,48 +173,84 @@ bool Builder::placedBeyondModel(const Entity& e) const
     return e.type == "INSERT" && (intOr(e.body(), 70, 1) > 1 || intOr(e.body(), 71, 1) > 1);
 }
 
-zhost::Segments Builder::placedOutline(
-    const Entity& e, const std::vector<zhost::ForeignGroup>& groups,
-    const std::function<void(const std::string&, zhost::Segments&)>& blockOutline) const
+AcGeVector3d Builder::extrusion(TagRange b) const
+{
+    const AcGeVector3d n(realOr(b, 210, 0.0), realOr(b, 220, 0.0), realOr(b, 230, 1.0));
+    return n.isZeroLength() ? AcGeVector3d::kZAxis : n.normal();
+}
+
+std::vector<AcGeMatrix3d> Builder::blockPlacements(const Entity& e, AcDbObjectId block,
+                                                   zhost::Segments& rest)
 {
     const TagRange& b = e.body();
-    AcGeVector3d n(realOr(b, 210, 0.0), realOr(b, 220, 0.0), realOr(b, 230, 1.0));
-    n = n.isZeroLength() ? AcGeVector3d::kZAxis : n.normal();
-    zhost::Segments out;
-    if (e.type == "INSERT") {
-        std::string name;
-        for (const zhost::ForeignGroup& g : groups)
-            if (g.code == 2) {
-                name = g.value;
-                break;
-            }
-        zhost::Segments block;
-        blockOutline(name, block);
-        const auto found = m_blocks.find(ZDb::fold(textOr(b, 2, L"")));
-        const auto* rec = found == m_blocks.end()
-                              ? nullptr
-                              : AcDbBlockTableRecord::cast(ZDb::lookup(found->second));
-        const AcGePoint3d base = rec ? rec->origin() : AcGePoint3d::kOrigin;
-        const AcGeMatrix3d place =
-            AcGeMatrix3d::translation(pointOr(b, 10, AcGePoint3d::kOrigin).asVector())
-            * AcGeMatrix3d::rotation(realOr(b, 50, 0.0) * kDegToRad, AcGeVector3d::kZAxis);
-        const AcGeMatrix3d scale = AcGeMatrix3d::scaling(AcGeScale3d(
-                                       realOr(b, 41, 1.0), realOr(b, 42, 1.0), realOr(b, 43, 1.0)))
-                                   * AcGeMatrix3d::translation(-base.asVector());
-        // A block array: columns and rows, at most a drawing's worth of copies shown.
-        const long columns = std::clamp(intOr(b, 70, 1), 1L, 1000L);
-        const long rows = std::clamp(intOr(b, 71, 1), 1L, 1000L);
-        const double dx = realOr(b, 44, 0.0), dy = realOr(b, 45, 0.0);
-        for (long r = 0; r < rows && out.size() < 1000000; ++r)
-            for (long c = 0; c < columns && out.size() < 1000000; ++c) {
-                const AcGeMatrix3d m =
-                    place * AcGeMatrix3d::translation(AcGeVector3d(c * dx, r * dy, 0)) * scale;
-                for (const auto& s : block)
-                    out.emplace_back(ocsToWorld(n, m * s.first), ocsToWorld(n, m * s.second));
-            }
-        if (!out.empty())
-            return out;
+    auto* rec = AcDbBlockTableRecord::cast(ZDb::lookup(block));
+    const AcGePoint3d base = rec ? rec->origin() : AcGePoint3d::kOrigin;
+    const AcGeMatrix3d place =
+        ocsToWorld(extrusion(b))
+        * AcGeMatrix3d::translation(pointOr(b, 10, AcGePoint3d::kOrigin).asVector())
+        * AcGeMatrix3d::rotation(realOr(b, 50, 0.0) * kDegToRad, AcGeVector3d::kZAxis);
+    const AcGeMatrix3d scale = AcGeMatrix3d::scaling(AcGeScale3d(
+                                   realOr(b, 41, 1.0), realOr(b, 42, 1.0), realOr(b, 43, 1.0)))
+                               * AcGeMatrix3d::translation(-base.asVector());
+    // A block array: columns and rows.
+    const long columns = std::clamp(intOr(b, 70, 1), 1L, 1000L);
+    const long rows = std::clamp(intOr(b, 71, 1), 1L, 1000L);
+    const double dx = realOr(b, 44, 0.0), dy = realOr(b, 45, 0.0);
+    const auto cell = [&](long r, long c) {
+        return place * AcGeMatrix3d::translation(AcGeVector3d(c * dx, r * dy, 0)) * scale;
+    };
+    const size_t cells = static_cast<size_t>(rows * columns);
+    const size_t kept = std::min(cells, m_placementRoom);
+    m_placementRoom -= kept;
+    std::vector<AcGeMatrix3d> out;
+    out.reserve(kept);
+    for (size_t i = 0; i < kept; ++i)
+        out.push_back(cell(static_cast<long>(i) / columns, static_cast<long>(i) % columns));
+    if (kept == cells)
+        return out;
+    auto measured = m_arrayBoxes.find(block);
+    if (measured == m_arrayBoxes.end()) {
+        AcDbExtents box;
+        measured =
+            m_arrayBoxes
+                .emplace(block, ZDb::definitionExtents(block, box) ? std::optional<AcDbExtents>(box)
+                                                                   : std::nullopt)
+                .first;
     }
+    if (!measured->second)
+        return out;
+    const AcDbExtents& definition = *measured->second;
+    // Past the budget the rest of the array is the box of its extents, so that it is still seen
+    // and picked where it stands: the box of the definition's box at the corner cells of the
+    // rest of the first row cut short and of the rows after it (cells are affine in row and
+    // column, so these hold every cell between).
+    const auto addBox = [&](long r0, long r1, long c0, long c1) {
+        AcDbExtents box;
+        const AcGePoint3d& a = definition.minPoint();
+        const AcGePoint3d& z = definition.maxPoint();
+        for (const AcGeMatrix3d& m : {cell(r0, c0), cell(r0, c1), cell(r1, c0), cell(r1, c1)})
+            for (int k = 0; k < 8; ++k)
+                box.addPoint(
+                    m * AcGePoint3d(k & 1 ? z.x : a.x, k & 2 ? z.y : a.y, k & 4 ? z.z : a.z));
+        const AcGePoint3d& p = box.minPoint();
+        const AcGePoint3d& q = box.maxPoint();
+        const AcGePoint3d corner[4] = {p, AcGePoint3d(q.x, p.y, p.z), AcGePoint3d(q.x, q.y, p.z),
+                                       AcGePoint3d(p.x, q.y, p.z)};
+        for (int k = 0; k < 4; ++k)
+            rest.emplace_back(corner[k], corner[(k + 1) % 4]);
+    };
+    const long r = static_cast<long>(kept) / columns, c = static_cast<long>(kept) % columns;
+    addBox(r, r, c, columns - 1);
+    if (r + 1 < rows)
+        addBox(r + 1, rows - 1, 0, columns - 1);
+    return out;
+}
+
+zhost::Segments Builder::placedOutline(const Entity& e) const
+{
+    const TagRange& b = e.body();
+    const AcGeMatrix3d toWorld = ocsToWorld(extrusion(b));
+    zhost::Segments out;
     // A text or a polyline: its points in its own system, joined in turn (a text's are its
     // insertion and alignment points).
     std::vector<AcGePoint3d> pts;
@@ -220,7 +263,7 @@ zhost::Segments Builder::placedOutline(
                     y = real(b[k]);
                 else if (b[k].code == b[i].code + 20)
                     z = real(b[k]);
-            pts.push_back(ocsToWorld(n, AcGePoint3d(real(b[i]), y, z)));
+            pts.push_back(toWorld * AcGePoint3d(real(b[i]), y, z));
         }
     for (size_t i = 0; i + 1 < pts.size(); ++i)
         out.emplace_back(pts[i], pts[i + 1]);

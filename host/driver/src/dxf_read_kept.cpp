@@ -201,24 +201,25 @@ std::unique_ptr<AcDbEntity> Builder::makeForeign(const Entity& e)
             shown = it->second;
         return !shown.isNull();
     };
-    // A reference the model cannot place copies its block's outline into place.
-    auto blockOutline = [this](const std::string& name, zhost::Segments& out) {
-        auto it = m_blocks.find(ZDb::fold(zhost::dxfDecodeString(name, zhost::DxfCodepage::kUtf8)));
-        if (it == m_blocks.end())
-            return;
-        auto* block = AcDbBlockTableRecord::cast(ZDb::lookup(it->second));
-        if (!block)
-            return;
-        for (AcDbObjectId id : ZDb::entities(block))
-            if (auto* ent = AcDbEntity::cast(ZDb::lookup(id)); ent && ZDb::drawnInBlock(ent))
-                zhost::entityOutline(ent, out);
-    };
-    zhost::Segments outline =
-        placedBeyondModel(e)
-            ? placedOutline(e, groups, blockOutline)
-            : zhost::detail::foreignOutline(std::string(e.type), groups, parts, showsBlock);
+    // A reference the model cannot place shows its block where it stands, its cells each placed.
+    std::vector<AcGeMatrix3d> placements;
+    zhost::Segments outline;
+    if (!placedBeyondModel(e)) {
+        outline = zhost::detail::foreignOutline(std::string(e.type), groups, parts, showsBlock);
+    } else {
+        const auto name = std::find_if(groups.begin(), groups.end(),
+                                       [](const zhost::ForeignGroup& g) { return g.code == 2; });
+        if (e.type == "INSERT" && name != groups.end() && showsBlock(name->value))
+            placements = blockPlacements(e, shown, outline);
+        if (placements.empty()) {
+            shown = AcDbObjectId::kNull; // no room left: the array is its box, or a point
+            if (outline.empty())
+                outline = placedOutline(e);
+        }
+    }
     return std::make_unique<zhost::ForeignEntity>(std::string(e.type), std::move(groups),
-                                                  std::move(parts), std::move(outline), shown);
+                                                  std::move(parts), std::move(outline), shown,
+                                                  std::move(placements));
 }
 
 void Builder::resolveForeignHandles()

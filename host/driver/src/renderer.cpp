@@ -405,9 +405,15 @@ void DrawingRenderer::paintOutline(QPainter& painter, const AcDbEntity* entity, 
     zhost::Segments segments;
     auto* foreign = zhost::ForeignEntity::cast(entity);
     if (foreign && !foreign->shownBlock().isNull()) {
-        // The block it shows (a dimension's) is drawn as a reference draws its own.
+        // The block it shows (a dimension's, or a reference's the model cannot place, each cell
+        // of its array, mirrored as it stands) is drawn as a reference draws its own.
         Context inner;
-        paintBlock(painter, entity, foreign->shownBlock(), QTransform(), ctx, inner);
+        if (foreign->placements().empty())
+            paintBlock(painter, entity, foreign->shownBlock(), QTransform(), ctx, inner);
+        for (const AcGeMatrix3d& placement : foreign->placements())
+            if (!paintBlock(painter, entity, foreign->shownBlock(), toQTransform(placement), ctx,
+                            inner))
+                break;
         segments = foreign->outlineSegments();
     } else {
         zhost::entityOutline(entity, segments);

@@ -42,7 +42,9 @@ struct ForeignPart
 // lineweight and visibility are AcDbEntity's, as for every entity), the records that follow it,
 // and world segments outlining it for display, extents and selection (as lines for curves and
 // hatch boundaries, a box where only the extents are known), and the block it shows (a
-// dimension's), whose outline is the definition's own, shared. Commands see a plain entity: it can
+// dimension's, or a reference's the model cannot place) with the matrices that place it (none:
+// where it stands; a mirrored reference or each cell of a block array: their own), its outline
+// the definition's own, shared, never copied per placement. Commands see a plain entity: it can
 // be erased and its layer, colour and extended data changed; explode and transformBy are not
 // applicable, so its geometry stays as read.
 class ForeignEntity : public AcDbEntity
@@ -51,7 +53,8 @@ class ForeignEntity : public AcDbEntity
 public:
     ForeignEntity(std::string dxfType, std::vector<ForeignGroup> groups,
                   std::vector<ForeignPart> parts, Segments outline,
-                  AcDbObjectId shownBlock = AcDbObjectId::kNull);
+                  AcDbObjectId shownBlock = AcDbObjectId::kNull,
+                  std::vector<AcGeMatrix3d> placements = {});
     ~ForeignEntity() override;
     AcRxObject* clone() const override;
 
@@ -60,6 +63,9 @@ public:
     const std::vector<ForeignPart>& parts() const { return m_parts; }
     const Segments& outlineSegments() const { return m_outline; }
     AcDbObjectId shownBlock() const { return m_shownBlock; }
+    // Where the shown block stands, each from its definition's coordinates to the world; empty
+    // for once, untransformed.
+    const std::vector<AcGeMatrix3d>& placements() const { return m_placements; }
 
     // Points each handle group at the object `find` names for its value (null when none): a
     // reader does it once every object of the file exists. eNotOpenForWrite.
@@ -78,6 +84,7 @@ private:
     std::vector<ForeignPart> m_parts;
     Segments m_outline;
     AcDbObjectId m_shownBlock;
+    std::vector<AcGeMatrix3d> m_placements;
 };
 
 // True for a group code whose value is a handle of another object (pointers and owners).

@@ -8,12 +8,13 @@ ZHOST_RX_DEFINE_MEMBERS(ForeignEntity, AcDbEntity, L"")
 
 ForeignEntity::ForeignEntity(std::string dxfType, std::vector<ForeignGroup> groups,
                              std::vector<ForeignPart> parts, Segments outline,
-                             AcDbObjectId shownBlock)
+                             AcDbObjectId shownBlock, std::vector<AcGeMatrix3d> placements)
     : m_type(std::move(dxfType))
     , m_groups(std::move(groups))
     , m_parts(std::move(parts))
     , m_outline(std::move(outline))
     , m_shownBlock(shownBlock)
+    , m_placements(std::move(placements))
 {
 }
 
@@ -42,7 +43,14 @@ ForeignEntity::resolveHandles(const std::function<AcDbObjectId(const std::string
 
 Acad::ErrorStatus ForeignEntity::zExtentsUnder(const AcGeMatrix3d& m, AcDbExtents& extents) const
 {
-    bool any = !m_shownBlock.isNull() && ZDb::definitionExtentsUnder(m_shownBlock, m, extents);
+    bool any = false;
+    if (!m_shownBlock.isNull()) {
+        if (m_placements.empty())
+            any = ZDb::definitionExtentsUnder(m_shownBlock, m, extents);
+        for (const AcGeMatrix3d& placement : m_placements)
+            if (ZDb::definitionExtentsUnder(m_shownBlock, m * placement, extents))
+                any = true;
+    }
     for (const auto& segment : m_outline) {
         extents.addPoint(m * segment.first);
         extents.addPoint(m * segment.second);
@@ -55,8 +63,12 @@ void ForeignEntity::zOutline(const AcGeMatrix3d& m, Segments& segments) const
 {
     for (const auto& segment : m_outline)
         segments.emplace_back(m * segment.first, m * segment.second);
-    if (!m_shownBlock.isNull())
+    if (m_shownBlock.isNull())
+        return;
+    if (m_placements.empty())
         ZDb::definitionOutline(m_shownBlock, m, segments);
+    for (const AcGeMatrix3d& placement : m_placements)
+        ZDb::definitionOutline(m_shownBlock, m * placement, segments);
 }
 
 std::wstring ForeignEntity::zDescribe() const
