@@ -107,22 +107,14 @@ public:
     // This build's merged rows in ascending key order, appended to list.
     void appendRows(QList<EquipmentItem>& list)
     {
-        rankKeys();
-        m_order.resize(m_merged.size());
-        for (size_t i = 0; i < m_order.size(); ++i)
-            m_order[i] = i;
-        std::sort(m_order.begin(), m_order.end(), [this](size_t a, size_t b) {
-            return m_merged[a].key->rank < m_merged[b].key->rank;
-        });
         for (size_t index : m_order) {
             Merged& merged = m_merged[index];
-            if (merged.changed)
-                merged.quantity = QString::number(merged.sum);
             fillNamingRow(list.emplace_back(), std::move(merged.type),
                           std::move(merged.manufacturer), std::move(merged.model),
                           std::move(merged.description), std::move(merged.quantity));
         }
         m_merged.clear();
+        m_order.clear();
     }
 
 private:
@@ -193,6 +185,7 @@ private:
             m_keys.reserve(blocks);
         ++m_build;
         m_merged.clear();
+        m_order.clear();
         m_entity = static_cast<size_t>(-1);
         m_nextStarts.clear();
         m_nextRecorded.clear();
@@ -215,6 +208,17 @@ private:
         m_recorded.swap(m_nextRecorded);
         m_nextStarts.clear();
         m_nextRecorded.clear();
+        // The rows' quantities and order too, while the caller is busy.
+        for (Merged& merged : m_merged)
+            if (merged.changed)
+                merged.quantity = QString::number(merged.sum);
+        rankKeys();
+        m_order.resize(m_merged.size());
+        for (size_t i = 0; i < m_order.size(); ++i)
+            m_order[i] = i;
+        std::sort(m_order.begin(), m_order.end(), [this](size_t a, size_t b) {
+            return m_merged[a].key->rank < m_merged[b].key->rank;
+        });
     }
 
     void mergeNextEntity()
