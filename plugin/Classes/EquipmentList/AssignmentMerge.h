@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cwchar>
+#include <exception>
+#include <future>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -33,11 +36,124 @@ namespace zenta::equipmentlist {
 class AssignmentMerge
 {
 public:
-    // Starts a build: reads the library rows again, and forgets what they gave if they changed.
-    void startBuild()
+    AssignmentMerge() = default;
+    AssignmentMerge(const AssignmentMerge&) = delete;
+    AssignmentMerge& operator=(const AssignmentMerge&) = delete;
+    ~AssignmentMerge() { drain(); }
+
+    // Starts a build of about `blocks` blocks: the library rows are read again on a worker
+    // thread while the drawing is walked, and what they gave is forgotten if they changed.
+    void startBuild(size_t blocks)
     {
-        const std::string pathUtf8 = SqliteMethods::GetLibraryDatabasePath();
-        // The library as the last build read it, unless the file changed since.
+        drain();
+        m_notedStarts.clear();
+        m_notedTexts.clear();
+        m_noted.clear();
+        m_notedStarts.reserve(blocks);
+        m_noted.reserve(2 * blocks);
+        // The library's path is a setting: read here, on the caller's thread.
+        m_preparing = launch([this, pathUtf8 = SqliteMethods::GetLibraryDatabasePath(), blocks] {
+            prepare(pathUtf8, blocks);
+        });
+    }
+
+    // Forgets what the library's rows and the texts gave.
+    void forget()
+    {
+        drain();
+        m_filled = false;
+        m_library.clear();
+        m_texts.clear();
+        m_quantities.clear();
+    }
+
+    // The next entity of the walk: its assignments follow. The walk notes them; they are merged
+    // once it ends.
+    void nextEntity() { m_notedStarts.push_back(m_noted.size()); }
+
+    // An assignment of the entity the walk is at.
+    void note(const ACHAR* family, const ACHAR* description, const ACHAR* quantity)
+    {
+        for (const ACHAR* text : {family, description, quantity}) {
+            if (!text) {
+                m_noted.push_back(kNoText);
+                continue;
+            }
+            m_noted.push_back(m_notedTexts.size());
+            m_notedTexts.append(text);
+            m_notedTexts += L'\0';
+        }
+    }
+
+    // Ends the walk: its assignments are merged on a worker thread, once the library is read,
+    // while the caller goes on; what the walk named is what the next build checks first.
+    void endWalk()
+    {
+        m_merging = launch([this] {
+            m_preparing.get();
+            merge();
+        });
+    }
+
+    // Waits for the merge of the walk's assignments; rethrows its failure.
+    void wait()
+    {
+        if (m_merging.valid())
+            m_merging.get();
+    }
+
+    size_t size() const { return m_merged.size(); }
+
+    // This build's merged rows in ascending key order, appended to list.
+    void appendRows(QList<EquipmentItem>& list)
+    {
+        for (size_t index : m_order) {
+            Merged& merged = m_merged[index];
+            fillNamingRow(list.emplace_back(), std::move(merged.type),
+                          std::move(merged.manufacturer), std::move(merged.model),
+                          std::move(merged.description), std::move(merged.quantity));
+        }
+        m_merged.clear();
+        m_order.clear();
+    }
+
+private:
+    // A noted text that is null.
+    static constexpr size_t kNoText = static_cast<size_t>(-1);
+
+    // `work` run on a thread of its own; on the caller's when no thread is to be had.
+    template <class Work>
+    static std::future<void> launch(Work work)
+    {
+        try {
+            return std::async(std::launch::async, work);
+        } catch (const std::system_error&) {
+            std::promise<void> done;
+            try {
+                work();
+                done.set_value();
+            } catch (...) {
+                done.set_exception(std::current_exception());
+            }
+            return done.get_future();
+        }
+    }
+
+    // Waits for what a build left running; its failure was the build's.
+    void drain()
+    {
+        for (std::future<void>* work : {&m_merging, &m_preparing}) {
+            try {
+                if (work->valid())
+                    work->get();
+            } catch (...) {
+            }
+        }
+    }
+
+    // The library as the last build read it, unless the file changed since.
+    void prepare(const std::string& pathUtf8, size_t blocks)
+    {
         std::string signature = SqliteMethods::DatabaseSignature(pathUtf8);
         if (!m_filled || signature != m_librarySignature || pathUtf8 != m_libraryPath) {
             SqliteMethods::EnsureAssignmentTables(pathUtf8);
@@ -62,24 +178,50 @@ public:
         }
         if (m_texts.size() > kMaxKept)
             m_texts.clear();
+        // A block most likely names a description of its own: no rehashing on a first build.
+        if (m_descriptions.empty())
+            m_descriptions.reserve(blocks);
+        if (m_keys.empty())
+            m_keys.reserve(blocks);
         ++m_build;
         m_merged.clear();
+        m_order.clear();
         m_entity = static_cast<size_t>(-1);
         m_nextStarts.clear();
         m_nextRecorded.clear();
     }
 
-    // Forgets what the library's rows and the texts gave.
-    void forget()
+    // The walk's assignments merged as they came, entity by entity.
+    void merge()
     {
-        m_filled = false;
-        m_library.clear();
-        m_texts.clear();
-        m_quantities.clear();
+        const auto text = [this](size_t at) {
+            return at == kNoText ? nullptr : m_notedTexts.data() + at;
+        };
+        for (size_t entity = 0; entity < m_notedStarts.size(); ++entity) {
+            mergeNextEntity();
+            const size_t end =
+                entity + 1 < m_notedStarts.size() ? m_notedStarts[entity + 1] : m_noted.size();
+            for (size_t i = m_notedStarts[entity]; i < end; i += 3)
+                add(text(m_noted[i]), text(m_noted[i + 1]), text(m_noted[i + 2]));
+        }
+        m_starts.swap(m_nextStarts);
+        m_recorded.swap(m_nextRecorded);
+        m_nextStarts.clear();
+        m_nextRecorded.clear();
+        // The rows' quantities and order too, while the caller is busy.
+        for (Merged& merged : m_merged)
+            if (merged.changed)
+                merged.quantity = QString::number(merged.sum);
+        rankKeys();
+        m_order.resize(m_merged.size());
+        for (size_t i = 0; i < m_order.size(); ++i)
+            m_order[i] = i;
+        std::sort(m_order.begin(), m_order.end(), [this](size_t a, size_t b) {
+            return m_merged[a].key->rank < m_merged[b].key->rank;
+        });
     }
 
-    // The next entity of the walk: its assignments follow.
-    void nextEntity()
+    void mergeNextEntity()
     {
         ++m_entity;
         if (m_entity < m_starts.size()) {
@@ -90,15 +232,6 @@ public:
             m_recordAt = m_recordEnd = 0;
         }
         m_nextStarts.push_back(static_cast<uint32_t>(m_nextRecorded.size()));
-    }
-
-    // Ends the walk: what it named is what the next build checks first.
-    void endWalk()
-    {
-        m_starts.swap(m_nextStarts);
-        m_recorded.swap(m_nextRecorded);
-        m_nextStarts.clear();
-        m_nextRecorded.clear();
     }
 
     void add(const ACHAR* family, const ACHAR* description, const ACHAR* quantity)
@@ -146,30 +279,6 @@ public:
         merged.changed = true;
     }
 
-    size_t size() const { return m_merged.size(); }
-
-    // This build's merged rows in ascending key order, appended to list.
-    void appendRows(QList<EquipmentItem>& list)
-    {
-        rankKeys();
-        m_order.resize(m_merged.size());
-        for (size_t i = 0; i < m_order.size(); ++i)
-            m_order[i] = i;
-        std::sort(m_order.begin(), m_order.end(), [this](size_t a, size_t b) {
-            return m_merged[a].key->rank < m_merged[b].key->rank;
-        });
-        for (size_t index : m_order) {
-            Merged& merged = m_merged[index];
-            if (merged.changed)
-                merged.quantity = QString::number(merged.sum);
-            fillNamingRow(list.emplace_back(), std::move(merged.type),
-                          std::move(merged.manufacturer), std::move(merged.model),
-                          std::move(merged.description), std::move(merged.quantity));
-        }
-        m_merged.clear();
-    }
-
-private:
     // Descriptions, keys and texts kept at most; beyond, the next build starts afresh.
     static constexpr size_t kMaxKept = 200000;
 
@@ -340,6 +449,14 @@ private:
     size_t m_entity = 0;
     size_t m_recordAt = 0;
     size_t m_recordEnd = 0;
+    // The walk's assignments, three texts each (places in m_notedTexts, NUL-ended), and per
+    // entity where its own start.
+    std::vector<size_t> m_notedStarts;
+    std::vector<size_t> m_noted;
+    std::wstring m_notedTexts;
+    // The library read, then the merge: each on a worker thread.
+    std::future<void> m_preparing;
+    std::future<void> m_merging;
 };
 
 } // namespace zenta::equipmentlist

@@ -43,11 +43,11 @@ public:
         const bool unfinished = !m_pendingModels.empty() || !m_pendingOptions.empty();
         if (!m_catalogues.startBuild() || unfinished)
             forgetAnswers();
-        // Room for as many models and texts as blocks, at most: no rehashing on a first build.
+        // Room for as many models as blocks, at most: no rehashing on a first build. The shared
+        // texts are few (locations, powers): a table sized for every block would only spread
+        // them over more cache lines.
         if (m_models.empty())
             m_models.reserve(blocks);
-        if (m_texts.empty())
-            m_texts.reserve(blocks);
         m_records.reserve(blocks);
         m_pendingModels.clear();
         m_pendingOptions.clear();

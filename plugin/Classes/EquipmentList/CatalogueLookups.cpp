@@ -1,8 +1,11 @@
 #include "Classes/EquipmentList/CatalogueLookups.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -165,6 +168,11 @@ struct CatalogueAnswers::Slot
     uint32_t row = 0;
 };
 
+void CatalogueAnswers::FreeSlots::operator()(Slot* table) const
+{
+    std::free(table);
+}
+
 CatalogueAnswers::CatalogueAnswers(std::vector<std::unique_ptr<CatalogueFileRows>> files)
     : m_files(std::move(files))
 {
@@ -175,43 +183,58 @@ CatalogueAnswers::CatalogueAnswers(std::vector<std::unique_ptr<CatalogueFileRows
             m_catalogues.insert(file->stem());
         m_complete = m_complete && !file->isLocked();
     }
-    size_t capacity = 16;
+    size_t capacity = kPartitions * 16;
     while (capacity < 2 * rows)
         capacity *= 2;
-    // Some megabytes for the catalogues of a real installation, every page touched at once.
-    m_slots.reserve(capacity);
-    zenta::adviseHugePages(m_slots.data(), capacity * sizeof(Slot));
-    m_slots.assign(capacity, Slot());
-    m_mask = capacity - 1;
-    // Open addressing: a key's first row takes the slot, later ones find it taken.
-    for (uint32_t f = 0; f < m_files.size(); ++f) {
-        const CatalogueFileRows& file = *m_files[f];
-        const std::vector<CatalogueFileRows::Row>& fileRows = file.rows();
-        for (uint32_t r = 0; r < fileRows.size(); ++r) {
-            // Slots lie far apart: each is asked for some rows before it is needed.
-            constexpr uint32_t kAhead = 16;
-            if (r + kAhead < fileRows.size())
-                __builtin_prefetch(&m_slots[fileRows[r + kAhead].hash & m_mask]);
-            const CatalogueFileRows::Row& row = fileRows[r];
-            Slot& slot = m_slots[slotFor(row.hash, file.view(row.key))];
-            if (slot.file == 0)
-                slot = {row.hash, f + 1, r};
+    const size_t perPartition = capacity / kPartitions;
+    m_mask = perPartition - 1;
+    // Some megabytes for the catalogues of a real installation: each partition's pages are
+    // touched by the thread that fills it.
+    m_slots.reset(static_cast<Slot*>(std::malloc(capacity * sizeof(Slot))));
+    if (!m_slots)
+        throw std::bad_alloc();
+    zenta::adviseHugePages(m_slots.get(), capacity * sizeof(Slot));
+    // Open addressing, a table per partition of the hashes: a key's first row takes the slot,
+    // later ones find it taken. Every row of a key falls in one partition, filled in folder and
+    // table order by one thread, so the partitions are filled side by side.
+    RunOnWorkers(kPartitions, BackgroundThreads() + 1, [this, perPartition](size_t partition) {
+        Slot* const own = m_slots.get() + partition * perPartition;
+        std::uninitialized_value_construct_n(own, perPartition);
+        for (uint32_t f = 0; f < m_files.size(); ++f) {
+            const CatalogueFileRows& file = *m_files[f];
+            const std::vector<CatalogueFileRows::Row>& fileRows = file.rows();
+            for (uint32_t r = 0; r < fileRows.size(); ++r) {
+                // Slots lie far apart: each is asked for some rows before it is needed.
+                constexpr uint32_t kAhead = 16;
+                if (r + kAhead < fileRows.size()) {
+                    const uint64_t ahead = fileRows[r + kAhead].hash;
+                    if (partitionOf(ahead) == partition)
+                        __builtin_prefetch(own + (ahead & m_mask));
+                }
+                const CatalogueFileRows::Row& row = fileRows[r];
+                if (partitionOf(row.hash) != partition)
+                    continue;
+                Slot& slot = m_slots.get()[slotFor(row.hash, file.view(row.key))];
+                if (slot.file == 0)
+                    slot = {row.hash, f + 1, r};
+            }
         }
-    }
+    });
 }
 
 CatalogueAnswers::~CatalogueAnswers() = default;
 
 size_t CatalogueAnswers::slotFor(uint64_t hash, std::string_view key) const
 {
+    const size_t base = partitionOf(hash) * (m_mask + 1);
     for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
-        const Slot& slot = m_slots[i];
+        const Slot& slot = m_slots.get()[base + i];
         if (slot.file == 0)
-            return i;
+            return base + i;
         if (slot.hash == hash) {
             const CatalogueFileRows& file = *m_files[slot.file - 1];
             if (file.view(file.rows()[slot.row].key) == key)
-                return i;
+                return base + i;
         }
     }
 }
@@ -225,7 +248,7 @@ const std::string_view* CatalogueAnswers::texts(char kind, std::string_view owne
     std::string key;
     startKey(key, static_cast<Kind>(kind), owner);
     key.append(name);
-    const Slot& slot = m_slots[slotFor(std::hash<std::string_view>()(key), key)];
+    const Slot& slot = m_slots.get()[slotFor(std::hash<std::string_view>()(key), key)];
     if (slot.file == 0)
         return nullptr;
     const CatalogueFileRows& file = *m_files[slot.file - 1];

@@ -41,6 +41,17 @@ public:
 
 private:
     struct Slot;
+    struct FreeSlots
+    {
+        void operator()(Slot* table) const;
+    };
+    // The table is built in this many partitions of the hashes, one per thread at a time.
+    static constexpr int kPartitionBits = 4;
+    static constexpr size_t kPartitions = size_t(1) << kPartitionBits;
+    static size_t partitionOf(uint64_t hash)
+    {
+        return static_cast<size_t>(hash >> (64 - kPartitionBits));
+    }
     // The slot holding this key, or the empty slot where it would go.
     size_t slotFor(uint64_t hash, std::string_view key) const;
     // The texts of the first row with this key (a comment, or the three sizes); null when none.
@@ -52,7 +63,8 @@ private:
     std::vector<std::unique_ptr<CatalogueFileRows>> m_files;
     std::unordered_set<std::string> m_catalogues;
     bool m_complete = true;
-    std::vector<Slot> m_slots;
+    std::unique_ptr<Slot, FreeSlots> m_slots;
+    // Of the slots of a partition.
     size_t m_mask = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "Classes/EquipmentList/EquipmentListMethods.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,20 @@ AssignmentMerge assignmentMerge;
 
 // Blocks of the last build: room for as many this time, most likely, so nothing regrows.
 size_t lastBlocks = 0;
+
+// Room made on a first build at most, whatever the drawing holds.
+constexpr size_t kMaxFirstBlocks = size_t(1) << 18;
+
+// Blocks to make room for: those of the last build, or on a first build as many as the drawing
+// could list (a listed block owns an attribute at least), so its tables do not regrow either.
+size_t expectedBlocks()
+{
+    if (lastBlocks > 0)
+        return lastBlocks;
+    const AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    const Adesk::Int32 objects = db ? db->approxNumObjects() : 0;
+    return objects > 0 ? std::min(static_cast<size_t>(objects) / 2, kMaxFirstBlocks) : 0;
+}
 
 void setDimensions(EquipmentItem& row, const Dimensions& size)
 {
@@ -144,14 +159,16 @@ EquipmentItem EquipmentListMethods::HandleRack(const QString& name, const AcDbOb
 
 QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawing()
 {
-    buildLookups.startBuild(lastBlocks);
-    assignmentMerge.startBuild();
+    const size_t blocks = expectedBlocks();
+    buildLookups.startBuild(blocks);
+    assignmentMerge.startBuild(blocks);
     ClearPanelConnectors();
-    ListBuild build(buildLookups, assignmentMerge, lastBlocks);
+    ListBuild build(buildLookups, assignmentMerge, blocks);
     build.walk();
+    // The assignments are merged while the models are made.
+    assignmentMerge.endWalk();
     buildLookups.resolve();
     buildLookups.endWalk(build.positions());
-    assignmentMerge.endWalk();
     lastBlocks = build.blocks();
     return build.finish();
 }

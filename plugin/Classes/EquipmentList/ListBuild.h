@@ -61,7 +61,7 @@ public:
 
         const std::function<void(const ACHAR*, const ACHAR*, const ACHAR*)> merge =
             [this](const ACHAR* family, const ACHAR* description, const ACHAR* quantity) {
-                m_assignments.add(family, description, quantity);
+                m_assignments.note(family, description, quantity);
             };
         BlockAttributes attributes;
         ForEachEntity(modelSpace.get(), AcDb::kForRead, [&](AcDbEntity* entity) {
@@ -79,6 +79,7 @@ public:
     {
         const std::vector<size_t> kept = sortedDistinctRows();
         const std::map<std::wstring, int> panelConnectors = CountPanelConnectors();
+        m_assignments.wait();
         qsizetype total =
             static_cast<qsizetype>(kept.size() + panelConnectors.size() + m_assignments.size());
         for (size_t index : kept)
