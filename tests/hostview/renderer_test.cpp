@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QPainter>
 
+#include <initializer_list>
+
 #include "hostview_support.h"
 #include "renderer.h"
 #include "zhost_dxf.h"
@@ -52,6 +54,16 @@ QImage renderModelSpace(AcDbDatabase* db, const RenderStyle& style = RenderStyle
     DrawingRenderer(db, style).paintModelSpace(painter, kView);
     painter.end();
     return image;
+}
+
+// Nothing but white in the 3x3 pixels around each point.
+void expectBlankAround(const QImage& image, std::initializer_list<QPointF> points, const char* what)
+{
+    for (const QPointF& at : points)
+        EXPECT_EQ(countPixels(image, QRectF(at - QPointF(1, 1), QSizeF(3, 3)),
+                              [](const QColor& c) { return c != QColor(Qt::white); }),
+                  0)
+            << what << " at " << at.x() << "," << at.y();
 }
 
 } // namespace
@@ -216,11 +228,7 @@ TEST_F(Renderer, KindsKeptAsReadShowAsTheLinesOfTheirOutline)
     };
     for (const Probe& p : probes)
         EXPECT_TRUE(colorNear(image, p.at, p.color)) << p.what;
-    for (const QPointF& empty : {px(10, 52), px(35, 57), px(60, 58)})
-        EXPECT_EQ(countPixels(image, QRectF(empty - QPointF(1, 1), QSizeF(3, 3)),
-                              [](const QColor& c) { return c != QColor(Qt::white); }),
-                  0)
-            << "inside an outline at " << empty.x() << "," << empty.y();
+    expectBlankAround(image, {px(10, 52), px(35, 57), px(60, 58)}, "inside an outline");
 }
 
 TEST_F(Renderer, ReferencesTheModelCannotPlaceShowTheirBlockWhereItStands)
@@ -251,11 +259,7 @@ TEST_F(Renderer, ReferencesTheModelCannotPlaceShowTheirBlockWhereItStands)
     for (const Probe& p : probes)
         EXPECT_TRUE(colorNear(image, p.at, p.color)) << p.what;
     // Where the line would be drawn unmirrored.
-    for (const QPointF& empty : {px(14, 10), px(34, 10), px(54, 20)})
-        EXPECT_EQ(countPixels(image, QRectF(empty - QPointF(1, 1), QSizeF(3, 3)),
-                              [](const QColor& c) { return c != QColor(Qt::white); }),
-                  0)
-            << "unmirrored at " << empty.x() << "," << empty.y();
+    expectBlankAround(image, {px(14, 10), px(34, 10), px(54, 20)}, "unmirrored");
 }
 
 TEST_F(Renderer, TextFillsTheBoxOfTheTextMetric)
