@@ -301,21 +301,17 @@ void BM_OpenNestedDimensions(benchmark::State& state)
                             : zentatest::nestedDimensionsText(entities, 6, state.range(1) != 0);
     for (auto _ : state) {
         std::string error;
-        std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
-        if (!db) {
+        size_t pieces = 0;
+        if (!zentatest::outlineEachEntity(
+                text,
+                [&](const AcDbEntity*, bool, const AcDbExtents&, const zhost::Segments& own,
+                    const std::vector<zhost::ShownOutline>& shown) {
+                    pieces += own.size() + shown.size();
+                },
+                &error)) {
             state.SkipWithError(error.c_str());
             break;
         }
-        size_t pieces = 0;
-        zhost::forEachReadableEntity(zhost::blockRecordId(db.get(), ACDB_MODEL_SPACE),
-                                     [&](AcDbObjectId, const AcDbEntity* entity) {
-                                         AcDbExtents extents;
-                                         entity->getGeomExtents(extents);
-                                         zhost::Segments own;
-                                         std::vector<zhost::ShownOutline> shown;
-                                         zhost::entityOutline(entity, own, shown);
-                                         pieces += own.size() + shown.size();
-                                     });
         benchmark::DoNotOptimize(pieces);
     }
 }

@@ -130,25 +130,19 @@ TEST_F(ForeignDrawing, DimensionsOfNestedBlocksOpenWithinABoundedMemory)
         const std::string text = zentatest::nestedDimensionsText(500, 6, blockEach);
         const zentatest::MemoryBoundRun run = zentatest::runWithinMemory(
             [&] {
-                std::string error;
-                std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
-                if (!db)
-                    return 2;
                 int outlined = 0;
                 size_t largest = 0;
-                zhost::forEachReadableEntity(
-                    zhost::blockRecordId(db.get(), ACDB_MODEL_SPACE),
-                    [&](AcDbObjectId, const AcDbEntity* entity) {
-                        AcDbExtents extents;
-                        zhost::Segments own;
-                        std::vector<zhost::ShownOutline> shown;
-                        zhost::entityOutline(entity, own, shown);
-                        if (entity->getGeomExtents(extents) == Acad::eOk && shown.size() == 1
-                            && !shown.front().segments->empty())
+                const bool opened = zentatest::outlineEachEntity(
+                    text,
+                    [&](const AcDbEntity*, bool measured, const AcDbExtents&,
+                        const zhost::Segments&, const std::vector<zhost::ShownOutline>& shown) {
+                        if (measured && shown.size() == 1 && !shown.front().segments->empty())
                             ++outlined;
                         if (!shown.empty())
                             largest = std::max(largest, shown.front().segments->size());
                     });
+                if (!opened)
+                    return 2;
                 return outlined == 500 && largest >= 100000 ? 0 : 3;
             },
             512LL << 20);
@@ -166,20 +160,13 @@ TEST_F(ForeignDrawing, PlacedReferencesOfNestedBlocksOpenWithinABoundedMemory)
     const std::string text = zentatest::placedReferencesText(500, 5);
     const zentatest::MemoryBoundRun run = zentatest::runWithinMemory(
         [&] {
-            std::string error;
-            std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
-            if (!db)
-                return 2;
             int mirrored = 0, arrays = 0;
             std::set<const zhost::Segments*> definitions;
-            zhost::forEachReadableEntity(
-                zhost::blockRecordId(db.get(), ACDB_MODEL_SPACE),
-                [&](AcDbObjectId, const AcDbEntity* entity) {
-                    AcDbExtents extents;
-                    zhost::Segments own;
-                    std::vector<zhost::ShownOutline> shown;
-                    zhost::entityOutline(entity, own, shown);
-                    if (entity->getGeomExtents(extents) != Acad::eOk)
+            const bool opened = zentatest::outlineEachEntity(
+                text,
+                [&](const AcDbEntity*, bool measured, const AcDbExtents& extents,
+                    const zhost::Segments& own, const std::vector<zhost::ShownOutline>& shown) {
+                    if (!measured)
                         return;
                     for (const zhost::ShownOutline& piece : shown)
                         if (piece.segments->size() == 100000)
@@ -197,6 +184,8 @@ TEST_F(ForeignDrawing, PlacedReferencesOfNestedBlocksOpenWithinABoundedMemory)
                         && high.isEqualTo({999 * 20 + 10, 1000 + 999 * 100 + 37, 0}))
                         ++arrays;
                 });
+            if (!opened)
+                return 2;
             return mirrored == 500 && arrays == 1 && definitions.size() == 1 ? 0 : 3;
         },
         512LL << 20);

@@ -1,9 +1,16 @@
-// Drawings that ask the host for more than their size suggests, as DXF text (the tests bound
-// their memory, the benchmarks time them).
+// Drawings that ask the host for more than their size suggests, as DXF text, and the walk that
+// opens and outlines them (the tests bound its memory, the benchmarks time it).
 #pragma once
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "arxhost.h"
+#include "zhost_db.h"
+#include "zhost_dxf.h"
 
 namespace zentatest {
 
@@ -71,6 +78,37 @@ inline std::string placedReferencesText(int references, int depth)
     text += "0\nINSERT\n8\n0\n2\n" + top
             + "\n10\n0\n20\n1000\n30\n0\n70\n1000\n71\n1000\n44\n20\n45\n100\n";
     return text + "0\nENDSEC\n0\nEOF\n";
+}
+
+// What the walk sees of an entity: whether it has extents and which, its own segments and the
+// block definitions' outlines it shows.
+using OutlineVisit =
+    std::function<void(const AcDbEntity* entity, bool measured, const AcDbExtents& extents,
+                       const zhost::Segments& own, const std::vector<zhost::ShownOutline>& shown)>;
+
+// Opens the drawing text and measures and outlines each entity of model space once, as a
+// selection does. False, with the reason in `error`, when the drawing does not open.
+inline bool outlineEachEntity(const std::string& text, const OutlineVisit& see,
+                              std::string* error = nullptr)
+{
+    std::string reason;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &reason));
+    if (!db) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    zhost::forEachReadableEntity(zhost::blockRecordId(db.get(), ACDB_MODEL_SPACE),
+                                 [&](AcDbObjectId, const AcDbEntity* entity) {
+                                     AcDbExtents extents;
+                                     const bool measured =
+                                         entity->getGeomExtents(extents) == Acad::eOk;
+                                     zhost::Segments own;
+                                     std::vector<zhost::ShownOutline> shown;
+                                     zhost::entityOutline(entity, own, shown);
+                                     see(entity, measured, extents, own, shown);
+                                 });
+    return true;
 }
 
 } // namespace zentatest
