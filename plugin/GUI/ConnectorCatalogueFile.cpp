@@ -54,8 +54,7 @@ std::optional<QStringList> ConnectorCatalogueFile::Read(const QString& path)
 
 bool ConnectorCatalogueFile::Write(const QString& path, const QStringList& names)
 {
-    if (zenta::IsResourceName(path))
-        return false;
+    // A resource name is refused by the writer, as for every export.
     QByteArray contents;
     for (const QString& name : names)
         contents += name.toUtf8() + '\n';

@@ -12,7 +12,6 @@
 namespace {
 
 const wchar_t* const kAssignmentApp = L"ZENTAEquipmentAssignment";
-const wchar_t* const kAdvancedCablingApp = L"QORMAdvancedCabling";
 
 // The application name followed by the values as text groups; the caller frees it.
 resbuf* textRecord(const AcString& applicationName, const std::vector<AcString>& values)
@@ -76,7 +75,7 @@ Acad::ErrorStatus XDataClass::AttachXDataToObject(const AcDbObjectId& objectId,
 Acad::ErrorStatus XDataClass::AttachXDataToObjectAdvancedCabling(const AcDbObjectId& objectId,
                                                                  const AcString& cableNumber)
 {
-    return writeRecord(objectId, AcString(kAdvancedCablingApp),
+    return writeRecord(objectId, AcString(kMarkerApplication),
                        [&] { return std::vector<AcString>{cableNumber}; });
 }
 
@@ -107,7 +106,7 @@ bool XDataClass::AcceptsNewCable(const AcString& cableNumber, const AcString& ou
 {
     // A new object holds no data yet: a blank one stands for it.
     const AcDbMText blank;
-    if (markers && !AcceptsTexts(&blank, AcString(kAdvancedCablingApp), {cableNumber}))
+    if (markers && !AcceptsTexts(&blank, AcString(kMarkerApplication), {cableNumber}))
         return false;
     return AcceptsTexts(&blank, AcString(kReportApplication), {cableNumber, outputEnd, inputEnd});
 }

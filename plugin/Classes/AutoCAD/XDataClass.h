@@ -14,6 +14,8 @@ class XDataClass
 public:
     // The application of the cable-number texts' report data.
     static constexpr const wchar_t* kReportApplication = L"QORMMarkCablesReport";
+    // The application of the cable-end markers' data: the cable number.
+    static constexpr const wchar_t* kMarkerApplication = L"QORMAdvancedCabling";
 
     // "ZENTAEquipmentAssignment": Family, Description, Quantity per assignment, in list order.
     // An empty list removes the record.

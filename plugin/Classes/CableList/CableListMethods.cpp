@@ -23,7 +23,7 @@ using zenta::ResbufChain;
 namespace {
 
 const ACHAR* const kReportApp = XDataClass::kReportApplication;
-const ACHAR* const kMarkerApp = L"QORMAdvancedCabling";
+const ACHAR* const kMarkerApp = XDataClass::kMarkerApplication;
 constexpr short kTextCode = 1000;
 
 // The report row "number|output end|input end" of a report chain; empty when the chain holds
