@@ -147,8 +147,9 @@ TEST_F(AppDocuments, FileNamesMayBeEmptyOrWithoutFolder)
 
 namespace {
 
-// Edits of objects already in the drawing count as changes as much as new objects do: the
-// interactive host asks before it closes or opens over a changed drawing.
+// Edits of objects already in the drawing count as changes as much as new objects do, and only
+// changes that stay in the drawing count: the interactive host asks before it closes or opens
+// over a changed drawing, and only then.
 struct EditCase
 {
     const char* name;
@@ -181,7 +182,7 @@ Acad::ErrorStatus changeObject(AcDbObjectId id, Change change,
 
 } // namespace
 
-TEST_P(DocumentChanges, EditOfAnExistingObjectMarksTheDocument)
+TEST_P(DocumentChanges, OnlyChangesThatStayMarkTheDocument)
 {
     AcDbDatabase* db = database();
     const AcDbObjectId line =
@@ -213,6 +214,31 @@ INSTANTIATE_TEST_SUITE_P(
                          line, [](AcDbLine*) { return Acad::eOk; }, AcDb::kForRead);
                  },
                  false},
+        EditCase{"nothing", [](AcDbDatabase*, AcDbObjectId, AcDbObjectId) { return Acad::eOk; },
+                 false},
+        EditCase{"model space opened for write and closed",
+                 [](AcDbDatabase* db, AcDbObjectId, AcDbObjectId) {
+                     return changeObject<AcDbBlockTableRecord>(
+                         db->currentSpaceId(), [](AcDbBlockTableRecord*) { return Acad::eOk; });
+                 },
+                 false},
+        // A marker a command draws for a moment and erases again.
+        EditCase{"a marker added and erased again",
+                 [](AcDbDatabase*, AcDbObjectId, AcDbObjectId) {
+                     return changeObject<AcDbCircle>(apptest::addCircle(5, 0, 2),
+                                                     [](AcDbCircle* c) { return c->erase(); });
+                 },
+                 false},
+        EditCase{"current layer set to itself",
+                 [](AcDbDatabase* db, AcDbObjectId, AcDbObjectId) {
+                     return db->setClayer(db->clayer());
+                 },
+                 false},
+        EditCase{"an entity added",
+                 [](AcDbDatabase*, AcDbObjectId, AcDbObjectId) {
+                     return apptest::addCircle(5, 0, 2).isNull() ? Acad::eNullObjectId : Acad::eOk;
+                 },
+                 true},
         EditCase{"line moved",
                  [](AcDbDatabase*, AcDbObjectId line, AcDbObjectId) {
                      return changeObject<AcDbLine>(
@@ -263,72 +289,3 @@ INSTANTIATE_TEST_SUITE_P(
             [](AcDbDatabase* db, AcDbObjectId, AcDbObjectId layer) { return db->setClayer(layer); },
             true}),
     zentatest::CaseName());
-
-TEST_F(AppDocuments, DrawingCountsAsChangedOnlyByChangesThatStayInIt)
-{
-    // Each done to a saved drawing with a line and a second layer.
-    struct Case
-    {
-        const char* what;
-        std::function<void(AcDbDatabase*, AcDbObjectId line, AcDbObjectId layer)> act;
-        bool changed;
-    };
-    const auto openLine = [](AcDbObjectId line, const std::function<void(AcDbLine*)>& use) {
-        AcDbLine* opened = nullptr;
-        ASSERT_EQ(acdbOpenObject(opened, line, AcDb::kForWrite), Acad::eOk);
-        use(opened);
-        opened->close();
-    };
-    const Case cases[] = {
-        {"nothing", [](AcDbDatabase*, AcDbObjectId, AcDbObjectId) {}, false},
-        {"model space opened for write and closed",
-         [](AcDbDatabase* db, AcDbObjectId, AcDbObjectId) {
-             AcDbBlockTableRecord* space = nullptr;
-             ASSERT_EQ(acdbOpenObject(space, db->currentSpaceId(), AcDb::kForWrite), Acad::eOk);
-             space->close();
-         },
-         false},
-        {"a marker added and erased again",
-         [](AcDbDatabase*, AcDbObjectId, AcDbObjectId) {
-             const AcDbObjectId marker = apptest::addCircle(5, 0, 2);
-             AcDbCircle* circle = nullptr;
-             ASSERT_EQ(acdbOpenObject(circle, marker, AcDb::kForWrite), Acad::eOk);
-             circle->erase();
-             circle->close();
-         },
-         false},
-        {"the current layer set to itself",
-         [](AcDbDatabase* db, AcDbObjectId, AcDbObjectId) { db->setClayer(db->clayer()); }, false},
-        {"an entity added",
-         [](AcDbDatabase*, AcDbObjectId, AcDbObjectId) { apptest::addCircle(5, 0, 2); }, true},
-        {"an entity changed",
-         [&](AcDbDatabase*, AcDbObjectId line, AcDbObjectId) {
-             openLine(line, [](AcDbLine* l) { l->setColorIndex(1); });
-         },
-         true},
-        {"an entity of the drawing erased",
-         [&](AcDbDatabase*, AcDbObjectId line, AcDbObjectId) {
-             openLine(line, [](AcDbLine* l) { l->erase(); });
-         },
-         true},
-        {"the current layer set to another",
-         [](AcDbDatabase* db, AcDbObjectId, AcDbObjectId layer) { db->setClayer(layer); }, true},
-    };
-    for (const Case& c : cases) {
-        AcApDocument* doc = zhost::newDocument();
-        AcDbDatabase* db = doc->database();
-        const AcDbObjectId line = apptest::addLine(0, 0, 10, 0);
-        AcDbLayerTable* layers = nullptr;
-        ASSERT_EQ(db->getLayerTable(layers, AcDb::kForWrite), Acad::eOk);
-        auto* record = new AcDbLayerTableRecord;
-        record->setName(L"Other");
-        AcDbObjectId layer;
-        ASSERT_EQ(layers->add(layer, record), Acad::eOk);
-        record->close();
-        layers->close();
-        zhost::markDocumentSaved(doc);
-        EXPECT_FALSE(zhost::isDocumentModified(doc)) << c.what;
-        c.act(db, line, layer);
-        EXPECT_EQ(zhost::isDocumentModified(doc), c.changed) << c.what;
-    }
-}
