@@ -140,4 +140,18 @@ std::vector<std::string> rowTexts(const QList<EquipmentItem>& rows)
     return texts;
 }
 
+std::vector<std::string> fullTexts(const QList<EquipmentItem>& rows)
+{
+    std::vector<std::string> texts;
+    for (const EquipmentItem& row : rows) {
+        std::string text = rowText(row);
+        for (const HardOption& o : row.hardOptions)
+            text += "|hard:" + o.Manufacturer + "/" + o.Model + "/" + o.OptName;
+        for (const SoftOption& o : row.softOptions)
+            text += "|soft:" + o.Manufacturer + "/" + o.Model + "/" + o.OptName;
+        texts.push_back(text);
+    }
+    return texts;
+}
+
 } // namespace eqdraw

@@ -64,5 +64,7 @@ bool isErased(const AcDbObjectId& id);
 // Number|Type|Sysname|Manufacturer|Model|Description|Quantity|Power|Location|IP|W|H|D|inRack
 std::string rowText(const EquipmentItem& row);
 std::vector<std::string> rowTexts(const QList<EquipmentItem>& rows);
+// The row texts with each device's option lists.
+std::vector<std::string> fullTexts(const QList<EquipmentItem>& rows);
 
 } // namespace eqdraw

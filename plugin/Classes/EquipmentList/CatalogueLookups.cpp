@@ -1,11 +1,9 @@
 #include "Classes/EquipmentList/CatalogueLookups.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <system_error>
 #include <thread>
 
@@ -13,7 +11,6 @@
 
 #include "Classes/EquipmentList/CatalogueScan.h"
 #include "Classes/Platform/FileSignature.h"
-#include "Classes/Platform/PageAdvice.h"
 #include "Classes/Platform/Workers.h"
 #include "GUI/SqliteMethods.h"
 
@@ -161,82 +158,51 @@ private:
     std::string m_sizes[3];
 };
 
-struct CatalogueAnswers::Slot
+namespace {
+
+// The rows of the files as the answer table takes them.
+class AnswerRows
 {
-    uint64_t hash = 0;
-    uint32_t file = 0; // 1-based; 0: empty
-    uint32_t row = 0;
+public:
+    explicit AnswerRows(const std::vector<std::unique_ptr<CatalogueFileRows>>& files)
+        : m_files(files)
+    {
+    }
+    size_t files() const { return m_files.size(); }
+    size_t rows(size_t file) const { return m_files[file]->rows().size(); }
+    uint64_t hash(size_t file, size_t row) const { return m_files[file]->rows()[row].hash; }
+    std::string_view key(size_t file, size_t row) const
+    {
+        const CatalogueFileRows& rows = *m_files[file];
+        return rows.view(rows.rows()[row].key);
+    }
+
+private:
+    const std::vector<std::unique_ptr<CatalogueFileRows>>& m_files;
 };
 
-void CatalogueAnswers::FreeSlots::operator()(Slot* table) const
-{
-    std::free(table);
-}
+} // namespace
 
 CatalogueAnswers::CatalogueAnswers(std::vector<std::unique_ptr<CatalogueFileRows>> files)
     : m_files(std::move(files))
 {
-    size_t rows = 0;
     for (const auto& file : m_files) {
-        rows += file->rows().size();
         if (file->opened())
             m_catalogues.insert(file->stem());
         m_complete = m_complete && !file->isLocked();
     }
-    size_t capacity = kPartitions * 16;
-    while (capacity < 2 * rows)
-        capacity *= 2;
-    const size_t perPartition = capacity / kPartitions;
-    m_mask = perPartition - 1;
-    // Some megabytes for the catalogues of a real installation: each partition's pages are
-    // touched by the thread that fills it.
-    m_slots.reset(static_cast<Slot*>(std::malloc(capacity * sizeof(Slot))));
-    if (!m_slots)
-        throw std::bad_alloc();
-    zenta::adviseHugePages(m_slots.get(), capacity * sizeof(Slot));
-    // Open addressing, a table per partition of the hashes: a key's first row takes the slot,
-    // later ones find it taken. Every row of a key falls in one partition, filled in folder and
-    // table order by one thread, so the partitions are filled side by side.
-    RunOnWorkers(kPartitions, BackgroundThreads() + 1, [this, perPartition](size_t partition) {
-        Slot* const own = m_slots.get() + partition * perPartition;
-        std::uninitialized_value_construct_n(own, perPartition);
-        for (uint32_t f = 0; f < m_files.size(); ++f) {
-            const CatalogueFileRows& file = *m_files[f];
-            const std::vector<CatalogueFileRows::Row>& fileRows = file.rows();
-            for (uint32_t r = 0; r < fileRows.size(); ++r) {
-                // Slots lie far apart: each is asked for some rows before it is needed.
-                constexpr uint32_t kAhead = 16;
-                if (r + kAhead < fileRows.size()) {
-                    const uint64_t ahead = fileRows[r + kAhead].hash;
-                    if (partitionOf(ahead) == partition)
-                        __builtin_prefetch(own + (ahead & m_mask));
-                }
-                const CatalogueFileRows::Row& row = fileRows[r];
-                if (partitionOf(row.hash) != partition)
-                    continue;
-                Slot& slot = m_slots.get()[slotFor(row.hash, file.view(row.key))];
-                if (slot.file == 0)
-                    slot = {row.hash, f + 1, r};
-            }
-        }
-    });
+    // A key's first row takes its slot, later ones find it taken.
+    m_table.fill(AnswerRows(m_files), BackgroundThreads() + 1);
 }
 
 CatalogueAnswers::~CatalogueAnswers() = default;
 
-size_t CatalogueAnswers::slotFor(uint64_t hash, std::string_view key) const
+uint64_t CatalogueAnswers::keyHash(char kind, std::string_view owner, std::string_view name)
 {
-    const size_t base = partitionOf(hash) * (m_mask + 1);
-    for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
-        const Slot& slot = m_slots.get()[base + i];
-        if (slot.file == 0)
-            return base + i;
-        if (slot.hash == hash) {
-            const CatalogueFileRows& file = *m_files[slot.file - 1];
-            if (file.view(file.rows()[slot.row].key) == key)
-                return base + i;
-        }
-    }
+    std::string key;
+    startKey(key, static_cast<Kind>(kind), owner);
+    key.append(name);
+    return std::hash<std::string_view>()(key);
 }
 
 const std::string_view* CatalogueAnswers::texts(char kind, std::string_view owner,
@@ -248,11 +214,12 @@ const std::string_view* CatalogueAnswers::texts(char kind, std::string_view owne
     std::string key;
     startKey(key, static_cast<Kind>(kind), owner);
     key.append(name);
-    const Slot& slot = m_slots.get()[slotFor(std::hash<std::string_view>()(key), key)];
-    if (slot.file == 0)
+    const zenta::equipmentlist::FirstRowTable::Slot* slot =
+        m_table.find(AnswerRows(m_files), std::hash<std::string_view>()(key), key);
+    if (!slot)
         return nullptr;
-    const CatalogueFileRows& file = *m_files[slot.file - 1];
-    const CatalogueFileRows::Row& row = file.rows()[slot.row];
+    const CatalogueFileRows& file = *m_files[slot->file - 1];
+    const CatalogueFileRows::Row& row = file.rows()[slot->row];
     for (size_t i = 0; i < 3; ++i)
         found[i] = file.view(row.texts[i]);
     return found;

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Classes/EquipmentList/FirstRowTable.h"
 #include "Classes/Records/Dimensions.h"
 
 class CatalogueFileRows;
@@ -38,22 +39,11 @@ public:
     // The sizes of the first entry whose model, upper-cased, is `upperModel`, in the file named
     // for the catalogue; false when none (or the file has no size columns).
     bool sizes(std::string_view catalogue, std::string_view upperModel, Dimensions& value) const;
+    // The hash of an entry's key, which places it in the table: of a device ('D', manufacturer,
+    // model), an option ('O', manufacturer, name) or sizes ('S', catalogue, upper-cased model).
+    static uint64_t keyHash(char kind, std::string_view owner, std::string_view name);
 
 private:
-    struct Slot;
-    struct FreeSlots
-    {
-        void operator()(Slot* table) const;
-    };
-    // The table is built in this many partitions of the hashes, one per thread at a time.
-    static constexpr int kPartitionBits = 4;
-    static constexpr size_t kPartitions = size_t(1) << kPartitionBits;
-    static size_t partitionOf(uint64_t hash)
-    {
-        return static_cast<size_t>(hash >> (64 - kPartitionBits));
-    }
-    // The slot holding this key, or the empty slot where it would go.
-    size_t slotFor(uint64_t hash, std::string_view key) const;
     // The texts of the first row with this key (a comment, or the three sizes); null when none.
     const std::string_view* texts(char kind, std::string_view owner, std::string_view name,
                                   std::string_view (&found)[3]) const;
@@ -63,9 +53,7 @@ private:
     std::vector<std::unique_ptr<CatalogueFileRows>> m_files;
     std::unordered_set<std::string> m_catalogues;
     bool m_complete = true;
-    std::unique_ptr<Slot, FreeSlots> m_slots;
-    // Of the slots of a partition.
-    size_t m_mask = 0;
+    zenta::equipmentlist::FirstRowTable m_table;
 };
 
 // The catalogue files as the equipment list reads them: the folder's signature from one build to

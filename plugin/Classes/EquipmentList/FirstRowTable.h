@@ -1,0 +1,150 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "Classes/Platform/PageAdvice.h"
+#include "Classes/Platform/Workers.h"
+
+namespace zenta::equipmentlist {
+
+// Where the first row of each key lies among rows given file after file, row after row: an
+// open-addressed table in partitions of the hashes, filled side by side, one thread per
+// partition, each in folder and table order. A partition has room for twice the rows hashed
+// into it, counted before it is filled, so it never fills: every insert and look-up meets an
+// empty slot, whatever the keys.
+//
+// A source gives: size_t files() const; size_t rows(size_t file) const;
+// uint64_t hash(size_t file, size_t row) const; std::string_view key(size_t file, size_t row)
+// const. Equal keys have equal hashes. Look-ups may come from several threads at once.
+class FirstRowTable
+{
+public:
+    struct Slot
+    {
+        uint64_t hash = 0;
+        uint32_t file = 0; // 1-based; 0: empty
+        uint32_t row = 0;
+    };
+
+    static constexpr int kPartitionBits = 4;
+    static constexpr size_t kPartitions = size_t(1) << kPartitionBits;
+    // The fewest slots of a partition.
+    static constexpr size_t kSmallest = 16;
+
+    static size_t partitionOf(uint64_t hash)
+    {
+        return static_cast<size_t>(hash >> (64 - kPartitionBits));
+    }
+
+    template <class Source>
+    void fill(const Source& source, size_t threads)
+    {
+        if (source.files() > UINT32_MAX - 1)
+            throw std::length_error("too many catalogue files");
+        // Rows per partition, counted file by file side by side.
+        std::vector<std::array<size_t, kPartitions>> counts(source.files());
+        RunOnWorkers(source.files(), threads, [&source, &counts](size_t f) {
+            std::array<size_t, kPartitions>& own = counts[f];
+            own.fill(0);
+            const size_t rows = source.rows(f);
+            if (rows > UINT32_MAX)
+                throw std::length_error("too many catalogue rows");
+            for (size_t r = 0; r < rows; ++r)
+                ++own[partitionOf(source.hash(f, r))];
+        });
+        size_t capacity = 0;
+        for (size_t p = 0; p < kPartitions; ++p) {
+            size_t rows = 0;
+            for (const auto& file : counts)
+                rows += file[p];
+            size_t room = kSmallest;
+            while (room < 2 * rows)
+                room *= 2;
+            m_partitions[p] = {capacity, room - 1};
+            capacity += room;
+        }
+        // Some megabytes for the catalogues of a real installation: each partition's pages are
+        // touched by the thread that fills it.
+        m_slots.reset(static_cast<Slot*>(std::malloc(capacity * sizeof(Slot))));
+        if (!m_slots)
+            throw std::bad_alloc();
+        zenta::adviseHugePages(m_slots.get(), capacity * sizeof(Slot));
+        RunOnWorkers(kPartitions, threads, [this, &source](size_t partition) {
+            const Partition& part = m_partitions[partition];
+            Slot* const own = m_slots.get() + part.base;
+            std::uninitialized_value_construct_n(own, part.mask + 1);
+            for (size_t f = 0; f < source.files(); ++f) {
+                const size_t rows = source.rows(f);
+                for (size_t r = 0; r < rows; ++r) {
+                    // Slots lie far apart: each is asked for some rows before it is needed.
+                    constexpr size_t kAhead = 16;
+                    if (r + kAhead < rows) {
+                        const uint64_t ahead = source.hash(f, r + kAhead);
+                        if (partitionOf(ahead) == partition)
+                            __builtin_prefetch(own + (ahead & part.mask));
+                    }
+                    const uint64_t hash = source.hash(f, r);
+                    if (partitionOf(hash) != partition)
+                        continue;
+                    Slot* slot = slotFor(source, hash, source.key(f, r));
+                    if (!slot) // cannot be: the partition has room for all its rows
+                        throw std::length_error("catalogue answer table full");
+                    if (slot->file == 0)
+                        *slot = {hash, static_cast<uint32_t>(f + 1), static_cast<uint32_t>(r)};
+                }
+            }
+        });
+    }
+
+    // The slot of the first row with this key; null when none.
+    template <class Source>
+    const Slot* find(const Source& source, uint64_t hash, std::string_view key) const
+    {
+        if (!m_slots)
+            return nullptr;
+        const Slot* slot = slotFor(source, hash, key);
+        return slot && slot->file != 0 ? slot : nullptr;
+    }
+
+private:
+    struct Partition
+    {
+        size_t base = 0;
+        size_t mask = 0; // its slots less one
+    };
+    struct FreeSlots
+    {
+        void operator()(Slot* table) const { std::free(table); }
+    };
+
+    // The slot holding this key, or the empty slot where it would go; null only when every
+    // slot of its partition was met, which the sizing rules out.
+    template <class Source>
+    Slot* slotFor(const Source& source, uint64_t hash, std::string_view key) const
+    {
+        const Partition& part = m_partitions[partitionOf(hash)];
+        Slot* const own = m_slots.get() + part.base;
+        size_t i = hash & part.mask;
+        for (size_t probes = 0; probes <= part.mask; ++probes, i = (i + 1) & part.mask) {
+            Slot& slot = own[i];
+            if (slot.file == 0)
+                return &slot;
+            if (slot.hash == hash && source.key(slot.file - 1, slot.row) == key)
+                return &slot;
+        }
+        return nullptr;
+    }
+
+    std::array<Partition, kPartitions> m_partitions{};
+    std::unique_ptr<Slot, FreeSlots> m_slots;
+};
+
+} // namespace zenta::equipmentlist

@@ -1,0 +1,209 @@
+// The catalogue answers of the equipment list (the files scanned side by side, the answer table)
+// against the plain reader: catalogues whose entries crowd one part of the table, generated
+// catalogues of every size to thousands of rows.
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Classes/EquipmentList/CatalogueLookups.h"
+#include "Classes/EquipmentList/EquipmentListMethods.h"
+#include "Classes/EquipmentList/FirstRowTable.h"
+#include "GUI/SqliteMethods.h"
+#include "SampleCatalogue.h"
+#include "equipment_support.h"
+#include "equipmentlistreference.h"
+#include "timebound.h"
+#include "zentatest.h"
+
+using namespace eqdraw;
+using zenta::equipmentlist::FirstRowTable;
+
+namespace {
+
+class CatalogueAnswersTest : public ZentaTest
+{
+protected:
+    void SetUp() override
+    {
+        ZentaTest::SetUp();
+        QString error;
+        ASSERT_TRUE(zenta::sample::buildCatalogue(QDir::homePath(), &error)) << error.toStdString();
+    }
+
+    // Runs the schema, then `insert` once per row of values, in one transaction.
+    static void writeCatalogue(const std::string& name, const char* schema, const char* insert,
+                               const std::vector<std::vector<std::string>>& rows)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(SqliteMethods::GetDatabasePath(name).c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        if (!rows.empty()) {
+            ASSERT_EQ(sqlite3_prepare_v2(db, insert, -1, &statement, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(db);
+        }
+        for (const std::vector<std::string>& row : rows) {
+            for (size_t i = 0; i < row.size(); ++i) {
+                // "\x01" stands for NULL; "#" before a number binds the number.
+                if (row[i] == "\x01")
+                    sqlite3_bind_null(statement, int(i + 1));
+                else if (!row[i].empty() && row[i][0] == '#')
+                    sqlite3_bind_double(statement, int(i + 1), std::stod(row[i].substr(1)));
+                else
+                    sqlite3_bind_text(statement, int(i + 1), row[i].data(), int(row[i].size()),
+                                      SQLITE_TRANSIENT);
+            }
+            ASSERT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(db);
+            sqlite3_reset(statement);
+        }
+        sqlite3_finalize(statement);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+
+    // Both readers on the drawing, twice for the fast one (the second answers from what the
+    // first kept); in a child process stopped after a while, so a build that never ends fails.
+    static void expectSameRowsWithinTime(const std::string& what)
+    {
+        const zentatest::TimeBoundRun run = zentatest::runWithinTime(
+            [] {
+                const std::vector<std::string> plain =
+                    fullTexts(reference::GetEquipmentListFromDrawingPlain());
+                for (int build = 0; build < 2; ++build)
+                    if (fullTexts(EquipmentListMethods::GetEquipmentListFromDrawing()) != plain)
+                        return 1;
+                return 0;
+            },
+            60);
+        ASSERT_TRUE(run.finished) << what << ": the list was not built within 60 s";
+        if (run.exitCode != 0) {
+            // The child said they differ: show how.
+            const std::vector<std::string> plain =
+                fullTexts(reference::GetEquipmentListFromDrawingPlain());
+            EXPECT_EQ(fullTexts(EquipmentListMethods::GetEquipmentListFromDrawing()), plain)
+                << what;
+        }
+    }
+};
+
+constexpr const char* kSchema =
+    "CREATE TABLE Full_Table (Manufacturer TEXT, Model TEXT, Comment TEXT, Width NUMERIC, "
+    "Height NUMERIC, Depth NUMERIC);"
+    "CREATE TABLE Options (Manufacturer TEXT, Model TEXT, Comment TEXT, OptName TEXT);"
+    "CREATE TABLE Options_Hard (Manufacturer TEXT, Model TEXT, Comment TEXT, OptName TEXT);";
+constexpr const char* kDeviceRow = "INSERT INTO Full_Table VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+
+// Names whose answer keys all fall in one partition of the answer table, found by trying.
+std::vector<std::string> crowdedNames(size_t count, char kind, const std::string& owner,
+                                      bool sizesToo)
+{
+    std::vector<std::string> names;
+    for (int i = 0; names.size() < count; ++i) {
+        const std::string name = "N " + std::to_string(i);
+        if (FirstRowTable::partitionOf(CatalogueAnswers::keyHash(kind, owner, name)) != 0)
+            continue;
+        if (sizesToo
+            && FirstRowTable::partitionOf(CatalogueAnswers::keyHash('S', owner, name)) != 0)
+            continue;
+        names.push_back(name);
+    }
+    return names;
+}
+
+// A catalogue whose devices, sizes and options all fall in one partition of the answer table,
+// far more than an even share: the list is built, as the plain reader builds it, and models the
+// catalogue lacks but that fall in the same partition are looked up in vain.
+TEST_F(CatalogueAnswersTest, EntriesCrowdedIntoOnePartitionAreListed)
+{
+    const std::vector<std::string> models = crowdedNames(320, 'D', "Crowded", true);
+    const std::vector<std::string> options = crowdedNames(120, 'O', "Crowded", false);
+    std::vector<std::vector<std::string>> devices;
+    for (size_t i = 0; i < 300; ++i)
+        devices.push_back({"Crowded", models[i], "Model " + std::to_string(i),
+                           "#" + std::to_string(i), "2", "3"});
+    std::vector<std::vector<std::string>> optionRows;
+    for (size_t i = 0; i < options.size(); ++i)
+        optionRows.push_back({"Crowded", models[i], "Option " + std::to_string(i), options[i]});
+    writeCatalogue("Crowded", kSchema, kDeviceRow, devices);
+    writeCatalogue("Crowded", "", "INSERT INTO Options VALUES (?1, ?2, ?3, ?4)", optionRows);
+    // Listed models and, from 300 on, models of the same partition the catalogue lacks.
+    for (size_t i = 0; i < 320; i += 8)
+        device(L"C" + std::to_wstring(i),
+               L"Crowded " + QString::fromStdString(models[i]).toStdWString(),
+               {{L"OPTION 1", QString::fromStdString(options[i % options.size()]).toStdWString()}},
+               10.0 * double(i));
+    expectSameRowsWithinTime("crowded catalogue");
+    const std::vector<std::string> rows =
+        fullTexts(EquipmentListMethods::GetEquipmentListFromDrawing());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NE(rows[0].find("|Crowded|N "), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find("|Model 0|"), std::string::npos) << rows[0];
+}
+
+// Generated catalogues of every size from none to thousands of rows: models in other letter
+// cases, repeated in a file and across files, sizes of every storage class, options soft and
+// hard; a drawing of their models and of models none holds. Both readers list the same rows.
+TEST_F(CatalogueAnswersTest, GeneratedCataloguesReadAsThePlainReader)
+{
+    uint32_t state = 777;
+    const auto next = [&state](uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    const std::string makers[] = {"Gen", "gen", "Zeta"};
+    const std::string sizes[] = {"#12", "#12.5", "7,25", "\x01", "x", "#-0", "#1e300", ""};
+    const auto modelName = [&](uint32_t range) {
+        const uint32_t n = next(range);
+        return std::string(next(4) == 0 ? "g " : "G ") + std::to_string(n);
+    };
+    int placed = 0;
+    for (const size_t rows : {0, 1, 2, 3, 17, 120, 700, 3000}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        const std::string files[] = {"Gen" + std::to_string(rows), "Zeta" + std::to_string(rows)};
+        const uint32_t range = uint32_t(rows / 3 + 2);
+        for (const std::string& file : files) {
+            std::vector<std::vector<std::string>> devices;
+            std::vector<std::vector<std::string>> soft;
+            std::vector<std::vector<std::string>> hard;
+            for (size_t i = 0; i < rows / 2; ++i) {
+                const std::string maker = makers[next(3)];
+                devices.push_back({maker, modelName(range), file + " #" + std::to_string(i),
+                                   sizes[next(8)], sizes[next(8)], sizes[next(8)]});
+                if (next(2))
+                    soft.push_back({maker, modelName(range), "soft " + std::to_string(i),
+                                    "O" + std::to_string(next(range))});
+                if (next(3) == 0)
+                    hard.push_back({maker, modelName(range), "hard " + std::to_string(i),
+                                    "H" + std::to_string(next(range))});
+            }
+            writeCatalogue(file, kSchema, kDeviceRow, devices);
+            writeCatalogue(file, "", "INSERT INTO Options VALUES (?1, ?2, ?3, ?4)", soft);
+            writeCatalogue(file, "", "INSERT INTO Options_Hard VALUES (?1, ?2, ?3, ?4)", hard);
+        }
+        // The catalogues' makers under the files' names too, so sizes are found.
+        for (int i = 0; i < 30; ++i, ++placed) {
+            const std::string maker = next(3) == 0 ? makers[next(3)] : files[next(2)];
+            const std::wstring model =
+                QString::fromStdString(maker + " " + modelName(range)).toStdWString();
+            Tags more{{L"OPTION 1", L"O" + std::to_wstring(next(range))}};
+            if (next(2))
+                more.push_back({L"HARD OPTION 1", L"H" + std::to_wstring(next(range))});
+            device(L"G" + std::to_wstring(placed), model, more, 10.0 * placed);
+        }
+        expectSameRowsWithinTime(std::to_string(rows) + " rows");
+        if (HasFailure())
+            return;
+        for (const std::string& file : files)
+            QFile::remove(QString::fromStdString(SqliteMethods::GetDatabasePath(file)));
+    }
+}
+
+} // namespace
