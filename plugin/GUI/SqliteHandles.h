@@ -152,17 +152,6 @@ Record readFirst(const std::string& path, const std::string& sql, const std::str
     return make(statement.get());
 }
 
-// A statement "<head> NOT INDEXED <tail>", where head ends with the table read: its rows come in
-// table order, as SELECT * gives them, even where an index holds every column read and would
-// give its own order. A table that takes no index clause (a virtual one) is read as it comes.
-inline bool prepareInTableOrder(Statement& statement, sqlite3* db, const std::string& head,
-                                const std::string& tail,
-                                const std::vector<std::string>& params = {})
-{
-    return statement.prepare(db, head + " NOT INDEXED" + tail, params)
-           || statement.prepare(db, head + tail, params);
-}
-
 // A table or column name as an SQL identifier.
 inline std::string quoteIdentifier(const std::string& name)
 {
@@ -174,6 +163,59 @@ inline std::string quoteIdentifier(const std::string& name)
     }
     quoted += '"';
     return quoted;
+}
+
+// Whether `table` is an ordinary table of the file, whose rows NOT INDEXED keeps in table order.
+// A view takes the clause and loses it when SQLite flattens the view into the query, so an index
+// of the table under it can still give its own order; a virtual table refuses it.
+inline bool isOrdinaryTable(sqlite3* db, const std::string& table)
+{
+    Statement statement;
+    if (!statement.prepare(db,
+                           "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1 "
+                           "COLLATE NOCASE",
+                           {table})
+        || statement.step() != SQLITE_ROW)
+        return false;
+    const unsigned char* sql = sqlite3_column_text(statement.get(), 0);
+    return sql && sqlite3_strnicmp(reinterpret_cast<const char*>(sql), "CREATE VIRTUAL", 14) != 0;
+}
+
+// A statement reading `columns` (names as SQL takes them, unquoted) of `table`, then `tail`, whose
+// rows come in table order, as SELECT * gives them, even where an index holds every column read and
+// would give its own order: on an ordinary table "SELECT columns FROM table NOT INDEXED tail"; on a
+// view or a virtual table, which keep no order but the one SELECT * gives, "SELECT * FROM table
+// tail". `at` gives the place of each column in the statement's rows (the first of its name, as SQL
+// finds names). False when a column is missing.
+inline bool prepareInTableOrder(Statement& statement, sqlite3* db, const std::string& table,
+                                const std::vector<std::string>& columns, const std::string& tail,
+                                const std::vector<std::string>& params, std::vector<int>& at)
+{
+    at.clear();
+    if (isOrdinaryTable(db, table)) {
+        std::string sql = "SELECT ";
+        for (size_t i = 0; i < columns.size(); ++i) {
+            sql += (i > 0 ? ", " : "") + columns[i];
+            at.push_back(static_cast<int>(i));
+        }
+        return statement.prepare(
+            db, sql + " FROM " + quoteIdentifier(table) + " NOT INDEXED" + tail, params);
+    }
+    if (!statement.prepare(db, "SELECT * FROM " + quoteIdentifier(table) + tail, params))
+        return false;
+    const int count = sqlite3_column_count(statement.get());
+    for (const std::string& column : columns) {
+        int found = -1;
+        for (int i = 0; i < count && found < 0; ++i) {
+            const char* name = sqlite3_column_name(statement.get(), i);
+            if (name && sqlite3_stricmp(name, column.c_str()) == 0)
+                found = i;
+        }
+        if (found < 0)
+            return false;
+        at.push_back(found);
+    }
+    return true;
 }
 
 // The text of a column of the current row; empty for NULL.

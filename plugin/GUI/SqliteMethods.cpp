@@ -421,27 +421,27 @@ Device SqliteMethods::GetDeviceInfo(const std::string& first, const std::string&
     if (!connection.openCatalogue(catalogueFile(name)))
         return device;
     Statement statement;
-    if (!prepareInTableOrder(statement, connection.db(),
-                             "SELECT Manuf, Mod, Sysname, INs, OUTs, Power, Options, Type, "
-                             "Options_Hard, User, Comment FROM "
-                                 + quoteIdentifier(table),
-                             " WHERE upper(Model) = ?1", {SqliteMethods::UpperAscii(model)}))
+    std::vector<int> at;
+    if (!prepareInTableOrder(statement, connection.db(), table,
+                             {"Manuf", "Mod", "Sysname", "INs", "OUTs", "Power", "Options", "Type",
+                              "Options_Hard", "User", "Comment"},
+                             " WHERE upper(Model) = ?1", {SqliteMethods::UpperAscii(model)}, at))
         return device;
     if (statement.step() != SQLITE_ROW)
         return device;
     // Each column on its own, so a NULL or a stray character in one field spoils no other.
     sqlite3_stmt* row = statement.get();
-    device.manufacturer = columnText(row, 0);
-    device.model = columnText(row, 1);
-    device.sysname = columnText(row, 2);
-    device.inputs = columnText(row, 3);
-    device.outputs = columnText(row, 4);
-    device.power = GetDouble(columnText(row, 5), 0);
-    device.softOptions = columnText(row, 6);
-    device.type = columnText(row, 7);
-    device.hardOptions = columnText(row, 8);
-    device.user = columnText(row, 9);
-    device.comment = columnText(row, 10);
+    device.manufacturer = columnText(row, at[0]);
+    device.model = columnText(row, at[1]);
+    device.sysname = columnText(row, at[2]);
+    device.inputs = columnText(row, at[3]);
+    device.outputs = columnText(row, at[4]);
+    device.power = GetDouble(columnText(row, at[5]), 0);
+    device.softOptions = columnText(row, at[6]);
+    device.type = columnText(row, at[7]);
+    device.hardOptions = columnText(row, at[8]);
+    device.user = columnText(row, at[9]);
+    device.comment = columnText(row, at[10]);
     return device;
 }
 
@@ -456,6 +456,8 @@ struct SqliteMethods::DimensionsLookup::Catalogue
 {
     Connection connection;
     Statement statement;
+    // Where the statement gives the width, height and depth.
+    std::vector<int> at;
     bool ready = false;
 };
 
@@ -473,19 +475,19 @@ Dimensions SqliteMethods::DimensionsLookup::get(const std::string& table, const 
     std::unique_ptr<Catalogue>& catalogue = m_catalogues[{table, name}];
     if (!catalogue) {
         catalogue = std::make_unique<Catalogue>();
-        catalogue->ready =
-            catalogue->connection.openCatalogue(catalogueFile(name))
-            && prepareInTableOrder(catalogue->statement, catalogue->connection.db(),
-                                   "SELECT Width, Height, Depth FROM " + quoteIdentifier(table),
-                                   " WHERE upper(Model) = ?1");
+        catalogue->ready = catalogue->connection.openCatalogue(catalogueFile(name))
+                           && prepareInTableOrder(catalogue->statement, catalogue->connection.db(),
+                                                  table, {"Width", "Height", "Depth"},
+                                                  " WHERE upper(Model) = ?1", {}, catalogue->at);
     }
     Dimensions dimensions;
     if (catalogue->ready) {
         Statement& statement = catalogue->statement;
         if (statement.rebind({upper}) && statement.step() == SQLITE_ROW) {
-            dimensions.width = GetDouble(columnText(statement.get(), 0), 0);
-            dimensions.height = GetDouble(columnText(statement.get(), 1), 0);
-            dimensions.depth = GetDouble(columnText(statement.get(), 2), 0);
+            const std::vector<int>& at = catalogue->at;
+            dimensions.width = GetDouble(columnText(statement.get(), at[0]), 0);
+            dimensions.height = GetDouble(columnText(statement.get(), at[1]), 0);
+            dimensions.depth = GetDouble(columnText(statement.get(), at[2]), 0);
         }
         // No read stays open on the file until the next model.
         sqlite3_reset(statement.get());

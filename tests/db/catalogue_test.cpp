@@ -239,6 +239,52 @@ TEST_F(DbCatalogue, TableNamesAreIdentifiers)
     EXPECT_EQ(SqliteMethods::GetSoftOptions("Testco", "dm-100").size(), 2u);
 }
 
+// Device rows read from an ordinary table, a view of all its columns and a view of some, each
+// under indexes that hold every column a reader takes: the first row of a model is the first that
+// SELECT * gives, never the first in an index's order; a view lacking a column gives no device.
+TEST_F(DbCatalogue, DeviceReadersTakeTheFirstRowAsSelectAllGivesIt)
+{
+    const std::string path = catalogue("Testco");
+    exec(path, "CREATE TABLE Devices (Model TEXT, Manuf TEXT, Mod TEXT, Sysname TEXT, INs TEXT, "
+               "OUTs TEXT, Power TEXT, Options TEXT, Type TEXT, Options_Hard TEXT, User TEXT, "
+               "Comment TEXT, Width TEXT, Height TEXT, Depth TEXT, Note TEXT);"
+               "INSERT INTO Devices VALUES ('V-1','Z','Zeta','S','','','1','','','','','c','1','2',"
+               "'3',''),('v-1','A','Alpha','S','','','1','','','','','c','4','5','6','');"
+               "CREATE INDEX InfoRead ON Devices (Manuf, Mod, Sysname, INs, OUTs, Power, Options, "
+               "Type, Options_Hard, User, Comment, Model);"
+               "CREATE INDEX SizesRead ON Devices (Width, Height, Depth, Model);"
+               "CREATE VIEW AllColumns AS SELECT * FROM Devices;"
+               "CREATE VIEW SomeColumns AS SELECT Manuf, Mod, Sysname, INs, OUTs, Power, Options, "
+               "Type, Options_Hard, User, Comment, Model, Width, Height, Depth FROM Devices;"
+               "CREATE VIEW NoUser AS SELECT Manuf, Mod, Sysname, INs, OUTs, Power, Options, Type, "
+               "Options_Hard, Comment, Model, Width, Height, Depth FROM Devices;");
+    struct Case
+    {
+        const char* table;
+        const char* model; // Mod of the first row; "" when no device
+        double width;
+    };
+    const Case cases[] = {
+        {"Devices", "Zeta", 1},
+        {"AllColumns", "Zeta", 1},
+        {"allcolumns", "Zeta", 1},
+        {"NoUser", "", 1},
+    };
+    SqliteMethods::DimensionsLookup lookup;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        EXPECT_EQ(SqliteMethods::GetDeviceInfo("", c.table, "Testco", "V-1").model, c.model);
+        EXPECT_DOUBLE_EQ(SqliteMethods::GetDeviceDimensions("", c.table, "Testco", "v-1").width,
+                         c.width);
+        EXPECT_DOUBLE_EQ(lookup.get(c.table, "Testco", "V-1").width, c.width);
+    }
+    // A view of the columns an index holds: the order SELECT * gives, whatever it is.
+    const std::vector<std::string> first =
+        SqliteMethods::ReturnList(path, "SELECT * FROM SomeColumns", "Mod");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(SqliteMethods::GetDeviceInfo("", "SomeColumns", "Testco", "V-1").model, first[0]);
+}
+
 TEST_F(DbCatalogue, GetDeviceDimensionsCases)
 {
     struct Case

@@ -1,6 +1,6 @@
 // The catalogue answers of the equipment list (the files scanned side by side, the answer table)
 // against the plain reader: catalogues whose entries crowd one part of the table, generated
-// catalogues of every size to thousands of rows.
+// catalogues of every size to thousands of rows, and catalogue tables that are views.
 #include <QDir>
 #include <QFile>
 
@@ -204,6 +204,45 @@ TEST_F(CatalogueAnswersTest, GeneratedCataloguesReadAsThePlainReader)
         for (const std::string& file : files)
             QFile::remove(QString::fromStdString(SqliteMethods::GetDatabasePath(file)));
     }
+}
+
+// Catalogue tables that are views over tables with indexes holding every column the list reads:
+// SQLite may answer a view's query from such an index, in the index's order. The list reads a
+// view as the plain reader does, so both give the same first row of a model, option and size.
+TEST_F(CatalogueAnswersTest, ViewsOverIndexedTablesReadAsThePlainReader)
+{
+    SqliteMethods::RunQuery(
+        SqliteMethods::GetDatabasePath("Viewed"),
+        "CREATE TABLE Devices (Manufacturer TEXT, Model TEXT, INs TEXT, Comment TEXT, "
+        "Width NUMERIC, Height NUMERIC, Depth NUMERIC);"
+        "CREATE TABLE Soft (Manufacturer TEXT, Model TEXT, Comment TEXT, OptName TEXT, "
+        "Note TEXT);"
+        "CREATE TABLE Hard (Manufacturer TEXT, Model TEXT, Comment TEXT, OptName TEXT);"
+        "INSERT INTO Devices VALUES ('Viewed','V 1','In','Zeta first',1,2,3),"
+        "('Viewed','v 1','In','Alpha second',4,5,6),('Viewed','V 1','In','Beta third',7,8,9);"
+        "INSERT INTO Soft VALUES ('Viewed','V 1','Zeta option','VO-1','x'),"
+        "('Viewed','V 1','Alpha option','VO-1','x');"
+        "INSERT INTO Hard VALUES ('Viewed','V 1','Zeta hard','VH-1'),"
+        "('Viewed','V 1','Alpha hard','VH-1');"
+        "CREATE INDEX DevicesRead ON Devices (Manufacturer, Model, Comment, Width, Height, Depth);"
+        "CREATE INDEX SizesRead ON Devices (Model, Width, Height, Depth);"
+        "CREATE INDEX SoftRead ON Soft (Manufacturer, OptName, Comment);"
+        "CREATE INDEX HardRead ON Hard (Comment, Manufacturer, OptName);"
+        // All columns of the table, a few of them, and only those the index holds.
+        "CREATE VIEW Full_Table AS SELECT * FROM Devices;"
+        "CREATE VIEW Options AS SELECT Manufacturer, Model, Comment, OptName FROM Soft;"
+        "CREATE VIEW Options_Hard AS SELECT Comment, Manufacturer, OptName FROM Hard;");
+    device(L"V1", L"Viewed V 1", {{L"HARD OPTION 1", L"VH-1"}, {L"OPTION 1", L"VO-1"}});
+    device(L"V2", L"Viewed v 1");
+    expectSameRowsWithinTime("views");
+    const std::vector<std::string> rows = fullTexts(reference::GetEquipmentListFromDrawingPlain());
+    ASSERT_EQ(rows.size(), 4u);
+    // The view of every column reads in the table's order, sizes included.
+    EXPECT_NE(rows[0].find("|Zeta first|1|not_found|not_found|not_found|1|2|3|"), std::string::npos)
+        << rows[0];
+    EXPECT_NE(rows[3].find("|Alpha second|1|not_found|not_found|not_found|1|2|3|"),
+              std::string::npos)
+        << rows[3];
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "GUI/SqliteMethods.h"
 
 using zenta::sqlite::Connection;
-using zenta::sqlite::prepareInTableOrder;
+using zenta::sqlite::isOrdinaryTable;
 using zenta::sqlite::quoteIdentifier;
 using zenta::sqlite::Statement;
 
@@ -68,18 +68,25 @@ std::vector<int> positionsOf(const std::vector<std::string>& names,
 
 // Selects only the given columns of the table (positions into names; -1 gives NULL), so a row
 // costs what these columns cost, not what all of them do; in table order, as SELECT * gives
-// them, for the first row of a model is the one that answers.
+// them, for the first row of a model is the one that answers. A view (or virtual table) is read
+// as the plain reader reads it, with SELECT *: SQLite drops NOT INDEXED when it flattens a view,
+// and an index of the table under it could give its own order. `positions` becomes the place of
+// each column in the statement's rows (-1: none).
 bool prepareColumns(Statement& statement, sqlite3* db, const char* table,
-                    const std::vector<std::string>& names, const std::vector<int>& positions)
+                    const std::vector<std::string>& names, std::vector<int>& positions)
 {
+    if (!isOrdinaryTable(db, table))
+        return statement.prepare(db, std::string("SELECT * FROM ") + table);
     std::string sql = "SELECT ";
     for (size_t i = 0; i < positions.size(); ++i) {
         if (i > 0)
             sql += ", ";
         sql += positions[i] < 0 ? std::string("NULL")
                                 : quoteIdentifier(names[static_cast<size_t>(positions[i])]);
+        if (positions[i] >= 0)
+            positions[i] = static_cast<int>(i);
     }
-    return prepareInTableOrder(statement, db, sql + " FROM " + table, "");
+    return statement.prepare(db, sql + " FROM " + table + " NOT INDEXED");
 }
 
 // Steps through every row; false when the file turned out locked (whatever was read of it is
@@ -124,32 +131,32 @@ void scanCatalogue(const std::string& path, CatalogueVisitor& visitor)
         all.insert(all.end(), sizes.begin(), sizes.end());
         Statement statement;
         if (!names.empty() && prepareColumns(statement, db, "Full_Table", names, all))
-            read = eachRow(statement, db, [&visitor](sqlite3_stmt* row) {
+            read = eachRow(statement, db, [&visitor, &all](sqlite3_stmt* row) {
                 CatalogueRow values;
-                values.manufacturer = columnView(row, 0);
-                values.model = columnView(row, 1);
-                values.comment = columnView(row, 2);
-                values.sizeModel = columnView(row, 3);
-                values.sizeModelIsNull = sqlite3_column_type(row, 3) == SQLITE_NULL;
+                values.manufacturer = columnView(row, all[0]);
+                values.model = columnView(row, all[1]);
+                values.comment = columnView(row, all[2]);
+                values.sizeModel = columnView(row, all[3]);
+                values.sizeModelIsNull =
+                    all[3] < 0 || sqlite3_column_type(row, all[3]) == SQLITE_NULL;
                 values.statement = row;
-                values.widthAt = 4;
-                values.heightAt = 5;
-                values.depthAt = 6;
+                values.widthAt = all[4];
+                values.heightAt = all[5];
+                values.depthAt = all[6];
                 visitor.device(values);
             });
     }
     for (const char* table : {"Options", "Options_Hard"}) {
         const std::vector<std::string> names = columnNames(db, table);
+        std::vector<int> at = positionsOf(names, {"Manufacturer", "OptName", "Comment"}, false);
         Statement statement;
-        if (!read || names.empty()
-            || !prepareColumns(statement, db, table, names,
-                               positionsOf(names, {"Manufacturer", "OptName", "Comment"}, false)))
+        if (!read || names.empty() || !prepareColumns(statement, db, table, names, at))
             continue;
-        read = eachRow(statement, db, [&visitor](sqlite3_stmt* row) {
+        read = eachRow(statement, db, [&visitor, &at](sqlite3_stmt* row) {
             CatalogueRow values;
-            values.manufacturer = columnView(row, 0);
-            values.model = columnView(row, 1);
-            values.comment = columnView(row, 2);
+            values.manufacturer = columnView(row, at[0]);
+            values.model = columnView(row, at[1]);
+            values.comment = columnView(row, at[2]);
             visitor.option(values);
         });
     }
