@@ -213,13 +213,13 @@ TEST_F(CatalogueAnswersTest, ViewsOverIndexedTablesReadAsThePlainReader)
 {
     SqliteMethods::RunQuery(
         SqliteMethods::GetDatabasePath("Viewed"),
-        "CREATE TABLE Devices (Manufacturer TEXT, Model TEXT, INs TEXT, Comment TEXT, "
+        "CREATE TABLE Devices (Model TEXT, Manufacturer TEXT, INs TEXT, Comment TEXT, "
         "Width NUMERIC, Height NUMERIC, Depth NUMERIC);"
         "CREATE TABLE Soft (Manufacturer TEXT, Model TEXT, Comment TEXT, OptName TEXT, "
         "Note TEXT);"
         "CREATE TABLE Hard (Manufacturer TEXT, Model TEXT, Comment TEXT, OptName TEXT);"
-        "INSERT INTO Devices VALUES ('Viewed','V 1','In','Zeta first',1,2,3),"
-        "('Viewed','v 1','In','Alpha second',4,5,6),('Viewed','V 1','In','Beta third',7,8,9);"
+        "INSERT INTO Devices VALUES ('V 1','Viewed','In','Zeta first',1,2,3),"
+        "('v 1','Viewed','In','Alpha second',4,5,6),('V 1','Viewed','In','Beta third',7,8,9);"
         "INSERT INTO Soft VALUES ('Viewed','V 1','Zeta option','VO-1','x'),"
         "('Viewed','V 1','Alpha option','VO-1','x');"
         "INSERT INTO Hard VALUES ('Viewed','V 1','Zeta hard','VH-1'),"
@@ -228,7 +228,7 @@ TEST_F(CatalogueAnswersTest, ViewsOverIndexedTablesReadAsThePlainReader)
         "CREATE INDEX SizesRead ON Devices (Model, Width, Height, Depth);"
         "CREATE INDEX SoftRead ON Soft (Manufacturer, OptName, Comment);"
         "CREATE INDEX HardRead ON Hard (Comment, Manufacturer, OptName);"
-        // All columns of the table, a few of them, and only those the index holds.
+        // All columns of the table (Model first), a few of them, and only those the index holds.
         "CREATE VIEW Full_Table AS SELECT * FROM Devices;"
         "CREATE VIEW Options AS SELECT Manufacturer, Model, Comment, OptName FROM Soft;"
         "CREATE VIEW Options_Hard AS SELECT Comment, Manufacturer, OptName FROM Hard;");

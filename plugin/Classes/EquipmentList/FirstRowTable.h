@@ -50,10 +50,9 @@ public:
         if (source.files() > UINT32_MAX - 1)
             throw std::length_error("too many catalogue files");
         // Rows per partition, counted file by file side by side.
-        std::vector<std::array<size_t, kPartitions>> counts(source.files());
+        std::vector<std::array<size_t, kPartitions>> counts(source.files()); // zeros
         RunOnWorkers(source.files(), threads, [&source, &counts](size_t f) {
             std::array<size_t, kPartitions>& own = counts[f];
-            own.fill(0);
             const size_t rows = source.rows(f);
             if (rows > UINT32_MAX)
                 throw std::length_error("too many catalogue rows");
