@@ -500,3 +500,30 @@ TEST_F(SchemesEditTest, RenameOfALockedDeviceBesideAFreeOneRenamesTheFreeOne)
     EXPECT_EQ(report(plantCables()["2"].outText).substr(0, 7), "2|CAM8|");
     EXPECT_EQ(contents(plantCables()["2"].inMarker), L"CAM8 OUT1");
 }
+
+// A cable one of whose texts or markers lies on a locked layer is not split between two
+// numbers: the renumbering changes nothing and the box names the cable.
+TEST_F(SchemesEditTest, RenumberingACableOnALockedLayerChangesNothing)
+{
+    const struct
+    {
+        const char* name;
+        const char* object;
+    } cases[] = {{"number text", "inText"}, {"marker", "outMarker"}};
+    for (const auto& c : cases) {
+        SetUp();
+        const smdraw::Cable& cable = plantCables()["2"];
+        lockOnItsOwnLayer(std::string(c.object) == "inText" ? cable.inText : cable.outMarker);
+        const std::string before = zhost::dumpDocument();
+        select(cables, "CableNumber", {"1", "2"});
+        auto dialog = answerRenumber("N", 1, "");
+        auto box = zentatest::clickInNextModal(
+            "OK", "Rename", "Cable 2 is on a locked layer. Nothing was changed.");
+        choose(cables, "Rename");
+        EXPECT_TRUE(dialog->answered) << c.name;
+        EXPECT_TRUE(box->answered) << c.name;
+        EXPECT_EQ(zhost::dumpDocument(), before) << c.name;
+        TearDown();
+    }
+    SetUp();
+}

@@ -296,13 +296,13 @@ void SchemesListEdits::DeleteCableItems(const QList<CableItem>& cables)
 }
 
 bool SchemesListEdits::RenumberCableItems(const QList<CableItem>& cables,
-                                          const QList<QString>& numbers)
+                                          const QList<QString>& numbers, QString* refusal)
 {
     // Each cable's data is built from the drawing as it is now; only the number changes.
     QList<QPair<QString, QString>> oldToNew;
     for (int k = 0; k < cables.size() && k < numbers.size(); ++k)
         oldToNew.append({cables.at(k).CableNumber, numbers.at(k)});
-    return CableListMethods::RenumberCables(oldToNew);
+    return CableListMethods::RenumberCables(oldToNew, refusal);
 }
 
 void SchemesListEdits::RenameCableItems(const QList<CableItem>& cables)
@@ -316,10 +316,14 @@ void SchemesListEdits::RenameCableItems(const QList<CableItem>& cables)
         const QList<QString> numbers =
             NewCableNumbers(dialog.ReturnPrefix(), dialog.ReturnStartNumber(),
                             dialog.ReturnSuffix(), cables.size());
-        if (!RenumberCableItems(cables, numbers))
+        QString refusal;
+        if (!RenumberCableItems(cables, numbers, &refusal))
             QMessageBox::warning(nullptr, QStringLiteral("Rename"),
-                                 QStringLiteral("The new cable numbers are too long to be stored "
-                                                "in the drawing. Nothing was changed."),
+                                 refusal.isEmpty()
+                                     ? QStringLiteral("The new cable numbers are too long to be "
+                                                      "stored in the drawing. Nothing was "
+                                                      "changed.")
+                                     : refusal + QStringLiteral(" Nothing was changed."),
                                  QMessageBox::Ok);
     }
     RequestRegeneration(document);
