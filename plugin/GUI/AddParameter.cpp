@@ -4,6 +4,7 @@
 #include "GUI/AppSettings.h"
 #include "GUI/OperationGuard.h"
 #include "GUI/ProjectDatabase.h"
+#include "GUI/ReportDataText.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/ZentaThemes.h"
 
@@ -55,6 +56,11 @@ AddParameter::~AddParameter()
 void AddParameter::on_AddBtn_clicked()
 {
     OperationGuard busy(this); // no close deletes the dialog under this slot
+    // The name goes to the project database, never to the cable data.
+    if (!ReportDataText::Accept(this, QString::fromLatin1(kCommandName), ui->lineEdit,
+                                QStringLiteral("The project attribute"),
+                                ReportDataText::Separator::Allowed))
+        return;
     SafeExecute(kCommandName, [this] {
         m_newName = ui->lineEdit->text();
         if (m_adding)

@@ -5,6 +5,7 @@
 #include "GUI/AppSettings.h"
 #include "GUI/ConnectorCatalogueFile.h"
 #include "GUI/OperationGuard.h"
+#include "GUI/ReportDataText.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/ZentaThemes.h"
 #include "GUI/autocad_create.h"
@@ -153,8 +154,51 @@ void Panels::on_TermPanelWidthTextBox_editingFinished()
     ui->TermPanelWidthTextBox->setText(QString::number(width, 'g', 6));
 }
 
+bool Panels::patchTextsAccepted()
+{
+    using Separator = ReportDataText::Separator;
+    const QString title = QString::fromLatin1(kCommandName);
+    // Name and connector type reach the cable data; the direction texts are drawn only.
+    return ReportDataText::Accept(this, title, ui->PatchNameTextBox,
+                                  ui->PatchNameTextBox->toPlainText(),
+                                  QStringLiteral("The panel name"))
+           && ReportDataText::Accept(this, title, ui->PatchConnectorTypeTextBox,
+                                     ui->PatchConnectorTypeTextBox->toPlainText(),
+                                     QStringLiteral("The connector type"))
+           && ReportDataText::Accept(this, title, ui->PatchDirectionATextBox,
+                                     ui->PatchDirectionATextBox->toPlainText(),
+                                     QStringLiteral("Direction A"), Separator::Allowed)
+           && ReportDataText::Accept(this, title, ui->PatchDirectionBTextBox,
+                                     ui->PatchDirectionBTextBox->toPlainText(),
+                                     QStringLiteral("Direction B"), Separator::Allowed);
+}
+
+bool Panels::termTextsAccepted()
+{
+    using Separator = ReportDataText::Separator;
+    const QString title = QString::fromLatin1(kCommandName);
+    if (!ReportDataText::Accept(this, title, ui->TermNameTextBox,
+                                ui->TermNameTextBox->toPlainText(),
+                                QStringLiteral("The panel name"))
+        || !ReportDataText::Accept(this, title, ui->TermDirectionATextBox,
+                                   ui->TermDirectionATextBox->toPlainText(),
+                                   QStringLiteral("Direction A"), Separator::Allowed)
+        || !ReportDataText::Accept(this, title, ui->TermDirectionBTextBox,
+                                   ui->TermDirectionBTextBox->toPlainText(),
+                                   QStringLiteral("Direction B"), Separator::Allowed))
+        return false;
+    // Chosen connectors may come from a catalogue file written elsewhere.
+    for (const QString& type : m_selected->stringList())
+        if (!ReportDataText::Accept(this, title, ui->TermSelectedConnectorsListBox, type,
+                                    QStringLiteral("The connector type")))
+            return false;
+    return true;
+}
+
 void Panels::on_CreatePatchBtn_clicked()
 {
+    if (!patchTextsAccepted())
+        return;
     OperationGuard::RunHidden(this, kCommandName, [this]() {
         const QString name = ui->PatchNameTextBox->toPlainText();
         const QString startNumber = ui->PatchStartNumberTextBox->text();
@@ -175,6 +219,8 @@ void Panels::on_CreatePatchBtn_clicked()
 
 void Panels::createTermPanel(const QString& kind)
 {
+    if (!termTextsAccepted())
+        return;
     OperationGuard::RunHidden(this, kCommandName, [this, &kind]() {
         const QString name = ui->TermNameTextBox->toPlainText();
         const QString startNumber = ui->TermStartNumberTextBox->text();
@@ -256,7 +302,10 @@ void Panels::refillCatalogue()
 void Panels::on_TermAddCustomBtn_clicked()
 {
     const QString name = ui->TermCustomConnectorsTextBox->text();
-    if (name.isEmpty())
+    if (name.isEmpty()
+        || !ReportDataText::Accept(this, QString::fromLatin1(kCommandName),
+                                   ui->TermCustomConnectorsTextBox,
+                                   QStringLiteral("The connector type")))
         return;
     appSettingsPanels.addConnector(name);
     refillCatalogue();

@@ -57,6 +57,9 @@ private slots:
 
 private:
     void createTermPanel(const QString& kind);
+    // Whether the typed texts of a new panel may be drawn; otherwise a box says why.
+    bool patchTextsAccepted();
+    bool termTextsAccepted();
     void chooseConnector(const QModelIndex& proxyIndex);
     void refillCatalogue();
 

@@ -6,6 +6,7 @@
 
 #include "GUI/AppSettings.h"
 #include "GUI/OperationGuard.h"
+#include "GUI/ReportDataText.h"
 #include "GUI/SafeExecute.h"
 #include "GUI/ZentaThemes.h"
 #include "GUI/autocad_create.h"
@@ -57,6 +58,10 @@ void Racks::drawView(const QString& side)
     const QString depth = ui->RackDepthTextBox->text();
     const QString unitSystem = ui->RackMmRbtn->isChecked() ? "Metric" : "Imperial";
     const bool checkDuplicates = ui->RackCheckDuplicatesCheckBox->isChecked();
+    // The rack name is the block's name and leads every location in the rack.
+    if (!ReportDataText::Accept(this, kCommand, ui->RackNameTextBox, name,
+                                QStringLiteral("The rack name")))
+        return;
     OperationGuard::RunHidden(this, kCommand, [&] {
         AutoCAD_Create::CreateRack(side, name, units, width, depth, unitSystem, checkDuplicates);
     });

@@ -1,5 +1,7 @@
 #include "GUI/ReportDataText.h"
 
+#include "GUI/OperationGuard.h"
+
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -21,21 +23,40 @@ QString ReportDataText::NulRefusalMessage(const QString& what)
         .arg(what);
 }
 
+QString ReportDataText::Refusal(const QString& text, const QString& what, Separator separator)
+{
+    if (separator == Separator::Refused && HoldsSeparator(text))
+        return RefusalMessage(what);
+    if (text.contains(QChar(u'\0')))
+        return NulRefusalMessage(what);
+    return QString();
+}
+
 bool ReportDataText::Accept(QWidget* parent, const QString& title, QLineEdit* field,
-                            const QString& what)
+                            const QString& what, Separator separator)
 {
     if (!field)
         return true;
-    const QString text = field->text();
-    QString refusal;
-    if (HoldsSeparator(text))
-        refusal = RefusalMessage(what);
-    else if (text.contains(QChar(u'\0')))
-        refusal = NulRefusalMessage(what);
+    if (!Accept(parent, title, static_cast<QWidget*>(field), field->text(), what, separator)) {
+        field->selectAll();
+        return false;
+    }
+    return true;
+}
+
+bool ReportDataText::Accept(QWidget* parent, const QString& title, QWidget* field,
+                            const QString& text, const QString& what, Separator separator)
+{
+    const QString refusal = Refusal(text, what, separator);
     if (refusal.isEmpty())
         return true;
-    QMessageBox::warning(parent, title, refusal, QMessageBox::Ok);
-    field->setFocus();
-    field->selectAll();
+    {
+        // A close of the window while the box waits is carried out once the box is answered:
+        // the box is the window's child and must not go with it.
+        OperationGuard busy(parent ? parent->window() : nullptr);
+        QMessageBox::warning(parent, title, refusal, QMessageBox::Ok);
+    }
+    if (field)
+        field->setFocus();
     return false;
 }

@@ -1,6 +1,7 @@
 // Attribute definitions, model space, unique block names and attribute copies.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Classes/Attributes/CommonMethods.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
 #include "drawing_support.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -96,6 +98,24 @@ TEST_F(DrawingUtilities, RefusedNameDeletesRecordAndClosesCallersTable)
     }
     EXPECT_EQ(zhost::liveNonResidentCount(), liveBefore) << "the refused record is deleted";
     EXPECT_EQ(database()->approxNumObjects(), objectsBefore);
+}
+
+// The table stores a name up to its first NUL: every number after "P\0Q" gives the stored name
+// "P", so the search is refused at once instead of counting forever.
+TEST_F(DrawingUtilities, BaseHoldingANulIsRefusedAndTheSearchEnds)
+{
+    const zentatest::Watchdog watchdog(std::chrono::seconds(60), "CreateUniqueBlock with a NUL");
+    adraw::makeBlock(database(), L"P");
+    const QString nul(QChar(u'\0'));
+    for (const QString& base : {"P" + nul + "Q", nul, "R" + nul + "9"}) {
+        bool closed = false;
+        EXPECT_EQ(createUnique(base, &closed), L"<null>");
+        EXPECT_TRUE(closed);
+    }
+    EXPECT_FALSE(adraw::hasBlock(database(), L"R"));
+    // The same bases without it are numbered as usual.
+    EXPECT_EQ(createUnique("PQ"), L"PQ_1");
+    EXPECT_EQ(createUnique("R9"), L"R9_1");
 }
 
 TEST_F(DrawingUtilities, ModelSpaceInEitherMode)

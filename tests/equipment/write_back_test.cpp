@@ -115,131 +115,180 @@ std::vector<Expect> with(std::vector<Expect> a, const std::vector<Expect>& b)
     return a;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WriteBackTest,
-    ::testing::Values(
-        WriteBackCase{"RenameDeviceRenamesBlocksAndMarkerTexts",
-                      [](auto&) {
-                          EquipmentListMethods::UpdateEquipmentItem(
-                              item("Device", "CAM1", "Studio", "10.1.1.1"), "CAM2");
-                      },
-                      {{"cam1", L"SYSNAME", L"CAM2"},
-                       {"cam1", L"LOCATION", L"Studio"},
-                       {"cam1", L"IP", L"10.1.1.1"},
-                       {"cam1Rack", L"SYSNAME", L"CAM2"},
-                       {"cam1Rack", L"LOCATION", L"Studio"},
-                       {"cam10", L"SYSNAME", L"CAM10"},
-                       {"cam10", L"LOCATION", L"R10, Unit 5, FRONT"},
-                       {"other", L"TITLE", L"CAM1"},
-                       {"text", L"CONTENTS", L"CAM2 IN3"},
-                       {"text10", L"CONTENTS", L"CAM10 IN3"},
-                       {"textExact", L"CONTENTS", L"CAM1"},
-                       {"textTo", L"CONTENTS", L"CAM2 to CAM1"},
-                       {"textPlain", L"CONTENTS", L"CAM1 IN3"},
-                       {"textTwoLines", L"CONTENTS", L"CAM2\\PIN3"}}},
-        WriteBackCase{"KeptNameWritesOnlyLocationAndIp",
-                      [](auto&) {
-                          EquipmentListMethods::UpdateEquipmentItem(
-                              item("Device", "CAM1", "Studio", "10.1.1.1"),
-                              "zenta_sysname_not_changed");
-                      },
-                      with({{"cam1", L"SYSNAME", L"CAM1"},
-                            {"cam1", L"LOCATION", L"Studio"},
-                            {"cam1", L"IP", L"10.1.1.1"},
-                            {"cam1Rack", L"SYSNAME", L"CAM1"},
-                            {"cam1Rack", L"LOCATION", L"Studio"}},
-                           textsUnchanged)},
-        WriteBackCase{"RenameRackMovesItsViewsAndTheLocationsInIt",
-                      [](auto&) {
-                          EquipmentListMethods::UpdateEquipmentItem(item("Rack", "R1"), "R2");
-                          EquipmentListMethods::UpdateLocationInItems(item("Rack", "R1"), "R2",
-                                                                      "R1");
-                      },
-                      with({{"front", L"RACKNAME", L"R2"},
-                            {"rear", L"RACKNAME", L"R2"},
-                            {"side", L"RACKNAME", L"R2"},
-                            {"r3side", L"RACKNAME", L"R3"},
-                            {"front", L"LOCATION", L"<absent>"},
-                            {"cam1", L"LOCATION", L"Stage"},
-                            {"cam1Rack", L"LOCATION", L"R2, Unit 5, FRONT"},
-                            {"cam10", L"LOCATION", L"R10, Unit 5, FRONT"},
-                            {"shelf", L"LOCATION", L"Shelf R1"},
-                            {"dash", L"LOCATION", L"R1-U5"},
-                            {"twice", L"LOCATION", L"R2, Unit 5, R1"},
-                            {"slash", L"LOCATION", L"R1/R1"},
-                            {"bare", L"LOCATION", L"R2"},
-                            {"other", L"LOCATION", L"R1, Unit 1"}},
-                           textsUnchanged)},
-        WriteBackCase{"RenamePatchPanelAndTerminationPanel",
-                      [](auto&) {
-                          EquipmentListMethods::UpdateEquipmentItem(
-                              item("Patch Panel", "PP1", "Room 9", "1.1.1.1"), "PP2");
-                          EquipmentListMethods::UpdateEquipmentItem(
-                              item("Termination Panel", "TP1", "Room 8"), "TP2");
-                      },
-                      {{"pp", L"PATCHNAME", L"PP2"},
-                       {"pp", L"LOCATION", L"Room 9"},
-                       {"pp", L"IP", L"<absent>"},
-                       {"tp", L"TERMNAME", L"TP2"},
-                       {"tp", L"LOCATION", L"Room 8"}}},
-        WriteBackCase{
-            "BlockOnLockedLayerIsLeftAlone",
-            [](auto& o) {
-                moveToLayer(o["cam1"], L"Locked");
-                setLayerLocked(L"Locked", true);
-                EquipmentListMethods::UpdateEquipmentItem(item("Device", "CAM1", "Studio"), "CAM2");
-                EquipmentListMethods::RemoveEquipmentItem(item("Device", "CAM2"), false, nullptr);
-                setLayerLocked(L"Locked", false);
-            },
-            {{"cam1", L"SYSNAME", L"CAM1"},
-             {"cam1", L"LOCATION", L"Stage"},
-             {"cam1Rack", L"ERASED", L"yes"},
-             {"text", L"CONTENTS", L"CAM2 IN3"}}},
-        WriteBackCase{"RemoveOnlyInRackErasesTheRackCopies",
-                      [](auto&) {
-                          EquipmentListMethods::RemoveEquipmentItem(item("Device", "CAM1"), true,
-                                                                    nullptr);
-                      },
-                      {{"cam1", L"ERASED", L"no"},
-                       {"cam1Rack", L"ERASED", L"yes"},
-                       {"cam10", L"ERASED", L"no"}}},
-        WriteBackCase{"RemoveErasesEveryBlockOfTheItem",
-                      [](auto&) {
-                          EquipmentListMethods::RemoveEquipmentItem(item("Device", "CAM1"), false,
-                                                                    nullptr);
-                      },
-                      {{"cam1", L"ERASED", L"yes"},
-                       {"cam1Rack", L"ERASED", L"yes"},
-                       {"cam10", L"ERASED", L"no"},
-                       {"other", L"ERASED", L"no"},
-                       {"text", L"ERASED", L"no"}}},
-        WriteBackCase{"RemoveRackLeavesItsSideViews",
-                      [](auto&) {
-                          EquipmentListMethods::RemoveEquipmentItem(item("Rack", "R1"), false,
-                                                                    nullptr);
-                      },
-                      {{"front", L"ERASED", L"yes"},
-                       {"rear", L"ERASED", L"yes"},
-                       {"side", L"ERASED", L"no"}}},
-        WriteBackCase{
-            "WithoutDocumentNothingChanges",
-            [](auto&) {
-                AcApDocument* current = zhost::currentDocument();
-                zhost::setCurrentDocument(nullptr);
-                EquipmentListMethods::UpdateEquipmentItem(item("Device", "CAM1", "Studio"), "CAM2");
-                EquipmentListMethods::UpdateLocationInItems(item("Rack", "R1"), "R2", "R1");
-                EquipmentListMethods::RemoveEquipmentItem(item("Device", "CAM1"), false, nullptr);
-                CableListMethods::ReplaceMTextPrefixByVariable(L"CAM1", L"CAM2");
-                zhost::setCurrentDocument(current);
-            },
-            with({{"cam1", L"SYSNAME", L"CAM1"},
-                  {"cam1", L"LOCATION", L"Stage"},
-                  {"cam1Rack", L"LOCATION", L"R1, Unit 5, FRONT"},
-                  {"cam1Rack", L"ERASED", L"no"}},
-                 textsUnchanged)}),
-    [](const ::testing::TestParamInfo<WriteBackCase>& paramInfo) {
-        return std::string(paramInfo.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, WriteBackTest,
+                         ::testing::Values(WriteBackCase{"RenameDeviceRenamesBlocksAndMarkerTexts",
+                                                         [](auto&) {
+                                                             EquipmentListMethods::
+                                                                 UpdateEquipmentItem(
+                                                                     item("Device", "CAM1",
+                                                                          "Studio", "10.1.1.1"),
+                                                                     "CAM2");
+                                                         },
+                                                         {{"cam1", L"SYSNAME", L"CAM2"},
+                                                          {"cam1", L"LOCATION", L"Studio"},
+                                                          {"cam1", L"IP", L"10.1.1.1"},
+                                                          {"cam1Rack", L"SYSNAME", L"CAM2"},
+                                                          {"cam1Rack", L"LOCATION", L"Studio"},
+                                                          {"cam10", L"SYSNAME", L"CAM10"},
+                                                          {"cam10", L"LOCATION",
+                                                           L"R10, Unit 5, FRONT"},
+                                                          {"other", L"TITLE", L"CAM1"},
+                                                          {"text", L"CONTENTS", L"CAM2 IN3"},
+                                                          {"text10", L"CONTENTS", L"CAM10 IN3"},
+                                                          {"textExact", L"CONTENTS", L"CAM1"},
+                                                          {"textTo", L"CONTENTS", L"CAM2 to CAM1"},
+                                                          {"textPlain", L"CONTENTS", L"CAM1 IN3"},
+                                                          {"textTwoLines", L"CONTENTS",
+                                                           L"CAM2\\PIN3"}}},
+                                           WriteBackCase{
+                                               "KeptNameWritesOnlyLocationAndIp",
+                                               [](auto&) {
+                                                   EquipmentListMethods::UpdateEquipmentItem(
+                                                       item("Device", "CAM1", "Studio", "10.1.1.1"),
+                                                       "zenta_sysname_not_changed");
+                                               },
+                                               with({{"cam1", L"SYSNAME", L"CAM1"},
+                                                     {"cam1", L"LOCATION", L"Studio"},
+                                                     {"cam1", L"IP", L"10.1.1.1"},
+                                                     {"cam1Rack", L"SYSNAME", L"CAM1"},
+                                                     {"cam1Rack", L"LOCATION", L"Studio"}},
+                                                    textsUnchanged)},
+                                           WriteBackCase{
+                                               "RenameRackMovesItsViewsAndTheLocationsInIt",
+                                               [](auto&) {
+                                                   EquipmentListMethods::UpdateEquipmentItem(
+                                                       item("Rack", "R1"), "R2");
+                                                   EquipmentListMethods::UpdateLocationInItems(
+                                                       item("Rack", "R1"), "R2", "R1");
+                                               },
+                                               with({{"front", L"RACKNAME", L"R2"},
+                                                     {"rear", L"RACKNAME", L"R2"},
+                                                     {"side", L"RACKNAME", L"R2"},
+                                                     {"r3side", L"RACKNAME", L"R3"},
+                                                     {"front", L"LOCATION", L"<absent>"},
+                                                     {"cam1", L"LOCATION", L"Stage"},
+                                                     {"cam1Rack", L"LOCATION",
+                                                      L"R2, Unit 5, FRONT"},
+                                                     {"cam10", L"LOCATION", L"R10, Unit 5, FRONT"},
+                                                     {"shelf", L"LOCATION", L"Shelf R1"},
+                                                     {"dash", L"LOCATION", L"R1-U5"},
+                                                     {"twice", L"LOCATION", L"R2, Unit 5, R1"},
+                                                     {"slash", L"LOCATION", L"R1/R1"},
+                                                     {"bare", L"LOCATION", L"R2"},
+                                                     {"other", L"LOCATION", L"R1, Unit 1"}},
+                                                    textsUnchanged)},
+                                           WriteBackCase{
+                                               "RenamePatchPanelAndTerminationPanel",
+                                               [](auto&) {
+                                                   EquipmentListMethods::UpdateEquipmentItem(
+                                                       item("Patch Panel", "PP1", "Room 9",
+                                                            "1.1.1.1"),
+                                                       "PP2");
+                                                   EquipmentListMethods::UpdateEquipmentItem(
+                                                       item("Termination Panel", "TP1", "Room 8"),
+                                                       "TP2");
+                                               },
+                                               {{"pp", L"PATCHNAME", L"PP2"},
+                                                {"pp", L"LOCATION", L"Room 9"},
+                                                {"pp", L"IP", L"<absent>"},
+                                                {"tp", L"TERMNAME", L"TP2"},
+                                                {"tp", L"LOCATION", L"Room 8"}}},
+                                           WriteBackCase{
+                                               // A rename is whole or nothing over the item's
+                                               // blocks: one on a locked layer keeps
+                                               // the others, and the marker texts, as they were.
+                                               "BlockOnLockedLayerLeavesTheWholeItemAlone",
+                                               [](auto& o) {
+                                                   moveToLayer(o["cam1"], L"Locked");
+                                                   setLayerLocked(L"Locked", true);
+                                                   EquipmentListMethods::UpdateEquipmentItem(
+                                                       item("Device", "CAM1", "Studio"), "CAM2");
+                                                   EquipmentListMethods::RemoveEquipmentItem(
+                                                       item("Device", "CAM2"), false, nullptr);
+                                                   setLayerLocked(L"Locked", false);
+                                               },
+                                               {{"cam1", L"SYSNAME", L"CAM1"},
+                                                {"cam1", L"LOCATION", L"Stage"},
+                                                {"cam1Rack", L"SYSNAME", L"CAM1"},
+                                                {"cam1Rack", L"LOCATION", L"R1, Unit 5, FRONT"},
+                                                {"cam1Rack", L"ERASED", L"no"},
+                                                {"text", L"CONTENTS", L"CAM1 IN3"}}},
+                                           WriteBackCase{
+                                               // Without a rename the blocks that can be written
+                                               // still take location and IP.
+                                               "LocationOnlyUpdatePassesOverALockedBlock",
+                                               [](auto& o) {
+                                                   moveToLayer(o["cam1"], L"Locked");
+                                                   setLayerLocked(L"Locked", true);
+                                                   EquipmentListMethods::UpdateEquipmentItem(
+                                                       item("Device", "CAM1", "Studio"),
+                                                       "zenta_sysname_not_changed");
+                                                   setLayerLocked(L"Locked", false);
+                                               },
+                                               {{"cam1", L"LOCATION", L"Stage"},
+                                                {"cam1Rack", L"LOCATION", L"Studio"}}},
+                                           WriteBackCase{
+                                               "RemoveOnlyInRackErasesTheRackCopies",
+                                               [](auto&) {
+                                                   EquipmentListMethods::RemoveEquipmentItem(
+                                                       item("Device", "CAM1"), true, nullptr);
+                                               },
+                                               {{"cam1", L"ERASED", L"no"},
+                                                {"cam1Rack", L"ERASED", L"yes"},
+                                                {"cam10", L"ERASED", L"no"}}},
+                                           WriteBackCase{
+                                               "RemoveErasesEveryBlockOfTheItem",
+                                               [](auto&) {
+                                                   EquipmentListMethods::RemoveEquipmentItem(
+                                                       item("Device", "CAM1"), false, nullptr);
+                                               },
+                                               {{"cam1", L"ERASED", L"yes"},
+                                                {"cam1Rack", L"ERASED", L"yes"},
+                                                {"cam10", L"ERASED", L"no"},
+                                                {"other", L"ERASED", L"no"},
+                                                {"text", L"ERASED", L"no"}}},
+                                           WriteBackCase{"RemoveRackLeavesItsSideViews",
+                                                         [](auto&) {
+                                                             EquipmentListMethods::
+                                                                 RemoveEquipmentItem(
+                                                                     item("Rack", "R1"), false,
+                                                                     nullptr);
+                                                         },
+                                                         {{"front", L"ERASED", L"yes"},
+                                                          {"rear", L"ERASED", L"yes"},
+                                                          {"side", L"ERASED", L"no"}}},
+                                           WriteBackCase{"WithoutDocumentNothingChanges",
+                                                         [](auto&) {
+                                                             AcApDocument* current =
+                                                                 zhost::currentDocument();
+                                                             zhost::setCurrentDocument(nullptr);
+                                                             EquipmentListMethods::
+                                                                 UpdateEquipmentItem(item("Device",
+                                                                                          "CAM1",
+                                                                                          "Studio"),
+                                                                                     "CAM2");
+                                                             EquipmentListMethods::
+                                                                 UpdateLocationInItems(
+                                                                     item("Rack", "R1"), "R2",
+                                                                     "R1");
+                                                             EquipmentListMethods::
+                                                                 RemoveEquipmentItem(
+                                                                     item("Device", "CAM1"), false,
+                                                                     nullptr);
+                                                             CableListMethods::
+                                                                 ReplaceMTextPrefixByVariable(
+                                                                     L"CAM1", L"CAM2");
+                                                             zhost::setCurrentDocument(current);
+                                                         },
+                                                         with({{"cam1", L"SYSNAME", L"CAM1"},
+                                                               {"cam1", L"LOCATION", L"Stage"},
+                                                               {"cam1Rack", L"LOCATION",
+                                                                L"R1, Unit 5, FRONT"},
+                                                               {"cam1Rack", L"ERASED", L"no"}},
+                                                              textsUnchanged)}),
+                         [](const ::testing::TestParamInfo<WriteBackCase>& paramInfo) {
+                             return std::string(paramInfo.param.name);
+                         });
 
 class EquipmentWriteBackTest : public ZentaTest
 {

@@ -6,6 +6,10 @@
 #include "Classes/AutoCAD/XDataClass.h"
 #include "GUI/autocad_create.h"
 #include "labels_support.h"
+#include "zhost_dxf.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <array>
 #include <ostream>
@@ -199,6 +203,32 @@ TEST_F(Labels, ACableWhoseDataTheHostRefusesIsNotLabelled)
         EXPECT_TRUE(labelTexts(database()).empty());
         EXPECT_TRUE(cableNumbers().empty());
     }
+}
+
+// A refused label turns no route: the routes drawn towards the reference stay as they were, and
+// the drawing saved after equals the drawing saved before.
+TEST_F(Labels, ARefusedLabelLeavesTheRoutesAsTheyWere)
+{
+    const AcDbObjectId towards = addCable(178, -6, 22, -6);
+    addCable(22, -2, 178, -2);
+    const QString folder = QDir::tempPath();
+    const auto saved = [&](const char* name) {
+        std::string error;
+        const std::string path = (folder + "/" + name).toStdString();
+        EXPECT_TRUE(zhost::saveDxf(database(), path, &error)) << error;
+        QFile file(QString::fromStdString(path));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const QByteArray before = saved("before.dxf");
+    answer(19, -6);
+    const QString prefix(16300, QChar(u'C'));
+    auto box = zentatest::clickInNextModal("OK", "Error", "Nothing was drawn.");
+    AutoCAD_Create::CreateLabel(prefix, "1", "", "OUT", true);
+    EXPECT_TRUE(box->answered);
+    EXPECT_EQ(zentatest::polylineOf(towards).points(),
+              (std::vector<std::string>{"178,-6", "22,-6"}));
+    EXPECT_TRUE(saved("after.dxf") == before);
 }
 
 TEST_F(Labels, ForeignBlocksAreNeverEndBlocks)

@@ -3,6 +3,8 @@
 // other, and the drawing is dumped.
 #include "hostscripttest.h"
 
+#include <string>
+
 using zentatest::occurrences;
 
 namespace {
@@ -68,4 +70,31 @@ TEST_F(RacksEndToEnd, ClosingTheWindowWhileItsDuplicateBoxWaitsEndsCleanly)
     ASSERT_TRUE(zentatest::endedCleanly(run, {zentatest::kModalClosed, zentatest::kError}));
     EXPECT_EQ(occurrences(run.out, "INSERT block=\"R1_"), 1u) << run.out;
     EXPECT_NE(run.out.find("at (0.0000,-100.0000,0.0000)"), std::string::npos) << run.out;
+}
+
+// A name holding U+0000 or "|" typed into a window of the host program is refused: nothing is
+// drawn, no prompt waits, and closing the window while the refusal waits ends cleanly.
+TEST_F(RacksEndToEnd, NamesTheDrawingCannotKeepAreRefusedAndTheWindowClosesCleanly)
+{
+    using namespace std::string_literals;
+    const struct
+    {
+        const char* name;
+        std::string script;
+    } cases[] = {
+        {"rack name with NUL", "DrawRack\ntype RackNameTextBox R\0"s
+                               "9\nclick RackDrawFrontBtn\nclose Racks\n"},
+        {"rack name with |", "DrawRack\ntype RackNameTextBox R|9\nclick RackDrawSideBtn\n"
+                             "close Racks\n"},
+        {"patch panel name with NUL", "CreatePanel\ntype PatchNameTextBox P\0"s
+                                      "Q\nclick CreatePatchBtn\nclose Panels\n"},
+        {"marking prefix with |", "MarkCables\ntype FirstPart_TextBox_2 C|\nclick OK_2\n"
+                                  "close MarkCables\n"},
+    };
+    for (const auto& c : cases) {
+        const zentatest::HostRun run = runScript(c.script + "answer OK\ndump\n");
+        EXPECT_TRUE(zentatest::endedCleanly(run)) << c.name;
+        EXPECT_EQ(occurrences(run.out, "INSERT"), 0u) << c.name << "\n" << run.out;
+        EXPECT_EQ(occurrences(run.out, "MTEXT"), 0u) << c.name;
+    }
 }

@@ -420,3 +420,110 @@ TEST_F(SchemesEditTest, RenameWhoseCableDataIsRefusedChangesNothing)
     choose(equipment, "Rename");
     EXPECT_EQ(report(plantCables()["1"].outText).substr(0, 9), "1|LLLLLLL");
 }
+
+namespace {
+
+// Puts the entity, or the block's attribute of that tag, on a layer of its own and locks it.
+void lockOnItsOwnLayer(const AcDbObjectId& id, const wchar_t* tag = nullptr)
+{
+    zentatest::ensureLayer(L"Locked");
+    AcDbObjectId target = id;
+    if (tag) {
+        AcDbBlockReference* reference = nullptr;
+        ASSERT_EQ(acdbOpenObject(reference, id, AcDb::kForRead), Acad::eOk);
+        std::unique_ptr<AcDbObjectIterator> it(reference->attributeIterator());
+        for (it->start(); !it->done(); it->step()) {
+            AcDbAttribute* attribute = nullptr;
+            ASSERT_EQ(acdbOpenObject(attribute, it->objectId(), AcDb::kForRead), Acad::eOk);
+            if (std::wstring(attribute->tagConst()) == tag)
+                target = it->objectId();
+            attribute->close();
+        }
+        reference->close();
+        ASSERT_NE(target, id) << "no attribute " << zentatest::utf8(tag);
+    }
+    AcDbEntity* entity = nullptr;
+    ASSERT_EQ(acdbOpenObject(entity, target, AcDb::kForWrite), Acad::eOk);
+    EXPECT_EQ(entity->setLayer(L"Locked"), Acad::eOk);
+    entity->close();
+    zentatest::setLayerLocked(L"Locked", true);
+}
+
+} // namespace
+
+// A device or rack whose block (or name attribute) cannot take the new name is left whole: its
+// cables, marker texts and rack contents keep the old name, and a box names it and says why.
+TEST_F(SchemesEditTest, RenameOfWhatALockedLayerHoldsLeavesItWhole)
+{
+    const struct
+    {
+        const char* name;
+        const char* locked;
+        const wchar_t* lockedTag;
+        const char* message;
+    } cases[] = {
+        {"device", "CAM1", nullptr, "CAM1 is on a locked layer. Nothing of it was renamed."},
+        {"rack, one of its views", "R1side", nullptr,
+         "R1 is on a locked layer. Nothing of it was renamed."},
+        {"name attribute of a device", "CAM1", L"SYSNAME",
+         "The name of CAM1 is on a locked layer. Nothing of it was renamed."},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        lockOnItsOwnLayer(o[c.locked], c.lockedTag);
+        const std::string before = zhost::dumpDocument();
+        select(equipment, "Sysname", {std::string(c.locked) == "R1side" ? "R1" : c.locked});
+        zentatest::answerSysname("X9", "", "1", "");
+        auto box = zentatest::clickInNextModal("OK", "Rename", c.message);
+        choose(equipment, "Rename");
+        EXPECT_TRUE(box->answered) << c.name;
+        EXPECT_EQ(zhost::dumpDocument(), before) << c.name;
+        TearDown();
+    }
+    SetUp();
+}
+
+// The others of the same rename go ahead: the free device, its cable ends and marker texts.
+TEST_F(SchemesEditTest, RenameOfALockedDeviceBesideAFreeOneRenamesTheFreeOne)
+{
+    lockOnItsOwnLayer(o["CAM1"]);
+    select(equipment, "Sysname", {"CAM1", "CAM2"});
+    zentatest::answerSysname("CAM", "7", "1", "");
+    auto box = zentatest::clickInNextModal("OK", "Rename",
+                                           "CAM1 is on a locked layer. Nothing of it was renamed.");
+    choose(equipment, "Rename");
+    EXPECT_TRUE(box->answered);
+    EXPECT_EQ(attribute(o["CAM1"], L"SYSNAME"), L"CAM1");
+    EXPECT_EQ(report(plantCables()["1"].outText).substr(0, 7), "1|CAM1|");
+    EXPECT_EQ(contents(plantCables()["1"].inMarker), L"CAM1 OUT1");
+    EXPECT_EQ(attribute(o["CAM2"], L"SYSNAME"), L"CAM8");
+    EXPECT_EQ(report(plantCables()["2"].outText).substr(0, 7), "2|CAM8|");
+    EXPECT_EQ(contents(plantCables()["2"].inMarker), L"CAM8 OUT1");
+}
+
+// A cable one of whose texts or markers lies on a locked layer is not split between two
+// numbers: the renumbering changes nothing and the box names the cable.
+TEST_F(SchemesEditTest, RenumberingACableOnALockedLayerChangesNothing)
+{
+    const struct
+    {
+        const char* name;
+        const char* object;
+    } cases[] = {{"number text", "inText"}, {"marker", "outMarker"}};
+    for (const auto& c : cases) {
+        SetUp();
+        const smdraw::Cable& cable = plantCables()["2"];
+        lockOnItsOwnLayer(std::string(c.object) == "inText" ? cable.inText : cable.outMarker);
+        const std::string before = zhost::dumpDocument();
+        select(cables, "CableNumber", {"1", "2"});
+        auto dialog = answerRenumber("N", 1, "");
+        auto box = zentatest::clickInNextModal(
+            "OK", "Rename", "Cable 2 is on a locked layer. Nothing was changed.");
+        choose(cables, "Rename");
+        EXPECT_TRUE(dialog->answered) << c.name;
+        EXPECT_TRUE(box->answered) << c.name;
+        EXPECT_EQ(zhost::dumpDocument(), before) << c.name;
+        TearDown();
+    }
+    SetUp();
+}

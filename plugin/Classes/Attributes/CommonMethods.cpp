@@ -8,6 +8,7 @@
 #include "Classes/HostObjects/BlockRecords.h"
 
 #include <cstdint>
+#include <cwchar>
 #include <memory>
 
 namespace {
@@ -150,12 +151,33 @@ AcDbBlockTableRecord* CommonMethods::CreateUniqueBlock(AcDbDatabase* /*database*
 {
     if (!table)
         return nullptr;
-    const std::string base = baseName.toStdString() + "_";
-    unsigned long long n = 1;
-    std::wstring name = Utf8ToWstring(base + std::to_string(n));
-    while (table->has(name.c_str())) {
-        ++n;
-        name = Utf8ToWstring(base + std::to_string(n));
+    const std::wstring base = Utf8ToWstring(baseName.toStdString() + "_");
+    // The table holds no more names than records, so one of the first count + 1 numbers is free
+    // whenever the numbers give names the table tells apart.
+    unsigned long long bound = 1;
+    {
+        AcDbSymbolTableIterator* raw = nullptr;
+        if (table->newIterator(raw) == Acad::eOk && raw) {
+            std::unique_ptr<AcDbSymbolTableIterator> it(raw);
+            for (; !it->done(); it->step())
+                ++bound;
+        }
+    }
+    const auto refuse = [table]() -> AcDbBlockTableRecord* {
+        table->close();
+        return nullptr;
+    };
+    std::wstring name;
+    for (unsigned long long n = 1;; ++n) {
+        if (n > bound)
+            return refuse();
+        name = base + std::to_wstring(n);
+        // The table stores a name up to its first NUL: a base holding one would give the same
+        // stored name for every number.
+        if (std::wcslen(name.c_str()) != name.size())
+            return refuse();
+        if (!table->has(name.c_str()))
+            break;
     }
 
     auto* record = new AcDbBlockTableRecord();
@@ -165,8 +187,7 @@ AcDbBlockTableRecord* CommonMethods::CreateUniqueBlock(AcDbDatabase* /*database*
         es = table->add(record);
     if (es != Acad::eOk) {
         delete record;
-        table->close();
-        return nullptr;
+        return refuse();
     }
     return record;
 }

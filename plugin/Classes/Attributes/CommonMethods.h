@@ -54,8 +54,9 @@ public:
                                            AcDbDatabase* database, AcDb::OpenMode mode);
 
     // A new record named baseName + "_" + the first free number from 1, added to the table
-    // (open for write) and returned open. On a refused add the record is deleted, the
-    // caller's table is CLOSED and null is returned.
+    // (open for write) and returned open. On a refused add, a base the table cannot store as
+    // given (one holding U+0000) or no free number among the first count + 1, nothing is added,
+    // the caller's table is CLOSED and null is returned.
     static AcDbBlockTableRecord* CreateUniqueBlock(AcDbDatabase* database, QString baseName,
                                                    AcDbBlockTable* table);
 

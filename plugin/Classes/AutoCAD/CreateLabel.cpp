@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "aced.h"
@@ -33,6 +34,28 @@ struct PerVertexData
     double endWidth;
 };
 
+// A selected polyline as it will run from the label's end, and its height there.
+struct Route
+{
+    AcDbObjectId id;
+    bool reverse = false;
+    AcGePoint3d start;
+    AcGePoint3d end;
+    double height = 0;
+};
+
+// A cable label as it will be drawn once every label is accepted.
+struct Label
+{
+    AcGePoint3d startPoint;
+    AcGePoint3d endPoint;
+    bool startInside = false;
+    bool endInside = false;
+    AcString startEnd;
+    AcString endEnd;
+    AcString contents;
+};
+
 // The program blocks (devices and panels) of the space, in entity order; closes the space.
 std::vector<AcDbObjectId> FindBlocksWithSpecialTags(OpenedObject<AcDbBlockTableRecord>& space)
 {
@@ -59,15 +82,6 @@ AcArray<AcGePoint3d> FindIntersect(const AcDbEntity* block, const AcDbEntity* po
         return points;
     block->boundingBoxIntersectWith(polyline, AcDb::kOnBothOperands, points, 0, 0);
     return points;
-}
-
-// The reference-side end of a polyline, read afresh; false when it does not open.
-bool referenceEnd(const AcDbObjectId& id, bool outSide, AcGePoint3d& end)
-{
-    OpenedObject<AcDbPolyline> polyline;
-    if (acdbOpenObject(polyline.slot(), id, AcDb::kForRead) != Acad::eOk || !polyline)
-        return false;
-    return (outSide ? polyline->getStartPoint(end) : polyline->getEndPoint(end)) == Acad::eOk;
 }
 
 // The program block nearest in x whose extents take the point's height strictly inside.
@@ -154,7 +168,9 @@ void CreateLabel::CreateCableLabel(QString prefix, QString start, QString suffix
     acutPrintf(L"Number of polylines selected: %lu\n", static_cast<unsigned long>(selected.size()));
 
     const bool outSide = side == QLatin1String("OUT");
-    std::vector<AcDbObjectId> run;
+    // Each route as it will run, from the label's end: the polylines are only turned once every
+    // label's data has been accepted.
+    std::vector<Route> routes;
     for (const AcDbObjectId& id : selected) {
         OpenedObject<AcDbPolyline> polyline;
         if (acdbOpenObject(polyline.slot(), id, AcDb::kForRead) != Acad::eOk || !polyline)
@@ -163,27 +179,23 @@ void CreateLabel::CreateCableLabel(QString prefix, QString start, QString suffix
         AcDbExtents extents;
         if (reference->getGeomExtents(extents) != Acad::eOk)
             continue;
-        AcGePoint3d end;
-        if (outSide)
-            polyline->getStartPoint(end);
-        else
-            polyline->getEndPoint(end);
+        Route route;
+        route.id = id;
+        const bool ends = polyline->getStartPoint(route.start) == Acad::eOk
+                          && polyline->getEndPoint(route.end) == Acad::eOk;
+        const AcGePoint3d end = outSide ? route.start : route.end;
         const AcGePoint3d first =
             !crossings.isEmpty()
                 ? crossings[0]
                 : AcGePoint3d(outSide ? extents.maxPoint().x : extents.minPoint().x, end.y, 0);
-        if (first.distanceTo(end) >= kOrientationDistance || first.y != end.y)
-            ReversePolylineDirection(polyline.get());
-        run.push_back(id);
+        route.reverse = first.distanceTo(end) >= kOrientationDistance || first.y != end.y;
+        if (route.reverse)
+            std::swap(route.start, route.end);
+        route.height = ends ? (outSide ? route.start : route.end).y : -kFarAway;
+        routes.push_back(route);
     }
-
-    std::vector<std::pair<AcDbObjectId, double>> heights;
-    for (const AcDbObjectId& id : run) {
-        AcGePoint3d end;
-        heights.emplace_back(id, referenceEnd(id, outSide, end) ? end.y : -kFarAway);
-    }
-    std::stable_sort(heights.begin(), heights.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(routes.begin(), routes.end(),
+                     [](const Route& a, const Route& b) { return a.height > b.height; });
 
     const std::vector<AcDbObjectId> blocks = FindBlocksWithSpecialTags(space);
 
@@ -196,7 +208,9 @@ void CreateLabel::CreateCableLabel(QString prefix, QString start, QString suffix
     const int first = start.toInt(&startOk);
     const long long base = startOk ? first : 0;
 
-    for (std::size_t k = 0; k < heights.size(); ++k) {
+    // Nothing is turned or drawn until every label's data is accepted.
+    std::vector<Label> labels;
+    for (std::size_t k = 0; k < routes.size(); ++k) {
         const QString digits =
             QString::number(base + static_cast<long long>(k)).rightJustified(2, QLatin1Char('0'));
         const QString number = prefix + digits + suffix;
@@ -205,17 +219,8 @@ void CreateLabel::CreateCableLabel(QString prefix, QString start, QString suffix
             break;
         }
 
-        AcGePoint3d startPoint;
-        AcGePoint3d endPoint;
-        {
-            OpenedObject<AcDbPolyline> polyline;
-            if (acdbOpenObject(polyline.slot(), heights[k].first, AcDb::kForRead) != Acad::eOk
-                || !polyline)
-                continue;
-            polyline->getStartPoint(startPoint);
-            polyline->getEndPoint(endPoint);
-        }
-
+        const AcGePoint3d startPoint = routes[k].start;
+        const AcGePoint3d endPoint = routes[k].end;
         const AcDbObjectId startBlockId = nearestBlock(blocks, startPoint);
         const AcDbObjectId endBlockId = nearestBlock(blocks, endPoint);
         if (startBlockId.isNull() || endBlockId.isNull())
@@ -223,8 +228,7 @@ void CreateLabel::CreateCableLabel(QString prefix, QString start, QString suffix
 
         ConnectorInfo startInfo;
         ConnectorInfo endInfo;
-        bool startInside = false;
-        bool endInside = false;
+        Label label;
         {
             OpenedObject<AcDbBlockReference> startBlock;
             OpenedObject<AcDbBlockReference> endBlock;
@@ -235,28 +239,42 @@ void CreateLabel::CreateCableLabel(QString prefix, QString start, QString suffix
                 || !endBlock)
                 continue;
             // A block without extents counts as lying left of the end.
-            startInside = CableEnd::BlockRightOfEnd(startBlock.get(), startPoint).value_or(false);
-            endInside = CableEnd::BlockRightOfEnd(endBlock.get(), endPoint).value_or(false);
+            label.startInside =
+                CableEnd::BlockRightOfEnd(startBlock.get(), startPoint).value_or(false);
+            label.endInside = CableEnd::BlockRightOfEnd(endBlock.get(), endPoint).value_or(false);
             startInfo = StaticGeometry::GetConnectorInfo(startBlock.get(),
                                                          StaticGeometry::Point3dTo2d(startPoint));
             endInfo = StaticGeometry::GetConnectorInfo(endBlock.get(),
                                                        StaticGeometry::Point3dTo2d(endPoint));
         }
 
-        const AcString startEnd = CommonMethods::MakeXDataString(startInfo);
-        const AcString endEnd = CommonMethods::MakeXDataString(endInfo);
+        label.startEnd = CommonMethods::MakeXDataString(startInfo);
+        label.endEnd = CommonMethods::MakeXDataString(endInfo);
         // A cable whose data the host refuses would be labelled but never listed.
-        if (!CableEnd::DataAccepted(number, startEnd, endEnd, false))
-            break;
-        const AcString contents = CommonMethods::formatStringToAcString({prefix, digits, suffix});
-        const AcDbObjectId startLabel =
-            StaticGeometry::AddMText(CableEnd::NumberPosition(startPoint, startInside), contents);
-        const AcDbObjectId endLabel =
-            StaticGeometry::AddMText(CableEnd::NumberPosition(endPoint, endInside), contents);
+        if (!CableEnd::DataAccepted(number, label.startEnd, label.endEnd, false))
+            return;
+        label.contents = CommonMethods::formatStringToAcString({prefix, digits, suffix});
+        label.startPoint = startPoint;
+        label.endPoint = endPoint;
+        labels.push_back(label);
+    }
+
+    for (const Route& route : routes) {
+        if (!route.reverse)
+            continue;
+        OpenedObject<AcDbPolyline> polyline;
+        if (acdbOpenObject(polyline.slot(), route.id, AcDb::kForRead) == Acad::eOk && polyline)
+            ReversePolylineDirection(polyline.get());
+    }
+    for (const Label& label : labels) {
+        const AcDbObjectId startLabel = StaticGeometry::AddMText(
+            CableEnd::NumberPosition(label.startPoint, label.startInside), label.contents);
+        const AcDbObjectId endLabel = StaticGeometry::AddMText(
+            CableEnd::NumberPosition(label.endPoint, label.endInside), label.contents);
         XDataClass xdata;
-        for (const AcDbObjectId& label : {startLabel, endLabel})
-            if (!label.isNull())
-                xdata.AttachXDataToObject(label, contents, startEnd, endEnd,
+        for (const AcDbObjectId& id : {startLabel, endLabel})
+            if (!id.isNull())
+                xdata.AttachXDataToObject(id, label.contents, label.startEnd, label.endEnd,
                                           AcString(XDataClass::kReportApplication));
     }
 }

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "adsrb.h"
 #include "dbents.h"
@@ -24,6 +26,25 @@ resbuf* textRecord(const AcString& applicationName, const std::vector<AcString>&
         tail = node;
     }
     return chain;
+}
+
+// Whether the working database knows the application: the host refuses data of one it does
+// not know, and takes an empty record of one it knows.
+bool registered(const wchar_t* application)
+{
+    AcDbMText probe;
+    const zenta::ResbufChain chain(acutBuildList(AcDb::kDxfRegAppName, application, RTNONE));
+    return probe.setXData(chain.get()) != Acad::eRegappIdNotFound;
+}
+
+// The application names of a chain, in order.
+std::vector<std::wstring> applications(const resbuf* chain)
+{
+    std::vector<std::wstring> names;
+    for (const resbuf* rb = chain; rb; rb = rb->rbnext)
+        if (rb->restype == AcDb::kDxfRegAppName && rb->resval.rstring)
+            names.emplace_back(rb->resval.rstring);
+    return names;
 }
 
 // Opens the owner as an entity for write, registers the application and replaces its record
@@ -85,18 +106,39 @@ bool XDataClass::Accepts(const AcDbObject* object, const resbuf* chain)
         return false;
     // A copy outside the drawing takes the object's present data, then the new record: the
     // host's own rules decide, and the drawing is not touched.
-    std::unique_ptr<AcDbMText> scratch(new AcDbMText);
     zenta::ResbufChain present(object->xData(nullptr));
-    if (present.get() && scratch->setXData(present.get()) != Acad::eOk)
-        return false;
-    return scratch->setXData(chain) == Acad::eOk;
+    const auto answer = [&present, chain] {
+        std::unique_ptr<AcDbMText> scratch(new AcDbMText);
+        if (present.get() && scratch->setXData(present.get()) != Acad::eOk)
+            return false;
+        return scratch->setXData(chain) == Acad::eOk;
+    };
+    std::vector<std::wstring> names = applications(present.get());
+    for (const std::wstring& name : applications(chain))
+        names.push_back(name);
+    bool known = true;
+    for (const std::wstring& name : names)
+        known = known && registered(name.c_str());
+    if (known)
+        return answer();
+
+    // The host takes data only of applications its database knows; registering one in the
+    // drawing just to ask would change it also when the answer is no. A scratch database that
+    // knows them stands in while the host answers.
+    AcDbHostApplicationServices* services = acdbHostApplicationServices();
+    AcDbDatabase* working = services->workingDatabase();
+    AcDbDatabase scratch(false, true);
+    services->setWorkingDatabase(&scratch);
+    for (const std::wstring& name : names)
+        acdbRegApp(name.c_str());
+    const bool accepted = answer();
+    services->setWorkingDatabase(working);
+    return accepted;
 }
 
 bool XDataClass::AcceptsTexts(const AcDbObject* object, const AcString& applicationName,
                               const std::vector<AcString>& values)
 {
-    // The writers register the application first; so does the question.
-    acdbRegApp(applicationName.kwszPtr());
     zenta::ResbufChain chain(textRecord(applicationName, values));
     return Accepts(object, chain.get());
 }

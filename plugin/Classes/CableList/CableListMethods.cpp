@@ -212,6 +212,7 @@ public:
     NumberIndex& operator=(const NumberIndex&) = delete;
 
     std::size_t size() const { return m_numbers.size(); }
+    const std::wstring& at(std::size_t place) const { return m_numbers[place]; }
     std::optional<std::size_t> find(std::wstring_view number) const
     {
         const auto found = m_places.find(number);
@@ -359,6 +360,45 @@ void applyRenumbering(const CableObjects& found, const NumberIndex& numbers,
     }
 }
 
+// Why an object of the renumbering cannot be written, naming its cable ("Cable 3 is on a locked
+// layer."); empty when every one can. A cable is renumbered whole or not at all.
+QString unwritableCable(const CableObjects& found, const NumberIndex& numbers)
+{
+    const auto refusal = [&numbers](const AcDbObjectId& id,
+                                    std::optional<std::size_t> place) -> QString {
+        Acad::ErrorStatus es = Acad::eOk;
+        {
+            OpenedObject<AcDbEntity> entity;
+            es = acdbOpenObject(entity.slot(), id, AcDb::kForWrite);
+            if (es == Acad::eOk && entity)
+                return QString();
+            entity.slot() = nullptr;
+        }
+        if (!place) {
+            OpenedObject<AcDbEntity> entity;
+            if (acdbOpenObject(entity.slot(), id, AcDb::kForRead) == Acad::eOk && entity) {
+                ResbufChain marker(entity->xData(kMarkerApp));
+                place = markerNumber(marker.get(), numbers);
+            } else {
+                entity.slot() = nullptr;
+            }
+        }
+        const QString cable = place ? QStringLiteral("Cable ") + WideText(numbers.at(*place))
+                                    : QStringLiteral("A cable");
+        return es == Acad::eOnLockedLayer ? cable + QStringLiteral(" is on a locked layer.")
+                                          : cable + QStringLiteral(" cannot be changed.");
+    };
+    for (std::size_t i = 0; i < found.shown.size(); ++i)
+        for (const std::vector<AcDbObjectId>* ids : {&found.shown[i], &found.reports[i]})
+            for (const AcDbObjectId& id : *ids)
+                if (const QString why = refusal(id, i); !why.isEmpty())
+                    return why;
+    for (const AcDbObjectId& id : found.markers)
+        if (const QString why = refusal(id, std::nullopt); !why.isEmpty())
+            return why;
+    return QString();
+}
+
 // Whether the host takes the new marker and report data of every object of the renumbering.
 bool renumberingAccepted(const CableObjects& found, const NumberIndex& numbers,
                          const std::vector<std::wstring>& newNumbers)
@@ -392,7 +432,7 @@ bool renumberingAccepted(const CableObjects& found, const NumberIndex& numbers,
 // a new number must not be taken for an old one. With whole, nothing changes when the host
 // would refuse the new data of any object (false), and the report data is rebuilt too.
 bool renumber(std::vector<std::wstring> oldNumbers, const std::vector<std::wstring>& newNumbers,
-              bool whole)
+              bool whole, QString* refusal = nullptr)
 {
     AcApDocument* document = acDocManager->curDocument();
     if (!document)
@@ -402,8 +442,16 @@ bool renumber(std::vector<std::wstring> oldNumbers, const std::vector<std::wstri
     const NumberIndex numbers(std::move(oldNumbers));
     CableObjects found(numbers.size());
     walkModelSpace([&](AcDbEntity* entity) { collectCableObjects(entity, numbers, found); });
-    if (whole && !renumberingAccepted(found, numbers, newNumbers))
-        return false;
+    if (whole) {
+        const QString unwritable = unwritableCable(found, numbers);
+        if (!unwritable.isEmpty()) {
+            if (refusal)
+                *refusal = unwritable;
+            return false;
+        }
+        if (!renumberingAccepted(found, numbers, newNumbers))
+            return false;
+    }
     applyRenumbering(found, numbers, newNumbers, whole);
     return true;
 }
@@ -633,7 +681,8 @@ void CableListMethods::RemoveCables(const QList<QString>& numbers)
     });
 }
 
-bool CableListMethods::RenumberCables(const QList<QPair<QString, QString>>& oldToNew)
+bool CableListMethods::RenumberCables(const QList<QPair<QString, QString>>& oldToNew,
+                                      QString* refusal)
 {
     std::vector<std::wstring> oldNumbers;
     std::vector<std::wstring> newNumbers;
@@ -641,7 +690,7 @@ bool CableListMethods::RenumberCables(const QList<QPair<QString, QString>>& oldT
         oldNumbers.push_back(from.toStdWString());
         newNumbers.push_back(to.toStdWString());
     }
-    return renumber(std::move(oldNumbers), newNumbers, true);
+    return renumber(std::move(oldNumbers), newNumbers, true, refusal);
 }
 
 void CableListMethods::ReplaceMTextPrefixByVariable(const AcString& oldName,

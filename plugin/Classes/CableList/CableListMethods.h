@@ -79,7 +79,10 @@ public:
     // its cable-number texts and their report data, rebuilt from the cable's first text with
     // only the number changed. One walk finds everything before anything changes; when the
     // host would refuse the new data of any object, nothing changes and the result is false.
-    static bool RenumberCables(const QList<QPair<QString, QString>>& oldToNew);
+    // So it is when an object of a cable cannot be written (a locked layer); then `refusal`
+    // (when given) names the cable and says why.
+    static bool RenumberCables(const QList<QPair<QString, QString>>& oldToNew,
+                               QString* refusal = nullptr);
 
     // Renumbers several cables at once: the markers and cable-number texts of every old number
     // are found before anything changes, so a new number that equals a later old number is

@@ -64,9 +64,16 @@ public:
     static void UpdateEquipmentItem(EquipmentItem item, std::string newSysname);
     // The same, with Location and IP taken from the drawing as it is now: those of the first row
     // the equipment list gives for the item's Sysname and Type (the item's own when it lists
-    // none). The item as written.
+    // none). The item as written. A rename is whole or nothing: when one of the item's blocks
+    // (or its name attribute) cannot be written, none is, and `refusal` says why; `renamed` tells
+    // whether the blocks took the new name.
     static EquipmentItem UpdateEquipmentItemFromDrawing(EquipmentItem item,
-                                                        const std::string& newSysname);
+                                                        const std::string& newSysname,
+                                                        QString* refusal = nullptr,
+                                                        bool* renamed = nullptr);
+    // Why the blocks of the item's Sysname and Type cannot all take a new name ("CAM1 is on a
+    // locked layer."); empty when they can. Nothing is written.
+    static QString RenameRefusal(const EquipmentItem& item);
     // Gives each item the Location and IP of the first row the equipment list gives for its
     // Sysname and Type in the drawing as it is now; an item it lists no row for keeps its own.
     // One walk, no catalogue.

@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,9 +108,56 @@ EquipmentItem asRow(const BlockIdentity& identity)
     return row;
 }
 
+// Why the block cannot take a new name in its attribute `tag`; empty when it can. The block and
+// that attribute are each opened for write and closed again.
+QString nameRefusal(const AcDbObjectId& id, const wchar_t* tag, const QString& name)
+{
+    const auto because = [&name](Acad::ErrorStatus es, bool attribute) {
+        if (es == Acad::eOnLockedLayer)
+            return attribute ? QStringLiteral("The name of %1 is on a locked layer.").arg(name)
+                             : QStringLiteral("%1 is on a locked layer.").arg(name);
+        return QStringLiteral("%1 cannot be changed in the drawing.").arg(name);
+    };
+    OpenedObject<AcDbBlockReference> reference;
+    const Acad::ErrorStatus opened = acdbOpenObject(reference.slot(), id, AcDb::kForWrite);
+    if (opened != Acad::eOk || !reference) {
+        reference.slot() = nullptr;
+        return because(opened, false);
+    }
+    std::unique_ptr<AcDbObjectIterator> it(reference->attributeIterator());
+    if (!it)
+        return because(Acad::eKeyNotFound, true);
+    for (it->start(); !it->done(); it->step()) {
+        bool named = false;
+        {
+            OpenedObject<AcDbAttribute> attribute;
+            if (acdbOpenObject(attribute.slot(), it->objectId(), AcDb::kForRead) != Acad::eOk
+                || !attribute) {
+                attribute.slot() = nullptr;
+                continue;
+            }
+            named = std::wstring(attribute->tagConst()) == tag;
+        }
+        if (!named)
+            continue;
+        OpenedObject<AcDbAttribute> attribute;
+        const Acad::ErrorStatus es =
+            acdbOpenObject(attribute.slot(), it->objectId(), AcDb::kForWrite);
+        if (es != Acad::eOk || !attribute) {
+            attribute.slot() = nullptr;
+            return because(es, true);
+        }
+        return QString();
+    }
+    return because(Acad::eKeyNotFound, true);
+}
+
 // UpdateEquipmentItem; with `current`, Location and IP come from the first listed block of the
-// item's Sysname and Type. The item as written.
-EquipmentItem updateBlocks(EquipmentItem item, const std::string& newSysname, bool current)
+// item's Sysname and Type. A rename is whole or nothing: when one of the blocks cannot take the
+// new name, no block is written, `refusal` (when given) says why, and `renamed` stays false.
+// The item as written.
+EquipmentItem updateBlocks(EquipmentItem item, const std::string& newSysname, bool current,
+                           QString* refusal = nullptr, bool* renamedAny = nullptr)
 {
     AcApDocument* document = acDocManager->curDocument();
     if (!document)
@@ -141,6 +189,17 @@ EquipmentItem updateBlocks(EquipmentItem item, const std::string& newSysname, bo
             return item;
 
         const bool rename = newSysname != CommonMethods::SysnameNotChanged;
+        if (rename) {
+            for (const auto& [id, row] : matches) {
+                const wchar_t* tag = nameTagFor(row.type);
+                const QString why = tag ? nameRefusal(id, tag, item.Sysname) : QString();
+                if (why.isEmpty())
+                    continue;
+                if (refusal)
+                    *refusal = why;
+                return item;
+            }
+        }
         const std::vector<wchar_t> location = CommonMethods::QStringToWCharBuffer(item.Location);
         const std::vector<wchar_t> ip = CommonMethods::QStringToWCharBuffer(item.IP);
         const std::wstring newName = CommonMethods::Utf8ToWstring(newSysname);
@@ -166,6 +225,8 @@ EquipmentItem updateBlocks(EquipmentItem item, const std::string& newSysname, bo
             // old one must not be applied twice.
             if (renamed && !textsRenamed) {
                 textsRenamed = true;
+                if (renamedAny)
+                    *renamedAny = true;
                 CableListMethods::ReplaceMTextPrefixByVariable(
                     CommonMethods::formatQStringToAcString(item.Sysname),
                     AcString(newName.c_str()));
@@ -199,9 +260,35 @@ void EquipmentListMethods::UpdateEquipmentItem(EquipmentItem item, std::string n
 }
 
 EquipmentItem EquipmentListMethods::UpdateEquipmentItemFromDrawing(EquipmentItem item,
-                                                                   const std::string& newSysname)
+                                                                   const std::string& newSysname,
+                                                                   QString* refusal, bool* renamed)
 {
-    return updateBlocks(std::move(item), newSysname, true);
+    if (renamed)
+        *renamed = false;
+    return updateBlocks(std::move(item), newSysname, true, refusal, renamed);
+}
+
+QString EquipmentListMethods::RenameRefusal(const EquipmentItem& item)
+{
+    AcApDocument* document = acDocManager->curDocument();
+    if (!document)
+        return QString();
+    DocumentWriteLock lock(document);
+    std::vector<std::pair<AcDbObjectId, const wchar_t*>> named;
+    visitBlockIdentities(nullptr, [&](const AcDbObjectId& id, BlockIdentity&& row) {
+        const bool sameType =
+            row.type == item.Type
+            || (row.type == QLatin1String("Rack Side") && item.Type == QLatin1String("Rack"));
+        if (row.sysname == item.Sysname && sameType)
+            if (const wchar_t* tag = nameTagFor(row.type))
+                named.emplace_back(id, tag);
+    });
+    for (const auto& [id, tag] : named) {
+        const QString why = nameRefusal(id, tag, item.Sysname);
+        if (!why.isEmpty())
+            return why;
+    }
+    return QString();
 }
 
 void EquipmentListMethods::ReadCurrentLocations(QList<EquipmentItem>& items)

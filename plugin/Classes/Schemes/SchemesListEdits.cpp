@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPair>
 #include <QSet>
+#include <QStringList>
 
 #include <string>
 #include <utility>
@@ -98,20 +99,27 @@ QString firstRefusedCable(const QList<EquipmentItem>& current, const QList<QStri
 // One record's rename in the drawing as it stands: blocks, marker texts, and either the
 // locations of a rack's contents or the device's cable ends. cables, when given, is the cable
 // list of the drawing as it stands.
-void RenameOne(EquipmentItem item, const QString& oldName, const QString& newName,
-               std::pair<QList<CableItem>, Placements>* cables = nullptr)
+// The block goes first: the rest follows only a block that took the new name. The reason it
+// did not when it was refused.
+QString RenameOne(EquipmentItem item, const QString& oldName, const QString& newName,
+                  std::pair<QList<CableItem>, Placements>* cables = nullptr)
 {
     item.Sysname = oldName;
     // Location and IP as the drawing has them just before this step: an earlier step (the rack
     // the device stands in, renamed first) may have moved them.
-    item = EquipmentListMethods::UpdateEquipmentItemFromDrawing(item, newName.toStdString());
+    QString refusal;
+    bool renamed = false;
+    item = EquipmentListMethods::UpdateEquipmentItemFromDrawing(item, newName.toStdString(),
+                                                                &refusal, &renamed);
+    if (!renamed)
+        return refusal;
     if (isRack(item)) {
         EquipmentListMethods::UpdateLocationInItems(item, newName, oldName);
         CableListMethods::UpdateCableLocations(oldName.toStdString(), newName.toStdString());
-        return;
+        return QString();
     }
     if (oldName.isEmpty())
-        return;
+        return QString();
     std::pair<QList<CableItem>, Placements> read;
     if (!cables) {
         read.first = CableListMethods::GetCableList(read.second);
@@ -121,6 +129,19 @@ void RenameOne(EquipmentItem item, const QString& oldName, const QString& newNam
         if (HasEndAt(cable, oldName))
             CableListMethods::UpdateCableItem(cables->second, cable, item, kKeep,
                                               newName.toStdString());
+    return QString();
+}
+
+// One line per device or rack left as it was.
+void ShowRefusals(const QStringList& refusals)
+{
+    if (refusals.isEmpty())
+        return;
+    QStringList lines;
+    for (const QString& refusal : refusals)
+        lines.append(refusal + QStringLiteral(" Nothing of it was renamed."));
+    QMessageBox::warning(nullptr, QStringLiteral("Rename"), lines.join(QLatin1Char('\n')),
+                         QMessageBox::Ok);
 }
 
 // A name no drawing uses, without blanks (marker texts are matched up to the first blank).
@@ -129,10 +150,28 @@ QString TemporaryName(int k)
     return QString("zenta~renaming~%1~").arg(k);
 }
 
-void RenameAll(const QList<EquipmentItem>& records, const QList<QString>& newNames)
+void RenameAll(const QList<EquipmentItem>& requested, const QList<QString>& requestedNames)
 {
-    if (records.isEmpty())
+    // A device or rack whose blocks cannot all take a new name is left whole, before anything
+    // changes, so no other record's step takes its name or its contents.
+    QList<EquipmentItem> records;
+    QList<QString> newNames;
+    QStringList refusals;
+    for (int k = 0; k < requested.size(); ++k) {
+        const QString refusal = requested.at(k).Sysname.isEmpty()
+                                    ? QString()
+                                    : EquipmentListMethods::RenameRefusal(requested.at(k));
+        if (!refusal.isEmpty()) {
+            refusals.append(refusal);
+            continue;
+        }
+        records.append(requested.at(k));
+        newNames.append(requestedNames.at(k));
+    }
+    if (records.isEmpty()) {
+        ShowRefusals(refusals);
         return;
+    }
     // Whatever the host would refuse is found before the first change: then nothing changes.
     std::pair<QList<CableItem>, Placements> cables;
     cables.first = CableListMethods::GetCableList(cables.second);
@@ -160,17 +199,22 @@ void RenameAll(const QList<EquipmentItem>& records, const QList<QString>& newNam
 
     // Each step reads what it needs from the drawing as the steps before left it; the first
     // finds it as read above.
+    const auto noteRefusal = [&refusals](const QString& refusal) {
+        if (!refusal.isEmpty() && !refusals.contains(refusal))
+            refusals.append(refusal);
+    };
     if (!overlap) {
         for (int k = 0; k < records.size(); ++k)
-            RenameOne(records.at(k), records.at(k).Sysname, newNames.at(k),
-                      k == 0 ? &cables : nullptr);
-        return;
+            noteRefusal(RenameOne(records.at(k), records.at(k).Sysname, newNames.at(k),
+                                  k == 0 ? &cables : nullptr));
+    } else {
+        for (int k = 0; k < records.size(); ++k)
+            noteRefusal(RenameOne(records.at(k), records.at(k).Sysname, TemporaryName(k),
+                                  k == 0 ? &cables : nullptr));
+        for (int k = 0; k < records.size(); ++k)
+            noteRefusal(RenameOne(records.at(k), TemporaryName(k), newNames.at(k)));
     }
-    for (int k = 0; k < records.size(); ++k)
-        RenameOne(records.at(k), records.at(k).Sysname, TemporaryName(k),
-                  k == 0 ? &cables : nullptr);
-    for (int k = 0; k < records.size(); ++k)
-        RenameOne(records.at(k), TemporaryName(k), newNames.at(k));
+    ShowRefusals(refusals);
 }
 
 } // namespace
@@ -252,13 +296,13 @@ void SchemesListEdits::DeleteCableItems(const QList<CableItem>& cables)
 }
 
 bool SchemesListEdits::RenumberCableItems(const QList<CableItem>& cables,
-                                          const QList<QString>& numbers)
+                                          const QList<QString>& numbers, QString* refusal)
 {
     // Each cable's data is built from the drawing as it is now; only the number changes.
     QList<QPair<QString, QString>> oldToNew;
     for (int k = 0; k < cables.size() && k < numbers.size(); ++k)
         oldToNew.append({cables.at(k).CableNumber, numbers.at(k)});
-    return CableListMethods::RenumberCables(oldToNew);
+    return CableListMethods::RenumberCables(oldToNew, refusal);
 }
 
 void SchemesListEdits::RenameCableItems(const QList<CableItem>& cables)
@@ -272,10 +316,14 @@ void SchemesListEdits::RenameCableItems(const QList<CableItem>& cables)
         const QList<QString> numbers =
             NewCableNumbers(dialog.ReturnPrefix(), dialog.ReturnStartNumber(),
                             dialog.ReturnSuffix(), cables.size());
-        if (!RenumberCableItems(cables, numbers))
+        QString refusal;
+        if (!RenumberCableItems(cables, numbers, &refusal))
             QMessageBox::warning(nullptr, QStringLiteral("Rename"),
-                                 QStringLiteral("The new cable numbers are too long to be stored "
-                                                "in the drawing. Nothing was changed."),
+                                 refusal.isEmpty()
+                                     ? QStringLiteral("The new cable numbers are too long to be "
+                                                      "stored in the drawing. Nothing was "
+                                                      "changed.")
+                                     : refusal + QStringLiteral(" Nothing was changed."),
                                  QMessageBox::Ok);
     }
     RequestRegeneration(document);

@@ -31,8 +31,9 @@ public:
     // when the drawing cannot store the new numbers.
     static void RenameCableItems(const QList<CableItem>& cables);
     // Gives the cables the numbers, in list order; false, with nothing changed, when the
-    // drawing cannot store them.
-    static bool RenumberCableItems(const QList<CableItem>& cables, const QList<QString>& numbers);
+    // drawing cannot store them, or cannot change one of the cables (then `refusal` says which).
+    static bool RenumberCableItems(const QList<CableItem>& cables, const QList<QString>& numbers,
+                                   QString* refusal = nullptr);
     // Removes each assignment from the object its Id names.
     static void DeleteAssignments(const QList<Assignment>& assignments);
 
