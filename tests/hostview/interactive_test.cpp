@@ -5,12 +5,14 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -55,6 +57,7 @@ struct Seen
     AcEdJig::DragStatus dragStatus = AcEdJig::kOther;
     AcDbObjectId placed;
     std::wstring jigPrompt = L"\nInsertion point: ";
+    std::wstring pointPrompt = L"\nPick a point: ";
 };
 
 Seen& seen()
@@ -66,7 +69,7 @@ Seen& seen()
 void pointCommand()
 {
     ads_point p = {0, 0, 0};
-    seen().status = acedGetPoint(nullptr, L"\nPick a point: ", p);
+    seen().status = acedGetPoint(nullptr, seen().pointPrompt.c_str(), p);
     seen().point = AcGePoint3d(p[0], p[1], p[2]);
 }
 
@@ -195,6 +198,19 @@ void typeAsAPerson(const QString& text)
         ASSERT_NE(focused(), nullptr);
         QTest::keyClicks(focused(), QString(c));
     }
+}
+
+// The centres of model space's circles ("x,y"), in model-space order.
+std::vector<std::string> circleCentres()
+{
+    std::vector<std::string> centres;
+    zhost::forEachReadableEntity(
+        zhost::blockRecordId(workingDb(), L"*Model_Space"),
+        [&](AcDbObjectId, const AcDbEntity* entity) {
+            if (const auto* circle = AcDbCircle::cast(entity))
+                centres.push_back(zentatest::pointText(circle->center().x, circle->center().y));
+        });
+    return centres;
 }
 
 // Pixels of the snap marker's colour within a few pixels of the world point.
@@ -573,6 +589,65 @@ TEST_F(InteractiveView, ZoomPanAndExtents)
     EXPECT_TRUE(QRectF(view()->rect()).contains(view()->toView(QPointF(100, 100))));
 }
 
+TEST_F(InteractiveView, PromptsAndDragSamplesDrawOverThePictureAlreadyMade)
+{
+    append(line(20, 20, 30, 20));
+    view()->grab();
+    const long before = view()->renders();
+    // What the screen shows at each prompt, and the renders it took.
+    std::vector<long> renders;
+    const auto shown = [&] {
+        view()->grab();
+        renders.push_back(view()->renders() - before);
+    };
+    then([&](const zhost::InputRequest&) {
+        hover(pixelOf(view(), 10, 10));
+        shown();
+        QTest::keyClicks(input(), QStringLiteral("0,0"));
+        QTest::keyClick(input(), Qt::Key_Return);
+    });
+    then([&](const zhost::InputRequest&) {
+        hover(pixelOf(view(), 19, 21)); // the snap marker shows
+        shown();
+        QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, pixelOf(view(), 19, 21));
+    });
+    then([&](const zhost::InputRequest&) {
+        shown();
+        QTest::keyClick(input(), Qt::Key_Return);
+    });
+    session->runLine(QStringLiteral("PLINE"));
+    // A dragged block follows three cursor moves, then a click places it.
+    for (int i = 0; i < 4; ++i)
+        then([&, i](const zhost::InputRequest& request) {
+            EXPECT_EQ(request.kind, zhost::PromptKind::Drag);
+            shown();
+            const QPoint at = pixelOf(view(), 40 + 5 * i, 30);
+            if (i < 3)
+                QTest::mouseMove(view(), at);
+            else
+                QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, at);
+        });
+    session->runLine(QStringLiteral("HVJIG"));
+    EXPECT_EQ(renders, (std::vector<long>{0, 0, 0, 1, 1, 1, 1}))
+        << "one render for the polyline drawn, none for prompts, moves and samples";
+    EXPECT_EQ(unplannedPrompts, 0);
+    view()->grab();
+    EXPECT_EQ(view()->renders() - before, 2) << "and one for the block placed";
+
+    // Wheel notches that come before the next paint are joined into one render.
+    const long beforeZoom = view()->renders();
+    const double scale = view()->scale();
+    const QPointF cursor(200, 150);
+    for (int notch = 0; notch < 3; ++notch) {
+        QWheelEvent wheel(cursor, view()->mapToGlobal(cursor), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view(), &wheel);
+    }
+    view()->grab();
+    EXPECT_NEAR(view()->scale(), scale * 1.2 * 1.2 * 1.2, scale * 1e-9);
+    EXPECT_EQ(view()->renders() - beforeZoom, 1);
+}
+
 TEST_F(InteractiveView, RegenallRedrawsWhatChangedOutsideACommand)
 {
     const QPointF middle = view()->toView(QPointF(50, 40));
@@ -941,6 +1016,85 @@ TEST_F(InteractiveView, TypingAfterAClickInTheViewReachesTheCommandLine)
     EXPECT_GT(view()->scale(), scale);
 }
 
+TEST_F(InteractiveView, LinesTypedAheadAreTakenInOrder)
+{
+    // Keys come faster than the prompts: all of them arrive while the first prompt is busy
+    // (answered, its command not yet back for the next one).
+    const auto typeAhead = [this](std::initializer_list<const char*> lines) {
+        for (const char* line : lines) {
+            QTest::keyClicks(input(), QString::fromLatin1(line));
+            QTest::keyClick(input(), Qt::Key_Return);
+        }
+    };
+    then([&](const zhost::InputRequest& request) {
+        EXPECT_EQ(request.kind, zhost::PromptKind::Point);
+        typeAhead({"0,0", "10,10", "20,0", ""});
+    });
+    session->runLine(QStringLiteral("PLINE"));
+    std::vector<zentatest::PolylineLook> drawn = zentatest::polylines(workingDb());
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].points(), (std::vector<std::string>{"0,0", "10,10", "20,0"}));
+    EXPECT_FALSE(session->isRunning());
+
+    // Typed while another command runs: the next command waits for its end, then takes its
+    // points; Escape in its turn cancels the command after it.
+    then([&](const zhost::InputRequest&) {
+        typeAhead({"1,2", "PLINE", "5,5", "15,15", "25,5", "", "HVPOINT"});
+        QTest::keyClick(input(), Qt::Key_Escape);
+        typeAhead({"hvcount"});
+    });
+    session->runLine(QStringLiteral("HVPOINT"));
+    EXPECT_NE(zhost::transcript().find("Pick a point: 1,2\n"), std::string::npos)
+        << zhost::transcript();
+    drawn = zentatest::polylines(workingDb());
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[1].points(), (std::vector<std::string>{"5,5", "15,15", "25,5"}));
+    EXPECT_EQ(seen().status, RTCAN) << "the second HVPOINT took the Escape";
+    EXPECT_EQ(seen().count, 1);
+    EXPECT_EQ(unplannedPrompts, 0);
+    EXPECT_EQ(requests.size(), 2u) << "every later prompt was answered by a line typed ahead";
+}
+
+TEST_F(InteractiveView, EditingKeysAfterAClickInTheViewReachTheCommandLine)
+{
+    QApplication::clipboard()->setText(QStringLiteral("20,0"));
+    struct Case
+    {
+        const char* what;
+        QString typed;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString then; // typed after the key
+        QString shown;
+    };
+    const Case cases[] = {
+        {"Backspace", QStringLiteral("PLINX"), Qt::Key_Backspace, Qt::NoModifier,
+         QStringLiteral("E"), QStringLiteral("PLINE")},
+        {"Ctrl+Backspace", QStringLiteral("open plan"), Qt::Key_Backspace, Qt::ControlModifier,
+         QStringLiteral("x.dxf"), QStringLiteral("open x.dxf")},
+        {"Ctrl+V", QStringLiteral("10,"), Qt::Key_V, Qt::ControlModifier, QString(),
+         QStringLiteral("10,20,0")},
+        {"Ctrl+Z", QStringLiteral("dump"), Qt::Key_Z, Qt::ControlModifier, QString(), QString()},
+    };
+    for (QWidget* from :
+         {static_cast<QWidget*>(view()), static_cast<QWidget*>(window->transcriptView())}) {
+        for (const Case& c : cases) {
+            input()->clear();
+            input()->setFocus();
+            QTest::keyClicks(input(), c.typed);
+            if (from == view())
+                QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, pixelOf(view(), 10, 10));
+            else
+                from->setFocus();
+            ASSERT_EQ(focused(), from) << c.what;
+            QTest::keyClick(focused(), c.key, c.modifiers);
+            typeAsAPerson(c.then);
+            EXPECT_EQ(input()->text(), c.shown)
+                << c.what << " from " << from->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(InteractiveView, RightClickInAnIdleDrawingIsEnterAndRepeatsTheLastCommand)
 {
     session->runLine(QStringLiteral("hvcount"));
@@ -985,6 +1139,11 @@ TEST_F(InteractiveView, ClickNearAnEndTakesItExactlyWithAMarkerAndF3SwitchesSnap
     append(line(20, 20, 30, 20));
     append(new AcDbCircle(AcGePoint3d(60, 50, 0), AcGeVector3d::kZAxis, 5.0));
     append(new AcDbBlockReference(AcGePoint3d(40, 30, 0), jigBlock())); // a 2 x 1 rectangle
+    auto* route = new AcDbPolyline;
+    route->addVertexAt(0, AcGePoint2d(70, 30));
+    route->addVertexAt(1, AcGePoint2d(80, 40));
+    route->addVertexAt(2, AcGePoint2d(92, 34));
+    append(route);
     struct Case
     {
         const char* what;
@@ -995,6 +1154,9 @@ TEST_F(InteractiveView, ClickNearAnEndTakesItExactlyWithAMarkerAndF3SwitchesSnap
         {"circle centre", 60, 50},
         {"block insertion point", 40, 30},
         {"line end inside a block", 42, 31},
+        {"polyline's first vertex", 70, 30},
+        {"polyline's middle vertex", 80, 40},
+        {"polyline's last vertex", 92, 34},
     };
     // Three pixels right and two up of the point: under the cursor, not on it.
     const auto near = [this](double x, double y) { return pixelOf(view(), x, y) + QPoint(3, -2); };
@@ -1036,15 +1198,118 @@ TEST_F(InteractiveView, ClickNearAnEndTakesItExactlyWithAMarkerAndF3SwitchesSnap
     EXPECT_EQ(unplannedPrompts, 0);
 }
 
+TEST_F(InteractiveView, SelectionCornersAreNeverSnappedWhoeverAsksForThem)
+{
+    append(line(20, 20, 30, 20));
+    // Three pixels right and two up of the line's end.
+    const QPoint near = pixelOf(view(), 20, 20) + QPoint(3, -2);
+    const QPointF clicked = view()->toWorld(QPointF(near));
+    struct Case
+    {
+        const wchar_t* prompt;
+        bool snaps;
+    };
+    const Case cases[] = {
+        {L"\nPick a point: ", true},
+        {L"\nSpecify start point: ", true},
+        {L"\nSelect the connectors on one side and press Enter", false},
+        {L"Select the connectors on the output side and press Enter", false},
+        {L"\nSpecify first corner: ", false},
+        {L"\nOther CORNER: ", false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = QString::fromWCharArray(c.prompt).trimmed().toStdString();
+        seen() = Seen();
+        seen().pointPrompt = c.prompt;
+        then([&](const zhost::InputRequest& request) {
+            EXPECT_EQ(request.selectionCorner, !c.snaps) << what;
+            hover(near);
+            QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, near);
+        });
+        session->runLine(QStringLiteral("HVPOINT"));
+        ASSERT_EQ(seen().status, RTNORM) << what;
+        if (c.snaps) {
+            EXPECT_EQ(seen().point.x, 20.0) << what;
+            EXPECT_EQ(seen().point.y, 20.0) << what;
+        } else {
+            EXPECT_NEAR(seen().point.x, clicked.x(), 0.1) << what;
+            EXPECT_NEAR(seen().point.y, clicked.y(), 0.1) << what;
+            EXPECT_NE(seen().point.x, 20.0) << what;
+        }
+    }
+
+    // The second corner (acedGetCorner), whatever its prompt says, clicked or released there.
+    for (const bool dragged : {false, true}) {
+        seen() = Seen();
+        const QPoint from = pixelOf(view(), 10, 30);
+        then([&](const zhost::InputRequest&) {
+            if (dragged)
+                QTest::mousePress(view(), Qt::LeftButton, Qt::NoModifier, from);
+            else
+                QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, from);
+        });
+        then([&](const zhost::InputRequest& request) {
+            EXPECT_TRUE(request.selectionCorner);
+            QTest::mouseMove(view(), near);
+            if (dragged)
+                QTest::mouseRelease(view(), Qt::LeftButton, Qt::NoModifier, near);
+            else
+                QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, near);
+        });
+        session->runLine(QStringLiteral("HVCORNER"));
+        ASSERT_EQ(seen().status, RTNORM) << dragged;
+        EXPECT_NEAR(seen().corner.x, clicked.x(), 0.1) << dragged;
+        EXPECT_NEAR(seen().corner.y, clicked.y(), 0.1) << dragged;
+        EXPECT_NE(seen().corner.x, 20.0) << dragged;
+    }
+    EXPECT_EQ(unplannedPrompts, 0);
+}
+
 TEST_F(InteractiveView, HostWindowOpensInsideTheAvailableScreenArea)
 {
     const QRect area = window->screen()->availableGeometry();
+    std::printf("Available area %dx%d\n", area.width(), area.height());
     // Larger than the screen, as the interactive layout is on a small one.
     window->resize(area.size() + QSize(300, 200));
     window->placeOnScreen();
     EXPECT_TRUE(area.contains(window->frameGeometry()))
         << area.width() << "x" << area.height() << " holds no " << window->frameGeometry().width()
         << "x" << window->frameGeometry().height() << " window";
+}
+
+TEST_F(InteractiveView, HostWindowPlacementFitsEveryScreenOfAtLeast1024x700)
+{
+    struct Area
+    {
+        const char* what;
+        QRect area;
+    };
+    const Area areas[] = {
+        {"1024x700", QRect(0, 0, 1024, 700)},
+        {"1366x768 under a top panel", QRect(0, 27, 1366, 741)},
+        {"1366x768 beside a left dock", QRect(64, 0, 1302, 768)},
+        {"1600x1000", QRect(0, 0, 1600, 1000)},
+        {"a second screen to the right", QRect(1920, 0, 1024, 700)},
+        {"a screen left of and above the first", QRect(-1024, -700, 1024, 700)},
+    };
+    // The frames window managers add: none known yet, thin, a tall title bar.
+    const QSize frames[] = {QSize(16, 40), QSize(4, 4), QSize(12, 64)};
+    for (const Area& a : areas)
+        for (const QSize& frame : frames) {
+            const QRect outer = HostMainWindow::placement(a.area, frame);
+            EXPECT_TRUE(a.area.contains(outer))
+                << a.what << ", frame " << frame.width() << "x" << frame.height() << ": "
+                << outer.width() << "x" << outer.height() << " at " << outer.x() << ","
+                << outer.y();
+            // The window manager never makes it larger than placed: its least size fits.
+            const QSize inner = outer.size() - frame;
+            EXPECT_GE(inner.width(), window->minimumWidth()) << a.what;
+            EXPECT_GE(inner.height(), window->minimumHeight()) << a.what;
+            // Centred where it is smaller than the area.
+            EXPECT_LE(std::abs((outer.left() - a.area.left()) - (a.area.right() - outer.right())),
+                      1)
+                << a.what;
+        }
 }
 
 // The plug-in itself in the interactive host, in a drawing with a camera at (0,0) and two
@@ -1258,4 +1523,171 @@ TEST_F(InteractivePlugin, PluginWindowsOpenInsideTheScreenAndComeBackWhereTheyWe
     EXPECT_EQ(marking->pos(), movedTo);
     EXPECT_TRUE(marking->testAttribute(Qt::WA_Moved)) << "the window manager is told where";
     EXPECT_EQ(unplannedPrompts, 0);
+}
+
+TEST_F(InteractivePlugin, MarkCablesCornerPressedNearTheNeighboursEndMarksTheConnectorInside)
+{
+    // CAM1's outputs end at (22,-6) and (22,-10), 16 pixels apart at 4 pixels a unit. Each
+    // window holds one end; its first corner lies 5 pixels from the other end, where a point
+    // snapped to that end would widen the window over it.
+    const double fx = view()->width() / 2.0 - std::floor(view()->width() / 2.0);
+    const double fy = view()->height() / 2.0 - std::floor(view()->height() / 2.0);
+    view()->setView(QPointF(100 + fx / 4.0, -25 - fy / 4.0), 4.0);
+    struct Case
+    {
+        const char* what;
+        QPointF first, second; // the corners' world points
+        QPointF marked;
+        bool dragged; // a press, drag and release; else two clicks
+    };
+    const Case cases[] = {
+        {"upper end, dragged", {23, -9.25}, {21, -5}, {22, -6}, true},
+        {"upper end, two clicks", {23, -9.25}, {21, -5}, {22, -6}, false},
+        {"lower end, dragged", {21, -6.75}, {23, -11}, {22, -10}, true},
+        {"lower end, two clicks", {21, -6.75}, {23, -11}, {22, -10}, false},
+    };
+    for (const Case& c : cases) {
+        QWidget* marking = openMarkCables(1);
+        ASSERT_NE(marking, nullptr) << c.what;
+        const QPoint first = pixelOf(view(), c.first.x(), c.first.y());
+        const QPoint second = pixelOf(view(), c.second.x(), c.second.y());
+        then([&, first](const zhost::InputRequest& request) {
+            EXPECT_TRUE(request.selectionCorner) << c.what;
+            hover(first);
+            if (c.dragged)
+                QTest::mousePress(view(), Qt::LeftButton, Qt::NoModifier, first);
+            else
+                QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, first);
+        });
+        then([&, second](const zhost::InputRequest&) {
+            QTest::mouseMove(view(), second);
+            if (c.dragged)
+                QTest::mouseRelease(view(), Qt::LeftButton, Qt::NoModifier, second);
+            else
+                QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, second);
+        });
+        std::vector<std::string> markers;
+        then([&](const zhost::InputRequest&) {
+            // The side's markers stand while the next window is asked for.
+            markers = circleCentres();
+            session->answer("enter");
+        });
+        answers({"177,-7", "179,-5", "enter"});
+        clickArrows(marking);
+        EXPECT_EQ(markers,
+                  (std::vector<std::string>{zentatest::pointText(c.marked.x(), c.marked.y())}))
+            << c.what;
+        marking->close();
+        zhost::newDocument();
+        placeDevices();
+    }
+    EXPECT_EQ(unplannedPrompts, 0);
+}
+
+TEST_F(InteractivePlugin, MarkCablesMarkersLeaveTheTitleUnchanged)
+{
+    zhost::markDocumentSaved(document());
+    QWidget* marking = openMarkCables(1);
+    ASSERT_NE(marking, nullptr);
+    const QString unchanged = QStringLiteral("ZENTA host - Drawing1.dxf");
+    std::vector<std::string> markers;
+    QString titleWithMarkers;
+    answers({"21,-7", "23,-5", "enter"});
+    then([&](const zhost::InputRequest&) {
+        markers = circleCentres();
+        QTest::qWait(250); // the title follows the drawing at the session's ticks
+        titleWithMarkers = window->windowTitle();
+        session->answer("escape");
+    });
+    answers({"escape"});
+    clickArrows(marking);
+    EXPECT_EQ(markers, (std::vector<std::string>{"22,-6"}));
+    EXPECT_EQ(titleWithMarkers.toStdString(), unchanged.toStdString());
+    QTest::qWait(250);
+    EXPECT_EQ(window->windowTitle().toStdString(), unchanged.toStdString());
+    EXPECT_TRUE(circleCentres().empty());
+    EXPECT_EQ(unplannedPrompts, 0);
+}
+
+TEST_F(InteractivePlugin, PluginWindowsOpenInsideTheScreenWhereverTheHostStands)
+{
+    const QRect area = window->screen()->availableGeometry();
+    struct Place
+    {
+        const char* what;
+        QPoint at; // the host frame's top left, from the area's
+    };
+    const QSize host = window->frameGeometry().size();
+    const Place places[] = {
+        {"low", QPoint(0, area.height() - host.height() / 3)},
+        {"low and right",
+         QPoint(area.width() - host.width() / 3, area.height() - host.height() / 3)},
+        {"above and left", QPoint(-host.width() / 2, -host.height() / 2)},
+        {"right", QPoint(area.width() - host.width() / 4, 0)},
+    };
+    // Across and down: inside the area, or where a window is larger than the area, from its
+    // start, so the title bar stays in reach.
+    const auto inside = [](int start, int length, int areaStart, int areaLength) {
+        return length <= areaLength ? start >= areaStart && start + length <= areaStart + areaLength
+                                    : start == areaStart;
+    };
+    for (const Place& place : places)
+        for (const char* command : {"QORM", "CreatePanel", "MarkCables"}) {
+            window->move(area.topLeft() + place.at);
+            QApplication::processEvents();
+            session->runLine(QString::fromLatin1(command));
+            QWidget* opened = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != window.get() && w->isVisible() && w->windowType() == Qt::Window)
+                    opened = w;
+            ASSERT_NE(opened, nullptr) << command;
+            const QRect frame = opened->frameGeometry();
+            EXPECT_TRUE(inside(frame.x(), frame.width(), area.x(), area.width())
+                        && inside(frame.y(), frame.height(), area.y(), area.height()))
+                << command << " over a host " << place.what << ": " << frame.width() << "x"
+                << frame.height() << " at " << frame.x() << "," << frame.y() << " in "
+                << area.width() << "x" << area.height();
+            opened->close();
+            QApplication::processEvents();
+        }
+}
+
+// The tests of window places again in a process of their own whose screen has the size of a
+// small laptop's or of a common wide one.
+TEST(InteractiveScreens, WindowsFitScreensOfAtLeast1024x700)
+{
+    const char* const placeTests =
+        "InteractiveView.HostWindowOpensInsideTheAvailableScreenArea:"
+        "InteractivePlugin.PluginWindowsOpenInsideTheScreenWhereverTheHostStands:"
+        "InteractivePlugin.PluginWindowsOpenInsideTheScreenAndComeBackWhereTheyWereMoved";
+    for (const QSize screen : {QSize(1024, 700), QSize(1366, 768)}) {
+        const QString what = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+        const QString config = QDir::temp().filePath(QStringLiteral("screen-%1.json").arg(what));
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, "
+                                  "\"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+                                  "\"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                       .arg(screen.width())
+                       .arg(screen.height())
+                       .toUtf8());
+        file.close();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                           QStringLiteral("offscreen:configfile=") + config);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=") + QString::fromLatin1(placeTests)});
+        ASSERT_TRUE(child.waitForFinished(240000)) << what.toStdString();
+        const QString out = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << what.toStdString() << "\n" << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 3 tests.")))
+            << what.toStdString() << "\n"
+            << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("Available area ") + what))
+            << what.toStdString() << "\n"
+            << out.toStdString();
+    }
 }

@@ -49,7 +49,7 @@ DrawingView::DrawingView(QWidget* parent) : QWidget(parent)
 void DrawingView::setDatabaseSource(std::function<AcDbDatabase*()> source)
 {
     m_source = std::move(source);
-    refresh();
+    viewChanged();
 }
 
 AcDbDatabase* DrawingView::database() const
@@ -99,9 +99,12 @@ QColor DrawingView::snapMarkerColor()
 void DrawingView::updateSnap()
 {
     m_hasSnap = false;
-    // Snaps are for points; selections pick what is under the cursor.
-    const bool pointPrompt = m_hasRequest && m_request.kind != zhost::PromptKind::Selection
-                             && m_request.kind != zhost::PromptKind::String;
+    // Snaps are for points; selections pick what is under the cursor, and the corners of a
+    // window or crossing are taken where they are given, whoever asks for them.
+    const bool pointPrompt =
+        m_hasRequest
+        && (m_request.kind == zhost::PromptKind::Point || m_request.kind == zhost::PromptKind::Drag)
+        && !m_request.selectionCorner;
     if (!m_snapping || !pointPrompt || !m_cursorInside)
         return;
     // Read again only when the drawing changed: a drag asks anew at every cursor move.
@@ -169,7 +172,7 @@ void DrawingView::zoomExtents()
     m_centre = QPointF((extents.minPoint().x + extents.maxPoint().x) / 2.0,
                        (extents.minPoint().y + extents.maxPoint().y) / 2.0);
     m_fitted = true;
-    refresh();
+    viewChanged();
 }
 
 void DrawingView::zoomAt(double factor, const QPointF& viewPoint)
@@ -180,13 +183,13 @@ void DrawingView::zoomAt(double factor, const QPointF& viewPoint)
     m_scale = std::clamp(m_scale * factor, 1e-9, 1e9);
     m_centre = QPointF(anchor.x() - (viewPoint.x() - width() / 2.0) / m_scale,
                        anchor.y() + (viewPoint.y() - height() / 2.0) / m_scale);
-    refresh();
+    viewChanged();
 }
 
 void DrawingView::panBy(const QPointF& pixels)
 {
     m_centre -= QPointF(pixels.x() / m_scale, -pixels.y() / m_scale);
-    refresh();
+    viewChanged();
 }
 
 void DrawingView::setView(const QPointF& worldCentre, double scale)
@@ -194,13 +197,13 @@ void DrawingView::setView(const QPointF& worldCentre, double scale)
     m_centre = worldCentre;
     m_scale = std::clamp(scale, 1e-9, 1e9);
     m_fitted = true;
-    refresh();
+    viewChanged();
 }
 
 void DrawingView::setDarkBackground(bool dark)
 {
     m_dark = dark;
-    refresh();
+    viewChanged();
 }
 
 RenderStyle DrawingView::renderStyle() const
@@ -223,6 +226,15 @@ bool DrawingView::selecting() const
 
 void DrawingView::refresh()
 {
+    AcDbDatabase* db = database();
+    if (db != m_renderedDatabase || zhost::changeCount(db) != m_renderedChanges)
+        m_cacheValid = false;
+    update();
+}
+
+void DrawingView::viewChanged()
+{
+    // Several changes before the next paint (wheel notches faster than a render) cost one.
     m_cacheValid = false;
     update();
 }
@@ -247,6 +259,9 @@ void DrawingView::paintEvent(QPaintEvent*)
             DrawingRenderer(db, style).paintModelSpace(cachePainter, worldToView());
         }
         m_cacheValid = true;
+        m_renderedDatabase = db;
+        m_renderedChanges = zhost::changeCount(db);
+        ++m_renders;
     }
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), m_cache);

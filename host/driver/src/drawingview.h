@@ -59,14 +59,20 @@ public:
     void setDarkBackground(bool dark);
     bool darkBackground() const { return m_dark; }
     RenderStyle renderStyle() const;
-    // Draws the drawing anew. Between refreshes the view shows the drawing as it was last
-    // drawn, so the rubber bands and the cursor stay quick; the session refreshes after every
-    // command (REGENALL included) and at every prompt, and so do zoom and pan.
+    // Draws the drawing anew when it changed since it was last drawn. Between refreshes the
+    // view shows the drawing as it was last drawn, and the prompt's graphics (the rubber band,
+    // the snap marker, the line given so far, a dragged block) are drawn over that picture, so
+    // a prompt, a cursor move or a drag sample costs no render; the session refreshes after
+    // every command (REGENALL included) and at every prompt. Zoom and pan render at the next
+    // paint, once for all the changes made before it.
     void refresh();
+    // How many times the drawing was rendered (the tests count them).
+    long renders() const { return m_renders; }
     // Half the pick box's side in drawing units (a few pixels at the current zoom).
     double pickBoxSize() const;
 
-    // End-point snapping at point, corner and drag prompts, on by default: a click within a few
+    // End-point snapping at point and drag prompts, on by default (never at the corners of a
+    // selection, nor at the first corner a plug-in asks for as a point): a click within a few
     // pixels of a line's or polyline's end or vertex, a block's insertion point or a circle's
     // centre (also inside blocks) takes that point exactly, and a marker shows it before the
     // click.
@@ -88,6 +94,8 @@ protected:
 
 private:
     void answer(const std::string& line);
+    // The view moved or zoomed: the picture is made again at the next paint.
+    void viewChanged();
     void paintOverlay(QPainter& painter);
     bool selecting() const;
     // Finds the snap point near the cursor for the waiting prompt.
@@ -120,6 +128,10 @@ private:
 
     QImage m_cache; // model space as last drawn
     bool m_cacheValid = false;
+    // The drawing the picture shows, at its change count then.
+    AcDbDatabase* m_renderedDatabase = nullptr;
+    unsigned long long m_renderedChanges = 0;
+    long m_renders = 0;
 
     bool m_snapping = true;
     SnapPoints m_snapPoints; // of this database at this change count

@@ -54,6 +54,8 @@ InteractiveSession::InteractiveSession(HostMainWindow& window) : m_window(window
     m_queueTimer.setInterval(100);
     QObject::connect(&m_queueTimer, &QTimer::timeout, [this] {
         runQueued();
+        // Lines typed during a window's pick or a modal window run once it is over.
+        takeTyped();
         // A modeless window of the plug-in may have changed the drawing.
         updateTitle();
     });
@@ -92,7 +94,9 @@ void InteractiveSession::provide(const zhost::InputRequest& request)
     m_window.setPrompt(QString::fromStdWString(request.prompt));
     // The drawing may have changed since the last prompt.
     m_window.drawingView()->setRequest(request);
-    if (m_hook)
+    // A line typed ahead answers at once; only a prompt left waiting asks the person.
+    takeTyped();
+    if (m_hook && !m_answered)
         m_hook(request);
     if (!m_answered && !m_closing) {
         QEventLoop loop;
@@ -116,6 +120,7 @@ bool InteractiveSession::closing()
         // it has ended.
         m_closeAfterCommand = true;
         m_closing = true;
+        m_typedAhead.clear();
         if (m_loop)
             m_loop->quit();
         // A window's operation ends when its slot returns, not in a command of ours (the timer
@@ -206,6 +211,11 @@ bool InteractiveSession::settleChanges()
 
 void InteractiveSession::updateTitle()
 {
+    // While a command runs or a prompt waits the drawing may hold what the operation draws for
+    // a moment and erases again (MarkCables' connector circles), which is no change: the title
+    // follows the drawing between operations only.
+    if (m_running || m_waiting)
+        return;
     AcApDocument* doc = zhost::currentDocument();
     QString title = QStringLiteral("ZENTA host");
     if (doc) {
@@ -233,27 +243,62 @@ void InteractiveSession::typed()
     CommandInput* input = m_window.commandInput();
     const QString text = input->text().trimmed();
     input->clear();
-    if (m_waiting) {
-        input->remember(text);
-        if (text.isEmpty())
-            answer("enter");
-        else if (m_request.kind == zhost::PromptKind::Selection && isBarePoint(text)) {
-            // A typed point selects what is there, as a click would.
-            zhost::setPickBox(m_window.drawingView()->pickBoxSize());
-            answer("pick " + text.toStdString());
-        } else
-            answer(text.toStdString());
-        return;
-    }
-    runLine(text);
+    input->remember(text);
+    m_typedAhead.push_back({text, false});
+    takeTyped();
 }
 
 void InteractiveSession::escape()
 {
-    if (m_waiting)
-        answer("escape");
-    else
+    if (!m_waiting && !m_running) {
         m_window.commandInput()->clear();
+        return;
+    }
+    // In its turn, after what was typed before it.
+    m_typedAhead.push_back({QString(), true});
+    takeTyped();
+}
+
+void InteractiveSession::takeTyped()
+{
+    while (!m_typedAhead.empty()) {
+        if (m_waiting) {
+            if (m_answered)
+                return; // the next prompt takes the next line
+            const Typed next = m_typedAhead.front();
+            m_typedAhead.pop_front();
+            answerTyped(next);
+            return;
+        }
+        // A command running without a prompt (or a modal window) finishes first; a loop
+        // further out takes the rest.
+        if (m_running || m_takingTyped || QApplication::activeModalWidget())
+            return;
+        const Typed next = m_typedAhead.front();
+        m_typedAhead.pop_front();
+        if (next.escape) {
+            m_window.commandInput()->clear();
+            continue;
+        }
+        m_takingTyped = true;
+        startLine(next.text);
+        m_takingTyped = false;
+    }
+}
+
+void InteractiveSession::answerTyped(const Typed& typed)
+{
+    const QString& text = typed.text;
+    if (typed.escape)
+        answer("escape");
+    else if (text.isEmpty())
+        answer("enter");
+    else if (m_request.kind == zhost::PromptKind::Selection && isBarePoint(text)) {
+        // A typed point selects what is there, as a click would.
+        zhost::setPickBox(m_window.drawingView()->pickBoxSize());
+        answer("pick " + text.toStdString());
+    } else
+        answer(text.toStdString());
 }
 
 void InteractiveSession::fromView(const std::string& line)
@@ -271,8 +316,13 @@ void InteractiveSession::fromView(const std::string& line)
 
 void InteractiveSession::runLine(const QString& line)
 {
-    if (m_running)
-        return;
+    // A line given while a command runs waits for its end, as a typed one does.
+    m_typedAhead.push_back({line, false});
+    takeTyped();
+}
+
+void InteractiveSession::startLine(const QString& line)
+{
     QString text = line.trimmed();
     if (text.isEmpty())
         text = m_lastCommand;
@@ -317,6 +367,7 @@ void InteractiveSession::runQueued()
     zhost::clearInput();
     m_running = false;
     afterCommand();
+    takeTyped();
 }
 
 void InteractiveSession::afterCommand()
@@ -343,6 +394,8 @@ int runInteractive(HostMainWindow& window)
     session.setEndHandler([] { QCoreApplication::quit(); });
     window.placeOnScreen();
     window.show();
+    // Shown, the window manager's frame is known: placed again with it.
+    QTimer::singleShot(100, &window, [&window] { window.placeOnScreen(); });
     window.raise();
     window.activateWindow();
     window.commandInput()->setFocus();

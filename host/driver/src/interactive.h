@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QTimer>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -26,7 +27,7 @@ public:
 
     // A line typed with no prompt waiting: a command name, or a host action: "save [FILE]"
     // (DXF), "open FILE", "dump" (the drawing as text), "png FILE" (a picture of model space).
-    // Empty repeats the last command.
+    // Empty repeats the last command. Given while a command runs, it runs when that ends.
     void runLine(const QString& line);
     // True while a prompt waits for the user.
     bool isWaiting() const { return m_waiting; }
@@ -46,9 +47,22 @@ public:
     bool hasEnded() const { return m_ended; }
 
 private:
+    // A line typed or Escape pressed on the command line, kept until its turn.
+    struct Typed
+    {
+        QString text;
+        bool escape = false;
+    };
+
     void provide(const zhost::InputRequest& request);
+    // Every line typed is taken in order: a waiting prompt takes the next one, a free command
+    // line runs it. Lines typed while a prompt already has its answer, or while a command runs,
+    // wait their turn.
     void typed();
     void escape();
+    void takeTyped();
+    void answerTyped(const Typed& typed);
+    void startLine(const QString& line);
     void fromView(const std::string& line);
     void afterCommand();
     void runQueued();
@@ -72,6 +86,8 @@ private:
     QString m_lastCommand;
     AcApDocument* m_document = nullptr;
     QTimer m_queueTimer;
+    std::deque<Typed> m_typedAhead;
+    bool m_takingTyped = false; // a loop of takeTyped runs the lines one after the other
     std::function<void(const zhost::InputRequest&)> m_hook;
     std::function<void()> m_onEnd;
 };

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -21,11 +22,29 @@
 
 namespace {
 
-// The size the interactive layout is made for.
+// The size the interactive layout is made for, and the least it works in: small enough that the
+// window fits a 1024x700 screen with its frame.
 const QSize kInteractiveSize(1100, 800);
+const QSize kInteractiveMinimum(560, 400);
 // Room for the title bar and borders the window manager adds around a window not yet shown.
 constexpr int kFrameWidth = 16;
 constexpr int kFrameHeight = 40;
+
+// Keys that edit a line without typing a character: they work on the command line wherever
+// the focus is, as typed characters do. Copy stays with the transcript's selection; arrows,
+// Home and the page keys move the view.
+bool editsTheCommandLine(const QKeyEvent* key)
+{
+    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
+        return true;
+    for (const QKeySequence::StandardKey edit :
+         {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo,
+          QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+          QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine})
+        if (key->matches(edit))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -166,8 +185,22 @@ void HostMainWindow::enableInteractive()
                                    .replace(QLatin1Char(','), QStringLiteral(", ")));
     });
     setPrompt(QString());
+    // The layout's own minimum (tool bar, status bar, both panes) may not fit a small screen,
+    // and the window manager would then push the title bar above its top.
+    setMinimumSize(kInteractiveMinimum);
     resize(kInteractiveSize);
     m_input->setFocus();
+}
+
+QRect HostMainWindow::placement(const QRect& area, const QSize& frame)
+{
+    const QSize room = (area.size() - frame).expandedTo(QSize(1, 1));
+    const QSize inner = kInteractiveSize.boundedTo(room);
+    const QSize outer = inner + frame;
+    // Centred; the title bar never above the area's top, nor the frame left of its left edge.
+    return QRect(QPoint(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+                        area.top() + std::max(0, (area.height() - outer.height()) / 2)),
+                 outer);
 }
 
 void HostMainWindow::placeOnScreen()
@@ -175,16 +208,12 @@ void HostMainWindow::placeOnScreen()
     const QScreen* where = screen();
     if (!where)
         return;
-    const QRect area = where->availableGeometry();
     // Before the first show the window manager's frame is not known yet: leave room for it.
     const QSize frame =
         isVisible() ? frameGeometry().size() - size() : QSize(kFrameWidth, kFrameHeight);
-    const QSize inner =
-        kInteractiveSize.boundedTo(area.size() - frame).expandedTo(minimumSizeHint());
-    resize(inner);
-    const QSize outer = inner + frame;
-    move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
-         area.top() + std::max(0, (area.height() - outer.height()) / 2));
+    const QRect outer = placement(where->availableGeometry(), frame);
+    resize(outer.size() - frame);
+    move(outer.topLeft());
 }
 
 void HostMainWindow::setPrompt(const QString& prompt)
@@ -204,12 +233,17 @@ bool HostMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if ((watched == m_commandLine || watched == m_view) && m_input
         && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
         if (!text.isEmpty() && text.at(0).isPrint()
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
             m_input->setFocus();
             m_input->insert(text);
+            return true;
+        }
+        if (editsTheCommandLine(key)) {
+            m_input->setFocus();
+            QApplication::sendEvent(m_input, key);
             return true;
         }
     }

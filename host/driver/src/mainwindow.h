@@ -54,6 +54,9 @@ public:
     // Sizes and places the window inside the available area of its screen (what panels and
     // docks leave), centred, no larger than the interactive layout wants.
     void placeOnScreen();
+    // The frame rectangle placeOnScreen gives the window in an available area, with the frame
+    // the window manager adds around it: inside the area on any screen of at least 1024x700.
+    static QRect placement(const QRect& area, const QSize& frame);
     // The text left of the input line ("Command:" when no prompt waits).
     void setPrompt(const QString& prompt);
     // Asked when the window is to close; false keeps it open (the interactive session asks
@@ -63,7 +66,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     // Whatever types a character while the drawing view or the transcript has the focus goes
-    // to the input line ("-10,-150", "zentasettings"): the view's own keys type nothing.
+    // to the input line ("-10,-150", "zentasettings"), and so do the editing keys (Backspace,
+    // Delete, paste, undo): the view's own keys type nothing.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

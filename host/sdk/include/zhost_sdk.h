@@ -140,6 +140,11 @@ struct InputRequest
     const AcDbEntity* dragEntity = nullptr;
     // The host's PLINE: the points given so far, the line drawn up to the base point.
     std::vector<AcGePoint3d> path;
+    // A corner of a window or crossing selection: the second corner (acedGetCorner) and a
+    // point prompt that asks to select or names a corner, as the first corner is asked for.
+    // Such a point is taken where it is given, never snapped: snapped to a neighbour's end it
+    // would select the neighbour.
+    bool selectionCorner = false;
 };
 
 // When a prompt (of a running command, or of a modeless window's slot) finds the input empty it

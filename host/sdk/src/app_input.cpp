@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <cwctype>
 #include <vector>
 
 #include "zhost_sdk.h"
@@ -235,6 +236,20 @@ zhost::InputRequest pointRequest(zhost::PromptKind kind, const std::wstring& pro
     return request;
 }
 
+// A plug-in asks for the first corner of its selection window with a plain point prompt
+// (MarkCables, ABOC: "Select the connectors on ..."); the host tells it by its words, as the
+// host's own selection prompts say "Select" and window prompts name a corner.
+bool asksForASelectionCorner(const std::wstring& prompt)
+{
+    std::wstring words;
+    for (const wchar_t c : prompt)
+        words += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    const size_t start = words.find_first_not_of(L" \t\r\n");
+    if (start == std::wstring::npos)
+        return false;
+    return words.compare(start, 6, L"select") == 0 || words.find(L"corner") != std::wstring::npos;
+}
+
 // The point prompts: a point answers, Enter gives RTNONE, anything else Escape.
 int getPoint(const zhost::InputRequest& request, ads_point result)
 {
@@ -294,7 +309,10 @@ int zhost::detail::getPointAlong(const std::vector<AcGePoint3d>& path, const ACH
 
 int acedGetPoint(const ads_point basePoint, const ACHAR* prompt, ads_point result)
 {
-    return getPoint(pointRequest(zhost::PromptKind::Point, promptText(prompt), basePoint), result);
+    zhost::InputRequest request =
+        pointRequest(zhost::PromptKind::Point, promptText(prompt), basePoint);
+    request.selectionCorner = asksForASelectionCorner(request.prompt);
+    return getPoint(request, result);
 }
 
 int acedGetCorner(const ads_point basePoint, const ACHAR* prompt, ads_point result)
@@ -302,7 +320,10 @@ int acedGetCorner(const ads_point basePoint, const ACHAR* prompt, ads_point resu
     // The host needs the first corner to draw the rectangle from.
     if (!basePoint)
         return RTERROR;
-    return getPoint(pointRequest(zhost::PromptKind::Corner, promptText(prompt), basePoint), result);
+    zhost::InputRequest request =
+        pointRequest(zhost::PromptKind::Corner, promptText(prompt), basePoint);
+    request.selectionCorner = true;
+    return getPoint(request, result);
 }
 
 int acedGetString(int cronly, const ACHAR* prompt, ACHAR* result, size_t bufLen)
