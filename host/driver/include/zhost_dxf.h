@@ -31,8 +31,10 @@
 namespace zhost {
 
 // Writes db to path (UTF-8 file name), replacing the file only when the whole drawing was
-// written. False with *error (when given) set on failure.
-bool saveDxf(AcDbDatabase* db, const std::string& path, std::string* error);
+// written (writeFileWhole). False with *error (when given) set on failure; *notice (when given)
+// says what the user should know of a save that succeeded.
+bool saveDxf(AcDbDatabase* db, const std::string& path, std::string* error,
+             std::string* notice = nullptr);
 
 // Largest drawing file loadDxf reads: a drawing takes many times its size in memory, yet what
 // the host saves must open again (100,000 devices save as about 171 MB).
