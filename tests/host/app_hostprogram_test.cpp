@@ -534,6 +534,17 @@ TEST_F(AppHostProgram, AWriteKeepsTheOwnerOtherNamesAndLinksOfTheFileItReplaces)
              EXPECT_EQ(info.st_gid, 4322u);
              EXPECT_EQ(info.st_mode & 07777, 0604u);
          }},
+        {"a file whose group alone differs from the owner's keeps its group",
+         [&](const std::string& d) {
+             ASSERT_TRUE(zhost::writeFileWhole(d + "/plan.dxf", "old", &error)) << error;
+             ASSERT_EQ(::chown((d + "/plan.dxf").c_str(), ::geteuid(), 4322), 0);
+         },
+         "plan.dxf", "plan.dxf",
+         [&](const std::string& d) {
+             const struct stat info = statOf(d + "/plan.dxf");
+             EXPECT_EQ(info.st_uid, ::geteuid());
+             EXPECT_EQ(info.st_gid, 4322u);
+         }},
         {"a hard link shows the new text",
          [&](const std::string& d) {
              ASSERT_TRUE(zhost::writeFileWhole(d + "/plan.dxf", "older and longer", &error));

@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
+#include <sstream>
 
 #include "zentatest.h"
 #include "zhost.h"
@@ -287,6 +289,50 @@ TEST_F(DxfFile, ExtendedDataTheHostCannotKeepIsNamedOnOpening)
             << leftOut.front();
         EXPECT_NE(leftOut.front().find(c.said), std::string::npos) << leftOut.front();
     }
+}
+
+// Two objects of one handle: the save cannot keep both, and the opening says so, once for all of
+// them; the saved file gives each a handle of its own.
+TEST_F(DxfFile, AHandleHeldTwiceIsNamedOnOpening)
+{
+    const auto line = [](const char* handle, int x) {
+        return "  0\nLINE\n  5\n" + std::string(handle) + "\n  8\n0\n 10\n" + std::to_string(x)
+               + "\n 20\n0\n 11\n1\n 21\n1\n";
+    };
+    const std::string text = "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n1\n"
+                             "  0\nLAYER\n  5\n2A\n  2\nWalls\n 70\n0\n 62\n7\n  6\nCONTINUOUS\n"
+                             "  0\nENDTAB\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"
+                             + line("2B", 0) + line("2A", 1) + line("2B", 2) + line("2C", 3)
+                             + "  0\nENDSEC\n  0\nEOF\n";
+    std::string error;
+    std::vector<std::string> leftOut;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "plan.dxf", &leftOut));
+    ASSERT_NE(db, nullptr) << error;
+    ASSERT_EQ(leftOut.size(), 1u);
+    EXPECT_EQ(leftOut.front().rfind("LINE (line ", 0), 0u) << leftOut.front();
+    EXPECT_NE(leftOut.front().find(", handle 2A): its handle is an earlier object's too; one of "
+                                   "the two is saved with a new handle (2 like it in all)"),
+              std::string::npos)
+        << leftOut.front();
+    // Every handle of the saved text is its own.
+    const std::string saved = zhost::dxfText(db.get());
+    std::set<std::string> handles;
+    std::istringstream lines(saved);
+    std::string code, value;
+    while (std::getline(lines, code) && std::getline(lines, value)) {
+        if (!value.empty() && value.back() == '\r')
+            value.pop_back();
+        const size_t at = code.find_first_not_of(' ');
+        if (at != std::string::npos && code.substr(at, 2) == "5\r") {
+            EXPECT_TRUE(handles.insert(value).second) << "handle " << value << " twice";
+        }
+    }
+    EXPECT_GE(handles.size(), 5u);
+    // A file of handles each its own says nothing.
+    leftOut.clear();
+    std::unique_ptr<AcDbDatabase> again(zhost::loadDxfText(saved, &error, "again.dxf", &leftOut));
+    ASSERT_NE(again, nullptr) << error;
+    EXPECT_TRUE(leftOut.empty()) << leftOut.front();
 }
 
 TEST_F(DxfFile, SectionsObjectsAndViewsAreKeptAsRead)
@@ -787,6 +833,54 @@ TEST_F(DxfFile, ADrawingThatWouldTakeMoreThanTheMemoryLimitIsRefusedBeforeReadin
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024) << "KB";
+}
+
+// The count before reading takes a record's code as the reader does, however it is spelled, and
+// a string by its size: a file cannot pass the limit by spelling its codes "00" or by holding its
+// bulk in a few long strings.
+TEST_F(DxfFile, TheMemoryCountedBeforeReadingTakesWhatTheReaderTakes)
+{
+    const std::string records = "0\nSECTION\n2\nENTITIES\n0\nLINE\n0\nENDSEC\n0\nEOF\n";
+    const zhost::DxfMemoryNeed plain = zhost::dxfMemoryNeed(records);
+    EXPECT_EQ(plain.records, 4u);
+    EXPECT_EQ(plain.groups, 6u);
+    EXPECT_EQ(plain.stringBytes, 0u);
+    for (const char* spelled : {"00", " 0", "\t0", "0\t", "0\r", "  000 ", "-0"}) {
+        SCOPED_TRACE(spelled);
+        std::string text = records;
+        text.replace(text.find("0\nLINE"), 1, spelled);
+        const zhost::DxfMemoryNeed need = zhost::dxfMemoryNeed(text);
+        EXPECT_EQ(need.records, 4u);
+        EXPECT_GE(need.bytes, plain.bytes);
+        // The reader takes it as a record too: the line opens.
+        std::string error;
+        std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "spelled.dxf"));
+        ASSERT_NE(db, nullptr) << error;
+    }
+    // Not a record's code: a group of another code, a value.
+    for (const char* other : {"10", "0.5", "O"}) {
+        std::string text = records;
+        text.replace(text.find("0\nLINE"), 1, other);
+        EXPECT_EQ(zhost::dxfMemoryNeed(text).records, 3u) << other;
+    }
+    // A long string counts by its bytes past those a group holds in itself.
+    const std::string text =
+        "0\nSECTION\n2\nENTITIES\n0\nTEXT\n1\n" + std::string(1000, 'A') + "\n0\nENDSEC\n0\nEOF\n";
+    const zhost::DxfMemoryNeed need = zhost::dxfMemoryNeed(text);
+    EXPECT_EQ(need.stringBytes, 1000u - 15u);
+    EXPECT_GE(need.bytes, plain.bytes + 985 * zhost::kDxfBytesPerStringByte);
+    // Ten million bare lines are refused, however their codes are spelled.
+    for (const char* spelled : {"0", "00"}) {
+        std::string many = "0\nSECTION\n2\nENTITIES\n";
+        const std::string line = std::string(spelled) + "\nLINE\n";
+        many.reserve(many.size() + line.size() * 10000000 + 32);
+        for (int i = 0; i < 10000000; ++i)
+            many += line;
+        many += "0\nENDSEC\n0\nEOF\n";
+        EXPECT_GT(zhost::dxfMemoryNeed(many).bytes,
+                  static_cast<unsigned long long>(zhost::kMaxDxfMemory))
+            << spelled;
+    }
 }
 
 // What opening a million bare lines may add to the process: a release build's zenta-host peaks

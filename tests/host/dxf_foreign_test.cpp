@@ -192,3 +192,50 @@ TEST_F(ForeignDrawing, PlacedReferencesOfNestedBlocksOpenWithinABoundedMemory)
     EXPECT_TRUE(run.withinBound) << "held " << (run.peakGrowth >> 20) << " MB more";
     EXPECT_EQ(run.exitCode, 0);
 }
+
+// Many entities of one kind, or one entity of many parts: what the outlines of curves add over
+// the file's own points comes from one room for the whole drawing (past it an arc is its ends
+// and middle, a bulge its chord), and a long string is held as the drawing needs it, so that
+// opening stays near what ezdxf takes for the same file. Each bound would have been passed
+// several times over before (a hatch of a million bulges took 3.5 GB in a release build), and the
+// outlines hold at most the room's points beyond two segments a part (each arc took 31); the
+// bounds are those of the sanitizers, whose guard zones and quarantine of freed memory take more.
+TEST_F(ForeignDrawing, ManyEntitiesOfEachKindOpenWithinAMemoryBound)
+{
+    using zentatest::ManyOf;
+    struct Case
+    {
+        const char* name;
+        ManyOf kind;
+        int count;
+        long long boundMb;
+        size_t minSegments; // of the drawing's outlines together
+        size_t maxSegments;
+    };
+    const Case cases[] = {
+        {"bare lines", ManyOf::BareLines, 100000, 300, 100000, 100000},
+        {"arcs", ManyOf::Arcs, 50000, 700, 100000, 1000000},
+        {"a hatch of bulged vertices", ManyOf::BulgedHatch, 100000, 550, 100000, 1000000},
+        {"a hatch of arc edges", ManyOf::ArcEdgedHatch, 50000, 650, 100000, 1000000},
+        {"a long text", ManyOf::LongText, 5 << 20, 300, 1, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = zentatest::manyOfText(c.kind, c.count);
+        const zentatest::MemoryBoundRun run = zentatest::runWithinMemory(
+            [&] {
+                size_t segments = 0;
+                const bool opened = zentatest::outlineEachEntity(
+                    text,
+                    [&](const AcDbEntity*, bool, const AcDbExtents&, const zhost::Segments& own,
+                        const std::vector<zhost::ShownOutline>&) { segments += own.size(); });
+                if (!opened)
+                    return 2;
+                return segments >= c.minSegments && segments <= c.maxSegments ? 0 : 3;
+            },
+            c.boundMb << 20);
+        std::printf("%s: %lld MB\n", c.name, run.peakGrowth >> 20);
+        EXPECT_TRUE(run.withinBound) << "held " << (run.peakGrowth >> 20) << " MB more";
+        EXPECT_EQ(run.exitCode, 0);
+    }
+}

@@ -80,6 +80,48 @@ inline std::string placedReferencesText(int references, int depth)
     return text + "0\nENDSEC\n0\nEOF\n";
 }
 
+// Drawings of one kind of entity, `count` of its parts: bare lines (records with no group), arcs
+// of 340 degrees, a hatch whose one boundary has `count` half-circle bulges, a hatch of `count`
+// arc edges of 350 degrees, and a text of `count` bytes. Small files (each part a few groups) that
+// a reader could turn into many times their size.
+enum class ManyOf { BareLines, Arcs, BulgedHatch, ArcEdgedHatch, LongText };
+
+inline std::string manyOfText(ManyOf kind, int count)
+{
+    std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1021\n0\nENDSEC\n"
+                       "0\nSECTION\n2\nENTITIES\n";
+    const std::string hatchHead = "0\nHATCH\n100\nAcDbEntity\n8\n0\n100\nAcDbHatch\n10\n0\n20\n0\n"
+                                  "30\n0\n210\n0\n220\n0\n230\n1\n2\nSOLID\n70\n1\n71\n0\n91\n1\n";
+    const std::string hatchTail = "97\n0\n75\n0\n76\n1\n98\n0\n";
+    switch (kind) {
+    case ManyOf::BareLines:
+        for (int i = 0; i < count; ++i)
+            text += "0\nLINE\n";
+        break;
+    case ManyOf::Arcs:
+        for (int i = 0; i < count; ++i)
+            text += "0\nARC\n8\n0\n10\n" + std::to_string(i)
+                    + "\n20\n0\n30\n0\n40\n1.5\n50\n10\n51\n350\n";
+        break;
+    case ManyOf::BulgedHatch:
+        text += hatchHead + "92\n3\n72\n1\n73\n1\n93\n" + std::to_string(count) + "\n";
+        for (int i = 0; i < count; ++i)
+            text += "10\n" + std::to_string(i) + "\n20\n" + std::to_string(i % 2) + "\n42\n1\n";
+        text += hatchTail;
+        break;
+    case ManyOf::ArcEdgedHatch:
+        text += hatchHead + "92\n1\n93\n" + std::to_string(count) + "\n";
+        for (int i = 0; i < count; ++i)
+            text += "72\n2\n10\n" + std::to_string(i) + "\n20\n0\n40\n1\n50\n0\n51\n350\n73\n1\n";
+        text += hatchTail;
+        break;
+    case ManyOf::LongText:
+        text += "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n" + std::string(count, 'A') + "\n";
+        break;
+    }
+    return text + "0\nENDSEC\n0\nEOF\n";
+}
+
 // What the walk sees of an entity: whether it has extents and which, its own segments and the
 // block definitions' outlines it shows.
 using OutlineVisit =

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "acdb.h"
@@ -31,19 +32,37 @@
 namespace zhost {
 
 // Writes db to path (UTF-8 file name), replacing the file only when the whole drawing was
-// written. False with *error (when given) set on failure.
-bool saveDxf(AcDbDatabase* db, const std::string& path, std::string* error);
+// written (writeFileWhole). False with *error (when given) set on failure; *notice (when given)
+// says what the user should know of a save that succeeded.
+bool saveDxf(AcDbDatabase* db, const std::string& path, std::string* error,
+             std::string* notice = nullptr);
 
 // Largest drawing file loadDxf reads: a drawing takes many times its size in memory, yet what
 // the host saves must open again (100,000 devices save as about 171 MB).
 constexpr long long kMaxDxfFileSize = 512LL * 1024 * 1024;
 
 // Most memory reading a drawing may take, and what it takes per group and per record (object)
-// of the file, counted before reading: a file under the size limit can hold 70 million small
-// records. A bare line takes about 420 bytes.
+// of the file and per byte of a long string value (held in the file's text, as wide text and
+// as written again), counted before reading with the text itself: a file under the size limit
+// can hold 70 million small records. A bare line takes about 420 bytes.
 constexpr long long kMaxDxfMemory = 4LL * 1024 * 1024 * 1024;
 constexpr unsigned long long kDxfBytesPerGroup = 24;
 constexpr unsigned long long kDxfBytesPerRecord = 400;
+constexpr unsigned long long kDxfBytesPerStringByte = 10;
+
+// What opening DXF text would take, counted before any of it is read from what the reader holds:
+// the text, every group, every record (a group whose code is 0 as the reader reads codes:
+// "0", "00", " 0", "\t0", "0\t", ...), each string value by its bytes past those a group holds
+// in itself (15), and the drawing's one room for outlines. loadDxf refuses a file whose bytes
+// pass kMaxDxfMemory.
+struct DxfMemoryNeed
+{
+    unsigned long long groups = 0;
+    unsigned long long records = 0;
+    unsigned long long stringBytes = 0;
+    unsigned long long bytes = 0;
+};
+DxfMemoryNeed dxfMemoryNeed(std::string_view text);
 
 // A new database with the drawing of the file (the caller deletes it), or null with *error
 // (when given) set when the file is missing, is no regular file (a folder, a device, a pipe),

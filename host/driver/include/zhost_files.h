@@ -20,10 +20,19 @@ std::string absolutePath(const std::string& path);
 // new file beside it, flushed and checked (a full disk shows there), then renamed over it, with
 // the old file's owner, group and permissions. A link stays a link: its target is the file
 // replaced, or made when it is missing; a chain of links that never ends is refused. A file of
-// several names (hard links), or one whose owner this process cannot give away, is written over
-// where it stands, its new size reserved first. On any failure the new file is removed, the old
-// one is left whole and *error (when given) says "cannot write \"PATH\": REASON".
-bool writeFileWhole(const std::string& path, const std::string& data, std::string* error);
+// several names (hard links), one whose owner this process cannot give away, or one in a folder
+// that takes no new file is written over where it stands, and only after its new size is
+// reserved. Where the file system cannot reserve, a file of several names is replaced under this
+// name only (*notice, when given, says that its other names keep the earlier text); the other
+// two are refused. On any failure the new file is removed, the old one is left whole under
+// every name and *error (when given) says "cannot write \"PATH\": REASON".
+bool writeFileWhole(const std::string& path, const std::string& data, std::string* error,
+                    std::string* notice = nullptr);
+
+// Tests only: the reservation of a file's new size (returns 0 or an errno value), in place of
+// fallocate; null restores it. EOPNOTSUPP acts as a file system that cannot reserve.
+using ReserveSpace = int (*)(int fd, long long length);
+void setReserveSpaceForTest(ReserveSpace reserve);
 
 // Reads a whole regular file of at most maxSize bytes into data.
 enum class ReadResult { Ok, Missing, NotRegular, TooLarge, Unreadable };

@@ -12,6 +12,17 @@ namespace {
 
 using zhost::ForeignGroup;
 using zhost::Segments;
+using zhost::detail::OutlineRoom;
+
+constexpr size_t kPointRoom = sizeof(Segments::value_type);
+
+// The points of a curve between its ends and middle take room; without room it keeps those.
+void fitRoom(std::vector<AcGePoint3d>& pts, OutlineRoom& room)
+{
+    if (pts.size() <= 3 || room.take(pts.size() - 3, kPointRoom))
+        return;
+    pts = {pts.front(), pts[pts.size() / 2], pts.back()};
+}
 
 constexpr double kDegToRad = M_PI / 180.0;
 // Chords per full turn of an ellipse or a spline span; points of one spline at most.
@@ -145,6 +156,9 @@ struct Ocs
 
 void chain(const std::vector<AcGePoint3d>& pts, bool closed, Segments& out)
 {
+    // Most outlines are one chain: it takes no more than it holds.
+    if (out.empty() && pts.size() > 1)
+        out.reserve(pts.size() - 1 + (closed && pts.size() > 2 ? 1 : 0));
     for (size_t i = 1; i < pts.size(); ++i)
         out.emplace_back(pts[i - 1], pts[i]);
     if (closed && pts.size() > 2)
@@ -152,7 +166,8 @@ void chain(const std::vector<AcGePoint3d>& pts, bool closed, Segments& out)
 }
 
 // Points of an arc in the XY plane at height z (radians, counter-clockwise sweep).
-std::vector<AcGePoint3d> arc(const AcGePoint3d& c, double r, double start, double sweep)
+std::vector<AcGePoint3d> arc(const AcGePoint3d& c, double r, double start, double sweep,
+                             OutlineRoom& room)
 {
     std::vector<AcGePoint3d> out;
     if (!(r > 0) || !std::isfinite(sweep))
@@ -161,6 +176,7 @@ std::vector<AcGePoint3d> arc(const AcGePoint3d& c, double r, double start, doubl
     for (const AcGePoint2d& p :
          zhost::arcPoints(zhost::ArcInfo{AcGePoint2d(c.x, c.y), r, start, sweep}))
         out.emplace_back(p.x, p.y, c.z);
+    fitRoom(out, room);
     return out;
 }
 
@@ -174,11 +190,13 @@ double sweepBetween(double a, double b)
 }
 
 std::vector<AcGePoint3d> ellipse(const AcGePoint3d& c, const AcGeVector3d& major,
-                                 const AcGeVector3d& minor, double t0, double t1)
+                                 const AcGeVector3d& minor, double t0, double t1, OutlineRoom& room)
 {
     std::vector<AcGePoint3d> out;
     const double sweep = sweepBetween(t0, t1);
-    const int steps = std::max(4, static_cast<int>(std::ceil(sweep / (2 * M_PI) * kTurnSteps)));
+    int steps = std::max(4, static_cast<int>(std::ceil(sweep / (2 * M_PI) * kTurnSteps)));
+    if (!room.take(static_cast<size_t>(steps - 4), kPointRoom))
+        steps = 4;
     for (int i = 0; i <= steps; ++i) {
         const double t = t0 + sweep * i / steps;
         out.push_back(c + major * std::cos(t) + minor * std::sin(t));
@@ -189,7 +207,8 @@ std::vector<AcGePoint3d> ellipse(const AcGePoint3d& c, const AcGeVector3d& major
 // A B-spline of `degree` (weights when rational) by de Boor's algorithm; the control polygon
 // when the knots do not fit.
 std::vector<AcGePoint3d> spline(int degree, const std::vector<double>& knots,
-                                const std::vector<AcGePoint3d>& ctrl, std::vector<double> weights)
+                                const std::vector<AcGePoint3d>& ctrl, std::vector<double> weights,
+                                OutlineRoom& room)
 {
     const size_t n = ctrl.size();
     if (degree < 1 || degree > kMaxSplineDegree || n < static_cast<size_t>(degree) + 1
@@ -202,6 +221,8 @@ std::vector<AcGePoint3d> spline(int degree, const std::vector<double>& knots,
     if (!(hi > lo))
         return ctrl;
     const size_t samples = std::min(kMaxSplinePoints, std::max<size_t>(16, n * 4));
+    if (samples + 1 > n && !room.take(samples + 1 - n, kPointRoom))
+        return ctrl;
     std::vector<AcGePoint3d> out;
     std::vector<double> x(p + 1), y(p + 1), z(p + 1), w(p + 1);
     for (size_t s = 0; s <= samples; ++s) {
@@ -233,7 +254,8 @@ std::vector<AcGePoint3d> spline(int degree, const std::vector<double>& knots,
 
 // Points along a polyline path with bulges (in the XY plane at height z).
 std::vector<AcGePoint3d> bulgePath(const std::vector<AcGePoint3d>& pts,
-                                   const std::vector<double>& bulges, bool closed)
+                                   const std::vector<double>& bulges, bool closed,
+                                   OutlineRoom& room)
 {
     std::vector<AcGePoint3d> out;
     const size_t n = pts.size();
@@ -248,6 +270,8 @@ std::vector<AcGePoint3d> bulgePath(const std::vector<AcGePoint3d>& pts,
             continue;
         const auto info = zhost::bulgeArc(AcGePoint2d(a.x, a.y), AcGePoint2d(b.x, b.y), bulge);
         std::vector<AcGePoint2d> inner = zhost::arcPoints(info);
+        if (inner.size() > 2 && !room.take(inner.size() - 2, kPointRoom))
+            continue; // its chord
         for (size_t k = 1; k + 1 < inner.size(); ++k)
             out.emplace_back(inner[k].x, inner[k].y, a.z);
     }
@@ -283,7 +307,7 @@ std::vector<AcGePoint3d> allPoints(const Reader& r)
     return out;
 }
 
-void hatch(const std::vector<ForeignGroup>& groups, Segments& out)
+void hatch(const std::vector<ForeignGroup>& groups, Segments& out, OutlineRoom& room)
 {
     const Reader info(groups);
     const Ocs ocs(info.normal());
@@ -293,12 +317,10 @@ void hatch(const std::vector<ForeignGroup>& groups, Segments& out)
     if (!r.seek(91) || !r.next(91, count))
         return;
     auto world = [&](double x, double y) { return ocs.world(AcGePoint3d(x, y, elevation)); };
-    auto add = [&](const std::vector<AcGePoint3d>& pts, bool closed) {
-        std::vector<AcGePoint3d> w;
-        w.reserve(pts.size());
-        for (const AcGePoint3d& p : pts)
-            w.push_back(world(p.x, p.y));
-        chain(w, closed, out);
+    auto add = [&](std::vector<AcGePoint3d> pts, bool closed) {
+        for (AcGePoint3d& p : pts)
+            p = world(p.x, p.y);
+        chain(pts, closed, out);
     };
     for (int path = 0; path < whole(count); ++path) {
         double flags = 0;
@@ -320,7 +342,7 @@ void hatch(const std::vector<ForeignGroup>& groups, Segments& out)
                 pts.emplace_back(x, y, 0);
                 bulges.push_back(b);
             }
-            add(bulgePath(pts, bulges, true), false);
+            add(bulgePath(pts, bulges, true, room), false);
         } else {
             double edges = 0;
             if (!r.next(93, edges))
@@ -352,7 +374,7 @@ void hatch(const std::vector<ForeignGroup>& groups, Segments& out)
                         return;
                     readSense(a0, a1);
                     add(arc(AcGePoint3d(x, y, 0), radius, a0 * kDegToRad,
-                            sweepBetween(a0 * kDegToRad, a1 * kDegToRad)),
+                            sweepBetween(a0 * kDegToRad, a1 * kDegToRad), room),
                         false);
                     break;
                 }
@@ -364,7 +386,8 @@ void hatch(const std::vector<ForeignGroup>& groups, Segments& out)
                     readSense(a0, a1);
                     const AcGeVector3d major(x1, y1, 0);
                     const AcGeVector3d minor = AcGeVector3d::kZAxis.crossProduct(major) * ratio;
-                    add(ellipse(AcGePoint3d(x, y, 0), major, minor, a0 * kDegToRad, a1 * kDegToRad),
+                    add(ellipse(AcGePoint3d(x, y, 0), major, minor, a0 * kDegToRad, a1 * kDegToRad,
+                                room),
                         false);
                     break;
                 }
@@ -400,7 +423,7 @@ void hatch(const std::vector<ForeignGroup>& groups, Segments& out)
                         for (int code : {12, 22, 13, 23})
                             r.skipIf(code);
                     }
-                    add(spline(whole(degree), knots, ctrl, weights), false);
+                    add(spline(whole(degree), knots, ctrl, weights, room), false);
                     break;
                 }
                 default:
@@ -420,7 +443,8 @@ void hatch(const std::vector<ForeignGroup>& groups, Segments& out)
 zhost::Segments
 zhost::detail::foreignOutline(const std::string& type, const std::vector<ForeignGroup>& groups,
                               const std::vector<ForeignPart>& parts,
-                              const std::function<bool(const std::string& block)>& showsBlock)
+                              const std::function<bool(const std::string& block)>& showsBlock,
+                              OutlineRoom& room)
 {
     Segments out;
     const Reader r(groups);
@@ -429,23 +453,23 @@ zhost::detail::foreignOutline(const std::string& type, const std::vector<Foreign
         const double start = type == "ARC" ? r.first(50, 0.0) * kDegToRad : 0.0;
         const double sweep =
             type == "ARC" ? sweepBetween(start, r.first(51, 360.0) * kDegToRad) : 2 * M_PI;
-        std::vector<AcGePoint3d> pts = arc(r.point(10), r.first(40, 0.0), start, sweep);
+        std::vector<AcGePoint3d> pts = arc(r.point(10), r.first(40, 0.0), start, sweep, room);
         for (AcGePoint3d& p : pts)
             p = ocs.world(p);
         chain(pts, false, out);
     } else if (type == "ELLIPSE") {
         const AcGeVector3d major = r.point(11).asVector();
         const AcGeVector3d minor = r.normal().crossProduct(major) * r.first(40, 1.0);
-        chain(ellipse(r.point(10), major, minor, r.first(41, 0.0), r.first(42, 2 * M_PI)), false,
-              out);
+        chain(ellipse(r.point(10), major, minor, r.first(41, 0.0), r.first(42, 2 * M_PI), room),
+              false, out);
     } else if (type == "SPLINE") {
         std::vector<AcGePoint3d> ctrl = r.points(10);
         std::vector<AcGePoint3d> pts =
             ctrl.empty() ? r.points(11)
-                         : spline(whole(r.first(71, 3.0)), r.all(40), ctrl, r.all(41));
+                         : spline(whole(r.first(71, 3.0)), r.all(40), ctrl, r.all(41), room);
         chain(pts, false, out);
     } else if (type == "HATCH") {
-        hatch(groups, out);
+        hatch(groups, out, room);
     } else if (type == "POLYLINE") {
         const long flags = static_cast<long>(r.first(70, 0.0));
         std::vector<AcGePoint3d> pts;
@@ -467,7 +491,7 @@ zhost::detail::foreignOutline(const std::string& type, const std::vector<Foreign
             const double elevation = r.first(30, 0.0);
             for (AcGePoint3d& p : pts)
                 p.z = elevation;
-            std::vector<AcGePoint3d> path = bulgePath(pts, bulges, (flags & 1) != 0);
+            std::vector<AcGePoint3d> path = bulgePath(pts, bulges, (flags & 1) != 0, room);
             for (AcGePoint3d& p : path)
                 p = ocs.world(p);
             chain(path, false, out);
@@ -501,5 +525,6 @@ zhost::detail::foreignOutline(const std::string& type, const std::vector<Foreign
                                         || !std::isfinite(s.second.y) || !std::isfinite(s.second.z);
                              }),
               out.end());
+    out.shrink_to_fit();
     return out;
 }

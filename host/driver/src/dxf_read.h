@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "db_internal.h"
+#include "dxf_foreign.h"
 #include "zhost_dxf.h"
 #include "zhost_foreign.h"
 
@@ -134,6 +135,10 @@ std::string upper(std::string s);
 std::string shortValue(std::string_view v);
 bool parseHandle(std::string_view value, unsigned long long& handle);
 bool validLineWeight(long v);
+
+// The group code a line of a file holds, as the reader takes it (blanks, tabs and a carriage
+// return around it, leading zeros): false when it holds none.
+bool groupCode(std::string_view line, int& code);
 
 // ---- tags --------------------------------------------------------------------------------------
 
@@ -342,8 +347,9 @@ private:
     // marked for renumbering; with withoutHead, the entity's own handle and owner and the common
     // properties AcDbEntity holds are taken out.
     std::vector<zhost::ForeignGroup> foreignGroups(TagRange tags, bool withoutHead) const;
-    // Remembers which object a handle of the file names.
-    void noteHandle(TagRange body, AcDbObjectId id);
+    // Remembers which object a handle of the file names; a handle an earlier object holds too
+    // is named (one of the two is saved with a new one).
+    void noteHandle(const Entity& e, AcDbObjectId id);
     void resolveForeignHandles();
     // Handles in extended data (1005) name objects of the drawing by their handles in it.
     void resolveXDataLinks();
@@ -384,9 +390,10 @@ private:
     zhost::KeptDrawing& m_kept;
     // Handles of the objects and table records kept as read.
     std::unordered_set<unsigned long long> m_objectHandles;
-    // Placements of shown blocks the drawing's references may still hold (about 13 MB in all):
-    // each shares its definition's outline, but a block array could otherwise ask for millions.
-    size_t m_placementRoom = 100000;
+    // What the drawing's outlines may still hold: the points curves add and the placements of
+    // shown blocks (each shares its definition's outline, but a block array could otherwise ask
+    // for millions).
+    zhost::detail::OutlineRoom m_outlineRoom;
     // The box of each block an array past the budget shows (none when it draws nothing),
     // measured once: every entity read moves the database's own measures on.
     std::unordered_map<AcDbObjectId, std::optional<AcDbExtents>> m_arrayBoxes;

@@ -229,7 +229,7 @@ void Builder::fill(AcDbObjectId spaceId, const std::vector<Entity>& entities, in
         Opened<AcDbEntity> added;
         added.p = ent.release();
         finish(added.p, *e);
-        noteHandle(e->body(), added->objectId());
+        noteHandle(*e, added->objectId());
         const bool wholeKept = zhost::ForeignEntity::cast(added.p) != nullptr;
         keepGroups(added->objectId(), *e, wholeKept);
         if (wholeKept)
@@ -260,7 +260,7 @@ void Builder::fill(AcDbObjectId spaceId, const std::vector<Entity>& entities, in
             Opened<AcDbAttribute> addedAtt;
             addedAtt.p = att.release();
             finish(addedAtt.p, a);
-            noteHandle(a.body(), addedAtt->objectId());
+            noteHandle(a, addedAtt->objectId());
             keepGroups(addedAtt->objectId(), a, false);
         }
     }

@@ -200,8 +200,8 @@ std::vector<AcGeMatrix3d> Builder::blockPlacements(const Entity& e, AcDbObjectId
         return place * AcGeMatrix3d::translation(AcGeVector3d(c * dx, r * dy, 0)) * scale;
     };
     const size_t cells = static_cast<size_t>(rows * columns);
-    const size_t kept = std::min(cells, m_placementRoom);
-    m_placementRoom -= kept;
+    const size_t kept = std::min(cells, m_outlineRoom.left(sizeof(AcGeMatrix3d)));
+    m_outlineRoom.take(kept, sizeof(AcGeMatrix3d));
     std::vector<AcGeMatrix3d> out;
     out.reserve(kept);
     for (size_t i = 0; i < kept; ++i)

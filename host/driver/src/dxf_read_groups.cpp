@@ -47,6 +47,26 @@ bool validLineWeight(long v)
     return valid.count(v) != 0;
 }
 
+namespace {
+
+std::string_view trimmed(std::string_view s)
+{
+    const size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string_view::npos)
+        return std::string_view();
+    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+} // namespace
+
+bool groupCode(std::string_view line, int& code)
+{
+    const std::string_view c = trimmed(line);
+    const auto res = std::from_chars(c.data(), c.data() + c.size(), code);
+    return !c.empty() && res.ec == std::errc() && res.ptr == c.data() + c.size() && code >= 0
+           && code <= 1071;
+}
+
 void Parser::tokenize()
 {
     size_t pos = 0;
@@ -54,31 +74,14 @@ void Parser::tokenize()
         pos = 3;
     if (m_text.compare(pos, 18, "AutoCAD Binary DXF") == 0)
         fail(0, "binary DXF files are not supported; save the drawing as ASCII DXF");
-    // What the drawing would take is counted before any of it is taken: every group is held
-    // once while reading, every record (a group of code 0) becomes an object.
-    unsigned long long lines = 0, records = 0;
-    const char* const stop = m_text.data() + m_text.size();
-    for (const char* at = m_text.data() + pos; at < stop; ++lines) {
-        const char* end = static_cast<const char*>(std::memchr(at, '\n', stop - at));
-        if (!end)
-            end = stop;
-        if (lines % 2 == 0) {
-            const char* c = at;
-            while (c < end && *c == ' ')
-                ++c;
-            if (c < end && *c == '0' && (c + 1 == end || c[1] == '\r' || c[1] == ' '))
-                ++records;
-        }
-        at = end + 1;
-    }
-    const unsigned long long groups = lines / 2 + 1;
-    const unsigned long long need =
-        groups * zhost::kDxfBytesPerGroup + records * zhost::kDxfBytesPerRecord;
-    if (need > static_cast<unsigned long long>(zhost::kMaxDxfMemory))
+    // What the drawing would take is counted before any of it is taken.
+    const DxfMemoryNeed need = dxfMemoryNeed(std::string_view(m_text).substr(pos));
+    if (need.bytes > static_cast<unsigned long long>(zhost::kMaxDxfMemory))
         fail(0, "the drawing would need more than " + std::to_string(zhost::kMaxDxfMemory >> 20)
-                    + " MB of memory to open (" + std::to_string(need >> 20) + " MB for "
-                    + std::to_string(records) + " records); the limit is "
+                    + " MB of memory to open (" + std::to_string(need.bytes >> 20) + " MB for "
+                    + std::to_string(need.records) + " records); the limit is "
                     + std::to_string(zhost::kMaxDxfMemory >> 20) + " MB");
+    const unsigned long long groups = need.groups;
     m_tags.reserve(groups);
     const std::string_view text(m_text);
     int line = 0;
@@ -98,13 +101,10 @@ void Parser::tokenize()
     std::string_view codeLine, value;
     while (nextLine(codeLine)) {
         int codeAt = line;
-        std::string c = trim(codeLine);
-        if (c.empty() && pos >= m_text.size())
+        if (pos >= m_text.size() && trimmed(codeLine).empty())
             break; // a blank last line
         int code = 0;
-        auto res = std::from_chars(c.data(), c.data() + c.size(), code);
-        if (c.empty() || res.ec != std::errc() || res.ptr != c.data() + c.size() || code < 0
-            || code > 1071)
+        if (!groupCode(codeLine, code))
             fail(codeAt, "\"" + shortValue(codeLine) + "\" is not a DXF group code");
         if (!nextLine(value))
             fail(codeAt, "the file ends inside a group (cut short?)");
@@ -209,3 +209,28 @@ Entity Parser::entity(const Record& r)
 }
 
 } // namespace zhost::dxfread
+
+zhost::DxfMemoryNeed zhost::dxfMemoryNeed(std::string_view text)
+{
+    DxfMemoryNeed need;
+    // A string of up to 15 bytes is held in its group.
+    constexpr size_t kInline = 15;
+    unsigned long long lines = 0;
+    const char* const stop = text.data() + text.size();
+    for (const char* at = text.data(); at < stop; ++lines) {
+        const char* end = static_cast<const char*>(std::memchr(at, '\n', stop - at));
+        if (!end)
+            end = stop;
+        const std::string_view line(at, static_cast<size_t>(end - at));
+        int code = -1;
+        if (lines % 2 == 0)
+            need.records += dxfread::groupCode(line, code) && code == 0;
+        else if (line.size() > kInline)
+            need.stringBytes += line.size() - kInline;
+        at = end + 1;
+    }
+    need.groups = lines / 2 + 1;
+    need.bytes = text.size() + need.groups * kDxfBytesPerGroup + need.records * kDxfBytesPerRecord
+                 + need.stringBytes * kDxfBytesPerStringByte + zhost::detail::OutlineRoom::kBytes;
+    return need;
+}

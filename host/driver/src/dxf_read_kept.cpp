@@ -9,13 +9,16 @@
 
 namespace zhost::dxfread {
 
-void Builder::noteHandle(TagRange body, AcDbObjectId id)
+void Builder::noteHandle(const Entity& e, AcDbObjectId id)
 {
-    for (const Tag& t : body)
+    for (const Tag& t : e.body())
         if (t.code == 5 || t.code == 105) {
             unsigned long long h = 0;
             if (parseHandle(t.value, h) && h != 0) {
-                m_byHandle.emplace(h, id);
+                const auto [at, added] = m_byHandle.emplace(h, id);
+                if (!added && at->second != id)
+                    m_leftOut.add(describe(e), "its handle is an earlier object's too; one of "
+                                               "the two is saved with a new handle");
                 m_kept.handles.emplace(id, h);
             }
             return;
@@ -164,16 +167,19 @@ void addSubclassMarkers(std::string_view type, std::vector<zhost::ForeignGroup>&
             order.push_back("AcDbRotatedDimension");
         }
     }
-    groups.clear();
+    // Held as long as the entity: no room to spare.
+    std::vector<zhost::ForeignGroup> marked;
+    marked.reserve(groups.size() + order.size() + (table ? 1 : 0));
     if (table)
-        groups.push_back({100, "AcDbSymbolTableRecord", false, AcDbObjectId()});
+        marked.push_back({100, "AcDbSymbolTableRecord", false, AcDbObjectId()});
     for (const std::string& subclass : order) {
-        groups.push_back({100, subclass, false, AcDbObjectId()});
+        marked.push_back({100, subclass, false, AcDbObjectId()});
         for (zhost::ForeignGroup& g : bySubclass[subclass])
-            groups.push_back(std::move(g));
+            marked.push_back(std::move(g));
     }
     for (zhost::ForeignGroup& g : xdata)
-        groups.push_back(std::move(g));
+        marked.push_back(std::move(g));
+    groups.swap(marked);
 }
 
 } // namespace
@@ -205,7 +211,8 @@ std::unique_ptr<AcDbEntity> Builder::makeForeign(const Entity& e)
     std::vector<AcGeMatrix3d> placements;
     zhost::Segments outline;
     if (!placedBeyondModel(e)) {
-        outline = zhost::detail::foreignOutline(std::string(e.type), groups, parts, showsBlock);
+        outline = zhost::detail::foreignOutline(std::string(e.type), groups, parts, showsBlock,
+                                                m_outlineRoom);
     } else {
         const auto name = std::find_if(groups.begin(), groups.end(),
                                        [](const zhost::ForeignGroup& g) { return g.code == 2; });

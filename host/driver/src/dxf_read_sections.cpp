@@ -318,7 +318,7 @@ void Builder::regApps()
         AcDbObjectId id = ensureApp(name);
         if (id.isNull())
             continue;
-        noteHandle(e.body(), id);
+        noteHandle(e, id);
         keepGroups(id, e, false);
         if (e.xdata().empty())
             continue;
@@ -391,7 +391,7 @@ void Builder::layers()
             applyLayer(added.p, e);
         }
         m_layers[ZDb::fold(name)] = id;
-        noteHandle(e.body(), id);
+        noteHandle(e, id);
         keepGroups(id, e, false);
     }
 }
@@ -462,7 +462,7 @@ void Builder::styles()
             apply(added.p);
         }
         m_styles[ZDb::fold(name)] = id;
-        noteHandle(e.body(), id);
+        noteHandle(e, id);
         keepGroups(id, e, false);
     }
 }
@@ -543,11 +543,11 @@ void Builder::blockRecords()
             rec->setOrigin(pointOr(d.block->begin.body(), 10, AcGePoint3d::kOrigin));
         if (d.record) {
             setXData(rec.p, *d.record);
-            noteHandle(d.record->body(), id);
+            noteHandle(*d.record, id);
             keepGroups(id, *d.record, false);
         }
         if (d.block) {
-            noteHandle(d.block->begin.body(), id);
+            noteHandle(d.block->begin, id);
             keepGroups(id, d.block->begin, false);
         }
         if (d.block)

@@ -471,10 +471,11 @@ std::string zhost::dxfText(AcDbDatabase* db, std::string* error)
     return Writer(db).run();
 }
 
-bool zhost::saveDxf(AcDbDatabase* db, const std::string& path, std::string* error)
+bool zhost::saveDxf(AcDbDatabase* db, const std::string& path, std::string* error,
+                    std::string* notice)
 {
     std::string text = dxfText(db, error);
     if (text.empty())
         return false;
-    return zhost::writeFileWhole(path, text, error);
+    return zhost::writeFileWhole(path, text, error, notice);
 }

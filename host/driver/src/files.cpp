@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <climits>
@@ -97,26 +98,87 @@ bool linkTarget(const std::string& given, std::string& path)
     }
 }
 
-// Writes data over the file at path, keeping the file itself (owner, links, permissions). The
-// new size is reserved on the disk first, so a full disk leaves the old text whole.
-template <typename Fail>
-bool rewriteInPlace(const std::string& path, const std::string& data, const Fail& fail)
+// The reservation of a file's new size; a test puts a file system that cannot reserve in its place.
+ReserveSpace g_reserve = nullptr;
+
+int reserveSpace(int fd, long long length)
+{
+    if (g_reserve)
+        return g_reserve(fd, length);
+    int code = 0;
+    do
+        code = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0 ? 0 : errno;
+    while (code == EINTR);
+    return code;
+}
+
+enum class Outcome { Written, Failed, CannotReserve, NoNewFile, OwnerNotKept };
+
+// Writes data over the file at path, keeping the file itself (owner, links, permissions). No
+// byte changes before the new size is reserved, so a full disk leaves the old text whole; a
+// file system that cannot reserve leaves the file untouched (CannotReserve).
+Outcome rewriteInPlace(const std::string& path, const std::string& data, int& code)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(errno);
-    int code = 0;
-    if (!data.empty()
-        && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(data.size())) != 0
-        && errno != EOPNOTSUPP)
+    if (fd < 0) {
         code = errno;
+        return Outcome::Failed;
+    }
+    code = data.empty() ? 0 : reserveSpace(fd, static_cast<long long>(data.size()));
+    if (code == EOPNOTSUPP || code == ENOSYS) {
+        ::close(fd);
+        return Outcome::CannotReserve;
+    }
     if (code == 0
         && (!writeAll(fd, data) || ::ftruncate(fd, static_cast<off_t>(data.size())) != 0
             || ::fsync(fd) != 0))
         code = errno;
     if (::close(fd) != 0 && code == 0)
         code = errno;
-    return code == 0 || fail(code);
+    return code == 0 ? Outcome::Written : Outcome::Failed;
+}
+
+// Writes data to a new file beside path and renames it over path: the old file stays whole
+// until the new one is on the disk. The new file takes the old one's owner, group and
+// permissions (old, when replacing), or those a new file gets. NoNewFile: the folder takes no
+// new file; OwnerNotKept: the old file's owner or group cannot be given to the new one.
+Outcome replaceByNewFile(const std::string& path, const std::string& data, const struct stat* old,
+                         int& code)
+{
+    std::string temporary = folderOf(path) + "/.zenta-save-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        code = errno;
+        return Outcome::NoNewFile;
+    }
+    mode_t mode = 0;
+    if (old) {
+        mode = old->st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    code = 0;
+    struct stat made = {};
+    if (old && ::fstat(fd, &made) == 0 && (made.st_uid != old->st_uid || made.st_gid != old->st_gid)
+        && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+        code = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return Outcome::OwnerNotKept;
+    }
+    if (::fchmod(fd, mode) != 0 || !writeAll(fd, data) || ::fsync(fd) != 0)
+        code = errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
+        code = errno;
+    if (code != 0) {
+        ::unlink(temporary.c_str());
+        return Outcome::Failed;
+    }
+    return Outcome::Written;
 }
 
 } // namespace
@@ -167,8 +229,11 @@ std::string absolutePath(const std::string& path)
     return folder + (folder.back() == '/' ? "" : "/") + relative;
 }
 
-bool writeFileWhole(const std::string& given, const std::string& data, std::string* error)
+bool writeFileWhole(const std::string& given, const std::string& data, std::string* error,
+                    std::string* notice)
 {
+    if (notice)
+        notice->clear();
     const auto failWith = [&](const std::string& reason) {
         if (error)
             *error = "cannot write \"" + given + "\": " + reason;
@@ -183,44 +248,55 @@ bool writeFileWhole(const std::string& given, const std::string& data, std::stri
     const bool replacing = ::stat(path.c_str(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode))
         return failWith("it is no regular file");
-    // A file of several names (hard links) is rewritten where it stands, so that every name
-    // shows the new text.
-    if (replacing && old.st_nlink > 1)
-        return rewriteInPlace(path, data, fail);
-    std::string temporary = folderOf(path) + "/.zenta-save-XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return fail(errno);
-    // The new file takes the old one's owner, group and permissions, or those a new file gets.
-    mode_t mode = 0;
-    if (replacing) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    struct stat made = {};
-    if (replacing && ::fstat(fd, &made) == 0
-        && (made.st_uid != old.st_uid || made.st_gid != old.st_gid)
-        && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // Only the owner's own file keeps its owner: the old file takes the text instead.
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return rewriteInPlace(path, data, fail);
-    }
+    // Neither way keeps the old text whole on a full disk: nothing is written.
+    const auto refuse = [&](Outcome why, int code) {
+        const std::string cause =
+            why == Outcome::NoNewFile
+                ? "no new file can be made beside it (" + systemReason(code) + ")"
+                : std::string("a new file cannot keep its owner and group");
+        return failWith(
+            "this file system cannot reserve the space to write it where it stands, and " + cause
+            + "; the file is unchanged");
+    };
     int code = 0;
-    if (::fchmod(fd, mode) != 0 || !writeAll(fd, data) || ::fsync(fd) != 0)
-        code = errno;
-    if (::close(fd) != 0 && code == 0)
-        code = errno;
-    if (code == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
-        code = errno;
-    if (code != 0) {
-        ::unlink(temporary.c_str());
-        return fail(code);
+    // A file of several names (hard links) is rewritten where it stands, so that every name
+    // shows the new text; where its space cannot be reserved, only this name takes the new text.
+    if (replacing && old.st_nlink > 1) {
+        Outcome done = rewriteInPlace(path, data, code);
+        const bool newFile = done == Outcome::CannotReserve;
+        if (newFile)
+            done = replaceByNewFile(path, data, &old, code);
+        if (done == Outcome::Failed)
+            return fail(code);
+        if (done != Outcome::Written)
+            return refuse(done, code);
+        if (newFile && notice) {
+            const nlink_t others = old.st_nlink - 1;
+            *notice = "\"" + given + "\" is a new file: its " + std::to_string(others)
+                      + (others == 1 ? " other name keeps" : " other names keep")
+                      + " the earlier text (this file system cannot reserve the space to write it "
+                        "where it stands)";
+        }
+        return true;
     }
-    return true;
+    Outcome done = replaceByNewFile(path, data, replacing ? &old : nullptr, code);
+    if (done == Outcome::Written)
+        return true;
+    if (done == Outcome::Failed || !replacing)
+        return fail(code);
+    // A folder that takes no new file, or an owner this process cannot give a new file: the
+    // old file takes the text where it stands.
+    const Outcome why = done;
+    const int whyCode = code;
+    done = rewriteInPlace(path, data, code);
+    if (done == Outcome::Written)
+        return true;
+    return done == Outcome::CannotReserve ? refuse(why, whyCode) : fail(code);
+}
+
+void setReserveSpaceForTest(ReserveSpace reserve)
+{
+    g_reserve = reserve;
 }
 
 ReadResult readRegularFile(const std::string& path, long long maxSize, std::string& data,

@@ -41,13 +41,15 @@ void saveAction(const std::string& argument)
     const std::string path = argument.empty() ? savedFileOf(doc) : argument;
     if (path.empty())
         throw ScriptError("save: a file name is needed (the drawing was never saved)");
-    std::string error;
-    if (!saveDxf(doc->database(), path, &error))
+    std::string error, notice;
+    if (!saveDxf(doc->database(), path, &error, &notice))
         throw ScriptError("cannot save \"" + path + "\": " + error);
     const std::string absolute = absolutePath(path);
     setDocumentFileName(doc, pathToWide(absolute));
     markDocumentSaved(doc);
     say("Saved " + absolute);
+    if (!notice.empty())
+        say(notice);
 }
 
 void dumpAction(const std::string& argument)
