@@ -15,6 +15,7 @@
 #include "zhost.h"
 #include "zhost_db.h"
 #include "zhost_dxf.h"
+#include "zhost_foreign.h"
 
 namespace {
 
@@ -492,5 +493,267 @@ TEST_F(DxfKept, GeneratedDrawingsReadBackAsWritten)
         EXPECT_TRUE(leftOut.empty()) << leftOut.front();
         EXPECT_EQ(zhost::dumpDatabase(again.get()), zhost::dumpDatabase(db.get()));
         EXPECT_TRUE(zhost::dxfText(again.get()) == saved) << "the second save differs";
+    }
+}
+
+namespace {
+
+// Erases the entity of the drawing read with handle h (its handle in the file).
+void eraseRead(AcDbDatabase* db, const std::string& h)
+{
+    AcDbObjectId found;
+    const unsigned long long want = std::stoull(h, nullptr, 16);
+    for (const wchar_t* space : {L"*Model_Space", L"*Paper_Space"})
+        zhost::forEachReadableEntity(zhost::blockRecordId(db, space),
+                                     [&](AcDbObjectId id, const AcDbEntity*) {
+                                         const auto& handles = zhost::keptDrawing(db).handles;
+                                         const auto it = handles.find(id);
+                                         if (it != handles.end() && it->second == want)
+                                             found = id;
+                                     });
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, found, AcDb::kForWrite), Acad::eOk) << h;
+    e->erase();
+    e->close();
+}
+
+} // namespace
+
+// Kept objects and sections name the entities they named when read, and lose their links to
+// entities erased since: a group no longer lists them, a record's link is no link, an erased
+// entity's dictionary goes with it (and the entry naming it), a solid's body names no solid.
+TEST_F(DxfKept, KeptObjectsLoseTheirLinksToErasedEntities)
+{
+    DxfText t;
+    t.g(0, "SECTION");
+    t.g(2, "ENTITIES");
+    for (const char* h : {"2A", "2B"}) {
+        t.g(0, "LINE");
+        t.g(5, h);
+        if (std::string(h) == "2A") {
+            t.g(102, "{ACAD_REACTORS");
+            t.g(330, "40");
+            t.g(102, "}");
+            t.g(102, "{ACAD_XDICTIONARY");
+            t.g(360, "50");
+            t.g(102, "}");
+        }
+        t.g(330, "1F");
+        t.g(100, "AcDbEntity");
+        t.g(8, "0");
+        t.g(100, "AcDbLine");
+        for (int code : {10, 20, 30, 11, 21, 31})
+            t.g(code, code == 11 ? "1.0" : "0.0");
+    }
+    t.entity("3DSOLID", "2C", "1F", "AcDbModelerGeometry");
+    t.g(70, "1");
+    t.g(0, "ENDSEC");
+    t.g(0, "SECTION");
+    t.g(2, "OBJECTS");
+    t.head("DICTIONARY", "C", "0");
+    t.g(100, "AcDbDictionary");
+    for (const auto& [name, h] :
+         {std::pair{"ACAD_GROUP", "D"}, std::pair{"NOTES", "51"}, std::pair{"LINKS", "60"}}) {
+        t.g(3, name);
+        t.g(350, h);
+    }
+    t.head("DICTIONARY", "D", "C");
+    t.g(100, "AcDbDictionary");
+    t.g(3, "CABLE");
+    t.g(350, "40");
+    t.head("GROUP", "40", "D");
+    t.g(100, "AcDbGroup");
+    t.g(300, "");
+    t.g(70, "0");
+    t.g(71, "1");
+    t.g(340, "2A");
+    t.g(340, "2B");
+    t.head("DICTIONARY", "50", "2A"); // the first line's own dictionary
+    t.g(100, "AcDbDictionary");
+    t.g(3, "NOTE");
+    t.g(360, "51");
+    t.head("XRECORD", "51", "50");
+    t.g(100, "AcDbXrecord");
+    t.g(1, "a note");
+    t.head("XRECORD", "60", "C");
+    t.g(100, "AcDbXrecord");
+    t.g(280, "1");
+    t.g(330, "2A");
+    t.g(340, "2B");
+    t.g(340, "2A");
+    t.g(0, "ENDSEC");
+    t.g(0, "SECTION");
+    t.g(2, "ACDSDATA");
+    t.g(0, "ACDSRECORD");
+    t.g(2, "AcDbDs::ID");
+    t.g(280, "10");
+    t.g(320, "2C");
+    t.g(0, "ENDSEC");
+    t.g(0, "EOF");
+
+    std::vector<std::string> leftOut;
+    std::unique_ptr<AcDbDatabase> db = opened(t.text(), &leftOut);
+    ASSERT_NE(db, nullptr);
+    EXPECT_TRUE(leftOut.empty()) << leftOut.front();
+
+    struct Expected
+    {
+        const char* handle;
+        int code;
+        std::vector<std::string> before, after; // after: with 2A and 2C erased, null: gone
+        bool gone;
+    };
+    const std::vector<Expected> table = {
+        {"40", 340, {"2A", "2B"}, {"2B"}, false}, // the group
+        {"60", 330, {"C", "2A"}, {"C", "0"}, false},
+        {"60", 340, {"2B", "2A"}, {"2B", "0"}, false},
+        {"50", 360, {"51"}, {}, true}, // the erased line's dictionary and what it holds
+        {"51", 330, {"50"}, {}, true},
+        {"C", 350, {"D", "51", "60"}, {"D", "60"}, false}, // its entry in the root
+        {"C", 3, {"ACAD_GROUP", "NOTES", "LINKS"}, {"ACAD_GROUP", "LINKS"}, false},
+    };
+    const std::vector<DxfRecord> before = dxfRecords(zhost::dxfText(db.get()));
+    for (const Expected& e : table) {
+        const DxfRecord* r = recordOf(before, e.handle);
+        ASSERT_NE(r, nullptr) << e.handle;
+        EXPECT_EQ(r->values(e.code), e.before) << e.handle << " " << e.code;
+    }
+    const auto solidLink = [](const std::vector<DxfRecord>& records) {
+        for (const DxfRecord& r : records)
+            if (r.section == "ACDSDATA" && !r.values(320).empty())
+                return r.values(320).front();
+        return std::string();
+    };
+    EXPECT_EQ(solidLink(before), "2C");
+
+    eraseRead(db.get(), "2A");
+    eraseRead(db.get(), "2C");
+    const std::string saved = zhost::dxfText(db.get());
+    const std::vector<DxfRecord> after = dxfRecords(saved);
+    for (const Expected& e : table) {
+        const DxfRecord* r = recordOf(after, e.handle);
+        if (e.gone) {
+            EXPECT_EQ(r, nullptr) << e.handle << " is still written";
+            continue;
+        }
+        ASSERT_NE(r, nullptr) << e.handle;
+        EXPECT_EQ(r->values(e.code), e.after) << e.handle << " " << e.code;
+    }
+    EXPECT_EQ(solidLink(after), "0");
+    EXPECT_EQ(sharedHandle(after), "");
+    std::unique_ptr<AcDbDatabase> again = opened(saved, &leftOut);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(leftOut.empty()) << leftOut.front();
+}
+
+// Objects a file's version cannot hold (an R12 file's), and objects whose owner or block the
+// file does not hold, are not carried into the file saved; each kind is named on opening.
+TEST_F(DxfKept, ObjectsTheFileCannotHoldAreNamedAndLeftOut)
+{
+    const auto drawing = [](const char* version, const char* layoutBlock) {
+        DxfText t;
+        t.g(0, "SECTION");
+        t.g(2, "HEADER");
+        t.g(9, "$ACADVER");
+        t.g(1, version);
+        t.g(0, "ENDSEC");
+        t.g(0, "SECTION");
+        t.g(2, "TABLES");
+        t.g(0, "TABLE");
+        t.g(2, "BLOCK_RECORD");
+        t.head("BLOCK_RECORD", "1F", "0");
+        t.g(2, "*Model_Space");
+        t.g(0, "ENDTAB");
+        t.g(0, "ENDSEC");
+        t.g(0, "SECTION");
+        t.g(2, "ENTITIES");
+        t.entity("LINE", "2A", "1F", "AcDbLine");
+        for (int code : {10, 20, 30, 11, 21, 31})
+            t.g(code, "0.0");
+        t.g(0, "ENDSEC");
+        t.g(0, "SECTION");
+        t.g(2, "OBJECTS");
+        t.head("DICTIONARY", "C", "0");
+        t.g(100, "AcDbDictionary");
+        t.g(3, "ACAD_LAYOUT");
+        t.g(350, "D");
+        t.g(3, "ORPHAN");
+        t.g(350, "E");
+        t.head("DICTIONARY", "D", "C");
+        t.g(100, "AcDbDictionary");
+        t.g(3, "Layout1");
+        t.g(350, "F");
+        t.head("LAYOUT", "F", "D");
+        t.g(100, "AcDbPlotSettings");
+        t.g(100, "AcDbLayout");
+        t.g(1, "Layout1");
+        t.g(330, layoutBlock);
+        t.head("XRECORD", "E", "77"); // owned by nothing the file holds
+        t.g(100, "AcDbXrecord");
+        t.head("XRECORD", "E1", "E"); // owned by that
+        t.g(100, "AcDbXrecord");
+        t.g(0, "ENDSEC");
+        t.g(0, "EOF");
+        return t.text();
+    };
+    struct Case
+    {
+        const char* name;
+        const char* version;
+        const char* layoutBlock;
+        std::vector<std::string> leftOut;
+        std::vector<std::string> kept, notKept;
+    };
+    const std::vector<Case> cases = {
+        {"an R12 file's objects",
+         "AC1009",
+         "1F",
+         {"DICTIONARY (line 65): left out: a drawing of version AC1009 holds no objects (2 like "
+          "it in all)",
+          "LAYOUT (line 93): left out: a drawing of version AC1009 holds no objects",
+          "XRECORD (line 107): left out: a drawing of version AC1009 holds no objects (2 like it "
+          "in all)"},
+         {},
+         {"D", "E", "E1", "F"}},
+        {"objects owned by nothing, a layout of no block",
+         "AC1015",
+         "BAD",
+         {"LAYOUT (line 93, handle F), link to handle BAD: left out: it belongs to an object the "
+          "file does not hold",
+          "XRECORD (line 107, handle E), link to handle 77: left out: it belongs to an object the "
+          "file does not hold (2 like it in all)"},
+         {"C", "D"},
+         {"E", "E1", "F"}},
+        {"a layout of the model",
+         "AC1015",
+         "1F",
+         {"XRECORD (line 107, handle E), link to handle "
+          "77: left out: it belongs to an object the file "
+          "does not hold (2 like it in all)"},
+         {"C", "D", "F"},
+         {"E", "E1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> leftOut;
+        std::unique_ptr<AcDbDatabase> db = opened(drawing(c.version, c.layoutBlock), &leftOut);
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(leftOut, c.leftOut);
+        const std::string saved = zhost::dxfText(db.get());
+        const std::vector<DxfRecord> records = dxfRecords(saved);
+        for (const std::string& h : c.kept)
+            EXPECT_NE(recordOf(records, h), nullptr) << h;
+        for (const std::string& h : c.notKept)
+            EXPECT_EQ(recordOf(records, h), nullptr) << h;
+        // The root's entry naming what is gone goes with it.
+        for (const DxfRecord& r : records) {
+            if (r.section == "OBJECTS" && r.type == "DICTIONARY") {
+                for (const std::string& name : r.values(3))
+                    EXPECT_NE(name, "ORPHAN");
+            }
+        }
+        std::unique_ptr<AcDbDatabase> again = opened(saved, &leftOut);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(leftOut.empty()) << leftOut.front();
     }
 }
