@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "drawingbuilder.h"
 #include "zentatest.h"
 #include "zhost.h"
 #include "zhost_db.h"
@@ -755,5 +756,284 @@ TEST_F(DxfKept, ObjectsTheFileCannotHoldAreNamedAndLeftOut)
         std::unique_ptr<AcDbDatabase> again = opened(saved, &leftOut);
         ASSERT_NE(again, nullptr);
         EXPECT_TRUE(leftOut.empty()) << leftOut.front();
+    }
+}
+
+namespace {
+
+// A drawing whose records have the handles given, in turn: a table head, a linetype, a line, an
+// arc, a polyline with two vertices and its SEQEND, the root dictionary and a record linking
+// the line.
+std::string drawingWithHandles(const std::vector<std::string>& h, const std::string& handseed)
+{
+    DxfText t;
+    t.g(0, "SECTION");
+    t.g(2, "HEADER");
+    t.g(9, "$ACADVER");
+    t.g(1, "AC1027");
+    if (!handseed.empty()) {
+        t.g(9, "$HANDSEED");
+        t.g(5, handseed);
+    }
+    t.g(0, "ENDSEC");
+    t.g(0, "SECTION");
+    t.g(2, "TABLES");
+    t.g(0, "TABLE");
+    t.g(2, "LTYPE");
+    t.g(5, h[0]);
+    t.g(330, "0");
+    t.g(100, "AcDbSymbolTable");
+    t.head("LTYPE", h[1], h[0]);
+    t.g(100, "AcDbSymbolTableRecord");
+    t.g(100, "AcDbLinetypeTableRecord");
+    t.g(2, "DASHED");
+    t.g(70, "0");
+    t.g(0, "ENDTAB");
+    t.g(0, "ENDSEC");
+    t.g(0, "SECTION");
+    t.g(2, "ENTITIES");
+    t.entity("LINE", h[2], "1F", "AcDbLine");
+    for (int code : {10, 20, 30, 11, 21, 31})
+        t.g(code, code == 11 ? "1.0" : "0.0");
+    t.entity("ARC", h[3], "1F", "AcDbCircle");
+    for (int code : {10, 20, 30})
+        t.g(code, "0.0");
+    t.g(40, "1.0");
+    t.g(100, "AcDbArc");
+    t.g(50, "0.0");
+    t.g(51, "90.0");
+    t.entity("POLYLINE", h[4], "1F", "AcDb2dPolyline");
+    t.g(66, "1");
+    t.g(70, "0");
+    for (int k = 0; k < 2; ++k) {
+        t.entity("VERTEX", h[5 + k], h[4], "AcDbVertex");
+        t.g(100, "AcDb2dVertex");
+        t.g(10, std::to_string(k));
+        t.g(20, "0.0");
+    }
+    t.entity("SEQEND", h[7], h[4], "AcDbEntity");
+    t.g(0, "ENDSEC");
+    t.g(0, "SECTION");
+    t.g(2, "OBJECTS");
+    t.head("DICTIONARY", h[8], "0");
+    t.g(100, "AcDbDictionary");
+    t.g(3, "LINK");
+    t.g(350, h[9]);
+    t.head("XRECORD", h[9], h[8]);
+    t.g(100, "AcDbXrecord");
+    t.g(340, h[2]);
+    t.g(0, "ENDSEC");
+    t.g(0, "EOF");
+    return t.text();
+}
+
+} // namespace
+
+// Handles at or near the top of the range, or next to where new handles start: every record of
+// the saved drawing has a handle of its own, also with lines added, and the record's link
+// still names the line.
+TEST_F(DxfKept, HandlesAtTheTopOfTheRangeAreNeverShared)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> handles;
+        std::string handseed;
+    };
+    const std::string top = "FFFFFFFFFFFFFFFF";
+    const std::vector<Case> cases = {
+        {"the last handles",
+         {top, "FFFFFFFFFFFFFFFE", "FFFFFFFFFFFFFFFD", "FFFFFFFFFFFFFFFC", "FFFFFFFFFFFFFFFB",
+          "FFFFFFFFFFFFFFFA", "FFFFFFFFFFFFFFF9", "FFFFFFFFFFFFFFF8", "FFFFFFFFFFFFFFF7",
+          "FFFFFFFFFFFFFFF6"},
+         top},
+        {"the last handle among small ones, no seed",
+         {"1", top, "3", "4", "5", "6", "7", "8", "9", "A"},
+         ""},
+        {"where new handles start",
+         {"3FFFFFFFFFFFFFFE", "3FFFFFFFFFFFFFFF", "4000000000000000", "4000000000000001",
+          "4000000000000002", "3FFFFFFFFFFFFFFD", "4000000000000003", "3FFFFFFFFFFFFFFC",
+          "4000000000000004", "4000000000000005"},
+         "4000000000000006"},
+        {"small handles, a seed at the top",
+         {"10", "11", "12", "13", "14", "15", "16", "17", "18", "19"},
+         top},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> leftOut;
+        std::unique_ptr<AcDbDatabase> db =
+            opened(drawingWithHandles(c.handles, c.handseed), &leftOut);
+        ASSERT_NE(db, nullptr);
+        EXPECT_TRUE(leftOut.empty()) << leftOut.front();
+        for (int i = 0; i < 3; ++i)
+            zentatest::appendEntity(db.get(),
+                                    new AcDbLine(AcGePoint3d(i, 5, 0), AcGePoint3d(i, 6, 0)));
+        for (int save = 0; save < 2; ++save) {
+            const std::string saved = zhost::dxfText(db.get());
+            const std::vector<DxfRecord> records = dxfRecords(saved);
+            EXPECT_EQ(sharedHandle(records), "") << saved;
+            std::string lineHandle, link;
+            size_t lines = 0;
+            for (const DxfRecord& r : records) {
+                if (r.section != "HEADER" && r.type != "CLASS") {
+                    EXPECT_NE(r.handle(), "0") << r.type;
+                }
+                if (r.type == "LINE" && lines++ == 0)
+                    lineHandle = r.handle();
+                if (r.type == "XRECORD" && !r.values(340).empty())
+                    link = r.values(340).front();
+            }
+            EXPECT_EQ(lines, 4u);
+            EXPECT_EQ(link, lineHandle);
+            std::unique_ptr<AcDbDatabase> again = opened(saved, &leftOut);
+            ASSERT_NE(again, nullptr);
+            db = std::move(again);
+        }
+    }
+}
+
+// An R12 file's entities kept as read get the subclass markers of the version written, each
+// group under its own subclass: an arc's angles under AcDbArc, its centre, radius, thickness
+// and extrusion under AcDbCircle; a point's and a solid's groups under theirs.
+TEST_F(DxfKept, OldEntitiesGetEachGroupUnderItsSubclass)
+{
+    struct Case
+    {
+        const char* type;
+        std::vector<std::pair<int, std::string>> groups; // as R12 wrote them
+        std::map<std::string, std::vector<int>> bySubclass;
+    };
+    const std::vector<Case> cases = {
+        {"ARC",
+         {{10, "1.0"}, {20, "2.0"}, {30, "0.0"}, {40, "5.0"}, {50, "10.0"}, {51, "80.0"}},
+         {{"AcDbCircle", {10, 20, 30, 40}}, {"AcDbArc", {50, 51}}}},
+        {"ARC",
+         {{39, "2.0"},
+          {10, "1.0"},
+          {20, "2.0"},
+          {30, "0.0"},
+          {40, "5.0"},
+          {50, "10.0"},
+          {51, "80.0"},
+          {210, "0.0"},
+          {220, "0.0"},
+          {230, "-1.0"}},
+         {{"AcDbCircle", {39, 10, 20, 30, 40, 210, 220, 230}}, {"AcDbArc", {50, 51}}}},
+        {"ARC",
+         {{50, "10.0"}, {51, "80.0"}, {10, "1.0"}, {20, "2.0"}, {40, "5.0"}},
+         {{"AcDbCircle", {10, 20, 40}}, {"AcDbArc", {50, 51}}}},
+        {"POINT", {{10, "1.0"}, {20, "2.0"}, {30, "0.0"}}, {{"AcDbPoint", {10, 20, 30}}}},
+        {"SOLID",
+         {{10, "0.0"},
+          {20, "0.0"},
+          {11, "1.0"},
+          {21, "0.0"},
+          {12, "0.0"},
+          {22, "1.0"},
+          {13, "1.0"},
+          {23, "1.0"}},
+         {{"AcDbTrace", {10, 20, 11, 21, 12, 22, 13, 23}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " with " + std::to_string(c.groups.size()) + " groups");
+        DxfText t;
+        t.g(0, "SECTION");
+        t.g(2, "HEADER");
+        t.g(9, "$ACADVER");
+        t.g(1, "AC1009");
+        t.g(0, "ENDSEC");
+        t.g(0, "SECTION");
+        t.g(2, "ENTITIES");
+        t.g(0, c.type);
+        t.g(5, "2A");
+        t.g(8, "0");
+        for (const auto& [code, value] : c.groups)
+            t.g(code, value);
+        t.g(0, "ENDSEC");
+        t.g(0, "EOF");
+        std::vector<std::string> leftOut;
+        std::unique_ptr<AcDbDatabase> db = opened(t.text(), &leftOut);
+        ASSERT_NE(db, nullptr);
+        const std::string saved = zhost::dxfText(db.get());
+        const std::vector<DxfRecord> records = dxfRecords(saved);
+        const DxfRecord* r = recordOf(records, "2A");
+        ASSERT_NE(r, nullptr) << saved;
+        std::map<std::string, std::vector<int>> bySubclass;
+        std::string subclass;
+        for (const auto& [code, value] : r->groups) {
+            if (code == 100)
+                subclass = value;
+            else if (subclass != "AcDbEntity" && !subclass.empty())
+                bySubclass[subclass].push_back(code);
+        }
+        EXPECT_EQ(bySubclass, c.bySubclass) << saved.substr(saved.find("ENTITIES"));
+    }
+}
+
+// An erase through the host's database calls shows in the next save whichever object it takes:
+// the first, a middle or the last added, in model space or a block, in a new drawing or one
+// read from a file, also the last added after a save.
+TEST_F(DxfKept, AnErasedEntityIsGoneFromTheNextSave)
+{
+    const auto linesOf = [](AcDbDatabase* db) {
+        std::vector<std::string> out;
+        for (const DxfRecord& r : dxfRecords(zhost::dxfText(db)))
+            if (r.type == "LINE")
+                out.push_back(r.values(11).front());
+        return out;
+    };
+    for (const bool fromFile : {false, true}) {
+        for (const bool inBlock : {false, true}) {
+            for (const int erased : {0, 1, 2}) {
+                SCOPED_TRACE(std::string(fromFile ? "read" : "new")
+                             + (inBlock ? " block" : " model") + " erasing "
+                             + std::to_string(erased));
+                std::unique_ptr<AcDbDatabase> db(new AcDbDatabase);
+                if (inBlock) {
+                    AcDbBlockTable* table = nullptr;
+                    ASSERT_EQ(db->getBlockTable(table, AcDb::kForWrite), Acad::eOk);
+                    auto* block = new AcDbBlockTableRecord;
+                    block->setName(L"BOX");
+                    AcDbObjectId blockId;
+                    ASSERT_EQ(table->add(blockId, block), Acad::eOk);
+                    block->close();
+                    table->close();
+                }
+                const ACHAR* where = inBlock ? L"BOX" : ACDB_MODEL_SPACE;
+                for (int i = 0; i < 3; ++i)
+                    zentatest::appendEntity(
+                        db.get(), new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(i + 1, 0, 0)),
+                        where);
+                if (fromFile) {
+                    std::vector<std::string> leftOut;
+                    db = opened(zhost::dxfText(db.get()), &leftOut);
+                    ASSERT_NE(db, nullptr);
+                }
+                std::vector<AcDbObjectId> ids;
+                zhost::forEachReadableEntity(
+                    zhost::blockRecordId(db.get(), where),
+                    [&](AcDbObjectId id, const AcDbEntity*) { ids.push_back(id); });
+                ASSERT_EQ(ids.size(), 3u);
+                std::vector<std::string> expected{"1.0", "2.0", "3.0"};
+                EXPECT_EQ(linesOf(db.get()), expected);
+                AcDbEntity* e = nullptr;
+                ASSERT_EQ(acdbOpenObject(e, ids[erased], AcDb::kForWrite), Acad::eOk);
+                ASSERT_EQ(e->erase(), Acad::eOk);
+                e->close();
+                expected.erase(expected.begin() + erased);
+                EXPECT_EQ(linesOf(db.get()), expected);
+                // One more added and erased after that save.
+                const AcDbObjectId last = zentatest::appendEntity(
+                    db.get(), new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(9, 0, 0)), where);
+                expected.push_back("9.0");
+                EXPECT_EQ(linesOf(db.get()), expected);
+                ASSERT_EQ(acdbOpenObject(e, last, AcDb::kForWrite), Acad::eOk);
+                ASSERT_EQ(e->erase(), Acad::eOk);
+                e->close();
+                expected.pop_back();
+                EXPECT_EQ(linesOf(db.get()), expected);
+            }
+        }
     }
 }
