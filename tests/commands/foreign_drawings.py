@@ -109,7 +109,47 @@ def r12(path):
     doc.saveas(path)
 
 
-DRAWINGS = {"mirrored": mirrored, "properties": properties, "layouts": layouts, "r12": r12}
+def solids(path):
+    """A 3D solid with its body in the ACDSDATA section, layer states in a dictionary of the
+    layer table, a group of two lines and nothing to measure in the header."""
+    doc = ezdxf.new("R2013", setup=True)
+    msp = doc.modelspace()
+    solid = msp.add_3dsolid(dxfattribs={"layer": "0"})
+    solid.sab = b"ACIS BinaryFile" + bytes(range(256)) * 4
+    states = doc.layers.head.new_extension_dict().dictionary.add_new_dict("ACAD_LAYERSTATES",
+                                                                         hard_owned=True)
+    states.add_xrecord("PLAN").reset([(1, "PLAN"), (91, 1), (8, "0")])
+    cable = [msp.add_line((0, 0), (100, 0)), msp.add_line((100, 0), (100, 50))]
+    doc.groups.new("CABLE").extend(cable)
+    doc.header["$EXTMIN"] = (1e20, 1e20, 1e20)
+    doc.header["$EXTMAX"] = (-1e20, -1e20, -1e20)
+    doc.saveas(path)
+
+
+def r12layouts(path):
+    """An R12 plan with the LAYOUT objects of a later program, linked to a block record the
+    file does not hold: objects an R12 drawing cannot hold."""
+    doc = ezdxf.new("R12")
+    doc.modelspace().add_line((0, 0), (500, 0))
+    doc.saveas(path)
+    with open(path, encoding="cp1252") as f:
+        text = f.read()
+    objects = ("  0\nSECTION\n  2\nOBJECTS\n"
+               "  0\nDICTIONARY\n  5\nF000\n330\n0\n100\nAcDbDictionary\n"
+               "  3\nACAD_LAYOUT\n350\nF001\n"
+               "  0\nDICTIONARY\n  5\nF001\n330\nF000\n100\nAcDbDictionary\n"
+               "  3\nModel\n350\nF002\n  3\nLayout1\n350\nF003\n")
+    for handle, name in (("F002", "Model"), ("F003", "Layout1")):
+        objects += (f"  0\nLAYOUT\n  5\n{handle}\n330\nF001\n100\nAcDbPlotSettings\n"
+                    f"  1\n\n100\nAcDbLayout\n  1\n{name}\n 70\n1\n 71\n0\n330\nBAD0\n")
+    objects += "  0\nENDSEC\n"
+    at = text.rindex("  0\nEOF")
+    with open(path, "w", encoding="cp1252") as f:
+        f.write(text[:at] + objects + text[at:])
+
+
+DRAWINGS = {"mirrored": mirrored, "properties": properties, "layouts": layouts, "r12": r12,
+            "solids": solids, "r12layouts": r12layouts}
 
 
 def same(a, b):
@@ -203,9 +243,32 @@ def check(original_path, saved_path, x, y):
         problems.append(f"{len(new)} new block references, expected the one device")
     elif not same(tuple(new[0].dxf.insert)[:2], (x, y)):
         problems.append(f"the device stands at {tuple(new[0].dxf.insert)}, placed at {x},{y}")
+    for solid in original.modelspace().query("3DSOLID"):
+        other = saved.entitydb.get(solid.dxf.handle)
+        if other is None or other.sab != solid.sab:
+            problems.append(f"3DSOLID {solid.dxf.handle} lost its body")
+    if original.layers.head.has_extension_dict:
+        before = original.layers.head.get_extension_dict().dictionary
+        after = (saved.layers.head.get_extension_dict().dictionary
+                 if saved.layers.head.has_extension_dict else {})
+        if sorted(before.keys()) != sorted(after.keys()):
+            problems.append(f"the layer table's dictionary holds {sorted(after.keys())}, "
+                            f"held {sorted(before.keys())}")
+    for name, group in original.groups:
+        other = saved.groups.get(name) if name in saved.groups else None
+        if other is None or [e.dxf.handle for e in other] != [e.dxf.handle for e in group]:
+            problems.append(f"group {name} lost its entities")
+    # Nothing the original did not need mended.
+    try:
+        original_fixes = {f.message for f in original.audit().fixes}
+    except Exception:  # an original ezdxf cannot audit (objects R12 cannot hold)
+        original_fixes = set()
     auditor = saved.audit()
     for error in auditor.errors:
         problems.append(f"audit: {error.message}")
+    for fix in auditor.fixes:
+        if fix.message not in original_fixes:
+            problems.append(f"audit fix: {fix.message}")
     for p in problems:
         print(p)
     return 1 if problems else 0

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <string>
 
@@ -40,7 +41,8 @@ std::string runDrawings(const QStringList& arguments, int* exitCode)
 struct Drawing
 {
     const char* name;
-    const char* units; // said on opening, or null when nothing is said
+    const char* units;   // said on opening, or null when nothing is said
+    const char* leftOut; // what is named as not kept on opening (a pattern), or null for none
 };
 
 // The host's folders with the sample catalogue in its home.
@@ -85,8 +87,17 @@ TEST_P(ForeignDrawings, ComeBackAsTheyWereWithTheDevicePlaced)
     const zentatest::HostRun run = commandstest::runHost(
         m_home, m_work, commandstest::writeScript(m_work, script), {original});
     ASSERT_TRUE(zentatest::endedCleanly(run)) << run.out << run.err;
-    // Nothing of these drawings is left out; their units are said once.
-    EXPECT_EQ(run.out.find("Not kept from"), std::string::npos) << run.out;
+    // Nothing of these drawings is left out but what their version cannot hold; their units
+    // are said once.
+    if (GetParam().leftOut) {
+        EXPECT_EQ(occurrences(run.out, "Not kept from " + original.toStdString() + ":\n"), 1u)
+            << run.out;
+        EXPECT_TRUE(QString::fromStdString(run.out).contains(
+            QRegularExpression(QString::fromLatin1(GetParam().leftOut))))
+            << run.out;
+    } else {
+        EXPECT_EQ(run.out.find("Not kept from"), std::string::npos) << run.out;
+    }
     if (GetParam().units) {
         const std::string said = "The units of " + original.toStdString() + " are "
                                  + GetParam().units + "; ZENTA draws 1 unit = 10 mm.\n";
@@ -99,10 +110,27 @@ TEST_P(ForeignDrawings, ComeBackAsTheyWereWithTheDevicePlaced)
         {QStringLiteral("check"), original, saved, QStringLiteral("700"), QStringLiteral("900")},
         &code);
     EXPECT_EQ(code, 0) << problems;
+
+    // Opened and saved again unchanged: the same text, no handle added.
+    const QString again = m_work + "/" + QString::fromStdString(name) + "-again.dxf";
+    const zentatest::HostRun second = commandstest::runHost(
+        m_home, m_work, commandstest::writeScript(m_work, "save " + again.toStdString() + "\n"),
+        {saved});
+    ASSERT_TRUE(zentatest::endedCleanly(second)) << second.out << second.err;
+    EXPECT_EQ(second.out.find("Not kept from"), std::string::npos) << second.out;
+    QFile first(saved), next(again);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly) && next.open(QIODevice::ReadOnly));
+    const QByteArray firstText = first.readAll(), nextText = next.readAll();
+    EXPECT_TRUE(firstText == nextText) << "the second save differs from the first";
 }
 
-INSTANTIATE_TEST_SUITE_P(Drawings, ForeignDrawings,
-                         ::testing::Values(Drawing{"mirrored", "millimetres"},
-                                           Drawing{"properties", "inches"},
-                                           Drawing{"layouts", "metres"}, Drawing{"r12", nullptr}),
-                         zentatest::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Drawings, ForeignDrawings,
+    ::testing::Values(Drawing{"mirrored", "millimetres", nullptr},
+                      Drawing{"properties", "inches", nullptr},
+                      Drawing{"layouts", "metres", nullptr}, Drawing{"r12", nullptr, nullptr},
+                      Drawing{"solids", "metres", nullptr},
+                      Drawing{"r12layouts", nullptr,
+                              "\\n  LAYOUT \\(line \\d+\\): left out: a drawing of version "
+                              "AC1009 holds no objects \\(2 like it in all\\)\\n"}),
+    zentatest::CaseName());

@@ -289,3 +289,56 @@ INSTANTIATE_TEST_SUITE_P(
             [](AcDbDatabase* db, AcDbObjectId, AcDbObjectId layer) { return db->setClayer(layer); },
             true}),
     zentatest::CaseName());
+
+// What was added before a save belongs to the saved drawing: erasing it is a change, whether it
+// was the last object added before the save or an earlier one, an entity or a table record;
+// what is added after the save and erased again is none.
+TEST_F(AppDocuments, ErasingWhatWasAddedBeforeTheSaveMarksTheDocument)
+{
+    struct Case
+    {
+        const char* name;
+        int erased;     // of the circles added in turn, the first after the save being 2
+        bool layerLast; // a layer added last before the save, and erased
+        bool changes;
+    };
+    const Case cases[] = {
+        {"the last entity added before the save", 1, false, true},
+        {"the entity added before that", 0, false, true},
+        {"the layer added last before the save", -1, true, true},
+        {"an entity added after the save", 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AcDbObjectId circles[3];
+        circles[0] = apptest::addCircle(0, 0, 1);
+        circles[1] = apptest::addCircle(5, 0, 1);
+        AcDbObjectId layer;
+        if (c.layerLast) {
+            AcDbLayerTable* layers = nullptr;
+            ASSERT_EQ(database()->getLayerTable(layers, AcDb::kForWrite), Acad::eOk);
+            auto* notes = new AcDbLayerTableRecord;
+            notes->setName(L"Notes");
+            ASSERT_EQ(layers->add(layer, notes), Acad::eOk);
+            notes->close();
+            layers->close();
+        }
+        zhost::markDocumentSaved(document());
+        circles[2] = apptest::addCircle(10, 0, 1);
+        ASSERT_TRUE(zhost::isDocumentModified(document()));
+        AcDbObject* object = nullptr;
+        ASSERT_EQ(acdbOpenObject(object, circles[2], AcDb::kForWrite), Acad::eOk);
+        ASSERT_EQ(object->erase(), Acad::eOk); // what came after the save is gone again
+        object->close();
+        if (c.erased != 2) {
+            ASSERT_FALSE(zhost::isDocumentModified(document()));
+            ASSERT_EQ(
+                acdbOpenObject(object, c.layerLast ? layer : circles[c.erased], AcDb::kForWrite),
+                Acad::eOk);
+            ASSERT_EQ(object->erase(), Acad::eOk);
+            object->close();
+        }
+        EXPECT_EQ(zhost::isDocumentModified(document()), c.changes);
+        zhost::markDocumentSaved(document());
+    }
+}

@@ -50,6 +50,7 @@ void Builder::run()
     resolveForeignHandles();
     resolveXDataLinks();
     foreignTableRecords();
+    resolveKeptLinks();
     for (AcDbObjectId id : m_lockedLayers) {
         Opened<AcDbLayerTableRecord> layer;
         if (acdbOpenObject(layer.p, id, AcDb::kForWrite) == Acad::eOk)

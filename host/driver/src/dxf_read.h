@@ -114,6 +114,7 @@ struct Block
 {
     Entity begin; // the BLOCK record
     std::vector<Entity> entities;
+    std::string endHandle; // of its ENDBLK
 };
 
 struct Parsed
@@ -121,9 +122,12 @@ struct Parsed
     std::unordered_map<std::string, std::vector<Tag>> header;
     std::vector<std::string> headerOrder;                        // the variables in file order
     std::unordered_map<std::string, std::vector<Entity>> tables; // by table name
+    std::unordered_map<std::string, Entity> tableHeads;          // the TABLE records
     std::vector<Block> blocks;
     std::vector<Entity> entities;
     std::deque<Entity> parts; // of the entities, each entity's in a run
+    // The handle of the SEQEND closing an entity's parts, by the entity's line.
+    std::unordered_map<int, std::string> seqEndHandles;
     std::vector<Record> classes;
     std::vector<Record> objects;
     // THUMBNAILIMAGE, ACDSDATA, ...: bare groups, kept as read.
@@ -134,6 +138,8 @@ std::string trim(std::string_view s);
 std::string upper(std::string s);
 std::string shortValue(std::string_view v);
 bool parseHandle(std::string_view value, unsigned long long& handle);
+// The record's own handle (its first group 5), trimmed; empty when it has none.
+std::string ownHandle(TagRange tags);
 bool validLineWeight(long v);
 
 // The group code a line of a file holds, as the reader takes it (blanks, tabs and a carriage
@@ -351,6 +357,9 @@ private:
     // is named (one of the two is saved with a new one).
     void noteHandle(const Entity& e, AcDbObjectId id);
     void resolveForeignHandles();
+    // Links of what is kept as read (objects, sections, table heads, kept groups) to objects of
+    // the drawing; objects whose owner the file does not hold are left out.
+    void resolveKeptLinks();
     // Handles in extended data (1005) name objects of the drawing by their handles in it.
     void resolveXDataLinks();
     // Linetypes and dimension styles, kept as read for the next file.

@@ -234,6 +234,12 @@ void Builder::fill(AcDbObjectId spaceId, const std::vector<Entity>& entities, in
         keepGroups(added->objectId(), *e, wholeKept);
         if (wholeKept)
             m_foreign.emplace_back(added->objectId(), e);
+        if (!m_parsed.seqEndHandles.empty()) {
+            const auto seqEnd = m_parsed.seqEndHandles.find(e->line);
+            unsigned long long h = 0;
+            if (seqEnd != m_parsed.seqEndHandles.end() && parseHandle(seqEnd->second, h) && h != 0)
+                m_kept.seqEnds.emplace(added->objectId(), h);
+        }
         auto* ref = AcDbBlockReference::cast(added.p);
         if (!ref)
             continue;

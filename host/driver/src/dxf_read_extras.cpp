@@ -140,8 +140,25 @@ void Builder::keepFileParts()
             into.push_back(std::move(part));
         }
     };
-    parts(m_parsed.classes, m_kept.classes);
-    parts(m_parsed.objects, m_kept.objects);
+    // Classes and objects came with AutoCAD R13: an older file's are no drawing's of its
+    // version, and nothing a newer one could link them from.
+    if (!m_version.empty() && m_version < "AC1012") {
+        for (const Record& r : m_parsed.objects)
+            m_leftOut.add(std::string(r.type) + " (line " + std::to_string(r.line) + ")",
+                          "left out: a drawing of version " + m_version + " holds no objects");
+    } else {
+        parts(m_parsed.classes, m_kept.classes);
+        parts(m_parsed.objects, m_kept.objects);
+    }
+    for (const auto& [name, head] : m_parsed.tableHeads) {
+        zhost::ForeignPart part{"TABLE", {}, ownHandle(head.body())};
+        for (const Tag& t : head.links())
+            part.groups.push_back(foreignGroup(t));
+        unsigned long long h = 0;
+        if (parseHandle(part.handle, h))
+            m_objectHandles.insert(h);
+        m_kept.tableHeads.emplace(name, std::move(part));
+    }
     // Table records keep their handles too: links to them (a leader's linetype) stay links.
     for (const auto& [name, records] : m_parsed.tables)
         for (const Entity& e : records)

@@ -40,6 +40,14 @@ bool parseHandle(std::string_view value, unsigned long long& handle)
     return !v.empty() && res.ec == std::errc() && res.ptr == v.data() + v.size();
 }
 
+std::string ownHandle(TagRange tags)
+{
+    for (const Tag& t : tags)
+        if (t.code == 5)
+            return trim(t.value);
+    return std::string();
+}
+
 bool validLineWeight(long v)
 {
     static const std::set<long> valid{-3, -2, -1, 0,  5,  9,  13,  15,  18,  20,  25,  30,  35, 40,

@@ -285,6 +285,90 @@ void Builder::resolveXDataLinks()
     }
 }
 
+void Builder::resolveKeptLinks()
+{
+    // Links to objects of the drawing follow them; links to records kept as read keep the
+    // handle and are matched on writing.
+    const auto resolve = [&](zhost::ForeignGroup& g) {
+        unsigned long long h = 0;
+        if (!g.isHandle || !g.target.isNull() || !parseHandle(g.value, h) || h == 0)
+            return;
+        const auto it = m_byHandle.find(h);
+        if (it != m_byHandle.end())
+            g.target = it->second;
+    };
+    for (zhost::ForeignPart& part : m_kept.objects)
+        std::for_each(part.groups.begin(), part.groups.end(), resolve);
+    for (auto* named : {&m_kept.sections, &m_kept.header})
+        for (auto& [name, groups] : *named)
+            std::for_each(groups.begin(), groups.end(), resolve);
+    for (auto& [name, head] : m_kept.tableHeads)
+        std::for_each(head.groups.begin(), head.groups.end(), resolve);
+    for (auto* byObject : {&m_kept.groups, &m_kept.blockGroups})
+        for (auto& [id, groups] : *byObject)
+            for (zhost::KeptGroup& k : groups)
+                resolve(k.group);
+
+    // An object whose owner (or a layout whose block) the file does not hold is found by no
+    // reader: it is left out, and so is what it owns.
+    std::unordered_map<unsigned long long, size_t> objectAt;
+    for (size_t i = 0; i < m_kept.objects.size(); ++i) {
+        unsigned long long h = 0;
+        if (parseHandle(m_kept.objects[i].handle, h) && h != 0)
+            objectAt.emplace(h, i);
+    }
+    std::unordered_set<unsigned long long> heads;
+    for (const auto& [name, head] : m_kept.tableHeads) {
+        unsigned long long h = 0;
+        if (parseHandle(head.handle, h))
+            heads.insert(h);
+    }
+    std::vector<bool> gone(m_kept.objects.size(), false);
+    const auto brokenLink = [&](const zhost::ForeignPart& part) -> const zhost::ForeignGroup* {
+        bool inGroup = false, owner = true;
+        std::string subclass;
+        for (const zhost::ForeignGroup& g : part.groups) {
+            if (g.code == 102)
+                inGroup = g.value.rfind('{', 0) == 0;
+            if (g.code == 100)
+                subclass = g.value;
+            const bool needed = g.code == 330 && !inGroup && (owner || (subclass == "AcDbLayout"));
+            if (g.code == 330 && !inGroup)
+                owner = false;
+            if (!needed)
+                continue;
+            unsigned long long h = 0;
+            if (!parseHandle(g.value, h) || h == 0 || m_byHandle.count(h) || heads.count(h))
+                continue;
+            const auto at = objectAt.find(h);
+            if (at == objectAt.end() || gone[at->second])
+                return &g;
+        }
+        return nullptr;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t i = 0; i < m_kept.objects.size(); ++i) {
+            if (gone[i])
+                continue;
+            const zhost::ForeignGroup* link = brokenLink(m_kept.objects[i]);
+            if (!link)
+                continue;
+            gone[i] = changed = true;
+            m_leftOut.add(m_kept.objects[i].type + " (line "
+                              + std::to_string(m_parsed.objects[i].line) + ", handle "
+                              + shortValue(m_kept.objects[i].handle) + "), link to handle "
+                              + shortValue(link->value),
+                          "left out: it belongs to an object the file does not hold");
+        }
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < m_kept.objects.size(); ++i)
+        if (!gone[i] && kept++ != i)
+            m_kept.objects[kept - 1] = std::move(m_kept.objects[i]);
+    m_kept.objects.resize(kept);
+}
+
 void Builder::foreignTableRecords()
 {
     std::vector<zhost::ForeignPart>& kept = zhost::foreignTableRecords(m_db);

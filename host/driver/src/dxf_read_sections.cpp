@@ -60,6 +60,7 @@ Parsed Parser::run()
                     if (table.empty())
                         fail(r.line, "a table without a name");
                     m_parsed.tables[table];
+                    m_parsed.tableHeads.insert_or_assign(table, entity(r));
                 } else if (r.type == "ENDTAB") {
                     if (table.empty())
                         fail(r.line, "ENDTAB without TABLE");
@@ -85,6 +86,7 @@ Parsed Parser::run()
                 entitiesSection(recs, i, b.entities, "ENDBLK");
                 if (i >= recs.size())
                     fail(r.line, "block definition is not closed by ENDBLK");
+                b.endHandle = ownHandle(recs[i].tags);
                 ++i; // ENDBLK
                 m_parsed.blocks.push_back(std::move(b));
             }
@@ -163,6 +165,9 @@ void Parser::entitiesSection(const std::vector<Record>& recs, size_t& i, std::ve
             if (i >= recs.size() || recs[i].type != "SEQEND")
                 fail(r.line,
                      std::string(r.type) + ": its " + part + " list is not closed by SEQEND");
+            const std::string seqEnd = ownHandle(recs[i].tags);
+            if (!seqEnd.empty())
+                m_parsed.seqEndHandles.emplace(r.line, seqEnd);
             ++i;
         }
         out.push_back(std::move(e));
@@ -313,8 +318,11 @@ void Builder::regApps()
             continue;
         std::wstring name = textOr(e.body(), 2, L"");
         // ACAD is the host's own; it is registered when some data uses it.
-        if (ZDb::fold(name) == L"acad")
+        if (ZDb::fold(name) == L"acad") {
+            if (!parseHandle(ownHandle(e.body()), m_kept.acadApp))
+                m_kept.acadApp = 0;
             continue;
+        }
         AcDbObjectId id = ensureApp(name);
         if (id.isNull())
             continue;
@@ -549,6 +557,13 @@ void Builder::blockRecords()
         if (d.block) {
             noteHandle(d.block->begin, id);
             keepGroups(id, d.block->begin, false);
+            unsigned long long begin = 0, end = 0;
+            if (!parseHandle(ownHandle(d.block->begin.body()), begin))
+                begin = 0;
+            if (!parseHandle(d.block->endHandle, end))
+                end = 0;
+            if (begin != 0 || end != 0)
+                m_kept.blockEnds[id] = {begin, end};
         }
         if (d.block)
             setXData(rec.p, d.block->begin);

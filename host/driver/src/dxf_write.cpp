@@ -157,6 +157,30 @@ void Writer::header(unsigned long long handseed)
     tag(1, m_version);
 
     AcDbExtents ext = m_extents;
+    // A drawing read from a file with nothing to measure keeps saying so (1e20 / -1e20); a new
+    // one names the origin.
+    const bool keptHeader = m_kept.fromFile && !m_kept.header.empty();
+    if (keptHeader) {
+        // Read extents and what was added since; an inverted pair is no extents.
+        double v[2][3] = {{0, 0, 0}, {0, 0, 0}};
+        bool found[2] = {false, false};
+        for (const auto& [name, groups] : m_kept.header)
+            if (name == "$EXTMIN" || name == "$EXTMAX") {
+                const int k = name == "$EXTMAX" ? 1 : 0;
+                found[k] = true;
+                for (const zhost::ForeignGroup& g : groups)
+                    if (g.code == 10 || g.code == 20 || g.code == 30)
+                        v[k][g.code / 10 - 1] = std::atof(g.value.c_str());
+            }
+        bool valid = found[0] && found[1];
+        for (int i = 0; i < 3; ++i)
+            valid = valid && std::isfinite(v[0][i]) && std::isfinite(v[1][i]) && v[0][i] <= v[1][i];
+        if (valid) {
+            ext.addPoint(AcGePoint3d(v[0][0], v[0][1], v[0][2]));
+            ext.addPoint(AcGePoint3d(v[1][0], v[1][1], v[1][2]));
+        }
+    }
+    const bool noExtents = ext.isEmpty() && keptHeader;
     if (ext.isEmpty())
         ext.set(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 0, 0));
     // The variables the drawing holds itself; a drawing read from a file keeps the others as
@@ -165,9 +189,9 @@ void Writer::header(unsigned long long handseed)
         if (name == "$HANDSEED") {
             handle(5, handseed);
         } else if (name == "$EXTMIN") {
-            point(10, ext.minPoint());
+            point(10, noExtents ? AcGePoint3d(1e20, 1e20, 1e20) : ext.minPoint());
         } else if (name == "$EXTMAX") {
-            point(10, ext.maxPoint());
+            point(10, noExtents ? AcGePoint3d(-1e20, -1e20, -1e20) : ext.maxPoint());
         } else if (name == "$CLAYER") {
             str(8, recordName(m_d.clayer, L"0"));
         } else if (name == "$TEXTSTYLE") {
@@ -177,17 +201,7 @@ void Writer::header(unsigned long long handseed)
         }
         return true;
     };
-    if (m_kept.fromFile && !m_kept.header.empty()) {
-        // Read extents and what was added since.
-        for (const auto& [name, groups] : m_kept.header)
-            if (name == "$EXTMIN" || name == "$EXTMAX") {
-                double v[3] = {0, 0, 0};
-                for (const zhost::ForeignGroup& g : groups)
-                    if (g.code == 10 || g.code == 20 || g.code == 30)
-                        v[g.code / 10 - 1] = std::atof(g.value.c_str());
-                if (std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]))
-                    ext.addPoint(AcGePoint3d(v[0], v[1], v[2]));
-            }
+    if (keptHeader) {
         std::set<std::string> written{"$ACADVER"};
         for (const auto& [name, groups] : m_kept.header) {
             if (!written.insert(name).second)
@@ -234,10 +248,22 @@ unsigned long long Writer::partHandle(const zhost::ForeignPart& part)
     unsigned long long h = 0;
     const std::string key = handleKey(part.handle);
     auto res = std::from_chars(key.data(), key.data() + key.size(), h, 16);
-    if (!key.empty() && res.ec == std::errc() && res.ptr == key.data() + key.size() && h != 0
-        && h < m_firstNew && m_used.insert(h).second)
-        return h;
-    return newHandle();
+    if (key.empty() || res.ec != std::errc() || res.ptr != key.data() + key.size())
+        h = 0;
+    return keptHandle(h);
+}
+
+unsigned long long Writer::linkTarget(const zhost::ForeignGroup& g)
+{
+    if (!g.target.isNull()) {
+        const AcDbObject* target = ZDb::lookup(g.target);
+        const bool written = target && !target->isErased() && target->database() == m_db;
+        return written ? handleOf(g.target) : 0;
+    }
+    // A record kept as read (a table record or head, an object) follows its record; a link to
+    // nothing the file held is no link.
+    const auto kept = m_keptRecordHandles.find(handleKey(g.value));
+    return kept != m_keptRecordHandles.end() ? kept->second : 0;
 }
 
 void Writer::beginKept(const std::vector<zhost::KeptGroup>* groups)
@@ -305,19 +331,87 @@ const std::string* Writer::keptValue(int code, bool asRead)
     return nullptr;
 }
 
+void Writer::liveKeptObjects()
+{
+    // An object owned by an object erased since (an entity's dictionary) goes with it, and so
+    // does what it owns in turn.
+    const std::vector<zhost::ForeignPart>& objects = m_kept.objects;
+    m_objectGone.assign(objects.size(), false);
+    std::unordered_map<std::string, size_t> objectAt;
+    for (size_t i = 0; i < objects.size(); ++i)
+        objectAt.emplace(handleKey(objects[i].handle), i);
+    const auto ownerGone = [&](const zhost::ForeignPart& part) {
+        bool inGroup = false;
+        for (const zhost::ForeignGroup& g : part.groups) {
+            if (g.code == 102)
+                inGroup = g.value.rfind('{', 0) == 0;
+            if (g.code != 330 || inGroup)
+                continue;
+            if (!g.target.isNull()) {
+                const AcDbObject* owner = ZDb::lookup(g.target);
+                return !owner || owner->isErased() || owner->database() != m_db;
+            }
+            const auto at = objectAt.find(handleKey(g.value));
+            return at != objectAt.end() && m_objectGone[at->second];
+        }
+        return false;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t i = 0; i < objects.size(); ++i)
+            if (!m_objectGone[i] && ownerGone(objects[i]))
+                m_objectGone[i] = changed = true;
+    }
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (!m_objectGone[i] && !handleKey(objects[i].handle).empty())
+            m_keptRecordHandles.emplace(handleKey(objects[i].handle), partHandle(objects[i]));
+}
+
 void Writer::keptRecords(const std::vector<zhost::ForeignPart>& parts)
 {
-    for (const zhost::ForeignPart& part : parts) {
+    const bool objects = &parts == &m_kept.objects;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const zhost::ForeignPart& part = parts[i];
+        if (objects && m_objectGone[i])
+            continue;
         tag(0, part.type);
         bool own = !part.handle.empty();
-        for (const zhost::ForeignGroup& g : part.groups) {
+        bool reactors = false;
+        std::string subclass;
+        const std::vector<zhost::ForeignGroup>& groups = part.groups;
+        // A link that named something and names nothing now (erased since, or never held).
+        const auto lost = [&](const zhost::ForeignGroup& g) {
+            return g.isHandle && !handleKey(g.value).empty() && linkTarget(g) == 0;
+        };
+        for (size_t k = 0; k < groups.size(); ++k) {
+            const zhost::ForeignGroup& g = groups[k];
             if (own && (g.code == 5 || g.code == 105)) {
                 own = false;
-                handle(g.code, partHandle(part));
+                const auto written = m_keptRecordHandles.find(handleKey(part.handle));
+                handle(g.code,
+                       written != m_keptRecordHandles.end() ? written->second : partHandle(part));
                 continue;
             }
-            // Their links name objects of the file under the handles they keep.
-            tag(g.code, g.value);
+            if (g.code == 102)
+                reactors = g.value == "{ACAD_REACTORS";
+            if (g.code == 100)
+                subclass = g.value;
+            if (!g.isHandle) {
+                // A dictionary's entry goes with the object it names.
+                const bool entry = g.code == 3 && subclass == "AcDbDictionary"
+                                   && k + 1 < groups.size()
+                                   && (groups[k + 1].code == 350 || groups[k + 1].code == 360);
+                if (entry && lost(groups[k + 1]))
+                    ++k;
+                else
+                    tag(g.code, g.value);
+                continue;
+            }
+            // A reactor or a group's member that is gone is no longer listed.
+            if (lost(g)
+                && ((reactors && g.code == 330) || (subclass == "AcDbGroup" && g.code == 340)))
+                continue;
+            handle(g.code, linkTarget(g));
         }
     }
 }
@@ -337,9 +431,13 @@ void Writer::blocks()
         });
 
         // BLOCK and ENDBLK start alike: a handle of their own, the record as owner, layer "0".
+        const auto ends = m_kept.blockEnds.find(b->objectId());
         auto blockEntityHead = [&](const char* type, const char* subclass) {
+            const bool begin = std::string_view(type) == "BLOCK";
             tag(0, type);
-            handle(5, newHandle());
+            handle(5, keptHandle(ends == m_kept.blockEnds.end() ? 0
+                                 : begin                        ? ends->second.first
+                                                                : ends->second.second));
             keptHead();
             handle(330, br);
             marker("AcDbEntity");
@@ -426,10 +524,15 @@ std::string Writer::run()
     for (const auto& [name, groups] : m_kept.header)
         if (name == "$HANDSEED" && !groups.empty())
             top = std::strtoull(groups.front().value.c_str(), nullptr, 16);
-    for (const zhost::ForeignPart& part : m_kept.objects)
-        m_keptObjects.insert(handleKey(part.handle));
     for (const auto& kept : m_kept.handles)
         top = std::max(top, kept.second + 1);
+    for (const auto& [id, ends] : m_kept.blockEnds)
+        top = std::max({top, ends.first + 1, ends.second + 1});
+    for (const auto& [id, h] : m_kept.seqEnds)
+        top = std::max(top, h + 1);
+    top = std::max(top, m_kept.acadApp + 1);
+    for (const auto& [name, head] : m_kept.tableHeads)
+        top = std::max(top, std::strtoull(head.handle.c_str(), nullptr, 16) + 1);
     for (const std::vector<zhost::ForeignPart>* parts :
          {&m_kept.objects,
           const_cast<const std::vector<zhost::ForeignPart>*>(&zhost::foreignTableRecords(m_db))})
@@ -437,6 +540,12 @@ std::string Writer::run()
             top = std::max(top, std::strtoull(part.handle.c_str(), nullptr, 16) + 1);
     // Far below what a drawing can hold: a file naming handle FFFFFFFFFFFFFFFF stays writable.
     m_firstNew = m_next = std::clamp(top, 1ULL, 1ULL << 62);
+    // The handles of the records kept as read first, so links to them find them wherever they
+    // stand in the file.
+    liveKeptObjects();
+    for (const auto& [name, head] : m_kept.tableHeads)
+        if (!handleKey(head.handle).empty())
+            m_keptRecordHandles.emplace(handleKey(head.handle), partHandle(head));
 
     tag(0, "SECTION");
     tag(2, "CLASSES");

@@ -70,15 +70,20 @@ private:
         if (it != m_handles.end())
             return it->second;
         const auto kept = m_kept.handles.find(id);
-        const unsigned long long h = kept != m_kept.handles.end() && kept->second < m_firstNew
-                                             && m_used.insert(kept->second).second
-                                         ? kept->second
-                                         : newHandle();
+        const unsigned long long h = keptHandle(kept != m_kept.handles.end() ? kept->second : 0);
         m_handles[id] = h;
         return h;
     }
+    // A handle read from the file (0 for none) when no record took it yet, else a new one.
+    unsigned long long keptHandle(unsigned long long h)
+    {
+        return h != 0 && h < m_firstNew && m_used.insert(h).second ? h : newHandle();
+    }
     // The handle of a record kept as read: its own, unless another record took it.
     unsigned long long partHandle(const zhost::ForeignPart& part);
+    // The handle in this file of what a link names, 0 for none (its object erased or never
+    // held).
+    unsigned long long linkTarget(const zhost::ForeignGroup& g);
 
     // ---- groups kept as read with an object the database models ----
     // Starts an object whose kept groups (when any) go out with it.
@@ -149,7 +154,8 @@ private:
     // ---- sections ----
     void header(unsigned long long handseed);
     void tables();
-    void tableHead(const char* name, unsigned long long h, int count);
+    // The head of a table, under the handle and with the links it was read with; its handle.
+    unsigned long long tableHead(const char* name, int count);
     void recordHead(const char* type, unsigned long long h, unsigned long long owner,
                     const char* subclass, int handleCode = 5);
     // The database's records of a symbol table, then the table's end: each record's head and
@@ -171,8 +177,11 @@ private:
     void blocks();
     void entities();
     void objects();
-    // Records kept as read (classes, objects), each under its own handle.
+    // Records kept as read (classes, objects), each under its own handle, without the objects
+    // that belong to an object erased since and the links to what is gone.
     void keptRecords(const std::vector<zhost::ForeignPart>& parts);
+    // The objects kept as read that still have their owners, their handles given out.
+    void liveKeptObjects();
 
     // ---- entities ----
     void entity(const AcDbEntity* e, unsigned long long owner, bool paper);
@@ -193,13 +202,14 @@ private:
     unsigned long long m_next = 1;
     unsigned long long m_firstNew = 1;
     std::unordered_set<unsigned long long> m_used; // kept handles given out
-    std::unordered_set<std::string> m_keptObjects; // handles of the objects kept as read
+    std::vector<bool> m_objectGone; // of the objects kept as read, those whose owner is erased
     const std::vector<zhost::KeptGroup>* m_extras = nullptr;
     std::vector<bool> m_extraWritten;
     std::string m_subclass;
     std::unordered_map<AcDbObjectId, unsigned long long> m_handles;
     std::set<AcDbObjectId> m_writtenBlocks;
-    // Handles in this file of the table records kept as read, by their handles in theirs.
+    // Handles in this file of the records kept as read (table records and heads, objects), by
+    // their handles in theirs.
     std::unordered_map<std::string, unsigned long long> m_keptRecordHandles;
     std::vector<std::wstring> m_linetypes; // beyond ByBlock, ByLayer, Continuous
     unsigned long long m_blockRecordTable = 0;

@@ -73,33 +73,18 @@ void Writer::foreignGroups(const std::vector<zhost::ForeignGroup>& groups)
 
 void Writer::foreignGroup(const zhost::ForeignGroup& g)
 {
-    if (!g.isHandle) {
-        tag(g.code, g.value);
-        return;
-    }
-    if (!g.target.isNull()) {
-        const AcDbObject* target = ZDb::lookup(g.target);
-        const bool written = target && !target->isErased() && target->database() == m_db;
-        handle(g.code, written ? handleOf(g.target) : 0);
-        return;
-    }
-    // A link to a kept table record (a dimension style's linetype) follows its record, one to
-    // an object kept as read keeps the handle it had; one to nothing the file held is no link.
-    const std::string key = handleKey(g.value);
-    const auto kept = m_keptRecordHandles.find(key);
-    if (kept != m_keptRecordHandles.end())
-        handle(g.code, kept->second);
-    else if (m_keptObjects.count(key))
-        tag(g.code, g.value);
+    if (g.isHandle)
+        handle(g.code, linkTarget(g));
     else
-        handle(g.code, 0);
+        tag(g.code, g.value);
 }
 
 // Closes the run of records that follow an entity (attributes, vertices).
 void Writer::seqEnd(const AcDbEntity* e, unsigned long long owner, bool paper)
 {
     tag(0, "SEQEND");
-    handle(5, newHandle());
+    const auto kept = m_kept.seqEnds.find(e->objectId());
+    handle(5, keptHandle(kept != m_kept.seqEnds.end() ? kept->second : 0));
     handle(330, owner);
     marker("AcDbEntity");
     if (paper)

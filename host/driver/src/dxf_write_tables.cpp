@@ -7,14 +7,22 @@
 
 namespace zhost::dxfwrite {
 
-void Writer::tableHead(const char* name, unsigned long long h, int count)
+unsigned long long Writer::tableHead(const char* name, int count)
 {
+    const auto kept = m_kept.tableHeads.find(name);
+    const auto read = kept == m_kept.tableHeads.end()
+                          ? m_keptRecordHandles.end()
+                          : m_keptRecordHandles.find(handleKey(kept->second.handle));
+    const unsigned long long h = read != m_keptRecordHandles.end() ? read->second : newHandle();
     tag(0, "TABLE");
     tag(2, name);
     handle(5, h);
+    if (kept != m_kept.tableHeads.end())
+        foreignGroups(kept->second.groups); // its dictionaries
     handle(330, 0);
     tag(100, "AcDbSymbolTable");
     integer(70, count);
+    return h;
 }
 
 void Writer::recordHead(const char* type, unsigned long long h, unsigned long long owner,
@@ -102,12 +110,12 @@ void Writer::tables()
     tag(2, "TABLES");
 
     // VPORT: as read, or the active viewport looking at the drawing's extents.
-    unsigned long long t = newHandle();
+    unsigned long long t = 0;
     if (!keptRecords["VPORT"].empty()) {
-        tableHead("VPORT", t, static_cast<int>(keptRecords["VPORT"].size()));
+        t = tableHead("VPORT", static_cast<int>(keptRecords["VPORT"].size()));
         writeKept("VPORT", t);
     } else {
-        tableHead("VPORT", t, 1);
+        t = tableHead("VPORT", 1);
         {
             recordHead("VPORT", newHandle(), t, "AcDbViewportTableRecord");
             tag(2, "*ACTIVE");
@@ -169,14 +177,13 @@ void Writer::tables()
             bareLinetypes.push_back(name);
 
     // LTYPE
-    t = newHandle();
     std::vector<std::pair<const wchar_t*, const char*>> standard;
     for (const auto& [name, description] : {std::pair{L"ByBlock", ""}, std::pair{L"ByLayer", ""},
                                             std::pair{L"Continuous", "Solid line"}})
         if (!keptLinetypeNames.count(fold(name)))
             standard.emplace_back(name, description);
-    tableHead("LTYPE", t,
-              static_cast<int>(standard.size() + keptLinetypes.size() + bareLinetypes.size()));
+    t = tableHead("LTYPE",
+                  static_cast<int>(standard.size() + keptLinetypes.size() + bareLinetypes.size()));
     auto linetype = [&](const std::wstring& name, const char* description) {
         recordHead("LTYPE", newHandle(), t, "AcDbLinetypeTableRecord");
         str(2, name);
@@ -194,8 +201,7 @@ void Writer::tables()
     tag(0, "ENDTAB");
 
     // LAYER
-    t = newHandle();
-    tableHead("LAYER", t, static_cast<int>(layers.size()));
+    t = tableHead("LAYER", static_cast<int>(layers.size()));
     tableRecords("LAYER", t, "AcDbLayerTableRecord", layers, [&](AcDbLayerTableRecord* l) {
         flags(70, (l->isFrozen() ? 1 : 0) | (l->isLocked() ? 4 : 0), 5);
         colour(l->color(), true, l->isOff());
@@ -206,8 +212,7 @@ void Writer::tables()
     });
 
     // STYLE
-    t = newHandle();
-    tableHead("STYLE", t, static_cast<int>(styles.size()));
+    t = tableHead("STYLE", static_cast<int>(styles.size()));
     tableRecords("STYLE", t, "AcDbTextStyleTableRecord", styles, [&](AcDbTextStyleTableRecord* s) {
         keptOr(70, "0");
         real(40, s->textSize());
@@ -223,20 +228,21 @@ void Writer::tables()
 
     // VIEW, UCS: as read.
     for (const char* type : {"VIEW", "UCS"}) {
-        t = newHandle();
-        tableHead(type, t, static_cast<int>(keptRecords[type].size()));
+        t = tableHead(type, static_cast<int>(keptRecords[type].size()));
         writeKept(type, t);
         tag(0, "ENDTAB");
     }
 
     // APPID: ACAD and every registered application.
-    t = newHandle();
     bool hasAcad = std::any_of(apps.begin(), apps.end(), [](AcDbRegAppTableRecord* a) {
         return fold(ZDb::name(a)) == L"acad";
     });
-    tableHead("APPID", t, static_cast<int>(apps.size()) + (hasAcad ? 0 : 1));
+    t = tableHead("APPID", static_cast<int>(apps.size()) + (hasAcad ? 0 : 1));
+    for (AcDbRegAppTableRecord* a : apps)
+        if (fold(ZDb::name(a)) == L"acad" && !m_kept.handles.count(a->objectId()))
+            m_handles.try_emplace(a->objectId(), keptHandle(m_kept.acadApp));
     if (!hasAcad) {
-        recordHead("APPID", newHandle(), t, "AcDbRegAppTableRecord");
+        recordHead("APPID", keptHandle(m_kept.acadApp), t, "AcDbRegAppTableRecord");
         tag(2, "ACAD");
         integer(70, 0);
     }
@@ -244,11 +250,10 @@ void Writer::tables()
                  [&](AcDbRegAppTableRecord*) { keptOr(70, "0"); });
 
     // DIMSTYLE: the table has a subclass of its own and its records use group 105 for handles.
-    t = newHandle();
     const bool keptStandard =
         std::any_of(keptDimStyles.begin(), keptDimStyles.end(),
                     [&](const auto& style) { return keptName(*style.first) == L"standard"; });
-    tableHead("DIMSTYLE", t, static_cast<int>(keptDimStyles.size()) + (keptStandard ? 0 : 1));
+    t = tableHead("DIMSTYLE", static_cast<int>(keptDimStyles.size()) + (keptStandard ? 0 : 1));
     tag(100, "AcDbDimStyleTable");
     integer(71, 0);
     if (!keptStandard) {
@@ -262,8 +267,7 @@ void Writer::tables()
     tag(0, "ENDTAB");
 
     // BLOCK_RECORD
-    m_blockRecordTable = newHandle();
-    tableHead("BLOCK_RECORD", m_blockRecordTable, static_cast<int>(blocks.size()));
+    m_blockRecordTable = tableHead("BLOCK_RECORD", static_cast<int>(blocks.size()));
     tableRecords("BLOCK_RECORD", m_blockRecordTable, "AcDbBlockTableRecord", blocks,
                  [&](AcDbBlockTableRecord*) {
                      keptOr(70, "0");

@@ -127,6 +127,15 @@ struct KeptDrawing
     // a block's BLOCK record (its flags, an external reference's path) by its block record.
     std::unordered_map<AcDbObjectId, std::vector<KeptGroup>> groups;
     std::unordered_map<AcDbObjectId, std::vector<KeptGroup>> blockGroups;
+    // The file's handles of the records written around what the database models, so that a
+    // save of an unchanged drawing gives them again: a table's head (with its links to its
+    // dictionaries, handle in ForeignPart::handle) by table name, a block's BLOCK and ENDBLK by
+    // its record, the SEQEND closing an entity's attributes or vertices by the entity, and the
+    // host's own application record (ACAD).
+    std::unordered_map<std::string, ForeignPart> tableHeads;
+    std::unordered_map<AcDbObjectId, std::pair<unsigned long long, unsigned long long>> blockEnds;
+    std::unordered_map<AcDbObjectId, unsigned long long> seqEnds;
+    unsigned long long acadApp = 0;
 };
 
 KeptDrawing& keptDrawing(AcDbDatabase* db);
