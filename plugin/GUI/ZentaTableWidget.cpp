@@ -186,6 +186,12 @@ void ZentaTableWidget::SetupTableFromTexts(const QList<QList<QString>>& rows,
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableView->verticalHeader()->setVisible(false);
     QHeaderView* header = m_tableView->horizontalHeader();
+    // The header asks its selection model, at every paint, whether each column is wholly
+    // selected, which costs every range of the selection for every row: with rows selected one
+    // by one, the square of their number. Rows are selected here, never columns, so the header
+    // gets a selection of its own that stays empty, and highlights nothing.
+    header->setHighlightSections(false);
+    header->setSelectionModel(new QItemSelectionModel(proxy, proxy));
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
     header->setSectionsMovable(true);
