@@ -148,6 +148,14 @@ std::vector<RefreshCase> refreshCases()
     manyGone.erase(manyGone.begin() + 30, manyGone.begin() + 60);
     Texts shuffled = numbered(40);
     std::reverse(shuffled.begin(), shuffled.end());
+    // One row renamed away, each later row's number given to the next: the keys stay where
+    // they stand, every other cell of those rows changes.
+    Texts renumbered = numbered(40);
+    for (int r = 5; r < 39; ++r) {
+        renumbered[r][1] = numbered(40)[r + 1][1];
+        renumbered[r][2] = numbered(40)[r + 1][2];
+    }
+    renumbered[39] = {"N1039", "Moved", "m"};
     return {
         {"OneRowChangedWhereItStands", numbered(40), renamed, Before::Nothing},
         {"ARowWhoseKeyChangedMoves", numbered(40), moved, Before::Nothing},
@@ -161,6 +169,9 @@ std::vector<RefreshCase> refreshCases()
         {"AllRowsGo", numbered(10), {}, Before::Nothing},
         {"FromNoRows", {}, numbered(10), Before::Nothing},
         {"ListInAnotherOrder", numbered(40), shuffled, Before::Nothing},
+        {"LaterRowsRenumberedUnderTheirKeys", numbered(40), renumbered, Before::Nothing},
+        {"LaterRowsRenumberedAfterTheUserSorted", numbered(40), renumbered,
+         Before::SortedFilteredSelected},
         {"UserSortFilterAndSelectionUndone", numbered(40), renamed, Before::SortedFilteredSelected},
         {"UserSortUndoneWithRowsDeleted", numbered(40), without(numbered(40), {3, 4, 5}),
          Before::SortedFilteredSelected},
