@@ -24,6 +24,7 @@
 #include "Classes/Schemes/SchemesListEdits.h"
 #include "arxhost.h"
 #include "bench_catalogues.h"
+#include "bench_child.h"
 #include "bench_drawing.h"
 #include "bench_home.h"
 #include "equipmentlistreference.h"
@@ -272,30 +273,56 @@ bool freshCatalogueCopies()
     return copied(SqliteMethods::GetLibraryDatabasePath());
 }
 
-// The first list of a session, cold in every iteration: every cache of the list cleared (what
-// the last build found included), the catalogue files and the library new copies that the page
-// cache does not hold.
+// The child jobs of the first-time benchmark: the drawing made, then the timed part.
+// The first list of the process: every cache of the list empty, the catalogue files and the
+// library new copies that the page cache does not hold, as after a restart of the machine.
+double firstListInChild(int devices)
+{
+    drawingOf(devices);
+    EquipmentListMethods::ClearCaches();
+    if (!freshCatalogueCopies())
+        return -1;
+    const auto start = std::chrono::steady_clock::now();
+    const QList<EquipmentItem> list = EquipmentListMethods::GetEquipmentListFromDrawing();
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    return list.isEmpty() ? -1 : spent.count();
+}
+
+// Its floor: the first walk of the process copying every attribute.
+double firstScanInChild(int devices)
+{
+    AcDbDatabase* db = drawingOf(devices);
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(bench::copyAttributesWalk(db));
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    return spent.count();
+}
+
+// The first list of a session as the user meets it: each repetition in a fresh process (heap,
+// worker arenas and caches new), beside the floor walk's first run in another fresh process
+// (`floor_ms`, `floor_ratio`).
 void BM_EquipmentListFirstBuild(benchmark::State& state)
 {
-    AcDbDatabase* db = drawingOf(static_cast<int>(state.range(0)));
-    ActionClock clock;
-    // The list the user waits for is timed, not its release afterwards.
-    QList<EquipmentItem> list;
+    const int devices = static_cast<int>(state.range(0));
+    double floorSeconds = 0;
+    double listSeconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        list = QList<EquipmentItem>();
-        EquipmentListMethods::ClearCaches();
-        if (!freshCatalogueCopies()) {
-            state.SkipWithError("cannot copy the catalogue files");
+        const double floor = bench::secondsInChild("first-scan", devices);
+        const double list = bench::secondsInChild("first-list", devices);
+        if (floor < 0 || list < 0) {
+            state.SkipWithError("a child process failed");
             break;
         }
-        state.ResumeTiming();
-        clock.start();
-        list = EquipmentListMethods::GetEquipmentListFromDrawing();
-        clock.stop();
+        state.SetIterationTime(list);
+        floorSeconds += floor;
+        listSeconds += list;
     }
-    state.counters["rows"] = static_cast<double>(list.size());
-    clock.reportFloorRatio(state, db);
+    if (floorSeconds > 0) {
+        state.counters["floor_ms"] =
+            floorSeconds * 1000.0 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+        state.counters["floor_ratio"] = listSeconds / floorSeconds;
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // The record of device `device` as the equipment table gives it.
@@ -381,9 +408,12 @@ void registerAll()
         // The actions of one user step: at the sizes of a real drawing.
         if (size > 10000)
             continue;
-        benchmark::RegisterBenchmark("BM_EquipmentListFirstBuild", BM_EquipmentListFirstBuild)
-            ->Arg(size)
-            ->Unit(benchmark::kMillisecond);
+        if (size == 1000 || !bench::smokeRun())
+            benchmark::RegisterBenchmark("BM_EquipmentListFirstBuild", BM_EquipmentListFirstBuild)
+                ->Arg(size)
+                ->UseManualTime()
+                ->Iterations(bench::smokeRun() ? 1 : 5)
+                ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_RenameOneDevice", BM_RenameOneDevice)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond);
@@ -406,6 +436,10 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
+    const int child = bench::runChildIfAsked(
+        argc, argv, {{"first-list", firstListInChild}, {"first-scan", firstScanInChild}});
+    if (child >= 0)
+        return child;
     const bench::TemporaryHome home;
     if (!home.isValid() || bench::writeCatalogueSet().empty() || !writeLibrary()) {
         std::fprintf(stderr, "cannot prepare the temporary home folder\n");

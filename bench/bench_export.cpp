@@ -103,7 +103,10 @@ bool exportEquipment(const QString& path)
 // libxlsxwriter alone writing these cells, the first row as the header.
 bool bareCells(const std::string& path, const std::vector<std::vector<std::string>>& cells)
 {
-    lxw_workbook* workbook = workbook_new(path.c_str());
+    // The export's options: rows to the file as they are done, texts inline.
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
     if (workbook == nullptr)
         return false;
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Equipment");
@@ -392,8 +395,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::vector<int64_t> sizes{1000};
-    if (!bench::smokeRun())
+    if (!bench::smokeRun()) {
         sizes.push_back(10000);
+        sizes.push_back(50000);
+    }
     // A second or more each: at least 2 s a repetition, so one run's ratio holds still.
     const double minSeconds = bench::smokeRun() ? 0.0 : 2.0;
     for (int64_t size : sizes) {

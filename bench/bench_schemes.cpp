@@ -1,11 +1,13 @@
 // The Schemes Manager at real drawing sizes, each beside its floor in the same run:
 // - BM_SchemesOpen/N: the window opened on a drawing of N devices (lists read, three tables and
 //   the device list built, sorted and sized), after one untimed opening as in a working
-//   session; BM_SchemesFirstOpen/N: the first opening after the drawing was opened, every list
-//   cache empty, so the catalogues are read as the list is walked. BM_PlainTableOpen/N, their
-//   floor: the same rows, already in memory, shown the plain Qt way (a QStandardItemModel, a
-//   QSortFilterProxyModel sorting it, a QTableView sized to its contents) for each of the four
-//   views.
+//   session. BM_PlainTableOpen/N, its floor: the same rows, already in memory, shown the plain
+//   Qt way (a QStandardItemModel, a QSortFilterProxyModel sorting it, a QTableView sized to its
+//   contents) for each of the four views.
+// - BM_SchemesFirstOpen/N: the first opening of a session, each repetition in a fresh process
+//   (bench_child.h), the drawing opened there first, every list cache empty, so the catalogues
+//   are read as the list is walked; beside it, in another fresh process, the plain views' first
+//   fill of the same rows (`floor_ms`, `floor_ratio`).
 // - BM_SchemesFilterKey/N: the first keystroke in the equipment table's Sysname filter, hiding
 //   three rows in four (interleaved); BM_ProxyFloorFilterKey/N: the same rows in a plain model,
 //   proxy and view, filtered on the same column with one invalidate().
@@ -14,9 +16,10 @@
 //   show again; BM_AttributeCopyingScan/N, their floor: the walk of the same drawing copying
 //   every attribute (each action also reports `floor_ratio` against the walk of its own
 //   drawing).
-// - BM_RenumberAllCablesFromTable/N: every row of the cable table of a drawing of N cables
-//   selected as a user selects rows one by one, renumbered from the menu, until the table shows
-//   again; time per cable should stay about flat.
+// - BM_RenumberAllCablesFromTable/N/P: cables of the cable table of a drawing of N cables, on
+//   its tab as the user sees it, picked as P says (Ctrl+A, Shift ranges, Ctrl+clicks, or every
+//   row as its own range), renumbered from the menu, until the table shows again; time per
+//   cable should stay about flat.
 // All run offscreen, the views shown at the window's size; events are processed inside the
 // timing, so the views' own updates count. Menus and dialogs are answered as soon as they are
 // up, as the tests answer them.
@@ -28,6 +31,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -38,6 +42,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -52,6 +57,7 @@
 #include "GUI/ZentaTableWidget.h"
 #include "GUI/autocad_get.h"
 #include "bench_catalogues.h"
+#include "bench_child.h"
 #include "bench_drawing.h"
 #include "bench_home.h"
 #include "bench_schemes_drawing.h"
@@ -223,34 +229,37 @@ void plainView(QTabWidget* tabs, QStandardItemModel* model, int column)
     view->resizeColumnsToContents();
 }
 
+// The four views of the rows shown the plain Qt way in a window of the Schemes Manager's size,
+// until they are painted.
+void showPlainTables(const Rows& rows)
+{
+    QTabWidget window;
+    window.resize(1105, 713);
+    plainView(&window, plainModel(rows.equipment, ItemToMapConversion::EquipmentColumns(), &window),
+              2);
+    plainView(&window, plainModel(rows.cables, ItemToMapConversion::CableColumns(), &window), 0);
+    plainView(&window,
+              plainModel(rows.assignments, ItemToMapConversion::AssignmentColumns(), &window), 0);
+    auto* devices = new QStandardItemModel(&window);
+    devices->setHorizontalHeaderLabels(ItemToMapConversion::DeviceColumns());
+    for (const EquipmentItem& item : rows.devices)
+        devices->appendRow({new QStandardItem(item.Sysname), new QStandardItem(item.Manufacturer),
+                            new QStandardItem(item.Model)});
+    for (int i = 0; i < 2; ++i) {
+        auto* view = new QTableView;
+        window.addTab(view, QString());
+        view->setModel(devices);
+    }
+    window.show();
+    QCoreApplication::processEvents();
+}
+
 void BM_PlainTableOpen(benchmark::State& state)
 {
     schemesDrawing(static_cast<int>(state.range(0)));
     const Rows rows = readRows();
-    for (auto _ : state) {
-        QTabWidget window;
-        window.resize(1105, 713);
-        plainView(&window,
-                  plainModel(rows.equipment, ItemToMapConversion::EquipmentColumns(), &window), 2);
-        plainView(&window, plainModel(rows.cables, ItemToMapConversion::CableColumns(), &window),
-                  0);
-        plainView(&window,
-                  plainModel(rows.assignments, ItemToMapConversion::AssignmentColumns(), &window),
-                  0);
-        auto* devices = new QStandardItemModel(&window);
-        devices->setHorizontalHeaderLabels(ItemToMapConversion::DeviceColumns());
-        for (const EquipmentItem& item : rows.devices)
-            devices->appendRow({new QStandardItem(item.Sysname),
-                                new QStandardItem(item.Manufacturer),
-                                new QStandardItem(item.Model)});
-        for (int i = 0; i < 2; ++i) {
-            auto* view = new QTableView;
-            window.addTab(view, QString());
-            view->setModel(devices);
-        }
-        window.show();
-        QCoreApplication::processEvents();
-    }
+    for (auto _ : state)
+        showPlainTables(rows);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -269,21 +278,64 @@ void BM_SchemesOpen(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The child jobs of the first-time benchmarks, each in a process of its own: the application
+// made, the drawing opened, then the timed part.
+QApplication* childApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_schemes";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+}
+
+// The window's first opening in the session, every list cache empty.
+double firstOpenInChild(int devices)
+{
+    childApplication();
+    schemesDrawing(devices);
+    EquipmentListMethods::ClearCaches();
+    const QString folder = QDir::homePath() + "/";
+    const auto start = Clock::now();
+    auto* window = new SchemesManager(folder, nullptr);
+    window->show();
+    QCoreApplication::processEvents();
+    return secondsSince(start);
+}
+
+// Its floor: the same rows, read before the timing, shown the plain way for the first time.
+double plainFirstFillInChild(int devices)
+{
+    childApplication();
+    schemesDrawing(devices);
+    const Rows rows = readRows();
+    const auto start = Clock::now();
+    showPlainTables(rows);
+    return secondsSince(start);
+}
+
+// The first opening of a session as the user meets it: each repetition in a fresh process,
+// beside the plain tables' first fill in another fresh process (`floor_ms`, `floor_ratio`).
 void BM_SchemesFirstOpen(benchmark::State& state)
 {
-    schemesDrawing(static_cast<int>(state.range(0)));
-    const QString folder = QDir::homePath() + "/";
+    const int devices = static_cast<int>(state.range(0));
+    double floorSeconds = 0;
+    double openSeconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        EquipmentListMethods::ClearCaches();
-        state.ResumeTiming();
-        auto window = std::make_unique<SchemesManager>(folder, nullptr);
-        window->show();
-        QCoreApplication::processEvents();
-        state.PauseTiming();
-        window.reset();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
+        const double floor = bench::secondsInChild("plain-first-fill", devices);
+        const double open = bench::secondsInChild("first-open", devices);
+        if (floor < 0 || open < 0) {
+            state.SkipWithError("a child process failed");
+            break;
+        }
+        state.SetIterationTime(open);
+        floorSeconds += floor;
+        openSeconds += open;
+    }
+    if (floorSeconds > 0) {
+        state.counters["floor_ms"] =
+            floorSeconds * 1000.0 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+        state.counters["floor_ratio"] = openSeconds / floorSeconds;
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -377,24 +429,86 @@ void BM_SchemesMenuDelete(benchmark::State& state)
         / floorMilliseconds(acdbHostApplicationServices()->workingDatabase());
 }
 
-// Every cable of a drawing of N devices and N cables renumbered from the cable table, with the
-// prefixes W and V in turn; the rows selected one by one, as Ctrl+clicks (and the host
-// program's select) leave them: one selection range a row.
+// How the user picks the cables to renumber in the table.
+enum class Picking {
+    CtrlA,       // Ctrl+A: every row, one range
+    ShiftRanges, // a Ctrl+click then a Ctrl+Shift+click, twenty times: twenty long ranges
+    CtrlClicks,  // 300 rows Ctrl+clicked one at a time: a range each
+    OneByOne,    // every row as its own range, as the host program's select leaves them
+};
+
+// Selects rows of the cable table as the user's picking leaves them; the rows Ctrl+clicked
+// are spread over the table.
+void pickRows(ZentaTableWidget* table, Picking picking)
+{
+    QTableView* view = table->GetTableView();
+    QItemSelectionModel* selection = view->selectionModel();
+    const FilterProxy* proxy = table->GetProxy();
+    const int rows = proxy->rowCount();
+    const auto row = [proxy](int r) { return proxy->index(r, 0); };
+    selection->clearSelection();
+    switch (picking) {
+    case Picking::CtrlA: {
+        view->setFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+        QApplication::sendEvent(view, &press);
+        break;
+    }
+    case Picking::ShiftRanges: {
+        const int runs = 20;
+        const int step = qMax(1, (rows - 1) / runs);
+        for (int top = 1; top < rows; top += step) {
+            const int bottom = qMin(rows - 1, top + step - 2);
+            if (bottom >= top)
+                selection->select(QItemSelection(row(top), row(bottom)),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        break;
+    }
+    case Picking::CtrlClicks: {
+        const int clicks = qMin(300, rows - 1);
+        for (int k = 0; k < clicks; ++k)
+            selection->select(
+                row(1 + static_cast<int>(static_cast<qint64>(k) * (rows - 1) / clicks)),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        break;
+    }
+    case Picking::OneByOne: {
+        QItemSelection each;
+        for (int r = 1; r < rows; ++r)
+            each.append(QItemSelectionRange(row(r)));
+        selection->select(each, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        break;
+    }
+    }
+}
+
+// The cables of a drawing of N devices and N cables renumbered from the cable table, shown on
+// its tab as the user sees it, with the prefixes W and V in turn, the rows picked as the second
+// argument says (Picking); until the table shows again. Time per cable should stay about flat.
 void BM_RenumberAllCablesFromTable(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
+    const auto picking = static_cast<Picking>(state.range(1));
     OpenWindow open(count, count);
+    auto* tabs = open.window->findChild<QTabWidget*>("tabWidget");
+    for (int t = 0; tabs && t < tabs->count(); ++t)
+        if (tabs->widget(t)->isAncestorOf(open.cables))
+            tabs->setCurrentIndex(t);
+    QCoreApplication::processEvents();
+    if (!open.cables->isVisible()) {
+        state.SkipWithError("the cable table is not shown");
+        return;
+    }
     Answers answers;
     const QString prefixes[] = {"W", "V"};
     int turn = 0;
+    qint64 picked = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const FilterProxy* proxy = open.cables->GetProxy();
-        QItemSelection rows;
-        for (int r = 1; r < proxy->rowCount(); ++r)
-            rows.append(QItemSelectionRange(proxy->index(r, 0)));
-        open.cables->GetTableView()->selectionModel()->select(
-            rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        pickRows(open.cables, picking);
+        QCoreApplication::processEvents();
+        picked = open.cables->GetTableView()->selectionModel()->selectedRows(1).size();
         const QString prefix = prefixes[turn];
         state.ResumeTiming();
         runMenu(open.cables, answers, "Rename", [prefix](QWidget* dialog) {
@@ -404,13 +518,18 @@ void BM_RenumberAllCablesFromTable(benchmark::State& state)
             dialog->findChild<QPushButton*>("SubmitBtn")->click();
         });
         state.PauseTiming();
-        if (open.cables->GetProxy()->index(1, 0).data().toString().left(1) != prefix)
+        bool renumbered = false;
+        const FilterProxy* proxy = open.cables->GetProxy();
+        for (int r = 1; r < proxy->rowCount() && !renumbered; ++r)
+            renumbered = proxy->index(r, 0).data().toString().startsWith(prefix + "1");
+        if (!renumbered)
             state.SkipWithError("the cables were not renumbered");
         turn = 1 - turn;
         state.ResumeTiming();
     }
     if (!answers.done())
         state.SkipWithError("a window was not answered");
+    state.counters["picked"] = static_cast<double>(picked);
     state.SetItemsProcessed(state.iterations() * count);
 }
 
@@ -525,9 +644,13 @@ void BM_SchemesFilterKey(benchmark::State& state)
 
 void registerAll()
 {
+    const bool smoke = bench::smokeRun();
+    // The drawing sizes of the user's steps: a real drawing and a very large one.
+    const std::vector<int64_t> stepSizes =
+        smoke ? std::vector<int64_t>{1000} : std::vector<int64_t>{10000, 50000};
     std::vector<int64_t> openSizes{1000, 10000};
     std::vector<int64_t> filterSizes{10000};
-    if (!bench::smokeRun())
+    if (!smoke)
         filterSizes.push_back(100000);
     for (int64_t size : openSizes) {
         benchmark::RegisterBenchmark("BM_PlainTableOpen", BM_PlainTableOpen)
@@ -537,24 +660,36 @@ void registerAll()
             ->Arg(size)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("BM_SchemesFirstOpen", BM_SchemesFirstOpen)
-        ->Arg(bench::smokeRun() ? 1000 : 10000)
-        ->Unit(benchmark::kMillisecond);
-    const int64_t editSize = bench::smokeRun() ? 1000 : 10000;
-    benchmark::RegisterBenchmark("BM_AttributeCopyingScan", BM_AttributeCopyingScan)
-        ->Arg(editSize)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_SchemesMenuRename", BM_SchemesMenuRename)
-        ->Arg(editSize)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_SchemesMenuDelete", BM_SchemesMenuDelete)
-        ->Arg(editSize)
-        ->Unit(benchmark::kMillisecond);
+    std::vector<int64_t> firstSizes{1000};
+    if (!smoke)
+        firstSizes.insert(firstSizes.end(), stepSizes.begin(), stepSizes.end());
+    for (int64_t size : firstSizes)
+        benchmark::RegisterBenchmark("BM_SchemesFirstOpen", BM_SchemesFirstOpen)
+            ->Arg(size)
+            ->UseManualTime()
+            ->Iterations(smoke          ? 1
+                         : size > 10000 ? 3
+                                        : 5)
+            ->Unit(benchmark::kMillisecond);
+    for (int64_t size : stepSizes) {
+        benchmark::RegisterBenchmark("BM_AttributeCopyingScan", BM_AttributeCopyingScan)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_SchemesMenuRename", BM_SchemesMenuRename)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_SchemesMenuDelete", BM_SchemesMenuDelete)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
+    }
     auto* renumber = benchmark::RegisterBenchmark("BM_RenumberAllCablesFromTable",
                                                   BM_RenumberAllCablesFromTable);
-    renumber->Arg(bench::smokeRun() ? 200 : 2000)->Unit(benchmark::kMillisecond);
-    if (!bench::smokeRun())
-        renumber->Arg(8000);
+    renumber->ArgNames({"cables", "picking"})->Unit(benchmark::kMillisecond);
+    const std::vector<int64_t> renumberSizes =
+        smoke ? std::vector<int64_t>{200} : std::vector<int64_t>{2000, 8000, 50000};
+    for (int64_t picking = 0; picking <= static_cast<int64_t>(Picking::OneByOne); ++picking)
+        for (int64_t size : renumberSizes)
+            renumber->Args({size, picking});
     for (int64_t size : filterSizes) {
         benchmark::RegisterBenchmark("BM_ProxyFloorFilterKey", BM_ProxyFloorFilterKey)
             ->Arg(size)
@@ -571,6 +706,11 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
+    const int child = bench::runChildIfAsked(
+        argc, argv,
+        {{"first-open", firstOpenInChild}, {"plain-first-fill", plainFirstFillInChild}});
+    if (child >= 0)
+        return child;
     const bench::TemporaryHome home;
     if (!home.isValid() || bench::writeCatalogueSet().empty()) {
         std::fprintf(stderr, "cannot prepare the temporary home folder\n");

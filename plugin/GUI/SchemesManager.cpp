@@ -44,31 +44,34 @@ QList<QString> HeaderTexts(const QStandardItemModel* model)
     return headers;
 }
 
-// One source row of a table as a row map: header text to cell text.
-RowMap SourceRow(const QStandardItemModel* model, const QList<QString>& headers, int row)
+// One source row of a table as its cells' texts, in column order.
+RowTexts SourceRow(const QStandardItemModel* model, int row)
 {
-    RowMap map;
-    for (int c = 0; c < headers.size(); ++c) {
+    RowTexts texts;
+    texts.reserve(model->columnCount());
+    for (int c = 0; c < model->columnCount(); ++c) {
         const QStandardItem* item = model->item(row, c);
-        map.insert(headers.at(c), item ? item->text() : QString());
+        texts.append(item ? item->text() : QString());
     }
-    return map;
+    return texts;
 }
 
-// The selected rows (proxy indexes) as row maps; with no indexes, every data row straight from
-// the source model in source order, hidden rows included, so a filter never changes an export.
-QList<RowMap> RowMaps(ZentaTableWidget* table, const QList<QModelIndex>& indexes)
+// The selected rows (proxy indexes) as their cells' texts; with no indexes, every data row
+// straight from the source model in source order, hidden rows included, so a filter never
+// changes an export. *headers gets the texts' columns.
+QList<RowTexts> SelectedRowTexts(ZentaTableWidget* table, const QList<QModelIndex>& indexes,
+                                 QList<QString>* headers)
 {
-    QList<RowMap> maps;
+    QList<RowTexts> rows;
     if (!table || !table->GetSourceModel() || !table->GetProxy())
-        return maps;
+        return rows;
     const QStandardItemModel* model = table->GetSourceModel();
-    const QList<QString> headers = HeaderTexts(model);
+    *headers = HeaderTexts(model);
     if (indexes.isEmpty()) {
-        maps.reserve(model->rowCount());
+        rows.reserve(model->rowCount());
         for (int row = 1; row < model->rowCount(); ++row)
-            maps.append(SourceRow(model, headers, row));
-        return maps;
+            rows.append(SourceRow(model, row));
+        return rows;
     }
     for (const QModelIndex& index : indexes) {
         // An index of a model the table no longer shows names no row.
@@ -76,27 +79,33 @@ QList<RowMap> RowMaps(ZentaTableWidget* table, const QList<QModelIndex>& indexes
             continue;
         const QModelIndex source = table->GetProxy()->mapToSource(index);
         if (source.isValid() && source.row() > 0)
-            maps.append(SourceRow(model, headers, source.row()));
+            rows.append(SourceRow(model, source.row()));
     }
-    return maps;
+    return rows;
 }
 
 QList<EquipmentItem> GetEquipmentItemsFromIndexes(ZentaTableWidget* table,
                                                   const QList<QModelIndex>& indexes)
 {
-    return ItemToMapConversion::ConvertFromVariantMapToEquipmentItemList(RowMaps(table, indexes));
+    QList<QString> headers;
+    const QList<RowTexts> rows = SelectedRowTexts(table, indexes, &headers);
+    return ItemToMapConversion::ConvertRowTextsToEquipmentItemList(rows, headers);
 }
 
 QList<CableItem> GetCableItemsFromIndexes(ZentaTableWidget* table,
                                           const QList<QModelIndex>& indexes)
 {
-    return ItemToMapConversion::ConvertFromVariantMapToCableItemList(RowMaps(table, indexes));
+    QList<QString> headers;
+    const QList<RowTexts> rows = SelectedRowTexts(table, indexes, &headers);
+    return ItemToMapConversion::ConvertRowTextsToCableItemList(rows, headers);
 }
 
 QList<Assignment> GetAssignmentsFromIndexes(ZentaTableWidget* table,
                                             const QList<QModelIndex>& indexes)
 {
-    return ItemToMapConversion::ConvertFromVariantMapToAssignmentList(RowMaps(table, indexes));
+    QList<QString> headers;
+    const QList<RowTexts> rows = SelectedRowTexts(table, indexes, &headers);
+    return ItemToMapConversion::ConvertRowTextsToAssignmentList(rows, headers);
 }
 
 // A table filled anew (opening, rescans), or brought in place to the same rows after an edit,

@@ -186,6 +186,12 @@ void ZentaTableWidget::SetupTableFromTexts(const QList<QList<QString>>& rows,
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableView->verticalHeader()->setVisible(false);
     QHeaderView* header = m_tableView->horizontalHeader();
+    // The header asks its selection model, at every paint, whether each column is wholly
+    // selected, which costs every range of the selection for every row: with rows selected one
+    // by one, the square of their number. Rows are selected here, never columns, so the header
+    // gets a selection of its own that stays empty, and highlights nothing.
+    header->setHighlightSections(false);
+    header->setSelectionModel(new QItemSelectionModel(proxy, proxy));
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
     header->setSectionsMovable(true);
@@ -354,24 +360,26 @@ void ZentaTableWidget::RefreshTable(const QList<QList<QString>>& rows,
     const size_t count = order.size();
     const auto cell = [](const QList<QString>& texts, int c) { return texts.value(c); };
 
-    // The rows shown now, read once.
+    // The rows shown now, compared cell by cell where they stand (no copy of every row).
     const int shown = model->rowCount() - 1;
-    std::vector<QList<QString>> current(static_cast<size_t>(shown));
-    for (int r = 0; r < shown; ++r)
-        current[static_cast<size_t>(r)] = rowTexts(model, r + 1);
     const auto same = [&](size_t i, int r) {
         const QList<QString>& texts = wanted(i);
-        const QList<QString>& now = current[static_cast<size_t>(r)];
-        for (int c = 0; c < n; ++c)
-            if (cell(texts, c) != now.at(c))
+        for (int c = 0; c < n; ++c) {
+            const QStandardItem* item = model->item(r + 1, c);
+            if (cell(texts, c) != (item ? item->text() : QString()))
                 return false;
+        }
         return true;
     };
 
     // Each wanted row keeps the shown row of the same texts: walked side by side, a few rows
-    // ahead on either side where rows went or came; what is left is paired by its texts.
+    // ahead on either side where rows went or came. Where neither side finds the other but
+    // both rows have the same key, the row changed where it stands (a rename, or every later
+    // row renumbered after a row moved): it takes the shown row's items and is written over,
+    // without its texts ever being hashed. What is left is paired by its texts.
     std::vector<int> source(count, -1);
     std::vector<bool> kept(static_cast<size_t>(shown), false);
+    std::vector<size_t> rewritten;
     const int kLookAhead = 8;
     for (size_t i = 0, r = 0; i < count && static_cast<int>(r) < shown;) {
         if (same(i, static_cast<int>(r))) {
@@ -398,13 +406,19 @@ void ZentaTableWidget::RefreshTable(const QList<QList<QString>>& rows,
             i += static_cast<size_t>(skipWanted);
             continue;
         }
+        const QStandardItem* key = model->item(static_cast<int>(r) + 1, sortColumn);
+        if (cell(wanted(i), sortColumn) == (key ? key->text() : QString())) {
+            source[i] = static_cast<int>(r);
+            kept[r] = true;
+            rewritten.push_back(i);
+        }
         ++i;
         ++r;
     }
     QMultiHash<QList<QString>, int> left;
     for (int r = 0; r < shown; ++r)
         if (!kept[static_cast<size_t>(r)])
-            left.insert(current[static_cast<size_t>(r)], r);
+            left.insert(rowTexts(model, r + 1), r);
     for (size_t i = 0; i < count && !left.isEmpty(); ++i) {
         if (source[i] >= 0 || wanted(i).size() != n)
             continue;
@@ -422,7 +436,6 @@ void ZentaTableWidget::RefreshTable(const QList<QList<QString>>& rows,
         if (!kept[static_cast<size_t>(r)])
             freed.push_back(r);
     size_t reused = 0;
-    std::vector<size_t> rewritten;
     for (size_t i = 0; i < count && reused < freed.size(); ++i) {
         if (source[i] >= 0)
             continue;

@@ -1,6 +1,10 @@
 // Row maps to records and back, and the column lists the tables show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+
 #include "Classes/Records/ItemToMapConversion.h"
 
 namespace {
@@ -201,4 +205,92 @@ TEST(RowTexts, AreTheRowMapsTextsInColumnOrder)
               mapTexts(ItemToMapConversion::ConvertToVariantMap(assignments),
                        ItemToMapConversion::AssignmentColumns()));
     EXPECT_TRUE(ItemToMapConversion::ConvertToRowTexts(QList<CableItem>()).isEmpty());
+}
+
+namespace {
+
+// Rows of cell texts as a table's source rows are turned into row maps: header to text, the
+// last of equal headers kept, a missing cell empty.
+QList<RowMap> rowMaps(const QList<RowTexts>& rows, const QList<QString>& headers)
+{
+    QList<RowMap> maps;
+    for (const RowTexts& texts : rows) {
+        RowMap map;
+        for (qsizetype c = 0; c < headers.size(); ++c)
+            map.insert(headers.at(c), texts.value(c));
+        maps.append(map);
+    }
+    return maps;
+}
+
+// Generated headers (a record's columns shuffled, some left out, some twice, unknown ones
+// among them) and rows (some shorter than the headers), from none to thousands.
+struct GeneratedRows
+{
+    QList<QString> headers;
+    QList<RowTexts> rows;
+};
+
+GeneratedRows generateRows(std::mt19937& random, const QList<QString>& columns, int count)
+{
+    const auto pick = [&random](int n) {
+        return std::uniform_int_distribution<int>(0, n - 1)(random);
+    };
+    GeneratedRows g;
+    for (const QString& column : columns) {
+        if (pick(5) > 0)
+            g.headers.append(column);
+        if (pick(8) == 0)
+            g.headers.append(column);
+        if (pick(6) == 0)
+            g.headers.append("Unknown" + QString::number(pick(3)));
+    }
+    std::shuffle(g.headers.begin(), g.headers.end(), random);
+    for (int r = 0; r < count; ++r) {
+        RowTexts texts;
+        const int cells = pick(6) == 0 ? pick(static_cast<int>(g.headers.size()) + 1)
+                                       : static_cast<int>(g.headers.size());
+        for (int c = 0; c < cells; ++c)
+            texts.append(pick(4) == 0 ? QString() : "t" + QString::number(pick(1000)));
+        g.rows.append(texts);
+    }
+    return g;
+}
+
+} // namespace
+
+// Records read straight from rows of texts are the records read from the row maps of the same
+// cells, for every record kind, over generated headers and rows.
+TEST(RowTexts, GiveTheRecordsTheRowMapsGive)
+{
+    std::mt19937 random(46u);
+    for (int count : {0, 1, 2, 7, 50, 400, 3000}) {
+        for (int round = 0; round < 4; ++round) {
+            const std::string label = std::to_string(count) + "/" + std::to_string(round);
+            GeneratedRows g = generateRows(random, ItemToMapConversion::EquipmentColumns(), count);
+            EXPECT_EQ(
+                ItemToMapConversion::ConvertToVariantMap(
+                    ItemToMapConversion::ConvertRowTextsToEquipmentItemList(g.rows, g.headers)),
+                ItemToMapConversion::ConvertToVariantMap(
+                    ItemToMapConversion::ConvertFromVariantMapToEquipmentItemList(
+                        rowMaps(g.rows, g.headers))))
+                << label;
+            QList<QString> cableColumns = ItemToMapConversion::CableColumns();
+            cableColumns.append("Id");
+            g = generateRows(random, cableColumns, count);
+            EXPECT_EQ(ItemToMapConversion::ConvertToVariantMap(
+                          ItemToMapConversion::ConvertRowTextsToCableItemList(g.rows, g.headers)),
+                      ItemToMapConversion::ConvertToVariantMap(
+                          ItemToMapConversion::ConvertFromVariantMapToCableItemList(
+                              rowMaps(g.rows, g.headers))))
+                << label;
+            g = generateRows(random, ItemToMapConversion::AssignmentColumns(), count);
+            EXPECT_EQ(ItemToMapConversion::ConvertToVariantMap(
+                          ItemToMapConversion::ConvertRowTextsToAssignmentList(g.rows, g.headers)),
+                      ItemToMapConversion::ConvertToVariantMap(
+                          ItemToMapConversion::ConvertFromVariantMapToAssignmentList(
+                              rowMaps(g.rows, g.headers))))
+                << label;
+        }
+    }
 }

@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,14 @@ std::vector<RefreshCase> refreshCases()
     manyGone.erase(manyGone.begin() + 30, manyGone.begin() + 60);
     Texts shuffled = numbered(40);
     std::reverse(shuffled.begin(), shuffled.end());
+    // One row renamed away, each later row's number given to the next: the keys stay where
+    // they stand, every other cell of those rows changes.
+    Texts renumbered = numbered(40);
+    for (int r = 5; r < 39; ++r) {
+        renumbered[r][1] = numbered(40)[r + 1][1];
+        renumbered[r][2] = numbered(40)[r + 1][2];
+    }
+    renumbered[39] = {"N1039", "Moved", "m"};
     return {
         {"OneRowChangedWhereItStands", numbered(40), renamed, Before::Nothing},
         {"ARowWhoseKeyChangedMoves", numbered(40), moved, Before::Nothing},
@@ -159,6 +169,9 @@ std::vector<RefreshCase> refreshCases()
         {"AllRowsGo", numbered(10), {}, Before::Nothing},
         {"FromNoRows", {}, numbered(10), Before::Nothing},
         {"ListInAnotherOrder", numbered(40), shuffled, Before::Nothing},
+        {"LaterRowsRenumberedUnderTheirKeys", numbered(40), renumbered, Before::Nothing},
+        {"LaterRowsRenumberedAfterTheUserSorted", numbered(40), renumbered,
+         Before::SortedFilteredSelected},
         {"UserSortFilterAndSelectionUndone", numbered(40), renamed, Before::SortedFilteredSelected},
         {"UserSortUndoneWithRowsDeleted", numbered(40), without(numbered(40), {3, 4, 5}),
          Before::SortedFilteredSelected},
@@ -413,4 +426,126 @@ TEST_F(WindowRefreshTest, EveryEditLeavesTheTablesAsARescanWould)
 
     choose(assignments, "Family", {"Mounting"}, "Delete");
     expectAsBuiltAnew({assignments, equipment});
+}
+
+namespace {
+
+// Texts a column may hold, chosen to sort differently as text, as numbers and without case:
+// numbers of one and two digits, option numbers past .9, case twins, empty and non-ASCII.
+const QStringList kCellTexts = {"9",        "10",        "100",      "09",       "1",     "2",
+                                "000001.2", "000001.10", "000001.1", "000002.0", "-1",    " 2",
+                                "1e3",      "a",         "A",        "b",        "B",     "",
+                                "\u00e4",   "z",         "CAM10",    "CAM9",     "CAM09", "cam9",
+                                "10.0.0.9", "10.0.0.10", "Room 10",  "Room 9"};
+
+// A generated table before and after an edit: rows drawn from the texts above, then cells
+// changed, rows gone, added, doubled and moved, as renames, deletes and rescans leave them.
+struct GeneratedRefresh
+{
+    QList<QString> headers;
+    Texts before;
+    Texts after;
+};
+
+GeneratedRefresh generateRefresh(std::mt19937& random, int size)
+{
+    const auto pick = [&random](int n) {
+        return static_cast<int>(std::uniform_int_distribution<int>(0, n - 1)(random));
+    };
+    GeneratedRefresh g;
+    // With "Number" the initial sort is on the third column, else on the first.
+    g.headers = pick(2) ? QList<QString>{"Type", "Sysname", "Number", "Note"}
+                        : QList<QString>{"Name", "Room", "Note"};
+    const int columns = static_cast<int>(g.headers.size());
+    const auto row = [&]() {
+        QList<QString> texts;
+        for (int c = 0; c < columns; ++c)
+            texts.append(kCellTexts.at(pick(static_cast<int>(kCellTexts.size())))
+                         + (pick(3) ? QString::number(pick(size + 1)) : QString()));
+        return texts;
+    };
+    for (int i = 0; i < size; ++i)
+        g.before.append(row());
+    g.after = g.before;
+    const int edits = size == 0 ? 2 : pick(qMin(size, 40) + 1);
+    for (int e = 0; e < edits; ++e) {
+        const int count = static_cast<int>(g.after.size());
+        switch (pick(6)) {
+        case 0: // a cell renamed
+            if (count > 0)
+                g.after[pick(count)][pick(columns)] =
+                    kCellTexts.at(pick(static_cast<int>(kCellTexts.size())));
+            break;
+        case 1: // a run of rows deleted
+            if (count > 0) {
+                const int at = pick(count);
+                g.after.remove(at, qMin(count - at, 1 + pick(12)));
+            }
+            break;
+        case 2: // a row added
+            g.after.insert(pick(count + 1), row());
+            break;
+        case 3: // a row doubled
+            if (count > 0)
+                g.after.insert(pick(count + 1), g.after.at(pick(count)));
+            break;
+        case 4: // a row moved within the list
+            if (count > 1)
+                g.after.move(pick(count), pick(count));
+            break;
+        default: // a column renumbered throughout
+            if (count > 0) {
+                const int column = pick(columns);
+                for (int r = 0; r < count; ++r)
+                    g.after[r][column] = QString::number((r * 7) % (count + 3));
+            }
+            break;
+        }
+    }
+    return g;
+}
+
+class TableRefreshGeneratedTest : public ZentaTest
+{
+};
+
+} // namespace
+
+// Over generated tables and edits, from no rows to thousands: the refreshed table is the table
+// built anew, and stays so when the user sorts it by any column, either way.
+TEST_F(TableRefreshGeneratedTest, IsTheTableBuiltAnewInEverySortColumn)
+{
+    std::mt19937 random(20261213u);
+    const int sizes[] = {0, 1, 2, 3, 9, 11, 40, 120, 400, 1500, 3000};
+    for (int size : sizes) {
+        for (int round = 0; round < (size < 200 ? 6 : 1); ++round) {
+            const GeneratedRefresh g = generateRefresh(random, size);
+            const std::string label =
+                "size " + std::to_string(size) + " round " + std::to_string(round);
+            ZentaTableWidget refreshed;
+            refreshed.SetupTable(maps(g.before, g.headers), g.headers);
+            refreshed.show();
+            // What the user left: another sort, a filter, a selection.
+            const int columns = static_cast<int>(g.headers.size());
+            refreshed.GetTableView()->sortByColumn(round % columns, round % 2 ? Qt::DescendingOrder
+                                                                              : Qt::AscendingOrder);
+            if (round % 3 == 1)
+                refreshed.GetFilterEdits().at(columns - 1)->setText("1");
+            refreshed.GetTableView()->selectAll();
+            refreshed.RefreshTable(g.after, g.headers);
+
+            ZentaTableWidget built;
+            built.SetupTable(maps(g.after, g.headers), g.headers);
+            built.show();
+            ASSERT_EQ(state(refreshed), state(built)) << label;
+            for (int column = 0; column < columns; ++column) {
+                for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                    refreshed.GetTableView()->sortByColumn(column, order);
+                    built.GetTableView()->sortByColumn(column, order);
+                    ASSERT_EQ(state(refreshed), state(built))
+                        << label << " sorted by column " << column << " order " << order;
+                }
+            }
+        }
+    }
 }

@@ -9,6 +9,10 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -245,6 +249,46 @@ TEST_F(TableTest, GeneratorGetsSelectedRowsAndSurvivesARebuild)
     EXPECT_EQ(answer->entries, QStringList({"Rebuild", "Delete"}));
     EXPECT_TRUE(given.isEmpty());
     EXPECT_EQ(runs, 1);
+}
+
+// The header never shares the rows' selection (asked at every paint, column by column, it costs
+// every range of the selection for every row), on a new table, a refreshed one and a rebuilt
+// one alike; the rows' selection is the one the menu reads.
+TEST_F(TableTest, HeaderPaintsWithoutTheRowsSelection)
+{
+    ZentaTableWidget table;
+    table.resize(600, 300);
+    table.show();
+    const std::vector<std::pair<const char*, std::function<void()>>> fills = {
+        {"built", [&] { table.SetupTable(sampleRows(), kHeaders); }},
+        {"refreshed",
+         [&] {
+             table.RefreshTable({{"c", "Hall", "z"}, {"d", "Hall", "z"}}, kHeaders);
+         }},
+        {"rebuilt with other headers",
+         [&] {
+             table.SetupTable({row({{"Other", "1"}}), row({{"Other", "2"}})}, {"Other"});
+         }},
+    };
+    for (const auto& [name, fill] : fills) {
+        fill();
+        QTableView* view = table.GetTableView();
+        QHeaderView* header = view->horizontalHeader();
+        for (int r = 1; r < table.GetProxy()->rowCount(); ++r)
+            view->selectionModel()->select(table.GetProxy()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ASSERT_NE(header->selectionModel(), nullptr) << name;
+        EXPECT_NE(header->selectionModel(), view->selectionModel()) << name;
+        EXPECT_EQ(header->selectionModel()->model(), table.GetProxy()) << name;
+        EXPECT_FALSE(header->selectionModel()->hasSelection()) << name;
+        EXPECT_FALSE(header->highlightSections()) << name;
+        EXPECT_FALSE(header->grab().isNull()) << name;
+        auto answer = zentatest::closeNextPopup();
+        table.ShowContextMenu(QPoint(5, 5));
+        EXPECT_EQ(answer->entries,
+                  QStringList({QString("Selected: %1").arg(table.GetProxy()->rowCount() - 1)}))
+            << name;
+    }
 }
 
 TEST_F(TableTest, RightClickBeforeAnyTableShowsNothing)

@@ -15,6 +15,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -58,6 +59,19 @@ public:
 
     bool isValid() const { return m_sheet != nullptr && m_headerFormat && m_cellFormat; }
 
+    // The header row, before any other: rows go to the file in order as they are written.
+    bool start()
+    {
+        for (size_t c = 0; c < m_headers.size(); ++c) {
+            const auto column = static_cast<lxw_col_t>(c);
+            if (!check(worksheet_write_string(m_sheet, 0, column, m_headers[c].constData(),
+                                              m_headerFormat),
+                       0, column))
+                return false;
+        }
+        return true;
+    }
+
     bool write(lxw_row_t row, lxw_col_t column, const char* text, size_t bytes)
     {
         if (!check(worksheet_write_string(m_sheet, row, column, text, m_cellFormat), row, column))
@@ -79,15 +93,15 @@ public:
         return write(row, column, text.c_str(), text.size());
     }
 
-    // The header row and the column widths, once every row is written.
+    // The column widths, once every row is written; false when the rows did not all reach the
+    // temporary file (libxlsxwriter would assemble the workbook from what did).
     bool finish()
     {
+        lxw_worksheet_write_single_row(m_sheet);
+        if (FILE* rows = m_sheet->optimize_tmpfile; rows && (fflush(rows) != 0 || ferror(rows)))
+            return false;
         for (size_t c = 0; c < m_headers.size(); ++c) {
             const auto column = static_cast<lxw_col_t>(c);
-            if (!check(worksheet_write_string(m_sheet, 0, column, m_headers[c].constData(),
-                                              m_headerFormat),
-                       0, column))
-                return false;
             if (worksheet_set_column(m_sheet, column, column, static_cast<double>(m_widths[c] + 2),
                                      nullptr)
                 != LXW_NO_ERROR)
@@ -134,7 +148,11 @@ bool writeWorkbook(const QString& path, const std::function<bool(lxw_workbook*, 
                    QString* failure)
 {
     return FileReplacement::Write(path, [&](const QByteArray& destination) {
-        lxw_workbook* workbook = workbook_new(destination.constData());
+        // Each row goes to a temporary file as the next one starts, its texts inline: no table
+        // of every cell and every text grows with the list.
+        lxw_workbook_options options = {};
+        options.constant_memory = LXW_TRUE;
+        lxw_workbook* workbook = workbook_new_opt(destination.constData(), &options);
         if (workbook == nullptr)
             return false;
         QString cause;
@@ -205,6 +223,8 @@ bool ExcelExport::WriteEquipmentWorkbook(const QString& path, const QList<Equipm
                 return false;
             const bool written = [&] {
                 static const std::string empty;
+                if (!sheet.start())
+                    return false;
                 lxw_row_t row = 1;
                 for (const EquipmentItem& item : items) {
                     const QString* fixed[] = {
@@ -250,6 +270,8 @@ bool ExcelExport::WriteCableWorkbook(const QString& path, const QList<CableItem>
             if (!sheet.isValid())
                 return false;
             const bool written = [&] {
+                if (!sheet.start())
+                    return false;
                 lxw_row_t row = 1;
                 for (const CableItem& item : items) {
                     const QString* values[] = {

@@ -151,6 +151,28 @@ Item fromMap(const RowMap& map, const Fields<Item>& fields)
     return item;
 }
 
+template <typename Item>
+QList<Item> fromTexts(const QList<RowTexts>& rows, const QList<QString>& headers,
+                      const Fields<Item>& fields)
+{
+    // Each field's cell, found once for all rows; a row map keeps the last of equal keys.
+    std::vector<std::pair<QString Item::*, qsizetype>> cells;
+    for (const Field<Item>& field : fields)
+        if (field.travel == Travel::BothWays)
+            cells.emplace_back(field.member,
+                               headers.lastIndexOf(QString::fromLatin1(field.column)));
+    QList<Item> items;
+    items.reserve(rows.size());
+    for (const RowTexts& row : rows) {
+        Item item;
+        for (const auto& [member, at] : cells)
+            if (at >= 0)
+                item.*member = row.value(at);
+        items.append(std::move(item));
+    }
+    return items;
+}
+
 } // namespace
 
 const QList<QString>& ItemToMapConversion::EquipmentColumns()
@@ -253,4 +275,24 @@ QList<Assignment>
 ItemToMapConversion::ConvertFromVariantMapToAssignmentList(const QList<RowMap>& maps)
 {
     return fromMaps<Assignment>(maps, &ConvertFromVariantMapToAssignment);
+}
+
+QList<EquipmentItem>
+ItemToMapConversion::ConvertRowTextsToEquipmentItemList(const QList<RowTexts>& rows,
+                                                        const QList<QString>& headers)
+{
+    return fromTexts(rows, headers, equipmentFields());
+}
+
+QList<CableItem> ItemToMapConversion::ConvertRowTextsToCableItemList(const QList<RowTexts>& rows,
+                                                                     const QList<QString>& headers)
+{
+    return fromTexts(rows, headers, cableFields());
+}
+
+QList<Assignment>
+ItemToMapConversion::ConvertRowTextsToAssignmentList(const QList<RowTexts>& rows,
+                                                     const QList<QString>& headers)
+{
+    return fromTexts(rows, headers, assignmentFields());
 }

@@ -45,4 +45,12 @@ public:
     static QList<EquipmentItem> ConvertFromVariantMapToEquipmentItemList(const QList<RowMap>& maps);
     static QList<CableItem> ConvertFromVariantMapToCableItemList(const QList<RowMap>& maps);
     static QList<Assignment> ConvertFromVariantMapToAssignmentList(const QList<RowMap>& maps);
+    // Records from rows of cell texts in the order of headers, as the row maps of the same cells
+    // (header to text, the last of equal headers kept) would give them, without the maps.
+    static QList<EquipmentItem> ConvertRowTextsToEquipmentItemList(const QList<RowTexts>& rows,
+                                                                   const QList<QString>& headers);
+    static QList<CableItem> ConvertRowTextsToCableItemList(const QList<RowTexts>& rows,
+                                                           const QList<QString>& headers);
+    static QList<Assignment> ConvertRowTextsToAssignmentList(const QList<RowTexts>& rows,
+                                                             const QList<QString>& headers);
 };
