@@ -13,6 +13,7 @@
 #include <iomanip>
 #include <iostream>
 #include <locale.h>
+#include <string_view>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -989,6 +990,18 @@ std::string SqliteMethods::UseFailure(const std::string& path,
         if (step != SQLITE_DONE)
             return sqlite3_errmsg(db.get());
     }
+    // The reads pass over the tables' own pages only; damage in an index or in the list of
+    // free pages would show when rows are next written. Every page is checked here.
+    Statement whole;
+    if (!whole.prepare(db.get(), "PRAGMA quick_check"))
+        return sqlite3_errmsg(db.get());
+    const int checked = whole.step();
+    if (checked != SQLITE_ROW)
+        return checked == SQLITE_DONE ? sqlite3_errstr(SQLITE_CORRUPT) : sqlite3_errmsg(db.get());
+    // A sound file gives the one row "ok"; a damaged one a row per fault found.
+    const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(whole.get(), 0));
+    if (!verdict || std::string_view(verdict) != "ok")
+        return sqlite3_errstr(SQLITE_CORRUPT);
     // SQLite opens a file it cannot open for writing for reading only; every write would fail.
     if (sqlite3_db_readonly(db.get(), "main") == 1)
         return sqlite3_errstr(SQLITE_READONLY);

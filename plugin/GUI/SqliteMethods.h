@@ -137,8 +137,9 @@ public:
                                                const Params& params = {});
 
     // Why SQLite cannot use the existing file at path: its message for the first of the reads
-    // that fails (each run to its last row) or, when they all succeed, for a file it can only
-    // read; empty when none fails. Nothing is written, and a missing file is not created.
+    // that fails (each run to its last row) or, when they all succeed, for a page damaged
+    // anywhere in the file or a file it can only read; empty when none fails. Nothing is
+    // written, and a missing file is not created.
     static std::string UseFailure(const std::string& path, const std::vector<std::string>& reads);
 
     // Library and project databases.

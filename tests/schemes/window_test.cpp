@@ -391,6 +391,13 @@ TEST_F(SchemesWindowTest, OnlyARegularFileHoldingNoOtherTablesServesAsTheProject
                                                  {}));
          },
          "cannot be used: no such column: parameter"},
+        {"a Devices table of another program",
+         [&] {
+             ASSERT_TRUE(SqliteMethods::RunQuery(databasePath().toStdString(),
+                                                 "CREATE TABLE Devices (id INTEGER, sysname TEXT)",
+                                                 {}));
+         },
+         "cannot be used: no such column: manufacturer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,4 +442,155 @@ TEST_F(SchemesWindowTest, OnlyARegularFileHoldingNoOtherTablesServesAsTheProject
     ProjectDatabase::AddName(databasePath(), "Floor");
     open();
     EXPECT_EQ(ProjectDatabase::Names(databasePath()), QList<QString>{"Floor"});
+}
+
+namespace {
+
+// Runs statements on a file as another program would, past the program's own checks.
+void execOn(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    const QByteArray file = path.toUtf8();
+    const bool opened = sqlite3_open(file.constData(), &db) == SQLITE_OK;
+    char* error = nullptr;
+    if (opened)
+        sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    EXPECT_TRUE(opened && !error) << sql << ": " << (error ? error : sqlite3_errmsg(db));
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+struct FilePage
+{
+    QString btree; // table or index name
+    QString place; // "/" for the root, "/000/001/" for a page below, "+000000" for overflow
+    int number = 0;
+    QString kind; // "internal", "leaf" or "overflow"
+};
+
+// Every page of the tables and indexes, in the order of their trees.
+std::vector<FilePage> pagesOf(const QString& path)
+{
+    std::vector<FilePage> pages;
+    sqlite3* db = nullptr;
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT name, path, pageno, pagetype FROM dbstat ORDER BY name, "
+                               "path",
+                               -1, &st, nullptr)
+            == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const auto text = [st](int c) {
+                    return QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+                };
+                pages.push_back({text(0), text(1), sqlite3_column_int(st, 2), text(3)});
+            }
+        EXPECT_TRUE(st) << "this SQLite lacks the dbstat table: " << sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return pages;
+}
+
+} // namespace
+
+TEST_F(SchemesWindowTest, APageDamagedAnywhereInTheProjectDatabaseGivesTheWarning)
+{
+    smdraw::buildPlant();
+    // A project database as the program makes it, on small pages so that a few hundred values
+    // make a tree of three levels; one value long enough for a chain of overflow pages, and
+    // free pages left by a table another program dropped.
+    const QString project = tempDir() + "/Project.sqlite3";
+    QFile::remove(project);
+    ProjectDatabase::CreateTables(project);
+    execOn(project, "PRAGMA page_size = 512; VACUUM;");
+    ProjectDatabase::AddName(project, "Floor");
+    ProjectDatabase::AddName(project, "Room");
+    execOn(project, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 399) "
+                    "INSERT INTO Devices (sysname, manufacturer, model, value, parameter) "
+                    "SELECT 'CAM' || i, 'M', 'X', CASE i WHEN 200 THEN hex(zeroblob(1000)) "
+                    "ELSE hex(zeroblob(50)) END, 1 + i % 2 FROM n;");
+    execOn(project, "CREATE TABLE Scrap (t TEXT); WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL "
+                    "SELECT i + 1 FROM n WHERE i < 39) INSERT INTO Scrap SELECT hex(zeroblob(200)) "
+                    "FROM n; DROP TABLE Scrap;");
+    const QByteArray projectBytes = fileBytes(project);
+    ASSERT_EQ(projectBytes.size() % 512, 0);
+
+    // The same file whole serves.
+    QFile::remove(databasePath());
+    ASSERT_TRUE(QFile::copy(project, databasePath()));
+    open();
+    EXPECT_EQ(ProjectDatabase::Names(databasePath()), QList<QString>({"Floor", "Room"}));
+    m_window.reset();
+
+    const std::vector<FilePage> pages = pagesOf(project);
+    // The numbers of the pages of one tree of one kind ("" for any) in the tree's order.
+    const auto pagesWhere = [&](const QString& btree, const QString& kind) {
+        std::vector<int> found;
+        for (const FilePage& page : pages)
+            if (page.btree == btree && (kind.isEmpty() || page.kind == kind))
+                found.push_back(page.number);
+        return found;
+    };
+    const std::vector<int> leaves = pagesWhere("Devices", "leaf");
+    const std::vector<int> interior = pagesWhere("Devices", "internal");
+    const std::vector<int> overflow = pagesWhere("Devices", "overflow");
+    ASSERT_GT(leaves.size(), 50u);
+    ASSERT_GE(interior.size(), 2u); // the first page and one below it
+    ASSERT_FALSE(overflow.empty());
+    ASSERT_EQ(pagesWhere("Devices", "").front(), interior.front()); // the root comes first
+    // Big-endian page number of the first trunk of the free list, from the file's header.
+    const auto firstFreeTrunk = [&] {
+        const auto* header = reinterpret_cast<const unsigned char*>(projectBytes.constData());
+        return header[32] << 24 | header[33] << 16 | header[34] << 8 | header[35];
+    };
+
+    const struct
+    {
+        const char* name;
+        int page;
+    } cases[] = {
+        {"the first page of Devices", interior.front()},
+        {"a page of Devices in the middle", leaves[leaves.size() / 2]},
+        {"the last page of Devices", leaves.back()},
+        {"an interior page of Devices below its first", interior.back()},
+        {"the first overflow page of a long value", overflow.front()},
+        {"a page of Parameters", pagesWhere("Parameters", "").front()},
+        {"a page of the index of devices", pagesWhere("DevicesByDevice", "leaf").back()},
+        {"the list of free pages", firstFreeTrunk()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.page, 1);
+        ASSERT_LE(c.page * 512, projectBytes.size());
+        QByteArray damaged = projectBytes;
+        damaged.replace((c.page - 1) * 512, 512, QByteArray(512, '\xa5'));
+        QFile::remove(databasePath());
+        {
+            QFile file(databasePath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(damaged), damaged.size());
+        }
+
+        auto box = zentatest::clickInNextModal("OK", "Warning",
+                                               "cannot be used: database disk image is malformed");
+        SchemesManager* w = open();
+        EXPECT_TRUE(box->answered);
+        EXPECT_TRUE(box->text.contains(QDir::toNativeSeparators(databasePath())));
+
+        // Nothing reads it or writes to it afterwards.
+        ProjectDatabase::AddName(databasePath(), "Floor");
+        ProjectDatabase::SaveValues(databasePath(), {"CAM1", "M", "X"}, {{"Floor", "1"}});
+        EXPECT_TRUE(ProjectDatabase::Names(databasePath()).isEmpty());
+        const QList<EquipmentItem> rows = w->EquipmentForExport();
+        EXPECT_FALSE(rows.isEmpty());
+        for (const EquipmentItem& row : rows)
+            EXPECT_TRUE(row.projectAttributes.empty());
+        EXPECT_EQ(fileBytes(databasePath()), damaged);
+        m_window.reset();
+    }
+    QFile::remove(databasePath());
 }
