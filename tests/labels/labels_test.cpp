@@ -78,6 +78,19 @@ TEST_F(Labels, CablesDrawnTowardsTheReferenceAreReversedFirst)
     EXPECT_EQ(cableList()[0].SysnameOut, "CAM1");
 }
 
+// Only the routes drawn towards the reference are turned, whichever comes first.
+TEST_F(Labels, OnlyRoutesDrawnTowardsTheReferenceAreReversed)
+{
+    const AcDbObjectId top = addCable(22, -6, 178, -6);
+    const AcDbObjectId low = addCable(178, -10, 22, -10);
+    answer(19, -6);
+    AutoCAD_Create::CreateLabel("C", "1", "", "OUT", true);
+
+    EXPECT_EQ(zentatest::polylineOf(top).points(), (std::vector<std::string>{"22,-6", "178,-6"}));
+    EXPECT_EQ(zentatest::polylineOf(low).points(), (std::vector<std::string>{"22,-10", "178,-10"}));
+    EXPECT_EQ(cableNumbers(), (std::vector<std::string>{"C01", "C02"}));
+}
+
 TEST_F(Labels, InSideWantsTheEndAtTheReferenceBlock)
 {
     // DEC1 is the reference; one cable arrives at it, one is drawn away from it.
