@@ -266,3 +266,26 @@ TEST_F(ForeignDrawing, ABlockArrayAndArcsShareOneRoomForOutlines)
         EXPECT_EQ(arcSegments, afterArray ? 2u : 31u);
     }
 }
+
+// Curves with no extent (an arc of radius 0, alone or as a hatch's edge) open and outline nothing.
+TEST_F(ForeignDrawing, CurvesWithoutExtentOpenAndOutlineNothing)
+{
+    const std::string text =
+        "0\nSECTION\n2\nENTITIES\n0\nARC\n8\n0\n10\n1\n20\n1\n30\n0\n40\n0\n50\n0\n51\n90\n"
+        "0\nHATCH\n100\nAcDbEntity\n8\n0\n100\nAcDbHatch\n10\n0\n20\n0\n30\n0\n210\n0\n220\n0\n"
+        "230\n1\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n1\n93\n1\n72\n2\n10\n0\n20\n0\n40\n0\n50\n0\n"
+        "51\n90\n73\n1\n97\n0\n75\n0\n76\n1\n98\n0\n0\nENDSEC\n0\nEOF\n";
+    size_t entities = 0, segments = 0;
+    std::string error;
+    ASSERT_TRUE(zentatest::outlineEachEntity(
+        text,
+        [&](const AcDbEntity*, bool, const AcDbExtents&, const zhost::Segments& own,
+            const std::vector<zhost::ShownOutline>&) {
+            ++entities;
+            segments += own.size();
+        },
+        &error))
+        << error;
+    EXPECT_EQ(entities, 2u);
+    EXPECT_EQ(segments, 0u);
+}
