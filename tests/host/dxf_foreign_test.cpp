@@ -239,3 +239,53 @@ TEST_F(ForeignDrawing, ManyEntitiesOfEachKindOpenWithinAMemoryBound)
         EXPECT_EQ(run.exitCode, 0);
     }
 }
+
+// The room is one for the whole drawing, whatever kind takes it: after a block array has taken
+// it with its cells' placements, an arc is drawn in two chords; alone it is followed finely.
+TEST_F(ForeignDrawing, ABlockArrayAndArcsShareOneRoomForOutlines)
+{
+    const std::string arc = "0\nARC\n8\n0\n10\n0\n20\n-50\n30\n0\n40\n1.5\n50\n10\n51\n350\n";
+    const std::string array = "0\nINSERT\n8\n0\n2\nNEST0\n10\n0\n20\n0\n30\n0\n70\n1000\n71\n1000\n"
+                              "44\n20\n45\n100\n";
+    const std::string head =
+        zentatest::nestedBlocksText(1) + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    const std::string tail = "0\nENDSEC\n0\nEOF\n";
+    for (const bool afterArray : {false, true}) {
+        SCOPED_TRACE(afterArray ? "after a block array" : "alone");
+        size_t arcSegments = 0;
+        std::string error;
+        ASSERT_TRUE(zentatest::outlineEachEntity(
+            head + (afterArray ? array : "") + arc + tail,
+            [&](const AcDbEntity*, bool measured, const AcDbExtents& extents,
+                const zhost::Segments& own, const std::vector<zhost::ShownOutline>&) {
+                if (measured && extents.maxPoint().y < -40.0) // the arc, below the array
+                    arcSegments = own.size();
+            },
+            &error))
+            << error;
+        EXPECT_EQ(arcSegments, afterArray ? 2u : 31u);
+    }
+}
+
+// Curves with no extent (an arc of radius 0, alone or as a hatch's edge) open and outline nothing.
+TEST_F(ForeignDrawing, CurvesWithoutExtentOpenAndOutlineNothing)
+{
+    const std::string text =
+        "0\nSECTION\n2\nENTITIES\n0\nARC\n8\n0\n10\n1\n20\n1\n30\n0\n40\n0\n50\n0\n51\n90\n"
+        "0\nHATCH\n100\nAcDbEntity\n8\n0\n100\nAcDbHatch\n10\n0\n20\n0\n30\n0\n210\n0\n220\n0\n"
+        "230\n1\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n1\n93\n1\n72\n2\n10\n0\n20\n0\n40\n0\n50\n0\n"
+        "51\n90\n73\n1\n97\n0\n75\n0\n76\n1\n98\n0\n0\nENDSEC\n0\nEOF\n";
+    size_t entities = 0, segments = 0;
+    std::string error;
+    ASSERT_TRUE(zentatest::outlineEachEntity(
+        text,
+        [&](const AcDbEntity*, bool, const AcDbExtents&, const zhost::Segments& own,
+            const std::vector<zhost::ShownOutline>&) {
+            ++entities;
+            segments += own.size();
+        },
+        &error))
+        << error;
+    EXPECT_EQ(entities, 2u);
+    EXPECT_EQ(segments, 0u);
+}
