@@ -1037,3 +1037,72 @@ TEST_F(DxfKept, AnErasedEntityIsGoneFromTheNextSave)
         }
     }
 }
+
+// A damaged file never has the drawing saved with one handle for two records, and the text
+// saved opens again: two objects under one handle, a record with a second handle, a 105 group
+// where no dimension style is, a handle in a section of bare groups; a block record without a
+// name is named and left out.
+TEST_F(DxfKept, DamagedFilesNeverGiveOneHandleToTwoRecords)
+{
+    const std::string line = "  0\nLINE\n  5\n2A\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n";
+    const std::string dictionary = "  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n";
+    struct Case
+    {
+        const char* name;
+        std::string entities, objects, other;
+        std::vector<std::string> leftOut;
+    };
+    const std::vector<Case> cases = {
+        {"two objects under one handle",
+         line,
+         dictionary + "  0\nXRECORD\n  5\n2B\n330\nC\n  0\nXRECORD\n  5\n2B\n330\nC\n",
+         "",
+         {}},
+        {"an object with a second handle",
+         line,
+         dictionary + "  0\nXRECORD\n  5\n2B\n330\nC\n  5\n2A\n",
+         "",
+         {}},
+        {"an entity with a second handle",
+         "  0\nARC\n  5\n2B\n  8\n0\n 10\n0\n 20\n0\n 40\n1\n  5\n2A\n 50\n0\n 51\n90\n" + line,
+         "",
+         "",
+         {}},
+        {"a dimension with a dimension style's handle",
+         "  0\nPOINT\n  5\n2B\n105\n2A\n  8\n0\n 10\n0\n 20\n0\n" + line,
+         "",
+         "",
+         {}},
+        {"a handle in a section of bare groups",
+         line,
+         "",
+         "  0\nSECTION\n  2\nACDSDATA\n 70\n2\n  0\nACDSRECORD\n  5\n2A\n 90\n1\n  0\nENDSEC\n",
+         {}},
+        {"a block record without a name",
+         line,
+         "",
+         "",
+         {"BLOCK_RECORD \"\" (line 19, handle 1F): left out: a block record without a name"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1027\n  0\nENDSEC\n";
+        if (c.leftOut.size() == 1)
+            text += "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nBLOCK_RECORD\n"
+                    "  0\nBLOCK_RECORD\n  5\n1F\n  2\n\n  0\nENDTAB\n  0\nENDSEC\n";
+        text += "  0\nSECTION\n  2\nENTITIES\n" + c.entities + "  0\nENDSEC\n";
+        if (!c.objects.empty())
+            text += "  0\nSECTION\n  2\nOBJECTS\n" + c.objects + "  0\nENDSEC\n";
+        text += c.other + "  0\nEOF\n";
+        std::vector<std::string> leftOut;
+        std::unique_ptr<AcDbDatabase> db = opened(text, &leftOut);
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(leftOut, c.leftOut);
+        const std::string saved = zhost::dxfText(db.get());
+        EXPECT_EQ(sharedHandle(dxfRecords(saved)), "") << saved;
+        std::unique_ptr<AcDbDatabase> again = opened(saved, &leftOut);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(leftOut.empty()) << leftOut.front();
+        EXPECT_TRUE(zhost::dxfText(again.get()) == saved) << "the second save differs";
+    }
+}
