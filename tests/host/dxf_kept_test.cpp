@@ -576,7 +576,13 @@ TEST_F(DxfKept, KeptObjectsLoseTheirLinksToErasedEntities)
     t.head("XRECORD", "51", "50");
     t.g(100, "AcDbXrecord");
     t.g(1, "a note");
-    t.head("XRECORD", "60", "C");
+    t.g(0, "XRECORD");
+    t.g(5, "60");
+    t.g(102, "{ACAD_REACTORS");
+    t.g(330, "2A");
+    t.g(330, "C");
+    t.g(102, "}");
+    t.g(330, "C");
     t.g(100, "AcDbXrecord");
     t.g(280, "1");
     t.g(330, "2A");
@@ -605,8 +611,8 @@ TEST_F(DxfKept, KeptObjectsLoseTheirLinksToErasedEntities)
         bool gone;
     };
     const std::vector<Expected> table = {
-        {"40", 340, {"2A", "2B"}, {"2B"}, false}, // the group
-        {"60", 330, {"C", "2A"}, {"C", "0"}, false},
+        {"40", 340, {"2A", "2B"}, {"2B"}, false},                    // the group
+        {"60", 330, {"2A", "C", "C", "2A"}, {"C", "C", "0"}, false}, // a reactor goes
         {"60", 340, {"2B", "2A"}, {"2B", "0"}, false},
         {"50", 360, {"51"}, {}, true}, // the erased line's dictionary and what it holds
         {"51", 330, {"50"}, {}, true},
@@ -680,7 +686,12 @@ TEST_F(DxfKept, ObjectsTheFileCannotHoldAreNamedAndLeftOut)
         t.g(350, "D");
         t.g(3, "ORPHAN");
         t.g(350, "E");
-        t.head("DICTIONARY", "D", "C");
+        t.g(0, "DICTIONARY");
+        t.g(5, "D");
+        t.g(102, "{ACAD_REACTORS"); // a reactor the file does not hold is no owner
+        t.g(330, "99");
+        t.g(102, "}");
+        t.g(330, "C");
         t.g(100, "AcDbDictionary");
         t.g(3, "Layout1");
         t.g(350, "F");
@@ -711,24 +722,32 @@ TEST_F(DxfKept, ObjectsTheFileCannotHoldAreNamedAndLeftOut)
          "1F",
          {"DICTIONARY (line 65): left out: a drawing of version AC1009 holds no objects (2 like "
           "it in all)",
-          "LAYOUT (line 93): left out: a drawing of version AC1009 holds no objects",
-          "XRECORD (line 107): left out: a drawing of version AC1009 holds no objects (2 like it "
+          "LAYOUT (line 99): left out: a drawing of version AC1009 holds no objects",
+          "XRECORD (line 113): left out: a drawing of version AC1009 holds no objects (2 like it "
           "in all)"},
          {},
          {"D", "E", "E1", "F"}},
         {"objects owned by nothing, a layout of no block",
          "AC1015",
          "BAD",
-         {"LAYOUT (line 93, handle F), link to handle BAD: left out: it belongs to an object the "
+         {"LAYOUT (line 99, handle F), link to handle BAD: left out: it belongs to an object the "
           "file does not hold",
-          "XRECORD (line 107, handle E), link to handle 77: left out: it belongs to an object the "
+          "XRECORD (line 113, handle E), link to handle 77: left out: it belongs to an object the "
           "file does not hold (2 like it in all)"},
          {"C", "D"},
          {"E", "E1", "F"}},
+        {"an R13 file's objects",
+         "AC1012",
+         "1F",
+         {"XRECORD (line 113, handle E), link to handle "
+          "77: left out: it belongs to an object the file "
+          "does not hold (2 like it in all)"},
+         {"C", "D", "F"},
+         {"E", "E1"}},
         {"a layout of the model",
          "AC1015",
          "1F",
-         {"XRECORD (line 107, handle E), link to handle "
+         {"XRECORD (line 113, handle E), link to handle "
           "77: left out: it belongs to an object the file "
           "does not hold (2 like it in all)"},
          {"C", "D", "F"},
@@ -762,8 +781,8 @@ TEST_F(DxfKept, ObjectsTheFileCannotHoldAreNamedAndLeftOut)
 namespace {
 
 // A drawing whose records have the handles given, in turn: a table head, a linetype, a line, an
-// arc, a polyline with two vertices and its SEQEND, the root dictionary and a record linking
-// the line.
+// arc, a polyline with two vertices and its SEQEND, the root dictionary, a record linking the
+// line, a block's BLOCK and ENDBLK.
 std::string drawingWithHandles(const std::vector<std::string>& h, const std::string& handseed)
 {
     DxfText t;
@@ -814,6 +833,19 @@ std::string drawingWithHandles(const std::vector<std::string>& h, const std::str
     t.entity("SEQEND", h[7], h[4], "AcDbEntity");
     t.g(0, "ENDSEC");
     t.g(0, "SECTION");
+    t.g(2, "BLOCKS");
+    t.g(0, "BLOCK");
+    t.g(5, h[10]);
+    t.g(8, "0");
+    t.g(2, "BOX");
+    t.g(70, "0");
+    t.g(10, "0.0");
+    t.g(20, "0.0");
+    t.g(0, "ENDBLK");
+    t.g(5, h[11]);
+    t.g(8, "0");
+    t.g(0, "ENDSEC");
+    t.g(0, "SECTION");
     t.g(2, "OBJECTS");
     t.head("DICTIONARY", h[8], "0");
     t.g(100, "AcDbDictionary");
@@ -845,21 +877,32 @@ TEST_F(DxfKept, HandlesAtTheTopOfTheRangeAreNeverShared)
         {"the last handles",
          {top, "FFFFFFFFFFFFFFFE", "FFFFFFFFFFFFFFFD", "FFFFFFFFFFFFFFFC", "FFFFFFFFFFFFFFFB",
           "FFFFFFFFFFFFFFFA", "FFFFFFFFFFFFFFF9", "FFFFFFFFFFFFFFF8", "FFFFFFFFFFFFFFF7",
-          "FFFFFFFFFFFFFFF6"},
+          "FFFFFFFFFFFFFFF6", "FFFFFFFFFFFFFFF5", "FFFFFFFFFFFFFFF4"},
          top},
         {"the last handle among small ones, no seed",
-         {"1", top, "3", "4", "5", "6", "7", "8", "9", "A"},
+         {"1", top, "3", "4", "5", "6", "7", "8", "9", "A", "B", "C"},
          ""},
         {"where new handles start",
          {"3FFFFFFFFFFFFFFE", "3FFFFFFFFFFFFFFF", "4000000000000000", "4000000000000001",
           "4000000000000002", "3FFFFFFFFFFFFFFD", "4000000000000003", "3FFFFFFFFFFFFFFC",
-          "4000000000000004", "4000000000000005"},
-         "4000000000000006"},
+          "4000000000000004", "4000000000000005", "3FFFFFFFFFFFFFFB", "4000000000000006"},
+         "4000000000000007"},
         {"small handles, a seed at the top",
-         {"10", "11", "12", "13", "14", "15", "16", "17", "18", "19"},
+         {"10", "11", "12", "13", "14", "15", "16", "17", "18", "19", "1A", "1B"},
          top},
     };
-    for (const Case& c : cases) {
+    // Small handles and no seed, each kind of record the highest in turn: new handles start
+    // above it.
+    std::vector<Case> all = cases;
+    for (const auto& [name, at] :
+         {std::pair{"a table head", 0}, std::pair{"a SEQEND", 7}, std::pair{"an object", 9},
+          std::pair{"a BLOCK", 10}, std::pair{"an ENDBLK", 11}}) {
+        Case c{name, {}, ""};
+        for (int i = 0; i < 12; ++i)
+            c.handles.push_back(i == at ? "100" : hex(0x10 + i));
+        all.push_back(c);
+    }
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> leftOut;
         std::unique_ptr<AcDbDatabase> db =
@@ -886,6 +929,14 @@ TEST_F(DxfKept, HandlesAtTheTopOfTheRangeAreNeverShared)
             }
             EXPECT_EQ(lines, 4u);
             EXPECT_EQ(link, lineHandle);
+            // Below the top, every record keeps its handle.
+            static const char* const types[] = {"TABLE",      "LTYPE",   "LINE",         "ARC",
+                                                "POLYLINE",   "VERTEX",  "VERTEX",       "SEQEND",
+                                                "DICTIONARY", "XRECORD", "BLOCK_RECORD", "ENDBLK"};
+            for (size_t i = 0; i < c.handles.size() && c.handles[i].size() < 16; ++i) {
+                const DxfRecord* r = recordOf(records, c.handles[i]);
+                EXPECT_TRUE(r && r->type == types[i]) << types[i] << " " << c.handles[i];
+            }
             std::unique_ptr<AcDbDatabase> again = opened(saved, &leftOut);
             ASSERT_NE(again, nullptr);
             db = std::move(again);
@@ -1035,5 +1086,119 @@ TEST_F(DxfKept, AnErasedEntityIsGoneFromTheNextSave)
                 EXPECT_EQ(linesOf(db.get()), expected);
             }
         }
+    }
+}
+
+// A damaged file never has the drawing saved with one handle for two records, and the text
+// saved opens again: two objects under one handle, a record with a second handle, a 105 group
+// where no dimension style is, a handle in a section of bare groups; a block record without a
+// name is named and left out.
+TEST_F(DxfKept, DamagedFilesNeverGiveOneHandleToTwoRecords)
+{
+    const std::string line = "  0\nLINE\n  5\n2A\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n";
+    const std::string dictionary = "  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n";
+    struct Case
+    {
+        const char* name;
+        std::string entities, objects, other;
+        std::vector<std::string> leftOut;
+    };
+    const std::vector<Case> cases = {
+        {"two objects under one handle",
+         line,
+         dictionary + "  0\nXRECORD\n  5\n2B\n330\nC\n  0\nXRECORD\n  5\n2B\n330\nC\n",
+         "",
+         {}},
+        {"an object with a second handle",
+         line,
+         dictionary + "  0\nXRECORD\n  5\n2B\n330\nC\n  5\n2A\n",
+         "",
+         {}},
+        {"an entity with a second handle",
+         "  0\nARC\n  5\n2B\n  8\n0\n 10\n0\n 20\n0\n 40\n1\n  5\n2A\n 50\n0\n 51\n90\n" + line,
+         "",
+         "",
+         {}},
+        {"a dimension with a dimension style's handle",
+         "  0\nPOINT\n  5\n2B\n105\n2A\n  8\n0\n 10\n0\n 20\n0\n" + line,
+         "",
+         "",
+         {}},
+        {"a handle in a section of bare groups",
+         line,
+         "",
+         "  0\nSECTION\n  2\nACDSDATA\n 70\n2\n  0\nACDSRECORD\n  5\n2A\n 90\n1\n  0\nENDSEC\n",
+         {}},
+        {"a block record without a name",
+         line,
+         "",
+         "",
+         {"BLOCK_RECORD \"\" (line 19, handle 1F): left out: a block record without a name"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1027\n  0\nENDSEC\n";
+        if (c.leftOut.size() == 1)
+            text += "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nBLOCK_RECORD\n"
+                    "  0\nBLOCK_RECORD\n  5\n1F\n  2\n\n  0\nENDTAB\n  0\nENDSEC\n";
+        text += "  0\nSECTION\n  2\nENTITIES\n" + c.entities + "  0\nENDSEC\n";
+        if (!c.objects.empty())
+            text += "  0\nSECTION\n  2\nOBJECTS\n" + c.objects + "  0\nENDSEC\n";
+        text += c.other + "  0\nEOF\n";
+        std::vector<std::string> leftOut;
+        std::unique_ptr<AcDbDatabase> db = opened(text, &leftOut);
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(leftOut, c.leftOut);
+        const std::string saved = zhost::dxfText(db.get());
+        EXPECT_EQ(sharedHandle(dxfRecords(saved)), "") << saved;
+        std::unique_ptr<AcDbDatabase> again = opened(saved, &leftOut);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(leftOut.empty()) << leftOut.front();
+        EXPECT_TRUE(zhost::dxfText(again.get()) == saved) << "the second save differs";
+    }
+}
+
+// The extents a file gives go back with what was drawn since; the "no extents" pair (1e20 /
+// -1e20) is no extents, never a box from -1e20 to 1e20.
+TEST_F(DxfKept, ReadExtentsGoBackWithWhatWasDrawn)
+{
+    struct Case
+    {
+        const char* name;
+        const char* min;
+        const char* max;
+        bool line; // a line from 0,0 to 10,5
+        const char* minX;
+        const char* maxY;
+    };
+    const Case cases[] = {
+        {"no extents, nothing drawn", "1e+20", "-1e+20", false, "1e+20", "-1e+20"},
+        {"no extents, a line", "1e+20", "-1e+20", true, "0.0", "5.0"},
+        {"wider than the line", "-100.0", "100.0", true, "-100.0", "100.0"},
+        {"beside the line", "20.0", "30.0", true, "0.0", "30.0"},
+        {"extents, nothing drawn", "20.0", "30.0", false, "20.0", "30.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1027\n";
+        for (const auto& [name, value] : {std::pair{"$EXTMIN", c.min}, std::pair{"$EXTMAX", c.max}})
+            text += std::string("  9\n") + name + "\n 10\n" + value + "\n 20\n" + value + "\n 30\n"
+                    + value + "\n";
+        text += "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n";
+        if (c.line)
+            text += "  0\nLINE\n  5\n2A\n  8\n0\n 10\n0\n 20\n0\n 11\n10\n 21\n5\n";
+        text += "  0\nENDSEC\n  0\nEOF\n";
+        std::vector<std::string> leftOut;
+        std::unique_ptr<AcDbDatabase> db = opened(text, &leftOut);
+        ASSERT_NE(db, nullptr);
+        const std::vector<DxfRecord> records = dxfRecords(zhost::dxfText(db.get()));
+        const auto value = [&](const char* name, int code) {
+            for (const DxfRecord& r : records)
+                if (r.section == "HEADER" && r.type == name && !r.values(code).empty())
+                    return r.values(code).front();
+            return std::string();
+        };
+        EXPECT_EQ(value("$EXTMIN", 10), c.minX);
+        EXPECT_EQ(value("$EXTMAX", 20), c.maxY);
     }
 }

@@ -352,7 +352,8 @@ private:
     // The groups of a record as they go back into a file: strings re-coded as UTF-8, handles
     // marked for renumbering; with withoutHead, the entity's own handle and owner and the common
     // properties AcDbEntity holds are taken out.
-    std::vector<zhost::ForeignGroup> foreignGroups(TagRange tags, bool withoutHead) const;
+    std::vector<zhost::ForeignGroup> foreignGroups(TagRange tags, bool withoutHead,
+                                                   bool dimStyle = false) const;
     // Remembers which object a handle of the file names; a handle an earlier object holds too
     // is named (one of the two is saved with a new one).
     void noteHandle(const Entity& e, AcDbObjectId id);

@@ -101,8 +101,8 @@ void Builder::keepGroups(AcDbObjectId id, const Entity& e, bool wholeKept)
                 }
             }
             const bool alignment = t.code == 11 || t.code == 21 || t.code == 31;
-            if (held.count(t.code) && !(text && !aligned && alignment))
-                continue;
+            if ((held.count(t.code) && !(text && !aligned && alignment)) || t.code == 5)
+                continue; // a second handle would name another record
             out.push_back({subclass, foreignGroup(t)});
         }
     }
@@ -129,6 +129,9 @@ void Builder::keepFileParts()
             zhost::ForeignPart part{std::string(r.type), {}, std::string()};
             part.groups.reserve(r.tags.size());
             for (const Tag& t : r.tags) {
+                // A record has one handle: a second one would name another record.
+                if ((t.code == 5 || t.code == 105) && !part.handle.empty())
+                    continue;
                 if (part.handle.empty() && (t.code == 5 || t.code == 105)) {
                     part.handle = trim(t.value);
                     unsigned long long h = 0;
@@ -172,7 +175,8 @@ void Builder::keepFileParts()
     for (const auto& [name, tags] : m_parsed.otherSections) {
         std::vector<zhost::ForeignGroup> groups;
         for (const Tag& t : tags)
-            groups.push_back(foreignGroup(t));
+            if (t.code != 5 && t.code != 105) // no handles of their own: one would name another
+                groups.push_back(foreignGroup(t));
         m_kept.sections.emplace_back(name, std::move(groups));
     }
 }

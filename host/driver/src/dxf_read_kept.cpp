@@ -11,36 +11,37 @@ namespace zhost::dxfread {
 
 void Builder::noteHandle(const Entity& e, AcDbObjectId id)
 {
-    for (const Tag& t : e.body())
-        if (t.code == 5 || t.code == 105) {
-            unsigned long long h = 0;
-            if (parseHandle(t.value, h) && h != 0) {
-                const auto [at, added] = m_byHandle.emplace(h, id);
-                if (!added && at->second != id)
-                    m_leftOut.add(describe(e), "its handle is an earlier object's too; one of "
-                                               "the two is saved with a new handle");
-                m_kept.handles.emplace(id, h);
-            }
-            return;
-        }
+    // Group 105 is a dimension style's handle, a record the database does not model.
+    unsigned long long h = 0;
+    if (const Tag* t = find(e.body(), 5); t && parseHandle(t->value, h) && h != 0) {
+        const auto [at, added] = m_byHandle.emplace(h, id);
+        if (!added && at->second != id)
+            m_leftOut.add(describe(e), "its handle is an earlier object's too; one of "
+                                       "the two is saved with a new handle");
+        m_kept.handles.emplace(id, h);
+    }
 }
 
-std::vector<zhost::ForeignGroup> Builder::foreignGroups(TagRange tags, bool withoutHead) const
+std::vector<zhost::ForeignGroup> Builder::foreignGroups(TagRange tags, bool withoutHead,
+                                                        bool dimStyle) const
 {
     // The common part runs to the first subclass marker after AcDbEntity (a file without
     // markers: each common group once).
     std::set<int> taken;
     bool head = true;
-    // A dimension style's handle is 105; its 5 is an arrow block's name.
-    const bool handle105 =
-        std::any_of(tags.begin(), tags.end(), [](const Tag& t) { return t.code == 105; });
     std::vector<zhost::ForeignGroup> out;
     out.reserve(tags.size());
     for (const Tag& t : tags) {
+        // The record's handle goes out as the writer gives it; a second one (a damaged file)
+        // would name another record.
+        // A dimension style's handle is 105, its 5 an arrow block's name; no other record has
+        // a 105.
+        if (t.code == 105 || (t.code == 5 && !dimStyle))
+            continue;
         if (t.code == 100 && trim(t.value) != "AcDbEntity")
             head = false;
         if (head) {
-            const bool own = t.code == (handle105 ? 105 : 5) || t.code == 330;
+            const bool own = t.code == 330;
             const bool common = t.code == 8 || t.code == 6 || t.code == 62 || t.code == 420
                                 || t.code == 370 || t.code == 60 || t.code == 67
                                 || (t.code == 100 && trim(t.value) == "AcDbEntity");
@@ -377,13 +378,12 @@ void Builder::foreignTableRecords()
             if (e.type != name)
                 continue;
             const TagRange all{e.body().first, e.xdata().last};
-            zhost::ForeignPart part{std::string(e.type), foreignGroups(all, false), std::string()};
+            const bool dimStyle = e.type == "DIMSTYLE";
+            zhost::ForeignPart part{std::string(e.type), foreignGroups(all, false, dimStyle),
+                                    std::string()};
             addSubclassMarkers(e.type.str(), part.groups);
-            for (const Tag& t : e.body())
-                if (t.code == 5 || t.code == 105) {
-                    part.handle = trim(t.value);
-                    break;
-                }
+            if (const Tag* own = find(e.body(), dimStyle ? 105 : 5))
+                part.handle = trim(own->value);
             for (zhost::ForeignGroup& g : part.groups) {
                 unsigned long long h = 0;
                 if (g.code == 1001

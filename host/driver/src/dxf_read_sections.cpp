@@ -504,9 +504,15 @@ void Builder::blockRecords()
         defs.push_back({name});
         return defs.back();
     };
-    for (const Entity& e : table("BLOCK_RECORD"))
-        if (e.type == "BLOCK_RECORD")
-            def(textOr(e.body(), 2, L"")).record = &e;
+    for (const Entity& e : table("BLOCK_RECORD")) {
+        if (e.type != "BLOCK_RECORD")
+            continue;
+        const std::wstring name = textOr(e.body(), 2, L"");
+        if (name.empty())
+            m_leftOut.add(describe(e), "left out: a block record without a name");
+        else
+            def(name).record = &e;
+    }
     for (const Block& b : m_parsed.blocks) {
         std::wstring name = textOr(b.begin.body(), 2, L"");
         if (name.empty())

@@ -362,9 +362,15 @@ void Writer::liveKeptObjects()
             if (!m_objectGone[i] && ownerGone(objects[i]))
                 m_objectGone[i] = changed = true;
     }
+    // Each its own handle, also where the file gave two the same; links follow the first.
+    m_objectHandles.assign(objects.size(), 0);
     for (size_t i = 0; i < objects.size(); ++i)
-        if (!m_objectGone[i] && !handleKey(objects[i].handle).empty())
-            m_keptRecordHandles.emplace(handleKey(objects[i].handle), partHandle(objects[i]));
+        if (!m_objectGone[i] && !objects[i].handle.empty()) {
+            m_objectHandles[i] = partHandle(objects[i]);
+            const std::string key = handleKey(objects[i].handle);
+            if (!key.empty())
+                m_keptRecordHandles.emplace(key, m_objectHandles[i]);
+        }
 }
 
 void Writer::keptRecords(const std::vector<zhost::ForeignPart>& parts)
@@ -387,9 +393,7 @@ void Writer::keptRecords(const std::vector<zhost::ForeignPart>& parts)
             const zhost::ForeignGroup& g = groups[k];
             if (own && (g.code == 5 || g.code == 105)) {
                 own = false;
-                const auto written = m_keptRecordHandles.find(handleKey(part.handle));
-                handle(g.code,
-                       written != m_keptRecordHandles.end() ? written->second : partHandle(part));
+                handle(g.code, objects ? m_objectHandles[i] : partHandle(part));
                 continue;
             }
             if (g.code == 102)

@@ -203,6 +203,7 @@ private:
     unsigned long long m_firstNew = 1;
     std::unordered_set<unsigned long long> m_used; // kept handles given out
     std::vector<bool> m_objectGone; // of the objects kept as read, those whose owner is erased
+    std::vector<unsigned long long> m_objectHandles; // and the handle each is written with
     const std::vector<zhost::KeptGroup>* m_extras = nullptr;
     std::vector<bool> m_extraWritten;
     std::string m_subclass;
