@@ -4,21 +4,39 @@
 // fonts and every cache of the child start empty as in a new session.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace bench {
 
 constexpr const char* kChildFlag = "--zenta-child";
 
-// A child job: prepares for n items untimed, runs the timed part and returns its seconds, or a
-// negative number when it failed.
-using ChildJob = std::function<double(int n)>;
+// The processor time of the whole process (every thread), in seconds.
+inline double processCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// What a child job took: its wait and the processor time all threads spent in it (the
+// workers' included).
+struct ChildTime
+{
+    double seconds = -1;
+    double cpuSeconds = 0;
+};
+
+// A child job: prepares for n items untimed, runs the timed part and returns its times, seconds
+// negative when it failed.
+using ChildJob = std::function<ChildTime(int n)>;
 
 // When argv names a child job, runs it, prints its seconds and returns the exit code; -1 when
 // this is not a child.
@@ -29,34 +47,50 @@ inline int runChildIfAsked(int argc, char** argv, const std::map<std::string, Ch
     const auto job = jobs.find(argv[2]);
     if (job == jobs.end())
         return 2;
-    const double seconds = job->second(std::atoi(argv[3]));
-    if (seconds < 0)
+    const ChildTime time = job->second(std::atoi(argv[3]));
+    if (time.seconds < 0)
         return 1;
-    std::printf("seconds %.9f\n", seconds);
+    std::printf("seconds %.9f cpu %.9f\n", time.seconds, time.cpuSeconds);
     std::fflush(stdout);
     // The child's teardown is not the user's wait, and some of it (the drawing, the windows)
     // is slow: leave at once.
     std::_Exit(0);
 }
 
-// Runs the job in a fresh process of this program; its timed seconds, negative on failure.
-inline double secondsInChild(const std::string& job, int n)
+// Runs the job in a fresh process of this program; its times, seconds negative on failure.
+inline ChildTime timeInChild(const std::string& job, int n)
 {
+    ChildTime time;
     char self[4096];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
     if (length <= 0)
-        return -1;
+        return time;
     self[length] = '\0';
     const std::string command =
         "'" + std::string(self) + "' " + kChildFlag + " " + job + " " + std::to_string(n);
     FILE* child = ::popen(command.c_str(), "r");
     if (!child)
-        return -1;
-    double seconds = -1;
+        return time;
     char line[256];
     while (std::fgets(line, sizeof(line), child))
-        std::sscanf(line, "seconds %lf", &seconds);
-    return ::pclose(child) == 0 ? seconds : -1;
+        std::sscanf(line, "seconds %lf cpu %lf", &time.seconds, &time.cpuSeconds);
+    if (::pclose(child) != 0)
+        time.seconds = -1;
+    return time;
+}
+
+// Times `timed` as a child job: its wait and the processor time of every thread.
+template <typename Timed>
+ChildTime timeJob(Timed timed)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = processCpuSeconds();
+    const bool ok = timed();
+    ChildTime time;
+    time.cpuSeconds = processCpuSeconds() - cpu;
+    time.seconds =
+        ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1;
+    return time;
 }
 
 } // namespace bench

@@ -276,26 +276,24 @@ bool freshCatalogueCopies()
 // The child jobs of the first-time benchmark: the drawing made, then the timed part.
 // The first list of the process: every cache of the list empty, the catalogue files and the
 // library new copies that the page cache does not hold, as after a restart of the machine.
-double firstListInChild(int devices)
+bench::ChildTime firstListInChild(int devices)
 {
     drawingOf(devices);
     EquipmentListMethods::ClearCaches();
     if (!freshCatalogueCopies())
-        return -1;
-    const auto start = std::chrono::steady_clock::now();
-    const QList<EquipmentItem> list = EquipmentListMethods::GetEquipmentListFromDrawing();
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    return list.isEmpty() ? -1 : spent.count();
+        return {};
+    return bench::timeJob(
+        [] { return !EquipmentListMethods::GetEquipmentListFromDrawing().isEmpty(); });
 }
 
 // Its floor: the first walk of the process copying every attribute.
-double firstScanInChild(int devices)
+bench::ChildTime firstScanInChild(int devices)
 {
     AcDbDatabase* db = drawingOf(devices);
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(bench::copyAttributesWalk(db));
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    return spent.count();
+    return bench::timeJob([db] {
+        benchmark::DoNotOptimize(bench::copyAttributesWalk(db));
+        return true;
+    });
 }
 
 // The first list of a session as the user meets it: each repetition in a fresh process (heap,
@@ -306,22 +304,26 @@ void BM_EquipmentListFirstBuild(benchmark::State& state)
     const int devices = static_cast<int>(state.range(0));
     double floorSeconds = 0;
     double listSeconds = 0;
+    double listCpu = 0;
     for (auto _ : state) {
-        const double floor = bench::secondsInChild("first-scan", devices);
-        const double list = bench::secondsInChild("first-list", devices);
-        if (floor < 0 || list < 0) {
+        const bench::ChildTime floor = bench::timeInChild("first-scan", devices);
+        const bench::ChildTime list = bench::timeInChild("first-list", devices);
+        if (floor.seconds < 0 || list.seconds < 0) {
             state.SkipWithError("a child process failed");
             break;
         }
-        state.SetIterationTime(list);
-        floorSeconds += floor;
-        listSeconds += list;
+        state.SetIterationTime(list.seconds);
+        floorSeconds += floor.seconds;
+        listSeconds += list.seconds;
+        listCpu += list.cpuSeconds;
     }
+    const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
     if (floorSeconds > 0) {
-        state.counters["floor_ms"] =
-            floorSeconds * 1000.0 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+        state.counters["floor_ms"] = floorSeconds * 1000.0 / n;
         state.counters["floor_ratio"] = listSeconds / floorSeconds;
     }
+    // The processor time of every thread of the list, the catalogue workers' included.
+    state.counters["cpu_ms"] = listCpu * 1000.0 / n;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -290,53 +290,60 @@ QApplication* childApplication()
 }
 
 // The window's first opening in the session, every list cache empty.
-double firstOpenInChild(int devices)
+bench::ChildTime firstOpenInChild(int devices)
 {
     childApplication();
     schemesDrawing(devices);
     EquipmentListMethods::ClearCaches();
     const QString folder = QDir::homePath() + "/";
-    const auto start = Clock::now();
-    auto* window = new SchemesManager(folder, nullptr);
-    window->show();
-    QCoreApplication::processEvents();
-    return secondsSince(start);
+    return bench::timeJob([&folder] {
+        auto* window = new SchemesManager(folder, nullptr);
+        window->show();
+        QCoreApplication::processEvents();
+        return true;
+    });
 }
 
 // Its floor: the same rows, read before the timing, shown the plain way for the first time.
-double plainFirstFillInChild(int devices)
+bench::ChildTime plainFirstFillInChild(int devices)
 {
     childApplication();
     schemesDrawing(devices);
     const Rows rows = readRows();
-    const auto start = Clock::now();
-    showPlainTables(rows);
-    return secondsSince(start);
+    return bench::timeJob([&rows] {
+        showPlainTables(rows);
+        return true;
+    });
 }
 
 // The first opening of a session as the user meets it: each repetition in a fresh process,
-// beside the plain tables' first fill in another fresh process (`floor_ms`, `floor_ratio`).
+// beside the plain tables' first fill in another fresh process (`floor_ms`, `floor_ratio`);
+// `cpu_ms` is the processor time of every thread of the opening, the catalogue workers'
+// included.
 void BM_SchemesFirstOpen(benchmark::State& state)
 {
     const int devices = static_cast<int>(state.range(0));
     double floorSeconds = 0;
     double openSeconds = 0;
+    double openCpu = 0;
     for (auto _ : state) {
-        const double floor = bench::secondsInChild("plain-first-fill", devices);
-        const double open = bench::secondsInChild("first-open", devices);
-        if (floor < 0 || open < 0) {
+        const bench::ChildTime floor = bench::timeInChild("plain-first-fill", devices);
+        const bench::ChildTime open = bench::timeInChild("first-open", devices);
+        if (floor.seconds < 0 || open.seconds < 0) {
             state.SkipWithError("a child process failed");
             break;
         }
-        state.SetIterationTime(open);
-        floorSeconds += floor;
-        openSeconds += open;
+        state.SetIterationTime(open.seconds);
+        floorSeconds += floor.seconds;
+        openSeconds += open.seconds;
+        openCpu += open.cpuSeconds;
     }
+    const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
     if (floorSeconds > 0) {
-        state.counters["floor_ms"] =
-            floorSeconds * 1000.0 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+        state.counters["floor_ms"] = floorSeconds * 1000.0 / n;
         state.counters["floor_ratio"] = openSeconds / floorSeconds;
     }
+    state.counters["cpu_ms"] = openCpu * 1000.0 / n;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -486,6 +486,12 @@ TEST_F(Workbooks, AValueTooLongForACellStopsTheExportNamingRowAndColumn)
                                                      {"Weight"}, {"Notes"}, &failure));
     EXPECT_TRUE(failure.startsWith("Row 3, column \"Notes\"")) << failure.toStdString();
     EXPECT_EQ(exporttest::fileBytes(file("equipment.xlsx")), equipmentBefore);
+    // A looked-up column whose name is too long for its header cell: the header row.
+    failure.clear();
+    EXPECT_FALSE(ExcelExport::WriteEquipmentWorkbook(file("equipment.xlsx"), {plain},
+                                                     {std::string(40000, 'h')}, {}, &failure));
+    EXPECT_TRUE(failure.startsWith("Row 1, column \"hhh")) << failure.left(80).toStdString();
+    EXPECT_EQ(exporttest::fileBytes(file("equipment.xlsx")), equipmentBefore);
     // No temporary file is left behind.
     EXPECT_EQ(QDir(path("long")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{"cables.xlsx", "equipment.xlsx", "longest.xlsx"}));

@@ -109,6 +109,9 @@ void scanCatalogue(const std::string& path, CatalogueVisitor& visitor)
         return;
     }
     sqlite3* db = connection.db();
+    // The tables are read once, front to back: a few pages of cache, reused page after page,
+    // instead of up to 2 MB of buffers each worker allocates, touches and frees for every file.
+    sqlite3_exec(db, "PRAGMA cache_size=16;", nullptr, nullptr, nullptr);
     // The read starts here: the schema and the three tables are read from one committed state.
     if (sqlite3_exec(db, "BEGIN; PRAGMA schema_version;", nullptr, nullptr, nullptr) != SQLITE_OK) {
         if (lockedOut(db))
