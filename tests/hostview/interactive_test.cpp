@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -1508,11 +1509,24 @@ TEST_F(InteractivePlugin, RefusedMarkCablesLeavesTheDrawingUnchanged)
     QWidget* marking = openMarkCables(2);
     ASSERT_NE(marking, nullptr);
     answers({"21,-7", "23,-5", "enter", "177,-7", "179,-5", "enter"});
-    auto refused = zentatest::clickInNextModal(
-        QStringLiteral("OK"), QStringLiteral("Duplicate element"),
-        QStringLiteral("The cable number C2 already exists. Operation stopped"));
+    QString titleWhileAsked;
+    std::vector<std::string> markersWhileAsked;
+    auto refused = zentatest::answerNextModal([&](QWidget* box) {
+        // The refusal is shown while the markers of both ends stand: they are no change.
+        QTest::qWait(250);
+        titleWhileAsked = window->windowTitle();
+        markersWhileAsked = circleCentres();
+        auto* message = qobject_cast<QMessageBox*>(box);
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->windowTitle(), QStringLiteral("Duplicate element"));
+        EXPECT_TRUE(message->text().contains(
+            QStringLiteral("The cable number C2 already exists. Operation stopped")));
+        message->button(QMessageBox::Ok)->click();
+    });
     clickArrows(marking);
     EXPECT_TRUE(refused->answered);
+    EXPECT_EQ(markersWhileAsked.size(), 2u);
+    EXPECT_EQ(titleWhileAsked.toStdString(), "ZENTA host - Drawing1.dxf");
     EXPECT_EQ(unplannedPrompts, 0);
     EXPECT_FALSE(zhost::isDocumentModified(document()));
     QTest::qWait(250); // the title follows the drawing at the session's next tick
