@@ -270,7 +270,7 @@ void BM_WheelNotch(benchmark::State& state)
 void registerAll()
 {
     if (bench::smokeRun())
-        g_devices = 300;
+        g_devices = 100;
     for (const auto& [name, function] :
          std::vector<std::pair<const char*, void (*)(benchmark::State&)>>{
              {"BM_FullRender", BM_FullRender},

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -434,6 +435,22 @@ TEST_F(InteractiveView, ClickPicksTheEntityUnderTheCursor)
     const std::string at = view()->pointText(view()->toWorld(QPointF(pixelOf(view(), 25, 20.1))));
     EXPECT_NE(zhost::transcript().find("Select objects: pick " + at + "\n"), std::string::npos)
         << zhost::transcript();
+
+    // A typed point picks what a click there would: within the pick box's few pixels (2 and 6
+    // pixels off the line at 8 pixels a unit).
+    for (const auto& [typed, picked] : std::vector<std::pair<QString, bool>>{
+             {QStringLiteral("25,20.25"), true}, {QStringLiteral("25,20.75"), false}}) {
+        seen() = Seen();
+        then([this, typed = typed](const zhost::InputRequest&) {
+            QTest::keyClicks(input(), typed);
+            QTest::keyClick(input(), Qt::Key_Return);
+        });
+        then([this](const zhost::InputRequest&) { QTest::keyClick(input(), Qt::Key_Return); });
+        zhost::setPickBox(1.0); // as a script leaves it
+        session->runLine(QStringLiteral("hvselect"));
+        EXPECT_EQ(seen().selected.size(), picked ? 1u : 0u) << typed.toStdString();
+    }
+    EXPECT_EQ(unplannedPrompts, 0);
 }
 
 TEST_F(InteractiveView, JigFollowsTheCursorAndAClickPlacesIt)
@@ -646,6 +663,61 @@ TEST_F(InteractiveView, PromptsAndDragSamplesDrawOverThePictureAlreadyMade)
     view()->grab();
     EXPECT_NEAR(view()->scale(), scale * 1.2 * 1.2 * 1.2, scale * 1e-9);
     EXPECT_EQ(view()->renders() - beforeZoom, 1);
+}
+
+TEST_F(InteractiveView, EveryViewChangeShowsTheDrawingAnew)
+{
+    append(line(20, 20, 30, 20));
+    view()->grab();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const QPointF cursor(300, 200);
+    const Case cases[] = {
+        {"Home", [this] { QTest::keyClick(view(), Qt::Key_Home); }},
+        {"Page Up", [this] { QTest::keyClick(view(), Qt::Key_PageUp); }},
+        {"arrow key", [this] { QTest::keyClick(view(), Qt::Key_Left); }},
+        {"middle drag",
+         [this] {
+             QTest::mousePress(view(), Qt::MiddleButton, Qt::NoModifier, QPoint(300, 300));
+             QTest::mouseMove(view(), QPoint(340, 310));
+             QTest::mouseRelease(view(), Qt::MiddleButton, Qt::NoModifier, QPoint(340, 310));
+         }},
+        {"wheel",
+         [&] {
+             QWheelEvent wheel(cursor, view()->mapToGlobal(cursor), QPoint(), QPoint(0, -120),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(view(), &wheel);
+         }},
+        {"Zoom Extents", [this] { window->zoomExtentsAction()->trigger(); }},
+    };
+    view()->setFocus();
+    for (const Case& c : cases) {
+        const long before = view()->renders();
+        c.change();
+        const QImage shot = view()->grab().toImage();
+        EXPECT_EQ(view()->renders() - before, 1) << c.what;
+        // The line where the view now shows it.
+        EXPECT_TRUE(colorNear(shot, view()->toView(QPointF(25, 20)), QColor(0, 0, 0), 1)) << c.what;
+    }
+
+    // A command that draws shows its drawing by itself, without a cursor move.
+    const long before = view()->renders();
+    then([this](const zhost::InputRequest&) {
+        QTest::keyClicks(input(), QStringLiteral("22,24"));
+        QTest::keyClick(input(), Qt::Key_Return);
+    });
+    then([this](const zhost::InputRequest&) {
+        QTest::keyClicks(input(), QStringLiteral("28,24"));
+        QTest::keyClick(input(), Qt::Key_Return);
+    });
+    then([this](const zhost::InputRequest&) { QTest::keyClick(input(), Qt::Key_Return); });
+    session->runLine(QStringLiteral("PLINE"));
+    QApplication::processEvents();
+    EXPECT_EQ(view()->renders() - before, 1);
+    EXPECT_EQ(unplannedPrompts, 0);
 }
 
 TEST_F(InteractiveView, RegenallRedrawsWhatChangedOutsideACommand)
@@ -1053,6 +1125,20 @@ TEST_F(InteractiveView, LinesTypedAheadAreTakenInOrder)
     EXPECT_EQ(seen().count, 1);
     EXPECT_EQ(unplannedPrompts, 0);
     EXPECT_EQ(requests.size(), 2u) << "every later prompt was answered by a line typed ahead";
+
+    // Closing the window drops what was typed ahead.
+    QApplication::setQuitOnLastWindowClosed(false);
+    zhost::markDocumentSaved(document());
+    seen() = Seen();
+    then([&](const zhost::InputRequest&) {
+        typeAhead({"5,5", "hvcount"});
+        window->close();
+    });
+    session->runLine(QStringLiteral("HVPOINT"));
+    for (int i = 0; i < 20 && window->isVisible(); ++i)
+        QTest::qWait(20);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(seen().count, 0);
 }
 
 TEST_F(InteractiveView, EditingKeysAfterAClickInTheViewReachTheCommandLine)
@@ -1212,6 +1298,7 @@ TEST_F(InteractiveView, SelectionCornersAreNeverSnappedWhoeverAsksForThem)
     const Case cases[] = {
         {L"\nPick a point: ", true},
         {L"\nSpecify start point: ", true},
+        {L"", true},
         {L"\nSelect the connectors on one side and press Enter", false},
         {L"Select the connectors on the output side and press Enter", false},
         {L"\nSpecify first corner: ", false},
@@ -1422,11 +1509,24 @@ TEST_F(InteractivePlugin, RefusedMarkCablesLeavesTheDrawingUnchanged)
     QWidget* marking = openMarkCables(2);
     ASSERT_NE(marking, nullptr);
     answers({"21,-7", "23,-5", "enter", "177,-7", "179,-5", "enter"});
-    auto refused = zentatest::clickInNextModal(
-        QStringLiteral("OK"), QStringLiteral("Duplicate element"),
-        QStringLiteral("The cable number C2 already exists. Operation stopped"));
+    QString titleWhileAsked;
+    std::vector<std::string> markersWhileAsked;
+    auto refused = zentatest::answerNextModal([&](QWidget* box) {
+        // The refusal is shown while the markers of both ends stand: they are no change.
+        QTest::qWait(250);
+        titleWhileAsked = window->windowTitle();
+        markersWhileAsked = circleCentres();
+        auto* message = qobject_cast<QMessageBox*>(box);
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->windowTitle(), QStringLiteral("Duplicate element"));
+        EXPECT_TRUE(message->text().contains(
+            QStringLiteral("The cable number C2 already exists. Operation stopped")));
+        message->button(QMessageBox::Ok)->click();
+    });
     clickArrows(marking);
     EXPECT_TRUE(refused->answered);
+    EXPECT_EQ(markersWhileAsked.size(), 2u);
+    EXPECT_EQ(titleWhileAsked.toStdString(), "ZENTA host - Drawing1.dxf");
     EXPECT_EQ(unplannedPrompts, 0);
     EXPECT_FALSE(zhost::isDocumentModified(document()));
     QTest::qWait(250); // the title follows the drawing at the session's next tick

@@ -211,10 +211,11 @@ bool InteractiveSession::settleChanges()
 
 void InteractiveSession::updateTitle()
 {
-    // While a command runs or a prompt waits the drawing may hold what the operation draws for
-    // a moment and erases again (MarkCables' connector circles), which is no change: the title
-    // follows the drawing between operations only.
-    if (m_running || m_waiting)
+    // While a command runs, a prompt waits or a modal window is up (a window's operation may
+    // ask in the middle of its work) the drawing may hold what the operation draws for a moment
+    // and erases again (MarkCables' connector circles), which is no change: the title follows
+    // the drawing between operations only.
+    if (m_running || m_waiting || QApplication::activeModalWidget())
         return;
     AcApDocument* doc = zhost::currentDocument();
     QString title = QStringLiteral("ZENTA host");
