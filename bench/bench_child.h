@@ -4,6 +4,7 @@
 // fonts and every cache of the child start empty as in a new session.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 
 #include <time.h>
 #include <unistd.h>
+
+#include <benchmark/benchmark.h>
 
 namespace bench {
 
@@ -91,6 +94,37 @@ ChildTime timeJob(Timed timed)
     time.seconds =
         ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1;
     return time;
+}
+
+// Each repetition times `job` in a fresh process, beside `floorJob` in another fresh process:
+// `floor_ms`, `floor_ratio`, and `cpu_ms`, the processor time of every thread of the job (the
+// catalogue workers' included).
+inline void timeFirstBesideFloor(benchmark::State& state, const std::string& floorJob,
+                                 const std::string& job)
+{
+    const int n = static_cast<int>(state.range(0));
+    double floorSeconds = 0;
+    double jobSeconds = 0;
+    double jobCpu = 0;
+    for (auto _ : state) {
+        const ChildTime floor = timeInChild(floorJob, n);
+        const ChildTime timed = timeInChild(job, n);
+        if (floor.seconds < 0 || timed.seconds < 0) {
+            state.SkipWithError("a child process failed");
+            break;
+        }
+        state.SetIterationTime(timed.seconds);
+        floorSeconds += floor.seconds;
+        jobSeconds += timed.seconds;
+        jobCpu += timed.cpuSeconds;
+    }
+    const double repetitions = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    if (floorSeconds > 0) {
+        state.counters["floor_ms"] = floorSeconds * 1000.0 / repetitions;
+        state.counters["floor_ratio"] = jobSeconds / floorSeconds;
+    }
+    state.counters["cpu_ms"] = jobCpu * 1000.0 / repetitions;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 } // namespace bench

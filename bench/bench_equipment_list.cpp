@@ -301,30 +301,7 @@ bench::ChildTime firstScanInChild(int devices)
 // (`floor_ms`, `floor_ratio`).
 void BM_EquipmentListFirstBuild(benchmark::State& state)
 {
-    const int devices = static_cast<int>(state.range(0));
-    double floorSeconds = 0;
-    double listSeconds = 0;
-    double listCpu = 0;
-    for (auto _ : state) {
-        const bench::ChildTime floor = bench::timeInChild("first-scan", devices);
-        const bench::ChildTime list = bench::timeInChild("first-list", devices);
-        if (floor.seconds < 0 || list.seconds < 0) {
-            state.SkipWithError("a child process failed");
-            break;
-        }
-        state.SetIterationTime(list.seconds);
-        floorSeconds += floor.seconds;
-        listSeconds += list.seconds;
-        listCpu += list.cpuSeconds;
-    }
-    const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    if (floorSeconds > 0) {
-        state.counters["floor_ms"] = floorSeconds * 1000.0 / n;
-        state.counters["floor_ratio"] = listSeconds / floorSeconds;
-    }
-    // The processor time of every thread of the list, the catalogue workers' included.
-    state.counters["cpu_ms"] = listCpu * 1000.0 / n;
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    bench::timeFirstBesideFloor(state, "first-scan", "first-list");
 }
 
 // The record of device `device` as the equipment table gives it.

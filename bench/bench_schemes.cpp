@@ -322,29 +322,7 @@ bench::ChildTime plainFirstFillInChild(int devices)
 // included.
 void BM_SchemesFirstOpen(benchmark::State& state)
 {
-    const int devices = static_cast<int>(state.range(0));
-    double floorSeconds = 0;
-    double openSeconds = 0;
-    double openCpu = 0;
-    for (auto _ : state) {
-        const bench::ChildTime floor = bench::timeInChild("plain-first-fill", devices);
-        const bench::ChildTime open = bench::timeInChild("first-open", devices);
-        if (floor.seconds < 0 || open.seconds < 0) {
-            state.SkipWithError("a child process failed");
-            break;
-        }
-        state.SetIterationTime(open.seconds);
-        floorSeconds += floor.seconds;
-        openSeconds += open.seconds;
-        openCpu += open.cpuSeconds;
-    }
-    const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    if (floorSeconds > 0) {
-        state.counters["floor_ms"] = floorSeconds * 1000.0 / n;
-        state.counters["floor_ratio"] = openSeconds / floorSeconds;
-    }
-    state.counters["cpu_ms"] = openCpu * 1000.0 / n;
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    bench::timeFirstBesideFloor(state, "plain-first-fill", "first-open");
 }
 
 // The window on the drawing of n devices, its tables by name.

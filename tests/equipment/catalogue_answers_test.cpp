@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@
 #include "SampleCatalogue.h"
 #include "equipment_support.h"
 #include "equipmentlistreference.h"
-#include "timebound.h"
+#include "watchdog.h"
 #include "zentatest.h"
 
 using namespace eqdraw;
@@ -70,26 +71,19 @@ protected:
     }
 
     // Both readers on the drawing, twice for the fast one (the second answers from what the
-    // first kept); in a child process stopped after a while, so a build that never ends fails.
+    // first kept); a build that never ends ends the test binary within a minute.
     static void expectSameRowsWithinTime(const std::string& what)
     {
-        const zentatest::TimeBoundRun run = zentatest::runWithinTime(
-            [] {
-                const std::vector<std::string> plain =
-                    fullTexts(reference::GetEquipmentListFromDrawingPlain());
-                for (int build = 0; build < 2; ++build)
-                    if (fullTexts(EquipmentListMethods::GetEquipmentListFromDrawing()) != plain)
-                        return 1;
-                return 0;
-            },
-            60);
-        ASSERT_TRUE(run.finished) << what << ": the list was not built within 60 s";
-        if (run.exitCode != 0) {
-            // The child said they differ: show how.
-            const std::vector<std::string> plain =
-                fullTexts(reference::GetEquipmentListFromDrawingPlain());
-            EXPECT_EQ(fullTexts(EquipmentListMethods::GetEquipmentListFromDrawing()), plain)
-                << what;
+        const std::vector<std::string> plain =
+            fullTexts(reference::GetEquipmentListFromDrawingPlain());
+        for (int build = 0; build < 2; ++build) {
+            std::vector<std::string> fast;
+            {
+                const zentatest::Watchdog watchdog(std::chrono::seconds(60),
+                                                   "the equipment list: " + what);
+                fast = fullTexts(EquipmentListMethods::GetEquipmentListFromDrawing());
+            }
+            EXPECT_EQ(fast, plain) << what << ", build " << build + 1;
         }
     }
 };

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,26 +14,26 @@
 
 #include "Classes/EquipmentList/FirstRowTable.h"
 #include "firstrowtable_reference.h"
+#include "watchdog.h"
 
 using zenta::equipmentlist::FirstRowTable;
 using zentatest::firstrows::KeySource;
 
 namespace {
 
-// The table compared with the map on the source, every stored key and `missing` asked; the test
-// fails, and does not wait, when the work does not end within seconds.
+// The table compared with the map on the source, every stored key and `missing` asked; a table
+// that never answers ends the test binary within seconds.
 void expectSameAnswers(const KeySource& source, const std::vector<std::string>& missing,
                        const std::string& what)
 {
     std::vector<std::string> asked = source.storedKeys();
     asked.insert(asked.end(), missing.begin(), missing.end());
-    auto work = std::async(std::launch::async, [&] { return source.tableAnswers(asked, 3); });
-    if (work.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        ADD_FAILURE() << what << ": the table did not answer within 20 s";
-        std::fflush(nullptr);
-        std::_Exit(1); // the thread cannot be stopped
+    std::vector<std::pair<long, long>> answers;
+    {
+        const zentatest::Watchdog watchdog(std::chrono::seconds(20), "the answer table: " + what);
+        answers = source.tableAnswers(asked, 3);
     }
-    EXPECT_EQ(work.get(), source.referenceAnswers(asked)) << what;
+    EXPECT_EQ(answers, source.referenceAnswers(asked)) << what;
 }
 
 struct KeySet
