@@ -91,6 +91,28 @@ TEST_F(Labels, OnlyRoutesDrawnTowardsTheReferenceAreReversed)
     EXPECT_EQ(cableNumbers(), (std::vector<std::string>{"C01", "C02"}));
 }
 
+// Routes that leave the reference at one height are numbered in the order they were selected,
+// whichever that is.
+TEST_F(Labels, RoutesLeavingAtOneHeightAreNumberedInSelectionOrderToDec2First)
+{
+    addCable(22, -6, 178, -46);
+    addCable(22, -6, 178, -6);
+    answer(19, -6);
+    AutoCAD_Create::CreateLabel("C", "1", "", "OUT", false);
+    EXPECT_EQ(labelTexts(database()),
+              (std::vector<std::string>{"C01@27,-4", "C01@165,-44", "C02@27,-4", "C02@165,-4"}));
+}
+
+TEST_F(Labels, RoutesLeavingAtOneHeightAreNumberedInSelectionOrderToDec1First)
+{
+    addCable(22, -6, 178, -6);
+    addCable(22, -6, 178, -46);
+    answer(19, -6);
+    AutoCAD_Create::CreateLabel("C", "1", "", "OUT", false);
+    EXPECT_EQ(labelTexts(database()),
+              (std::vector<std::string>{"C01@27,-4", "C01@165,-4", "C02@27,-4", "C02@165,-44"}));
+}
+
 TEST_F(Labels, InSideWantsTheEndAtTheReferenceBlock)
 {
     // DEC1 is the reference; one cable arrives at it, one is drawn away from it.
