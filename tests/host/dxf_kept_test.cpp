@@ -1102,6 +1102,7 @@ TEST_F(DxfKept, DamagedFilesNeverGiveOneHandleToTwoRecords)
         const char* name;
         std::string entities, objects, other;
         std::vector<std::string> leftOut;
+        std::string tables = {};
     };
     const std::vector<Case> cases = {
         {"two objects under one handle",
@@ -1134,6 +1135,12 @@ TEST_F(DxfKept, DamagedFilesNeverGiveOneHandleToTwoRecords)
          "",
          "",
          {"BLOCK_RECORD \"\" (line 19, handle 1F): left out: a block record without a name"}},
+        {"the host's own application under a handle that is no number",
+         "  0\nLINE\n  5\n1\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n",
+         "",
+         "",
+         {},
+         "  0\nTABLE\n  2\nAPPID\n  0\nAPPID\n  5\nZZ\n  2\nACAD\n 70\n0\n  0\nENDTAB\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1141,6 +1148,8 @@ TEST_F(DxfKept, DamagedFilesNeverGiveOneHandleToTwoRecords)
         if (c.leftOut.size() == 1)
             text += "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nBLOCK_RECORD\n"
                     "  0\nBLOCK_RECORD\n  5\n1F\n  2\n\n  0\nENDTAB\n  0\nENDSEC\n";
+        if (!c.tables.empty())
+            text += "  0\nSECTION\n  2\nTABLES\n" + c.tables + "  0\nENDSEC\n";
         text += "  0\nSECTION\n  2\nENTITIES\n" + c.entities + "  0\nENDSEC\n";
         if (!c.objects.empty())
             text += "  0\nSECTION\n  2\nOBJECTS\n" + c.objects + "  0\nENDSEC\n";
