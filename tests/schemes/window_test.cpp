@@ -63,6 +63,22 @@ protected:
         return zentatest::namedChild<T>(m_window.get(), name);
     }
     QString databasePath() const { return m_folder + "/ZentaParameters.sqlite3"; }
+    // Opens the window on a project database it must refuse: the "Warning" box names the file
+    // and `reason`, and nothing reads or writes the file afterwards.
+    void openRefusingTheProjectDatabase(const char* reason)
+    {
+        auto box = zentatest::clickInNextModal("OK", "Warning", reason);
+        SchemesManager* w = open();
+        EXPECT_TRUE(box->answered);
+        EXPECT_TRUE(box->text.contains(QDir::toNativeSeparators(databasePath())));
+        ProjectDatabase::AddName(databasePath(), "Floor");
+        ProjectDatabase::SaveValues(databasePath(), {"CAM1", "M", "X"}, {{"Floor", "1"}});
+        EXPECT_TRUE(ProjectDatabase::Names(databasePath()).isEmpty());
+        const QList<EquipmentItem> rows = w->EquipmentForExport();
+        EXPECT_FALSE(rows.isEmpty());
+        for (const EquipmentItem& row : rows)
+            EXPECT_TRUE(row.projectAttributes.empty());
+    }
 
     QString m_folder;
     std::unique_ptr<SchemesManager> m_window;
@@ -408,20 +424,8 @@ TEST_F(SchemesWindowTest, OnlyARegularFileHoldingNoOtherTablesServesAsTheProject
             continue; // this machine cannot make a file refuse writes
         }
         const QByteArray bytes = fileBytes(databasePath());
-        auto box = zentatest::clickInNextModal("OK", "Warning", c.message);
-        SchemesManager* w = open();
-        EXPECT_TRUE(box->answered);
-        EXPECT_TRUE(box->text.contains(QDir::toNativeSeparators(databasePath())));
-
-        // Nothing reads it or writes to it afterwards.
+        openRefusingTheProjectDatabase(c.message);
         child<QPushButton>("ScanAgainBtn"); // the window still opens whole
-        ProjectDatabase::AddName(databasePath(), "Floor");
-        ProjectDatabase::SaveValues(databasePath(), {"CAM1", "M", "X"}, {{"Floor", "1"}});
-        EXPECT_TRUE(ProjectDatabase::Names(databasePath()).isEmpty());
-        const QList<EquipmentItem> rows = w->EquipmentForExport();
-        EXPECT_FALSE(rows.isEmpty());
-        for (const EquipmentItem& row : rows)
-            EXPECT_TRUE(row.projectAttributes.empty());
         EXPECT_EQ(tablesOf(catalogue), catalogueTables);
         EXPECT_FALSE(QFile::exists(tempDir() + "/nowhere.sqlite3"));
         EXPECT_EQ(fileBytes(databasePath()), bytes);
@@ -575,20 +579,7 @@ TEST_F(SchemesWindowTest, APageDamagedAnywhereInTheProjectDatabaseGivesTheWarnin
             ASSERT_EQ(file.write(damaged), damaged.size());
         }
 
-        auto box = zentatest::clickInNextModal("OK", "Warning",
-                                               "cannot be used: database disk image is malformed");
-        SchemesManager* w = open();
-        EXPECT_TRUE(box->answered);
-        EXPECT_TRUE(box->text.contains(QDir::toNativeSeparators(databasePath())));
-
-        // Nothing reads it or writes to it afterwards.
-        ProjectDatabase::AddName(databasePath(), "Floor");
-        ProjectDatabase::SaveValues(databasePath(), {"CAM1", "M", "X"}, {{"Floor", "1"}});
-        EXPECT_TRUE(ProjectDatabase::Names(databasePath()).isEmpty());
-        const QList<EquipmentItem> rows = w->EquipmentForExport();
-        EXPECT_FALSE(rows.isEmpty());
-        for (const EquipmentItem& row : rows)
-            EXPECT_TRUE(row.projectAttributes.empty());
+        openRefusingTheProjectDatabase("cannot be used: database disk image is malformed");
         EXPECT_EQ(fileBytes(databasePath()), damaged);
         m_window.reset();
     }
