@@ -20,7 +20,9 @@
 #include <sqlite3.h>
 
 #include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/EquipmentList/CatalogueScan.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
+#include "Classes/Platform/Workers.h"
 #include "Classes/Schemes/SchemesListEdits.h"
 #include "arxhost.h"
 #include "bench_catalogues.h"
@@ -296,12 +298,53 @@ bench::ChildTime firstScanInChild(int devices)
     });
 }
 
+// What no first list can go below: the catalogue files, new copies as above, read through
+// SQLite row by row on the list's worker threads, nothing of a row kept.
+class ReadOnlyVisitor : public CatalogueVisitor
+{
+public:
+    void file(const std::string&, bool) override {}
+    void device(const CatalogueRow& row) override { m_bytes += row.model.size(); }
+    void option(const CatalogueRow& row) override { m_bytes += row.model.size(); }
+    void locked(const std::string&) override {}
+    size_t bytes() const { return m_bytes; }
+
+private:
+    size_t m_bytes = 0;
+};
+
+bench::ChildTime catalogueReadInChild(int devices)
+{
+    // The drawing is made as for the list, so the process starts from the same heap.
+    drawingOf(devices);
+    if (!freshCatalogueCopies())
+        return {};
+    return bench::timeJob([] {
+        const std::vector<std::string> files = SqliteMethods::CatalogueFiles();
+        std::vector<ReadOnlyVisitor> visitors(files.size());
+        std::vector<std::pair<std::string, CatalogueVisitor*>> work;
+        for (size_t i = 0; i < files.size(); ++i)
+            work.emplace_back(files[i], &visitors[i]);
+        ScanCatalogues(work, BackgroundThreads());
+        size_t bytes = 0;
+        for (const ReadOnlyVisitor& visitor : visitors)
+            bytes += visitor.bytes();
+        return bytes > 0;
+    });
+}
+
 // The first list of a session as the user meets it: each repetition in a fresh process (heap,
 // worker arenas and caches new), beside the floor walk's first run in another fresh process
 // (`floor_ms`, `floor_ratio`).
 void BM_EquipmentListFirstBuild(benchmark::State& state)
 {
     bench::timeFirstBesideFloor(state, "first-scan", "first-list");
+}
+
+// The first list beside the catalogue read alone, each in a fresh process.
+void BM_EquipmentListFirstBuildOverCatalogueRead(benchmark::State& state)
+{
+    bench::timeFirstBesideFloor(state, "catalogue-read", "first-list");
 }
 
 // The record of device `device` as the equipment table gives it.
@@ -393,6 +436,13 @@ void registerAll()
                 ->UseManualTime()
                 ->Iterations(bench::smokeRun() ? 1 : 5)
                 ->Unit(benchmark::kMillisecond);
+        if (size == 1000)
+            benchmark::RegisterBenchmark("BM_EquipmentListFirstBuildOverCatalogueRead",
+                                         BM_EquipmentListFirstBuildOverCatalogueRead)
+                ->Arg(size)
+                ->UseManualTime()
+                ->Iterations(bench::smokeRun() ? 1 : 5)
+                ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_RenameOneDevice", BM_RenameOneDevice)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond);
@@ -415,8 +465,10 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
-    const int child = bench::runChildIfAsked(
-        argc, argv, {{"first-list", firstListInChild}, {"first-scan", firstScanInChild}});
+    const int child = bench::runChildIfAsked(argc, argv,
+                                             {{"first-list", firstListInChild},
+                                              {"first-scan", firstScanInChild},
+                                              {"catalogue-read", catalogueReadInChild}});
     if (child >= 0)
         return child;
     const bench::TemporaryHome home;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -63,23 +64,29 @@ void startKey(std::string& key, Kind kind, std::string_view owner)
 class CatalogueFileRows : public CatalogueVisitor
 {
 public:
-    struct Span
-    {
-        size_t at = 0;
-        size_t size = 0;
-    };
+    // A row's key and its texts stand one after the other in the file's text: 32 bytes a row,
+    // for a first list writes every row into memory the process has not touched yet.
     struct Row
     {
         uint64_t hash = 0;
-        Span key;
-        Span texts[3];
+        uint32_t at = 0;
+        uint32_t keySize = 0;
+        uint32_t textSizes[3] = {};
     };
 
     bool opened() const { return m_opened; }
     bool isLocked() const { return m_locked; }
     const std::string& stem() const { return m_stem; }
     const std::vector<Row>& rows() const { return m_rows; }
-    std::string_view view(Span span) const { return {m_text.data() + span.at, span.size}; }
+    std::string_view key(const Row& row) const { return {m_text.data() + row.at, row.keySize}; }
+    void texts(const Row& row, std::string_view (&found)[3]) const
+    {
+        const char* at = m_text.data() + row.at + row.keySize;
+        for (size_t i = 0; i < 3; ++i) {
+            found[i] = {at, row.textSizes[i]};
+            at += row.textSizes[i];
+        }
+    }
 
     void file(const std::string& path, bool hasSizes) override
     {
@@ -128,21 +135,21 @@ private:
              std::initializer_list<std::string_view> texts)
     {
         // The key is made where it is kept.
-        Row& row = m_rows.emplace_back();
-        row.key.at = m_text.size();
+        const size_t at = m_text.size();
         appendKey(m_text, kind, owner);
         m_text.append(name);
-        row.key.size = m_text.size() - row.key.at;
-        row.hash = std::hash<std::string_view>()(view(row.key));
+        const size_t keySize = m_text.size() - at;
+        Row& row = m_rows.emplace_back();
+        row.at = static_cast<uint32_t>(at);
+        row.keySize = static_cast<uint32_t>(keySize);
         size_t i = 0;
-        for (std::string_view text : texts)
-            row.texts[i++] = keep(text);
-    }
-    Span keep(std::string_view text)
-    {
-        const Span span{m_text.size(), text.size()};
-        m_text.append(text);
-        return span;
+        for (std::string_view text : texts) {
+            m_text.append(text);
+            row.textSizes[i++] = static_cast<uint32_t>(text.size());
+        }
+        if (m_text.size() > UINT32_MAX)
+            throw std::length_error("catalogue file too large");
+        row.hash = std::hash<std::string_view>()(key(row));
     }
 
     // About the bytes of a catalogue file per row of its three tables.
@@ -174,7 +181,7 @@ public:
     std::string_view key(size_t file, size_t row) const
     {
         const CatalogueFileRows& rows = *m_files[file];
-        return rows.view(rows.rows()[row].key);
+        return rows.key(rows.rows()[row]);
     }
 
 private:
@@ -219,9 +226,7 @@ const std::string_view* CatalogueAnswers::texts(char kind, std::string_view owne
     if (!slot)
         return nullptr;
     const CatalogueFileRows& file = *m_files[slot->file - 1];
-    const CatalogueFileRows::Row& row = file.rows()[slot->row];
-    for (size_t i = 0; i < 3; ++i)
-        found[i] = file.view(row.texts[i]);
+    file.texts(file.rows()[slot->row], found);
     return found;
 }
 
@@ -339,7 +344,10 @@ CatalogueLookups::CatalogueLookups() : m_state(std::make_unique<State>())
 {
 }
 
-CatalogueLookups::~CatalogueLookups() = default;
+CatalogueLookups::~CatalogueLookups()
+{
+    joinRelease();
+}
 
 bool CatalogueLookups::startBuild()
 {
@@ -379,5 +387,19 @@ const CatalogueAnswers& CatalogueLookups::answers()
 
 void CatalogueLookups::release()
 {
-    m_state->reading.reset();
+    if (!m_state->reading)
+        return;
+    joinRelease();
+    // What was read gives tens of megabytes back to the system page by page: freed on a thread
+    // of its own, the list does not wait for it. Without a thread it is freed here.
+    try {
+        m_releasing = std::thread([read = std::move(m_state->reading)]() mutable { read.reset(); });
+    } catch (const std::system_error&) {
+    }
+}
+
+void CatalogueLookups::joinRelease()
+{
+    if (m_releasing.joinable())
+        m_releasing.join();
 }

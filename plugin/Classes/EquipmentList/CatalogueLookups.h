@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -83,6 +84,10 @@ public:
     void release();
 
 private:
+    void joinRelease();
+
     struct State;
     std::unique_ptr<State> m_state;
+    // Frees what release() dropped.
+    std::thread m_releasing;
 };
