@@ -11,6 +11,7 @@
 #include <QDir>
 
 #include "Classes/EquipmentList/CatalogueScan.h"
+#include "Classes/Platform/BumpArena.h"
 #include "Classes/Platform/FileSignature.h"
 #include "Classes/Platform/Workers.h"
 #include "GUI/SqliteMethods.h"
@@ -44,7 +45,8 @@ std::string fileStem(const std::string& path)
 // with its length before it, then the model or option name. Lengths keep texts holding NUL apart.
 enum class Kind : char { Device = 'D', Option = 'O', Size = 'S' };
 
-void appendKey(std::string& key, Kind kind, std::string_view owner)
+template <typename Text>
+void appendKey(Text& key, Kind kind, std::string_view owner)
 {
     key += static_cast<char>(kind);
     const uint64_t size = owner.size();
@@ -64,6 +66,9 @@ void startKey(std::string& key, Kind kind, std::string_view owner)
 class CatalogueFileRows : public CatalogueVisitor
 {
 public:
+    // The rows are kept in an arena of `arenas`, lent for the file's read.
+    explicit CatalogueFileRows(zenta::BumpArenas& arenas) : m_arenas(arenas) {}
+
     // A row's key and its texts stand one after the other in the file's text: 32 bytes a row,
     // for a first list writes every row into memory the process has not touched yet.
     struct Row
@@ -77,7 +82,7 @@ public:
     bool opened() const { return m_opened; }
     bool isLocked() const { return m_locked; }
     const std::string& stem() const { return m_stem; }
-    const std::vector<Row>& rows() const { return m_rows; }
+    const auto& rows() const { return m_rows; }
     std::string_view key(const Row& row) const { return {m_text.data() + row.at, row.keySize}; }
     void texts(const Row& row, std::string_view (&found)[3]) const
     {
@@ -93,6 +98,9 @@ public:
         m_opened = true;
         m_stem = fileStem(path);
         m_hasSizes = hasSizes;
+        m_arena = m_arenas.take();
+        m_text = Text(zenta::ArenaAllocator<char>(m_arena));
+        m_rows = Rows(zenta::ArenaAllocator<Row>(m_arena));
         // What is kept of a row takes about what the file spends on it: room for all of it at
         // once, not regrown and copied as rows come.
         std::error_code ec;
@@ -118,6 +126,12 @@ public:
     void option(const CatalogueRow& row) override
     {
         add(Kind::Option, row.manufacturer, row.model, {row.comment});
+    }
+    void end() override
+    {
+        if (m_arena)
+            m_arenas.give(m_arena);
+        m_arena = nullptr;
     }
     // Nothing of it is listed, sizes included (as a look-up of its own would give after the
     // same wait).
@@ -159,8 +173,12 @@ private:
     bool m_locked = false;
     std::string m_stem;
     bool m_hasSizes = false;
-    std::string m_text;
-    std::vector<Row> m_rows;
+    using Text = std::basic_string<char, std::char_traits<char>, zenta::ArenaAllocator<char>>;
+    using Rows = std::vector<Row, zenta::ArenaAllocator<Row>>;
+    zenta::BumpArenas& m_arenas;
+    zenta::BumpArena* m_arena = nullptr;
+    Text m_text;
+    Rows m_rows;
     std::string m_upper;
     std::string m_sizes[3];
 };
@@ -190,8 +208,10 @@ private:
 
 } // namespace
 
-CatalogueAnswers::CatalogueAnswers(std::vector<std::unique_ptr<CatalogueFileRows>> files)
-    : m_files(std::move(files))
+CatalogueAnswers::CatalogueAnswers(std::vector<std::unique_ptr<CatalogueFileRows>> files,
+                                   std::unique_ptr<zenta::BumpArenas> arenas)
+    : m_arenas(std::move(arenas))
+    , m_files(std::move(files))
 {
     for (const auto& file : m_files) {
         if (file->opened())
@@ -311,14 +331,16 @@ public:
 private:
     void read()
     {
+        // Before the rows, so they go first should the read fail.
+        auto arenas = std::make_unique<zenta::BumpArenas>();
         std::vector<std::unique_ptr<CatalogueFileRows>> files;
         std::vector<std::pair<std::string, CatalogueVisitor*>> work;
         for (const std::string& path : m_paths) {
-            files.push_back(std::make_unique<CatalogueFileRows>());
+            files.push_back(std::make_unique<CatalogueFileRows>(*arenas));
             work.emplace_back(path, files.back().get());
         }
         ScanCatalogues(work, BackgroundThreads());
-        m_answers = std::make_unique<CatalogueAnswers>(std::move(files));
+        m_answers = std::make_unique<CatalogueAnswers>(std::move(files), std::move(arenas));
     }
 
     std::vector<std::string> m_paths;

@@ -13,6 +13,9 @@
 #include "Classes/Records/Dimensions.h"
 
 class CatalogueFileRows;
+namespace zenta {
+class BumpArenas;
+}
 
 // What the catalogue files answer the equipment list, every file read in memory once: the
 // comment of the first device entry of a manufacturer and model, of the first option entry of a
@@ -23,7 +26,9 @@ class CatalogueFileRows;
 class CatalogueAnswers
 {
 public:
-    explicit CatalogueAnswers(std::vector<std::unique_ptr<CatalogueFileRows>> files);
+    // The files' rows, and the arenas that hold them.
+    CatalogueAnswers(std::vector<std::unique_ptr<CatalogueFileRows>> files,
+                     std::unique_ptr<zenta::BumpArenas> arenas);
     ~CatalogueAnswers();
     CatalogueAnswers(const CatalogueAnswers&) = delete;
     CatalogueAnswers& operator=(const CatalogueAnswers&) = delete;
@@ -51,6 +56,8 @@ private:
     bool comment(char kind, std::string_view owner, std::string_view name,
                  std::string& comment) const;
 
+    // First, so the rows go before the memory that holds them.
+    std::unique_ptr<zenta::BumpArenas> m_arenas;
     std::vector<std::unique_ptr<CatalogueFileRows>> m_files;
     std::unordered_set<std::string> m_catalogues;
     bool m_complete = true;

@@ -1,0 +1,87 @@
+// Memory handed out in order from large blocks: every piece aligned, none overlapping another,
+// a piece larger than a block whole, and containers on it holding what they hold as on the heap.
+#include "Classes/Platform/BumpArena.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using zenta::ArenaAllocator;
+using zenta::BumpArena;
+using zenta::BumpArenas;
+
+TEST(BumpArena, PiecesAreAlignedAndApartWhateverTheirSizes)
+{
+    BumpArena arena;
+    std::mt19937 random(7);
+    // Sizes from nothing to past a block, with every alignment a container asks for.
+    std::vector<size_t> sizes{0,
+                              1,
+                              3,
+                              4096,
+                              (size_t(8) << 20) - 1,
+                              size_t(8) << 20,
+                              (size_t(8) << 20) + 1,
+                              size_t(20) << 20};
+    for (int i = 0; i < 3000; ++i)
+        sizes.push_back(random() % 5000);
+    std::vector<std::pair<uintptr_t, size_t>> pieces;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const size_t alignment = size_t(1) << (i % 7);
+        char* piece = static_cast<char*>(arena.allocate(sizes[i], alignment));
+        ASSERT_NE(piece, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(piece) % alignment, 0u) << "piece " << i;
+        // Every byte can be written: the whole piece lies in one block.
+        std::memset(piece, static_cast<int>(i), sizes[i]);
+        pieces.emplace_back(reinterpret_cast<uintptr_t>(piece), sizes[i]);
+    }
+    std::sort(pieces.begin(), pieces.end());
+    for (size_t i = 1; i < pieces.size(); ++i)
+        EXPECT_LE(pieces[i - 1].first + pieces[i - 1].second, pieces[i].first) << "overlap";
+}
+
+TEST(BumpArena, ContainersOnItHoldWhatTheyHoldOnTheHeap)
+{
+    BumpArenas arenas;
+    BumpArena* arena = arenas.take();
+    using Text = std::basic_string<char, std::char_traits<char>, ArenaAllocator<char>>;
+    using Numbers = std::vector<uint64_t, ArenaAllocator<uint64_t>>;
+    Text text{ArenaAllocator<char>(arena)};
+    Numbers numbers{ArenaAllocator<uint64_t>(arena)};
+    std::string plainText;
+    std::vector<uint64_t> plainNumbers;
+    // Grown one piece at a time past several blocks, regrown and copied as it goes.
+    for (uint64_t i = 0; i < 600000; ++i) {
+        const std::string piece = std::to_string(i * 2654435761u);
+        text.append(piece);
+        plainText.append(piece);
+        numbers.push_back(i * i);
+        plainNumbers.push_back(i * i);
+    }
+    EXPECT_EQ(std::string(text.data(), text.size()), plainText);
+    EXPECT_TRUE(
+        std::equal(numbers.begin(), numbers.end(), plainNumbers.begin(), plainNumbers.end()));
+    arenas.give(arena);
+    // A returned arena is lent again; one still lent is not.
+    BumpArena* again = arenas.take();
+    EXPECT_EQ(again, arena);
+    EXPECT_NE(arenas.take(), again);
+}
+
+TEST(BumpArena, AnAllocatorWithoutArenaUsesTheHeap)
+{
+    std::vector<std::string, ArenaAllocator<std::string>> onHeap;
+    for (int i = 0; i < 1000; ++i)
+        onHeap.push_back(std::string(100, static_cast<char>('a' + i % 26)));
+    EXPECT_EQ(onHeap[999], std::string(100, static_cast<char>('a' + 999 % 26)));
+}
+
+} // namespace
