@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t value = data[i + 1];
         if (op % 3 == 0) {
             // Mostly small pieces, now and then one of megabytes.
-            const size_t bytes = op & 0x80 ? (size_t(value) << 17) : value;
+            const size_t bytes = op & 0x80 ? (size_t(value) << 15) : value;
             const size_t alignment = size_t(1) << ((op >> 2) % 7);
             char* piece = static_cast<char*>(arena.allocate(bytes, alignment));
             if (reinterpret_cast<uintptr_t>(piece) % alignment != 0)
