@@ -76,6 +76,17 @@ TEST(BumpArena, ContainersOnItHoldWhatTheyHoldOnTheHeap)
     EXPECT_NE(arenas.take(), again);
 }
 
+TEST(BumpArena, AllocatorsAreEqualExactlyWhenOneCanFreeWhatTheOtherGave)
+{
+    BumpArena one;
+    BumpArena other;
+    EXPECT_TRUE(ArenaAllocator<char>(&one) == ArenaAllocator<uint64_t>(&one));
+    EXPECT_FALSE(ArenaAllocator<char>(&one) != ArenaAllocator<uint64_t>(&one));
+    EXPECT_TRUE(ArenaAllocator<char>(&one) != ArenaAllocator<char>(&other));
+    EXPECT_FALSE(ArenaAllocator<char>(&one) == ArenaAllocator<char>());
+    EXPECT_TRUE(ArenaAllocator<char>() == ArenaAllocator<int>());
+}
+
 TEST(BumpArena, AnAllocatorWithoutArenaUsesTheHeap)
 {
     std::vector<std::string, ArenaAllocator<std::string>> onHeap;
