@@ -48,6 +48,15 @@ TEST(BumpArena, PiecesAreAlignedAndApartWhateverTheirSizes)
         EXPECT_LE(pieces[i - 1].first + pieces[i - 1].second, pieces[i].first) << "overlap";
 }
 
+TEST(BumpArena, PiecesFollowOneAnotherWithoutGaps)
+{
+    // Rows of one kind, one after the other, take what they need and no more.
+    BumpArena arena;
+    char* first = static_cast<char*>(arena.allocate(24, 8));
+    for (size_t i = 1; i < 1000; ++i)
+        EXPECT_EQ(static_cast<char*>(arena.allocate(24, 8)), first + 24 * i) << "piece " << i;
+}
+
 TEST(BumpArena, ContainersOnItHoldWhatTheyHoldOnTheHeap)
 {
     BumpArenas arenas;
