@@ -97,6 +97,6 @@ std::string dxfEncodeString(const std::wstring& text);
 // One string value as read: decoded from the code page, caret notation undone and, for the
 // older code pages, "\U+XXXX" escapes (surrogate pairs joined) turned into characters. Bad
 // bytes become U+FFFD.
-std::wstring dxfDecodeString(const std::string& value, DxfCodepage codepage);
+std::wstring dxfDecodeString(std::string_view value, DxfCodepage codepage);
 
 } // namespace zhost

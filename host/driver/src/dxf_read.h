@@ -251,10 +251,7 @@ public:
 
 private:
     // ---- values ----
-    std::wstring text(const Tag& t) const
-    {
-        return zhost::dxfDecodeString(std::string(t.value), m_codepage);
-    }
+    std::wstring text(const Tag& t) const { return zhost::dxfDecodeString(t.value, m_codepage); }
     double real(const Tag& t) const
     {
         std::string v = trim(t.value);

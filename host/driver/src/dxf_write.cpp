@@ -73,7 +73,7 @@ AcGeVector3d ocsXAxis(const AcGeVector3d& n)
 }
 
 // A handle as text compared by value: upper case, no leading zeros.
-std::string handleKey(const std::string& text)
+std::string handleKey(std::string_view text)
 {
     std::string key;
     for (char c : text) {
@@ -253,7 +253,7 @@ unsigned long long Writer::partHandle(const zhost::ForeignPart& part)
     return keptHandle(h);
 }
 
-unsigned long long Writer::linkTarget(const zhost::ForeignGroup& g)
+unsigned long long Writer::linkTarget(const zhost::ForeignGroupView& g)
 {
     if (!g.target.isNull()) {
         const AcDbObject* target = ZDb::lookup(g.target);

@@ -71,7 +71,13 @@ void Writer::foreignGroups(const std::vector<zhost::ForeignGroup>& groups)
         foreignGroup(g);
 }
 
-void Writer::foreignGroup(const zhost::ForeignGroup& g)
+void Writer::foreignGroups(const zhost::ForeignGroups& groups)
+{
+    for (const zhost::ForeignGroupView g : groups)
+        foreignGroup(g);
+}
+
+void Writer::foreignGroup(const zhost::ForeignGroupView& g)
 {
     if (g.isHandle)
         handle(g.code, linkTarget(g));

@@ -54,7 +54,7 @@ public:
     Adesk::UInt16 colorIndex() const { return m_color.colorIndex(); }
     Acad::ErrorStatus setColor(const AcCmColor& color, Adesk::Boolean doSubents = true);
     Acad::ErrorStatus setColorIndex(Adesk::UInt16 index, Adesk::Boolean doSubents = true);
-    AcString linetype() const { return AcString(m_linetype); }
+    AcString linetype() const { return AcString(m_linetype.empty() ? L"ByLayer" : m_linetype); }
     Acad::ErrorStatus setLinetype(const ACHAR* name, Adesk::Boolean doSubents = true);
     AcDb::Visibility visibility() const { return m_visibility; }
     Acad::ErrorStatus setVisibility(AcDb::Visibility visibility, Adesk::Boolean doSubents = true);
@@ -108,7 +108,8 @@ private:
     friend struct ZDb;
     std::wstring m_layer;
     AcCmColor m_color;
-    std::wstring m_linetype = L"ByLayer";
+    // Empty for "ByLayer", which most entities have: too long to be held in the string itself.
+    std::wstring m_linetype;
     AcDb::LineWeight m_lineWeight = AcDb::kLnWtByLayer;
     AcDb::Visibility m_visibility = AcDb::kVisible;
 };

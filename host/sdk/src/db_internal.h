@@ -2,6 +2,7 @@
 // private parts of the database classes.
 #pragma once
 
+#include <cwchar>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -142,6 +143,18 @@ struct ZDb
     // Text math without the write check (a reference moves its attributes).
     static Acad::ErrorStatus transformText(AcDbText* text, const AcGeMatrix3d& m);
     static void copyTextFrom(AcDbText* to, const AcDbText* from, const AcGeMatrix3d& m);
+    // As setTextString and setContents on an object in no database yet, the string taken
+    // without a copy (a file reader's long strings).
+    static void takeTextString(AcDbText* text, std::wstring&& s)
+    {
+        s.resize(std::wcslen(s.c_str()));
+        text->m_text = std::move(s);
+    }
+    static void takeContents(AcDbMText* text, std::wstring&& s)
+    {
+        s.resize(std::wcslen(s.c_str()));
+        text->m_contents = std::move(s);
+    }
     // An entity (a text) in no database carried through any transform that keeps the XY plane
     // level: by transformBy for a similarity, else as far as the kind of entity allows;
     // eCannotScaleNonUniformly where it would have to become another kind (db_affine.cpp).
