@@ -167,13 +167,13 @@ std::unique_ptr<AcDbEntity> Builder::make(const Entity& e)
         std::string raw;
         for (const Tag& t : b)
             if (t.code == 3)
-                raw += t.value;
+                raw += t.value();
         if (raw.empty()) {
             ZDb::takeContents(mt.get(),
-                              zhost::dxfDecodeString(last ? last->value : "", m_codepage));
+                              zhost::dxfDecodeString(last ? last->value() : "", m_codepage));
         } else {
             if (last)
-                raw += last->value;
+                raw += last->value();
             std::wstring contents = zhost::dxfDecodeString(raw, m_codepage);
             std::string().swap(raw);
             ZDb::takeContents(mt.get(), std::move(contents));

@@ -264,7 +264,7 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
         seqEnd(e, h, paper);
         return;
     } else if (auto* foreign = zhost::ForeignEntity::cast(e)) {
-        entityHead(foreign->dxfType().c_str(), e, h, owner, paper);
+        entityHead(std::string(foreign->dxfType()).c_str(), e, h, owner, paper);
         foreignGroups(foreign->groups());
         xdata(e);
         // An old-style polyline's vertices follow it, closed by SEQEND.

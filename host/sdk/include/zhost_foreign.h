@@ -54,14 +54,15 @@ struct ForeignGroupView
     AcDbObjectId target;
 };
 
-// The groups of a record packed one after another in one block (each its code, whether it is a
-// link, the length of its value and the value), the link targets apart: a record of a few short
-// groups takes a few dozen bytes, where a string and a flag for each took a kilobyte.
+// The groups of a record packed one after another in one block with the record's type (each
+// group its code, whether it is a link, the length of its value and the value), the link
+// targets apart: a record of a few short groups takes a few dozen bytes, where a string and a
+// flag for each took a kilobyte.
 class ForeignGroups
 {
 public:
     ForeignGroups() = default;
-    explicit ForeignGroups(const std::vector<ForeignGroup>& groups);
+    ForeignGroups(std::string_view type, const std::vector<ForeignGroup>& groups);
     ForeignGroups(const ForeignGroups& other);
     ForeignGroups& operator=(const ForeignGroups& other);
     ForeignGroups(ForeignGroups&&) noexcept = default;
@@ -89,7 +90,8 @@ public:
     const_iterator begin() const;
     const_iterator end() const;
     size_t size() const { return m_block ? head().groups : 0; }
-    bool empty() const { return !m_block; }
+    bool empty() const { return size() == 0; }
+    std::string_view type() const;
 
     // Points each link group at the object `find` names for its value.
     void resolve(const std::function<AcDbObjectId(const std::string&)>& find);
@@ -100,12 +102,13 @@ private:
         uint32_t bytes = 0;   // of the groups
         uint32_t groups = 0;  // their count
         uint32_t targets = 0; // link groups
+        uint32_t type = 0;    // bytes of the record's type, its closing zero included
+        uint32_t start = 0;   // bytes of the head itself
     };
     Head head() const;
     size_t blockSize() const;
 
-    // The head, each link group's target (its id's number), then the groups; none when there
-    // are no groups.
+    // The head, the type, each link group's target (its id's number), then the groups.
     std::unique_ptr<char[]> m_block;
 };
 
@@ -142,7 +145,7 @@ public:
     ~ForeignEntity() override;
     AcRxObject* clone() const override;
 
-    const std::string& dxfType() const { return m_type; }
+    std::string_view dxfType() const { return m_groups.type(); }
     const ForeignGroups& groups() const { return m_groups; }
     const std::vector<ForeignPart>& parts() const;
     const Segments& outlineSegments() const { return m_outline; }
@@ -171,8 +174,7 @@ private:
         std::vector<AcGeMatrix3d> placements;
     };
 
-    std::string m_type;
-    ForeignGroups m_groups;
+    ForeignGroups m_groups; // with the type
     Segments m_outline;
     std::unique_ptr<More> m_more;
 };

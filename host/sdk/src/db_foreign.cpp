@@ -11,7 +11,6 @@ namespace {
 
 // A group packed: its code (the top bit for a link) in two bytes, its value's length in one
 // byte, or 255 and four more, then the value.
-constexpr size_t kHeadBytes = 12;
 constexpr uint16_t kLinkBit = 0x8000;
 constexpr unsigned char kLongLength = 255;
 
@@ -30,12 +29,38 @@ char* store(char* at, T v)
     return at + sizeof v;
 }
 
+// The head's numbers take seven bits a byte, most of them one byte.
+size_t countBytes(size_t v)
+{
+    size_t n = 1;
+    while (v >>= 7)
+        ++n;
+    return n;
+}
+
+char* storeCount(char* at, size_t v)
+{
+    for (; v >= 0x80; v >>= 7)
+        *at++ = static_cast<char>((v & 0x7F) | 0x80);
+    *at++ = static_cast<char>(v);
+    return at;
+}
+
+uint32_t loadCount(const char*& at)
+{
+    uint32_t v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*at++);
+        v |= static_cast<uint32_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return v;
+    }
+}
+
 } // namespace
 
-ForeignGroups::ForeignGroups(const std::vector<ForeignGroup>& groups)
+ForeignGroups::ForeignGroups(std::string_view type, const std::vector<ForeignGroup>& groups)
 {
-    if (groups.empty())
-        return;
     size_t bytes = 0, targets = 0;
     for (const ForeignGroup& g : groups) {
         if (g.code < 0 || g.code >= kLinkBit)
@@ -44,13 +69,19 @@ ForeignGroups::ForeignGroups(const std::vector<ForeignGroup>& groups)
                  + g.value.size();
         targets += g.isHandle;
     }
-    if (bytes > UINT32_MAX || groups.size() > UINT32_MAX)
+    if (bytes > UINT32_MAX || groups.size() > UINT32_MAX || type.size() >= UINT32_MAX)
         throw std::length_error("too many groups in one record");
-    const size_t size = kHeadBytes + targets * sizeof(Adesk::IntDbId) + bytes;
+    const size_t head = countBytes(bytes) + countBytes(groups.size()) + countBytes(targets)
+                        + countBytes(type.size() + 1);
+    const size_t size = head + type.size() + 1 + targets * sizeof(Adesk::IntDbId) + bytes;
     m_block.reset(new char[size]);
-    char* at = store(m_block.get(), static_cast<uint32_t>(bytes));
-    at = store(at, static_cast<uint32_t>(groups.size()));
-    at = store(at, static_cast<uint32_t>(targets));
+    char* at = storeCount(m_block.get(), bytes);
+    at = storeCount(at, groups.size());
+    at = storeCount(at, targets);
+    at = storeCount(at, type.size() + 1);
+    std::memcpy(at, type.data(), type.size());
+    at += type.size();
+    *at++ = '\0';
     for (const ForeignGroup& g : groups)
         if (g.isHandle)
             at = store(at, g.target.asOldId());
@@ -90,25 +121,37 @@ ForeignGroups::Head ForeignGroups::head() const
 {
     Head h;
     if (m_block) {
-        h.bytes = load<uint32_t>(m_block.get());
-        h.groups = load<uint32_t>(m_block.get() + 4);
-        h.targets = load<uint32_t>(m_block.get() + 8);
+        const char* at = m_block.get();
+        h.bytes = loadCount(at);
+        h.groups = loadCount(at);
+        h.targets = loadCount(at);
+        h.type = loadCount(at);
+        h.start = static_cast<uint32_t>(at - m_block.get());
     }
     return h;
+}
+
+std::string_view ForeignGroups::type() const
+{
+    if (!m_block)
+        return std::string_view();
+    const Head h = head();
+    return std::string_view(m_block.get() + h.start, h.type - 1);
 }
 
 size_t ForeignGroups::blockSize() const
 {
     const Head h = head();
-    return kHeadBytes + size_t{h.targets} * sizeof(Adesk::IntDbId) + h.bytes;
+    return size_t{h.start} + h.type + size_t{h.targets} * sizeof(Adesk::IntDbId) + h.bytes;
 }
 
 ForeignGroups::const_iterator ForeignGroups::begin() const
 {
     if (!m_block)
         return const_iterator(nullptr, nullptr);
-    const char* targets = m_block.get() + kHeadBytes;
-    return const_iterator(targets + size_t{head().targets} * sizeof(Adesk::IntDbId), targets);
+    const Head h = head();
+    const char* targets = m_block.get() + h.start + h.type;
+    return const_iterator(targets + size_t{h.targets} * sizeof(Adesk::IntDbId), targets);
 }
 
 ForeignGroups::const_iterator ForeignGroups::end() const
@@ -145,7 +188,8 @@ void ForeignGroups::resolve(const std::function<AcDbObjectId(const std::string&)
 {
     if (!m_block)
         return;
-    char* target = m_block.get() + kHeadBytes;
+    const Head h = head();
+    char* target = m_block.get() + h.start + h.type;
     for (const ForeignGroupView g : *this)
         if (g.isHandle)
             target = store(target, find(std::string(g.value)).asOldId());
@@ -156,8 +200,7 @@ ZHOST_RX_DEFINE_MEMBERS(ForeignEntity, AcDbEntity, L"")
 ForeignEntity::ForeignEntity(std::string dxfType, std::vector<ForeignGroup> groups,
                              std::vector<ForeignPart> parts, Segments outline,
                              AcDbObjectId shownBlock, std::vector<AcGeMatrix3d> placements)
-    : m_type(std::move(dxfType))
-    , m_groups(groups)
+    : m_groups(dxfType, groups)
     , m_outline(std::move(outline))
 {
     if (!parts.empty() || !shownBlock.isNull() || !placements.empty())
@@ -166,7 +209,6 @@ ForeignEntity::ForeignEntity(std::string dxfType, std::vector<ForeignGroup> grou
 
 ForeignEntity::ForeignEntity(const ForeignEntity& other)
     : AcDbEntity(other)
-    , m_type(other.m_type)
     , m_groups(other.m_groups)
     , m_outline(other.m_outline)
     , m_more(other.m_more ? new More(*other.m_more) : nullptr)
@@ -243,7 +285,8 @@ void ForeignEntity::zOutline(const AcGeMatrix3d& m, Segments& segments) const
 
 std::wstring ForeignEntity::zDescribe() const
 {
-    return std::wstring(m_type.begin(), m_type.end()) + L" " + AcDbEntity::zDescribe();
+    const std::string_view type = dxfType();
+    return std::wstring(type.begin(), type.end()) + L" " + AcDbEntity::zDescribe();
 }
 
 std::vector<ForeignPart>& foreignTableRecords(AcDbDatabase* db)
