@@ -99,5 +99,9 @@ std::string dxfEncodeString(const std::wstring& text);
 // older code pages, "\U+XXXX" escapes (surrogate pairs joined) turned into characters. Bad
 // bytes become U+FFFD.
 std::wstring dxfDecodeString(std::string_view value, DxfCodepage codepage);
+// A string value of a UTF-8 file with the caret notation undone, still UTF-8: made wide it is
+// what dxfDecodeString gives (carets stand for control characters and the caret, never for a
+// part of a character).
+std::string dxfDecodeUtf8(std::string value);
 
 } // namespace zhost

@@ -239,7 +239,7 @@ std::string entityLines(const AcDbEntity* e, const std::string& indent)
              + std::to_string(foreign->groups().size()) + " groups";
         if (!foreign->parts().empty())
             s += ", " + std::to_string(foreign->parts().size()) + " "
-                 + foreign->parts().front().type + " records";
+                 + std::string(foreign->parts().front().type()) + " records";
         s += ")";
         AcDbExtents ext;
         if (e->getGeomExtents(ext) == Acad::eOk)

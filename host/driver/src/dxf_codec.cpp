@@ -138,3 +138,23 @@ std::wstring zhost::dxfDecodeString(std::string_view value, DxfCodepage codepage
     s.resize(w);
     return s;
 }
+
+std::string zhost::dxfDecodeUtf8(std::string value)
+{
+    size_t w = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (c == '^' && i + 1 < value.size()) {
+            const char n = value[i + 1];
+            if (n == ' ') {
+                ++i;
+            } else if (n >= 0x40 && n <= 0x5F) {
+                c = static_cast<char>(n - 64);
+                ++i;
+            }
+        }
+        value[w++] = c;
+    }
+    value.resize(w);
+    return value;
+}

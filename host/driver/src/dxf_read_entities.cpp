@@ -58,7 +58,11 @@ void Builder::textFields(AcDbText* t, const Entity& e, bool attribute)
     const TagRange& b = e.body();
     AcGePoint3d position = pointOr(b, 10, AcGePoint3d::kOrigin);
     t->setPosition(position);
-    ZDb::takeTextString(t, textOr(b, 1, L""));
+    const Tag* value = find(b, 1);
+    if (m_codepage == zhost::DxfCodepage::kUtf8)
+        ZDb::takeTextUtf8(t, zhost::dxfDecodeUtf8(value ? std::string(value->value()) : ""));
+    else
+        ZDb::takeTextString(t, value ? text(*value) : std::wstring());
     double height = realOr(b, 40, 2.5);
     if (height > 0)
         t->setHeight(height);
@@ -162,18 +166,18 @@ std::unique_ptr<AcDbEntity> Builder::make(const Entity& e)
     } else if (e.type == "MTEXT") {
         auto mt = std::make_unique<AcDbMText>();
         mt->setLocation(pointOr(b, 10, AcGePoint3d::kOrigin));
-        // Most contents are one group, decoded where it stands; pieces (3) are joined first.
+        // The pieces (3) joined, then the last (1); as UTF-8 where the file is (a long text is
+        // held so until it is asked for).
         const Tag* last = find(b, 1);
         std::string raw;
         for (const Tag& t : b)
             if (t.code == 3)
                 raw += t.value();
-        if (raw.empty()) {
-            ZDb::takeContents(mt.get(),
-                              zhost::dxfDecodeString(last ? last->value() : "", m_codepage));
+        if (last)
+            raw += last->value();
+        if (m_codepage == zhost::DxfCodepage::kUtf8) {
+            ZDb::takeContentsUtf8(mt.get(), zhost::dxfDecodeUtf8(std::move(raw)));
         } else {
-            if (last)
-                raw += last->value();
             std::wstring contents = zhost::dxfDecodeString(raw, m_codepage);
             std::string().swap(raw);
             ZDb::takeContents(mt.get(), std::move(contents));
@@ -220,7 +224,7 @@ bool hasLinks(const zhost::ForeignEntity* e)
 {
     const auto link = [](const zhost::ForeignGroupView& g) { return g.isHandle; };
     return std::any_of(e->groups().begin(), e->groups().end(), link)
-           || std::any_of(e->parts().begin(), e->parts().end(), [&](const zhost::ForeignPart& p) {
+           || std::any_of(e->parts().begin(), e->parts().end(), [&](const zhost::ForeignRecord& p) {
                   return std::any_of(p.groups.begin(), p.groups.end(), link);
               });
 }

@@ -189,14 +189,17 @@ std::unique_ptr<AcDbEntity> Builder::makeForeign(const Entity& e)
 {
     std::vector<zhost::ForeignGroup> groups = foreignGroups(e.body(), true);
     addSubclassMarkers(e.type.str(), groups);
-    std::vector<zhost::ForeignPart> parts;
+    // The records that follow (vertices), each packed as it is read: there may be millions.
+    std::vector<zhost::ForeignRecord> parts;
+    parts.reserve(e.partCount);
     for (uint32_t k = 0; k < e.partCount; ++k) {
         const Entity& part = m_parsed.parts[e.partFirst + k];
         const TagRange all{part.body().first, part.xdata().last};
         const Tag* own = find(part.body(), 5);
+        std::vector<zhost::ForeignGroup> partGroups = foreignGroups(all, false);
+        addSubclassMarkers(part.type.str(), partGroups);
         parts.push_back(
-            {std::string(part.type), foreignGroups(all, false), own ? trim(own->value()) : ""});
-        addSubclassMarkers(part.type.str(), parts.back().groups);
+            {zhost::ForeignGroups(part.type.str(), partGroups), own ? trim(own->value()) : ""});
     }
     // A dimension shows its block, which is built by now (blocks come before the spaces).
     AcDbObjectId shown;

@@ -243,10 +243,10 @@ void Writer::header(unsigned long long handseed)
     m_out += body;
 }
 
-unsigned long long Writer::partHandle(const zhost::ForeignPart& part)
+unsigned long long Writer::partHandle(const std::string& fileHandle)
 {
     unsigned long long h = 0;
-    const std::string key = handleKey(part.handle);
+    const std::string key = handleKey(fileHandle);
     auto res = std::from_chars(key.data(), key.data() + key.size(), h, 16);
     if (key.empty() || res.ec != std::errc() || res.ptr != key.data() + key.size())
         h = 0;

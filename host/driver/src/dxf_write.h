@@ -81,7 +81,11 @@ private:
         return h != 0 && h < m_firstNew && m_used.insert(h).second ? h : newHandle();
     }
     // The handle of a record kept as read: its own, unless another record took it.
-    unsigned long long partHandle(const zhost::ForeignPart& part);
+    unsigned long long partHandle(const zhost::ForeignPart& part)
+    {
+        return partHandle(part.handle);
+    }
+    unsigned long long partHandle(const std::string& fileHandle);
     // The handle in this file of what a link names, 0 for none (its object erased or never
     // held).
     unsigned long long linkTarget(const zhost::ForeignGroupView& g);

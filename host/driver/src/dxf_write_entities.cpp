@@ -270,9 +270,9 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
         // An old-style polyline's vertices follow it, closed by SEQEND.
         if (foreign->parts().empty() && foreign->dxfType() != "POLYLINE")
             return;
-        for (const zhost::ForeignPart& part : foreign->parts()) {
-            tag(0, part.type);
-            handle(5, partHandle(part));
+        for (const zhost::ForeignRecord& part : foreign->parts()) {
+            tag(0, part.type());
+            handle(5, partHandle(part.handle));
             handle(330, h);
             foreignGroups(part.groups);
         }

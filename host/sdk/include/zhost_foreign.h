@@ -123,6 +123,14 @@ struct ForeignPart
     std::string handle;
 };
 
+// A record that follows a foreign entity (ForeignPart), packed: its type in its groups' block.
+struct ForeignRecord
+{
+    ForeignGroups groups;
+    std::string handle;
+    std::string_view type() const { return groups.type(); }
+};
+
 // An entity of a kind the stand-in does not model (an arc, an ellipse, a spline, a hatch, a
 // dimension, an old-style polyline, ...), read from a drawing file and written back as it came:
 // its DXF type, its groups after the common entity properties (layer, colour, linetype,
@@ -139,7 +147,7 @@ class ForeignEntity : public AcDbEntity
     ZHOST_RX_DECLARE_MEMBERS(ForeignEntity)
 public:
     ForeignEntity(std::string dxfType, std::vector<ForeignGroup> groups,
-                  std::vector<ForeignPart> parts, Segments outline,
+                  std::vector<ForeignRecord> parts, Segments outline,
                   AcDbObjectId shownBlock = AcDbObjectId::kNull,
                   std::vector<AcGeMatrix3d> placements = {});
     ~ForeignEntity() override;
@@ -147,7 +155,7 @@ public:
 
     std::string_view dxfType() const { return m_groups.type(); }
     const ForeignGroups& groups() const { return m_groups; }
-    const std::vector<ForeignPart>& parts() const;
+    const std::vector<ForeignRecord>& parts() const;
     const Segments& outlineSegments() const { return m_outline; }
     AcDbObjectId shownBlock() const;
     // Where the shown block stands, each from its definition's coordinates to the world; empty
@@ -169,7 +177,7 @@ private:
     // What few entities have: records that follow, a block shown.
     struct More
     {
-        std::vector<ForeignPart> parts;
+        std::vector<ForeignRecord> parts;
         AcDbObjectId shownBlock;
         std::vector<AcGeMatrix3d> placements;
     };

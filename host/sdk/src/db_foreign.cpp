@@ -198,13 +198,14 @@ void ForeignGroups::resolve(const std::function<AcDbObjectId(const std::string&)
 ZHOST_RX_DEFINE_MEMBERS(ForeignEntity, AcDbEntity, L"")
 
 ForeignEntity::ForeignEntity(std::string dxfType, std::vector<ForeignGroup> groups,
-                             std::vector<ForeignPart> parts, Segments outline,
+                             std::vector<ForeignRecord> parts, Segments outline,
                              AcDbObjectId shownBlock, std::vector<AcGeMatrix3d> placements)
     : m_groups(dxfType, groups)
     , m_outline(std::move(outline))
 {
-    if (!parts.empty() || !shownBlock.isNull() || !placements.empty())
-        m_more.reset(new More{std::move(parts), shownBlock, std::move(placements)});
+    if (parts.empty() && shownBlock.isNull() && placements.empty())
+        return;
+    m_more.reset(new More{std::move(parts), shownBlock, std::move(placements)});
 }
 
 ForeignEntity::ForeignEntity(const ForeignEntity& other)
@@ -217,9 +218,9 @@ ForeignEntity::ForeignEntity(const ForeignEntity& other)
 
 ForeignEntity::~ForeignEntity() = default;
 
-const std::vector<ForeignPart>& ForeignEntity::parts() const
+const std::vector<ForeignRecord>& ForeignEntity::parts() const
 {
-    static const std::vector<ForeignPart> none;
+    static const std::vector<ForeignRecord> none;
     return m_more ? m_more->parts : none;
 }
 
@@ -246,10 +247,8 @@ ForeignEntity::resolveHandles(const std::function<AcDbObjectId(const std::string
         return Acad::eNotOpenForWrite;
     m_groups.resolve(find);
     if (m_more)
-        for (ForeignPart& part : m_more->parts)
-            for (ForeignGroup& g : part.groups)
-                if (g.isHandle)
-                    g.target = find(g.value);
+        for (ForeignRecord& part : m_more->parts)
+            part.groups.resolve(find);
     return Acad::eOk;
 }
 
