@@ -220,6 +220,7 @@ TEST_F(ForeignDrawing, ManyEntitiesOfEachKindOpenWithinAMemoryBound)
         {"arcs", ManyOf::Arcs, 50000, 700, 100000, 1000000},
         {"a hatch of bulged vertices", ManyOf::BulgedHatch, 100000, 550, 100000, 1000000},
         {"a hatch of arc edges", ManyOf::ArcEdgedHatch, 50000, 650, 100000, 1000000},
+        {"an old-style polyline", ManyOf::Vertices, 100000, 450, 99999, 99999},
         {"a long text", ManyOf::LongText, 5 << 20, 300, 1, 1000},
         {"a long multiline text", ManyOf::LongMText, 5 << 20, 400, 1, 1000},
         {"a long multiline text in pieces", ManyOf::LongMTextPieces, 5 << 20, 400, 1, 1000},

@@ -82,16 +82,18 @@ inline std::string placedReferencesText(int references, int depth)
 
 // Drawings of one kind of entity, `count` of its parts: bare lines (records with no group), arcs
 // of 340 degrees, a hatch whose one boundary has `count` half-circle bulges, a hatch of `count`
-// arc edges of 350 degrees, a text of `count` bytes, a multiline text of `count` bytes in one
-// group or in pieces of 250 (as CAD programs write long ones), an attribute definition and its
-// attribute on a reference each of `count` bytes, `count` references of a block nesting six
-// levels (10^6 lines) and `count` arrays of 1000 x 1000 cells of a block nesting three. Small
-// files (each part a few groups) that a reader could turn into many times their size.
+// arc edges of 350 degrees, an old-style polyline of `count` vertices, a text of `count` bytes, a
+// multiline text of `count` bytes in one group or in pieces of 250 (as CAD programs write long
+// ones), an attribute definition and its attribute on a reference each of `count` bytes, `count`
+// references of a block nesting six levels (10^6 lines) and `count` arrays of 1000 x 1000 cells of
+// a block nesting three. Small files (each part a few groups) that a reader could turn into many
+// times their size.
 enum class ManyOf {
     BareLines,
     Arcs,
     BulgedHatch,
     ArcEdgedHatch,
+    Vertices,
     LongText,
     LongMText,
     LongMTextPieces,
@@ -131,6 +133,13 @@ inline std::string manyOfText(ManyOf kind, int count)
         for (int i = 0; i < count; ++i)
             text += "72\n2\n10\n" + std::to_string(i) + "\n20\n0\n40\n1\n50\n0\n51\n350\n73\n1\n";
         text += hatchTail;
+        break;
+    case ManyOf::Vertices:
+        text += "0\nPOLYLINE\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n0\n";
+        for (int i = 0; i < count; ++i)
+            text += "0\nVERTEX\n8\n0\n10\n" + std::to_string(i) + "\n20\n" + std::to_string(i % 2)
+                    + "\n30\n0\n";
+        text += "0\nSEQEND\n8\n0\n";
         break;
     case ManyOf::LongText:
         text += "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n" + std::string(count, 'A') + "\n";
