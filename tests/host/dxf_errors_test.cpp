@@ -961,6 +961,26 @@ TEST_F(DxfFile, TheMemoryCountedBeforeReadingTakesWhatTheReaderTakes)
     const zhost::DxfMemoryNeed need = zhost::dxfMemoryNeed(text);
     EXPECT_EQ(need.stringBytes, 1000u - 15u);
     EXPECT_GE(need.bytes, plain.bytes + 985 * zhost::kDxfBytesPerStringByte);
+    // The groups of a record of many (a hatch of many bulges) count again, a record of few not.
+    for (const unsigned long long vertices : {300ull, 400ull}) {
+        std::string hatch = "0\nSECTION\n2\nENTITIES\n0\nHATCH\n";
+        for (unsigned long long i = 0; i < vertices; ++i)
+            hatch += "10\n1\n20\n2\n42\n1\n";
+        hatch += "0\nENDSEC\n0\nEOF\n";
+        EXPECT_EQ(zhost::dxfMemoryNeed(hatch).groupsOfMany, vertices == 400 ? 1200u : 0u);
+    }
+    // A hatch of a million bulges counts each of its groups at what the reader holds for it
+    // (so one of the size limit, 28 million, is refused: 13 GB).
+    {
+        std::string hatch = "0\nSECTION\n2\nENTITIES\n0\nHATCH\n";
+        for (int i = 0; i < 1000000; ++i)
+            hatch += "10\n1\n20\n2\n42\n1\n";
+        hatch += "0\nENDSEC\n0\nEOF\n";
+        const zhost::DxfMemoryNeed bulges = zhost::dxfMemoryNeed(hatch);
+        EXPECT_EQ(bulges.groupsOfMany, 3000000u);
+        EXPECT_GE(bulges.bytes,
+                  3000000 * (zhost::kDxfBytesPerGroup + zhost::kDxfBytesPerGroupOfMany));
+    }
     // Ten million bare lines are refused, however their codes are spelled.
     for (const char* spelled : {"0", "00"}) {
         std::string many = "0\nSECTION\n2\nENTITIES\n";

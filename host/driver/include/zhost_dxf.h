@@ -50,16 +50,23 @@ constexpr long long kMaxDxfMemory = 4LL * 1024 * 1024 * 1024;
 constexpr unsigned long long kDxfBytesPerGroup = 32;
 constexpr unsigned long long kDxfBytesPerRecord = 600;
 constexpr unsigned long long kDxfBytesPerStringByte = 10;
+// The groups of a record of more than kDxfManyGroups (a hatch's boundary, a spline) take more
+// each while the entity is made: the group as read and as kept, and the points of its outline
+// (a hatch of a million bulges holds 140 bytes a group at its peak).
+constexpr unsigned long long kDxfManyGroups = 1000;
+constexpr unsigned long long kDxfBytesPerGroupOfMany = 160;
 
 // What opening DXF text would take, counted before any of it is read from what the reader holds:
 // the text, every group, every record (a group whose code is 0 as the reader reads codes:
-// "0", "00", " 0", "\t0", "0\t", ...), each string value by its bytes past those a group holds
-// in itself (15), and the drawing's one room for outlines. loadDxf refuses a file whose bytes
+// "0", "00", " 0", "\t0", "0\t", ...), the groups of records of many groups again, each string
+// value by its bytes past those a group holds in itself (15), and the drawing's one room for
+// outlines. loadDxf refuses a file whose bytes
 // pass kMaxDxfMemory.
 struct DxfMemoryNeed
 {
     unsigned long long groups = 0;
     unsigned long long records = 0;
+    unsigned long long groupsOfMany = 0; // of records of more than kDxfManyGroups groups
     unsigned long long stringBytes = 0;
     unsigned long long bytes = 0;
 };

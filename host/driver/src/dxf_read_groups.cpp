@@ -240,7 +240,12 @@ zhost::DxfMemoryNeed zhost::dxfMemoryNeed(std::string_view text)
     DxfMemoryNeed need;
     // A string of up to 15 bytes is held in its group.
     constexpr size_t kInline = 15;
-    unsigned long long lines = 0;
+    unsigned long long lines = 0, recordGroups = 0;
+    const auto recordEnds = [&] {
+        if (recordGroups > kDxfManyGroups)
+            need.groupsOfMany += recordGroups;
+        recordGroups = 0;
+    };
     const char* const stop = text.data() + text.size();
     for (const char* at = text.data(); at < stop; ++lines) {
         const char* end = static_cast<const char*>(std::memchr(at, '\n', stop - at));
@@ -248,14 +253,21 @@ zhost::DxfMemoryNeed zhost::dxfMemoryNeed(std::string_view text)
             end = stop;
         const std::string_view line(at, static_cast<size_t>(end - at));
         int code = -1;
-        if (lines % 2 == 0)
-            need.records += dxfread::groupCode(line, code) && code == 0;
-        else if (line.size() > kInline)
-            need.stringBytes += line.size() - kInline;
+        if (lines % 2 != 0) {
+            if (line.size() > kInline)
+                need.stringBytes += line.size() - kInline;
+        } else if (dxfread::groupCode(line, code) && code == 0) {
+            ++need.records;
+            recordEnds();
+        } else {
+            ++recordGroups;
+        }
         at = end + 1;
     }
+    recordEnds();
     need.groups = lines / 2 + 1;
     need.bytes = text.size() + need.groups * kDxfBytesPerGroup + need.records * kDxfBytesPerRecord
+                 + need.groupsOfMany * kDxfBytesPerGroupOfMany
                  + need.stringBytes * kDxfBytesPerStringByte + zhost::detail::OutlineRoom::kBytes;
     return need;
 }
