@@ -970,7 +970,7 @@ TEST_F(DxfFile, TheMemoryCountedBeforeReadingTakesWhatTheReaderTakes)
         EXPECT_EQ(zhost::dxfMemoryNeed(hatch).groupsOfMany, vertices == 400 ? 1200u : 0u);
     }
     // A hatch of a million bulges counts each of its groups at what the reader holds for it
-    // (so one of the size limit, 28 million, is refused: 13 GB).
+    // (so one of the size limit, 30 million, is refused: 17 GB).
     {
         std::string hatch = "0\nSECTION\n2\nENTITIES\n0\nHATCH\n";
         for (int i = 0; i < 1000000; ++i)
