@@ -44,8 +44,8 @@ constexpr long long kMaxDxfFileSize = 512LL * 1024 * 1024;
 // Most memory reading a drawing may take, and what it takes per group and per record (object)
 // of the file and per byte of a long string value (held in the file's text, as wide text and
 // as written again), counted before reading with the text itself: a file under the size limit
-// can hold 70 million small records. A bare line takes about 420 bytes, an arc kept as read
-// about 830 with its eight groups (each group 24 bytes as read and a few as kept).
+// can hold 70 million small records. A bare line takes about 350 bytes, an arc kept as read
+// about 770 with its eight groups (each group 16 bytes as read and a few as kept).
 constexpr long long kMaxDxfMemory = 4LL * 1024 * 1024 * 1024;
 constexpr unsigned long long kDxfBytesPerGroup = 32;
 constexpr unsigned long long kDxfBytesPerRecord = 600;
