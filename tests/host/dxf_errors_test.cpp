@@ -741,6 +741,98 @@ TEST(DxfCodec, DecodesOlderCodePagesAndEscapes)
         EXPECT_EQ(zhost::dxfDecodeString(c.written, c.codepage), c.text) << c.written;
 }
 
+// A long string of a UTF-8 file is held as UTF-8 with its carets undone until it is asked for:
+// made wide it must be what the wide decoder gives, whatever bytes the value holds (carets before
+// control characters, the caret itself, characters of several bytes, bad and cut bytes).
+TEST(DxfCodec, DecodesUtf8AsTheWideDecoderDoes)
+{
+    const std::vector<std::string> pieces = {"^",
+                                             "J",
+                                             "@",
+                                             " ",
+                                             "_",
+                                             "`",
+                                             "?",
+                                             "a",
+                                             "^J",
+                                             "^ ",
+                                             "^@",
+                                             "\xC3",
+                                             "\xBC",
+                                             "\xE2\x82\xAC",
+                                             "\xE2\x82",
+                                             "\xFF",
+                                             "\xF0\x9F\x98\x80",
+                                             "\xF0\x9F",
+                                             "\x80",
+                                             "\n",
+                                             std::string(1, '\0')};
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::string value;
+        const size_t length = round < 1000 ? round % 40 : random() % 5000;
+        while (value.size() < length)
+            value += pieces[random() % pieces.size()];
+        EXPECT_EQ(zhost::utf8ToWide(zhost::dxfDecodeUtf8(value)),
+                  zhost::dxfDecodeString(value, zhost::DxfCodepage::kUtf8))
+            << round;
+    }
+}
+
+// Texts, attribute definitions and multiline texts (one group, and pieces of 250) of strings
+// long enough to be held as UTF-8 until asked for: asked for, each is the text the wide decoder
+// gives (cut at a NUL character, as setTextString takes it), and a save writes it as it would
+// have written that text.
+TEST(DxfLongStrings, OpenAsTheyReadAndSaveAsTheyWouldHave)
+{
+    std::string unit = "M\xC3\xBCller ^J caret^ \xE2\x82\xAC \xFF cut\xE2\x82^Jend ";
+    std::string raw;
+    while (raw.size() < 9000)
+        raw += unit;
+    const std::string withNul = raw + "^@after the end";
+    const auto expected = [](const std::string& value) {
+        const std::wstring wide = zhost::dxfDecodeString(value, zhost::DxfCodepage::kUtf8);
+        return wide.substr(0, wide.find(L'\0'));
+    };
+    std::string pieces;
+    for (size_t at = 0; at + 250 <= raw.size(); at += 250)
+        pieces += "3\n" + raw.substr(at, 250) + "\n";
+    const std::string text =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1021\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+        "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n"
+        + raw + "\n0\nTEXT\n8\n0\n10\n0\n20\n10\n40\n1\n1\n" + withNul
+        + "\n0\nATTDEF\n8\n0\n10\n0\n20\n20\n40\n1\n1\n" + raw
+        + "\n3\nP\n2\nTAG\n70\n0\n0\nMTEXT\n100\nAcDbEntity\n8\n0\n100\nAcDbMText\n10\n0\n20\n30\n4"
+          "0\n1\n1\n"
+        + raw + "\n0\nMTEXT\n100\nAcDbEntity\n8\n0\n100\nAcDbMText\n10\n0\n20\n40\n40\n1\n" + pieces
+        + "1\n" + raw.substr(raw.size() / 250 * 250) + "\n0\nENDSEC\n0\nEOF\n";
+    const std::vector<std::wstring> wanted = {expected(raw), expected(withNul), expected(raw),
+                                              expected(raw), expected(raw)};
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
+    ASSERT_TRUE(db) << error;
+    const std::string saved = zhost::dxfText(db.get(), &error);
+    std::vector<std::wstring> read;
+    zhost::forEachReadableEntity(zhost::blockRecordId(db.get(), ACDB_MODEL_SPACE),
+                                 [&](AcDbObjectId, const AcDbEntity* entity) {
+                                     if (auto* t = AcDbText::cast(entity))
+                                         read.push_back(t->textStringConst());
+                                     else if (auto* m = AcDbMText::cast(entity))
+                                         read.push_back(m->contentsConst());
+                                 });
+    ASSERT_EQ(read.size(), wanted.size());
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i], wanted[i]);
+        if (i < 3) { // the multiline texts' contents are written in pieces
+            EXPECT_NE(saved.find("\r\n" + zhost::dxfEncodeString(wanted[i]) + "\r\n"),
+                      std::string::npos);
+        }
+    }
+    // Saved again after the texts were asked for: the same file.
+    EXPECT_EQ(zhost::dxfText(db.get(), &error), saved);
+}
+
 // A file of AutoCAD 2004 as another program writes it: code page, escapes, no subclass markers
 // where they are optional, entities the host does not have.
 TEST_F(DxfFile, ReadsAnAutoCad2004File)
@@ -869,6 +961,26 @@ TEST_F(DxfFile, TheMemoryCountedBeforeReadingTakesWhatTheReaderTakes)
     const zhost::DxfMemoryNeed need = zhost::dxfMemoryNeed(text);
     EXPECT_EQ(need.stringBytes, 1000u - 15u);
     EXPECT_GE(need.bytes, plain.bytes + 985 * zhost::kDxfBytesPerStringByte);
+    // The groups of a record of many (a hatch of many bulges) count again, a record of few not.
+    for (const unsigned long long vertices : {300ull, 400ull}) {
+        std::string hatch = "0\nSECTION\n2\nENTITIES\n0\nHATCH\n";
+        for (unsigned long long i = 0; i < vertices; ++i)
+            hatch += "10\n1\n20\n2\n42\n1\n";
+        hatch += "0\nENDSEC\n0\nEOF\n";
+        EXPECT_EQ(zhost::dxfMemoryNeed(hatch).groupsOfMany, vertices == 400 ? 1200u : 0u);
+    }
+    // A hatch of a million bulges counts each of its groups at what the reader holds for it
+    // (so one of the size limit, 30 million, is refused: 17 GB).
+    {
+        std::string hatch = "0\nSECTION\n2\nENTITIES\n0\nHATCH\n";
+        for (int i = 0; i < 1000000; ++i)
+            hatch += "10\n1\n20\n2\n42\n1\n";
+        hatch += "0\nENDSEC\n0\nEOF\n";
+        const zhost::DxfMemoryNeed bulges = zhost::dxfMemoryNeed(hatch);
+        EXPECT_EQ(bulges.groupsOfMany, 3000000u);
+        EXPECT_GE(bulges.bytes,
+                  3000000 * (zhost::kDxfBytesPerGroup + zhost::kDxfBytesPerGroupOfMany));
+    }
     // Ten million bare lines are refused, however their codes are spelled.
     for (const char* spelled : {"0", "00"}) {
         std::string many = "0\nSECTION\n2\nENTITIES\n";

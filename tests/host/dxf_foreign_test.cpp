@@ -195,11 +195,14 @@ TEST_F(ForeignDrawing, PlacedReferencesOfNestedBlocksOpenWithinABoundedMemory)
 
 // Many entities of one kind, or one entity of many parts: what the outlines of curves add over
 // the file's own points comes from one room for the whole drawing (past it an arc is its ends
-// and middle, a bulge its chord), and a long string is held as the drawing needs it, so that
-// opening stays near what ezdxf takes for the same file. Each bound would have been passed
-// several times over before (a hatch of a million bulges took 3.5 GB in a release build), and the
-// outlines hold at most the room's points beyond two segments a part (each arc took 31); the
-// bounds are those of the sanitizers, whose guard zones and quarantine of freed memory take more.
+// and middle, a bulge its chord), a kept entity's groups are packed in one block, a long string
+// (of a text, a multiline text, an attribute and its definition) is decoded where it stands in
+// the file and held once, and references and arrays of nested blocks share their definition's
+// outline, so that opening stays near what ezdxf takes for the same file. Each bound would have
+// been passed several times over before (a hatch of a million bulges took 3.5 GB in a release
+// build), and the outlines hold at most the room's points beyond two segments a part (each arc took
+// 31); the bounds are those of the sanitizers, whose guard zones and quarantine of freed memory
+// take more.
 TEST_F(ForeignDrawing, ManyEntitiesOfEachKindOpenWithinAMemoryBound)
 {
     using zentatest::ManyOf;
@@ -217,7 +220,14 @@ TEST_F(ForeignDrawing, ManyEntitiesOfEachKindOpenWithinAMemoryBound)
         {"arcs", ManyOf::Arcs, 50000, 700, 100000, 1000000},
         {"a hatch of bulged vertices", ManyOf::BulgedHatch, 100000, 550, 100000, 1000000},
         {"a hatch of arc edges", ManyOf::ArcEdgedHatch, 50000, 650, 100000, 1000000},
+        {"an old-style polyline", ManyOf::Vertices, 100000, 450, 99999, 99999},
         {"a long text", ManyOf::LongText, 5 << 20, 300, 1, 1000},
+        {"a long multiline text", ManyOf::LongMText, 5 << 20, 400, 1, 1000},
+        {"a long multiline text in pieces", ManyOf::LongMTextPieces, 5 << 20, 400, 1, 1000},
+        {"long attributes", ManyOf::LongAttributes, 5 << 20, 150, 1, 1000},
+        // Each reference and array shows the one shared outline of its block's definition.
+        {"references of nested blocks", ManyOf::NestedReferences, 20000, 150, 1000000, ~size_t{0}},
+        {"block arrays", ManyOf::BlockArrays, 5000, 200, 1000000, ~size_t{0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,7 +238,11 @@ TEST_F(ForeignDrawing, ManyEntitiesOfEachKindOpenWithinAMemoryBound)
                 const bool opened = zentatest::outlineEachEntity(
                     text,
                     [&](const AcDbEntity*, bool, const AcDbExtents&, const zhost::Segments& own,
-                        const std::vector<zhost::ShownOutline>&) { segments += own.size(); });
+                        const std::vector<zhost::ShownOutline>& shown) {
+                        segments += own.size();
+                        for (const zhost::ShownOutline& piece : shown)
+                            segments += piece.segments->size(); // shared, counted per showing
+                    });
                 if (!opened)
                     return 2;
                 return segments >= c.minSegments && segments <= c.maxSegments ? 0 : 3;

@@ -82,14 +82,33 @@ inline std::string placedReferencesText(int references, int depth)
 
 // Drawings of one kind of entity, `count` of its parts: bare lines (records with no group), arcs
 // of 340 degrees, a hatch whose one boundary has `count` half-circle bulges, a hatch of `count`
-// arc edges of 350 degrees, and a text of `count` bytes. Small files (each part a few groups) that
-// a reader could turn into many times their size.
-enum class ManyOf { BareLines, Arcs, BulgedHatch, ArcEdgedHatch, LongText };
+// arc edges of 350 degrees, an old-style polyline of `count` vertices, a text of `count` bytes, a
+// multiline text of `count` bytes in one group or in pieces of 250 (as CAD programs write long
+// ones), an attribute definition and its attribute on a reference each of `count` bytes, `count`
+// references of a block nesting six levels (10^6 lines) and `count` arrays of 1000 x 1000 cells of
+// a block nesting three. Small files (each part a few groups) that a reader could turn into many
+// times their size.
+enum class ManyOf {
+    BareLines,
+    Arcs,
+    BulgedHatch,
+    ArcEdgedHatch,
+    Vertices,
+    LongText,
+    LongMText,
+    LongMTextPieces,
+    LongAttributes,
+    NestedReferences,
+    BlockArrays
+};
 
 inline std::string manyOfText(ManyOf kind, int count)
 {
     std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1021\n0\nENDSEC\n"
                        "0\nSECTION\n2\nENTITIES\n";
+    const auto withBlocks = [](std::string blocks) {
+        return blocks + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    };
     const std::string hatchHead = "0\nHATCH\n100\nAcDbEntity\n8\n0\n100\nAcDbHatch\n10\n0\n20\n0\n"
                                   "30\n0\n210\n0\n220\n0\n230\n1\n2\nSOLID\n70\n1\n71\n0\n91\n1\n";
     const std::string hatchTail = "97\n0\n75\n0\n76\n1\n98\n0\n";
@@ -115,8 +134,43 @@ inline std::string manyOfText(ManyOf kind, int count)
             text += "72\n2\n10\n" + std::to_string(i) + "\n20\n0\n40\n1\n50\n0\n51\n350\n73\n1\n";
         text += hatchTail;
         break;
+    case ManyOf::Vertices:
+        text += "0\nPOLYLINE\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n0\n";
+        for (int i = 0; i < count; ++i)
+            text += "0\nVERTEX\n8\n0\n10\n" + std::to_string(i) + "\n20\n" + std::to_string(i % 2)
+                    + "\n30\n0\n";
+        text += "0\nSEQEND\n8\n0\n";
+        break;
     case ManyOf::LongText:
         text += "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n" + std::string(count, 'A') + "\n";
+        break;
+    case ManyOf::LongMText:
+    case ManyOf::LongMTextPieces:
+        text += "0\nMTEXT\n100\nAcDbEntity\n8\n0\n100\nAcDbMText\n10\n0\n20\n0\n40\n1\n";
+        if (kind == ManyOf::LongMTextPieces)
+            for (int i = 0; i + 250 <= count; i += 250)
+                text += "3\n" + std::string(250, 'A') + "\n";
+        text += "1\n" + std::string(kind == ManyOf::LongMText ? count : count % 250, 'A') + "\n";
+        break;
+    case ManyOf::LongAttributes:
+        text = withBlocks(nestedBlocksText(0)
+                          + "0\nBLOCK\n8\n0\n2\nB\n70\n2\n10\n0\n20\n0\n30\n0\n3\nB\n1\n\n"
+                            "0\nATTDEF\n8\n0\n10\n0\n20\n0\n30\n0\n40\n1\n1\n"
+                          + std::string(count, 'A') + "\n3\nP\n2\nTAG\n70\n0\n0\nENDBLK\n8\n0\n")
+               + "0\nINSERT\n8\n0\n66\n1\n2\nB\n10\n0\n20\n0\n30\n0\n"
+                 "0\nATTRIB\n8\n0\n10\n0\n20\n0\n30\n0\n40\n1\n1\n"
+               + std::string(count, 'B') + "\n2\nTAG\n70\n0\n0\nSEQEND\n8\n0\n";
+        break;
+    case ManyOf::NestedReferences:
+        text = withBlocks(nestedBlocksText(6));
+        for (int i = 0; i < count; ++i)
+            text += "0\nINSERT\n8\n0\n2\nNEST5\n10\n" + std::to_string(20 * i) + "\n20\n0\n30\n0\n";
+        break;
+    case ManyOf::BlockArrays:
+        text = withBlocks(nestedBlocksText(3));
+        for (int i = 0; i < count; ++i)
+            text += "0\nINSERT\n8\n0\n2\nNEST2\n10\n" + std::to_string(30000 * i)
+                    + "\n20\n1000\n30\n0\n70\n1000\n71\n1000\n44\n20\n45\n100\n";
         break;
     }
     return text + "0\nENDSEC\n0\nEOF\n";

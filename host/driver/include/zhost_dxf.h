@@ -44,21 +44,29 @@ constexpr long long kMaxDxfFileSize = 512LL * 1024 * 1024;
 // Most memory reading a drawing may take, and what it takes per group and per record (object)
 // of the file and per byte of a long string value (held in the file's text, as wide text and
 // as written again), counted before reading with the text itself: a file under the size limit
-// can hold 70 million small records. A bare line takes about 420 bytes.
+// can hold 70 million small records. A bare line takes about 350 bytes, an arc kept as read
+// about 770 with its eight groups (each group 16 bytes as read and a few as kept).
 constexpr long long kMaxDxfMemory = 4LL * 1024 * 1024 * 1024;
-constexpr unsigned long long kDxfBytesPerGroup = 24;
-constexpr unsigned long long kDxfBytesPerRecord = 400;
+constexpr unsigned long long kDxfBytesPerGroup = 32;
+constexpr unsigned long long kDxfBytesPerRecord = 600;
 constexpr unsigned long long kDxfBytesPerStringByte = 10;
+// The groups of a record of more than kDxfManyGroups (a hatch's boundary, a spline) take more
+// each while the entity is made: the group as read and as kept, and the points of its outline
+// (a hatch of a million bulges holds 140 bytes a group at its peak).
+constexpr unsigned long long kDxfManyGroups = 1000;
+constexpr unsigned long long kDxfBytesPerGroupOfMany = 160;
 
 // What opening DXF text would take, counted before any of it is read from what the reader holds:
 // the text, every group, every record (a group whose code is 0 as the reader reads codes:
-// "0", "00", " 0", "\t0", "0\t", ...), each string value by its bytes past those a group holds
-// in itself (15), and the drawing's one room for outlines. loadDxf refuses a file whose bytes
+// "0", "00", " 0", "\t0", "0\t", ...), the groups of records of many groups again, each string
+// value by its bytes past those a group holds in itself (15), and the drawing's one room for
+// outlines. loadDxf refuses a file whose bytes
 // pass kMaxDxfMemory.
 struct DxfMemoryNeed
 {
     unsigned long long groups = 0;
     unsigned long long records = 0;
+    unsigned long long groupsOfMany = 0; // of records of more than kDxfManyGroups groups
     unsigned long long stringBytes = 0;
     unsigned long long bytes = 0;
 };
@@ -97,6 +105,10 @@ std::string dxfEncodeString(const std::wstring& text);
 // One string value as read: decoded from the code page, caret notation undone and, for the
 // older code pages, "\U+XXXX" escapes (surrogate pairs joined) turned into characters. Bad
 // bytes become U+FFFD.
-std::wstring dxfDecodeString(const std::string& value, DxfCodepage codepage);
+std::wstring dxfDecodeString(std::string_view value, DxfCodepage codepage);
+// A string value of a UTF-8 file with the caret notation undone, still UTF-8: made wide it is
+// what dxfDecodeString gives (carets stand for control characters and the caret, never for a
+// part of a character).
+std::string dxfDecodeUtf8(std::string value);
 
 } // namespace zhost

@@ -235,11 +235,11 @@ std::string entityLines(const AcDbEntity* e, const std::string& indent)
             s += " rot=" + num(ref->rotation());
     } else if (auto* foreign = zhost::ForeignEntity::cast(e)) {
         // Kept as read: its kind, what it carries and where it lies.
-        s += foreign->dxfType() + commonProps(e) + " kept as read ("
+        s += std::string(foreign->dxfType()) + commonProps(e) + " kept as read ("
              + std::to_string(foreign->groups().size()) + " groups";
         if (!foreign->parts().empty())
             s += ", " + std::to_string(foreign->parts().size()) + " "
-                 + foreign->parts().front().type + " records";
+                 + std::string(foreign->parts().front().type()) + " records";
         s += ")";
         AcDbExtents ext;
         if (e->getGeomExtents(ext) == Acad::eOk)

@@ -26,7 +26,7 @@ const char16_t kCp1251High[128] = {
     0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
 
-std::wstring fromCodepage(const std::string& bytes, zhost::DxfCodepage codepage)
+std::wstring fromCodepage(std::string_view bytes, zhost::DxfCodepage codepage)
 {
     std::wstring out;
     out.reserve(bytes.size());
@@ -90,23 +90,24 @@ std::string zhost::dxfEncodeString(const std::wstring& text)
     return wideToUtf8(caret);
 }
 
-std::wstring zhost::dxfDecodeString(const std::string& value, DxfCodepage codepage)
+std::wstring zhost::dxfDecodeString(std::string_view value, DxfCodepage codepage)
 {
     const bool escapes = codepage != DxfCodepage::kUtf8;
     std::wstring s = escapes ? fromCodepage(value, codepage) : utf8ToWide(value);
-    std::wstring out;
-    out.reserve(s.size());
+    // Undone in place: what is written never passes what is read, so a long string is held
+    // once.
+    size_t w = 0;
     for (size_t i = 0; i < s.size();) {
         ACHAR c = s[i];
         if (c == L'^' && i + 1 < s.size()) {
             ACHAR n = s[i + 1];
             if (n == L' ') {
-                out += L'^';
+                s[w++] = L'^';
                 i += 2;
                 continue;
             }
             if (n >= 0x40 && n <= 0x5F) {
-                out += static_cast<ACHAR>(n - 64);
+                s[w++] = static_cast<ACHAR>(n - 64);
                 i += 2;
                 continue;
             }
@@ -118,7 +119,7 @@ std::wstring zhost::dxfDecodeString(const std::string& value, DxfCodepage codepa
                 if (unit >= 0xD800 && unit <= 0xDBFF) {
                     long low = escapeAt(s, i);
                     if (low >= 0xDC00 && low <= 0xDFFF) {
-                        out +=
+                        s[w++] =
                             static_cast<ACHAR>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                         i += 7;
                         continue;
@@ -127,12 +128,33 @@ std::wstring zhost::dxfDecodeString(const std::string& value, DxfCodepage codepa
                 } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
                     unit = 0xFFFD;
                 }
-                out += static_cast<ACHAR>(unit);
+                s[w++] = static_cast<ACHAR>(unit);
                 continue;
             }
         }
-        out += c;
+        s[w++] = c;
         ++i;
     }
-    return out;
+    s.resize(w);
+    return s;
+}
+
+std::string zhost::dxfDecodeUtf8(std::string value)
+{
+    size_t w = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (c == '^' && i + 1 < value.size()) {
+            const char n = value[i + 1];
+            if (n == ' ') {
+                ++i;
+            } else if (n >= 0x40 && n <= 0x5F) {
+                c = static_cast<char>(n - 64);
+                ++i;
+            }
+        }
+        value[w++] = c;
+    }
+    value.resize(w);
+    return value;
 }

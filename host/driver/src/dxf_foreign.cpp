@@ -32,10 +32,10 @@ constexpr size_t kMaxSplinePoints = 4096;
 // point grows with the square of the degree.
 constexpr int kMaxSplineDegree = 11;
 
-std::optional<double> number(const ForeignGroup& g)
+std::optional<double> number(const zhost::ForeignGroupView& g)
 {
     size_t b = g.value.find_first_not_of(" \t");
-    if (b == std::string::npos)
+    if (b == std::string_view::npos)
         return std::nullopt;
     double v = 0;
     const char* end = g.value.data() + g.value.size();
@@ -52,14 +52,15 @@ int whole(double v)
 }
 
 // Reads groups in file order.
-class Reader
+template <class Group>
+class ReaderOf
 {
 public:
-    explicit Reader(const std::vector<ForeignGroup>& groups) : m_g(groups) {}
+    explicit ReaderOf(const std::vector<Group>& groups) : m_g(groups) {}
 
     double first(int code, double fallback) const
     {
-        for (const ForeignGroup& g : m_g)
+        for (const Group& g : m_g)
             if (g.code == code)
                 return number(g).value_or(fallback);
         return fallback;
@@ -87,16 +88,16 @@ public:
     std::vector<double> all(int code) const
     {
         std::vector<double> out;
-        for (const ForeignGroup& g : m_g)
+        for (const Group& g : m_g)
             if (g.code == code)
                 out.push_back(number(g).value_or(0.0));
         return out;
     }
     std::string text(int code) const
     {
-        for (const ForeignGroup& g : m_g)
+        for (const Group& g : m_g)
             if (g.code == code)
-                return g.value;
+                return std::string(g.value);
         return std::string();
     }
     AcGeVector3d normal() const
@@ -129,9 +130,11 @@ public:
     }
 
 private:
-    const std::vector<ForeignGroup>& m_g;
+    const std::vector<Group>& m_g;
     size_t m_at = 0;
 };
+
+using Reader = ReaderOf<ForeignGroup>;
 
 // From an object coordinate system (the arbitrary axis algorithm) to the world.
 struct Ocs
@@ -442,7 +445,7 @@ void hatch(const std::vector<ForeignGroup>& groups, Segments& out, OutlineRoom& 
 
 zhost::Segments
 zhost::detail::foreignOutline(const std::string& type, const std::vector<ForeignGroup>& groups,
-                              const std::vector<ForeignPart>& parts,
+                              const std::vector<ForeignRecord>& parts,
                               const std::function<bool(const std::string& block)>& showsBlock,
                               OutlineRoom& room)
 {
@@ -474,8 +477,10 @@ zhost::detail::foreignOutline(const std::string& type, const std::vector<Foreign
         const long flags = static_cast<long>(r.first(70, 0.0));
         std::vector<AcGePoint3d> pts;
         std::vector<double> bulges;
-        for (const zhost::ForeignPart& part : parts) {
-            const Reader v(part.groups);
+        for (const zhost::ForeignRecord& part : parts) {
+            const std::vector<zhost::ForeignGroupView> vertex(part.groups.begin(),
+                                                              part.groups.end());
+            const ReaderOf<zhost::ForeignGroupView> v(vertex);
             const long vflags = static_cast<long>(v.first(70, 0.0));
             if ((vflags & 16) != 0 || ((vflags & 128) != 0 && (vflags & 64) == 0))
                 continue; // frame control points and face records draw nothing themselves

@@ -41,7 +41,7 @@ private:
 // without room an arc or ellipse is its ends and middle, a bulge its chord, a spline its
 // control polygon.
 Segments foreignOutline(const std::string& type, const std::vector<ForeignGroup>& groups,
-                        const std::vector<ForeignPart>& parts,
+                        const std::vector<ForeignRecord>& parts,
                         const std::function<bool(const std::string& block)>& showsBlock,
                         OutlineRoom& room);
 

@@ -11,12 +11,12 @@ namespace zhost::dxfread {
 void Builder::run()
 {
     const std::vector<Tag>& version = headerVar("$ACADVER");
-    m_version = version.empty() ? std::string() : upper(trim(version.front().value));
+    m_version = version.empty() ? std::string() : upper(trim(version.front().value()));
     if (m_version >= "AC1021") {
         m_codepage = zhost::DxfCodepage::kUtf8;
     } else {
         const std::vector<Tag>& cp = headerVar("$DWGCODEPAGE");
-        std::string page = cp.empty() ? std::string() : upper(trim(cp.front().value));
+        std::string page = cp.empty() ? std::string() : upper(trim(cp.front().value()));
         m_codepage =
             page == "ANSI_1251" ? zhost::DxfCodepage::kAnsi1251 : zhost::DxfCodepage::kAnsi1252;
     }

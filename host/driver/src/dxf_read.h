@@ -36,12 +36,24 @@ struct DxfError : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-// One group: its value is a view into the file's text, which outlives the reading.
-struct Tag
+// One group: its value is a view into the file's text, which outlives the reading. Sixteen
+// bytes, as there are many: its line is found from where its value stands (Parser::lineOf).
+class Tag
 {
+public:
+    Tag(int c, std::string_view v)
+        : code(c)
+        , m_data(v.data())
+        , m_size(static_cast<uint32_t>(v.size()))
+    {
+    }
+    std::string_view value() const { return std::string_view(m_data, m_size); }
+
     int code;
-    std::string_view value;
-    int line;
+
+private:
+    const char* m_data;
+    uint32_t m_size;
 };
 
 // The groups of a record, in the parser's one list of them.
@@ -157,6 +169,10 @@ public:
 
     Parsed run();
 
+    // The line of a group's code in the file (one after another, each in a pass over the
+    // text from the last; an earlier one from the start).
+    int lineOf(const Tag& t) const;
+
     [[noreturn]] void fail(int line, const std::string& message) const
     {
         throw DxfError(m_source + (line > 0 ? " line " + std::to_string(line) : std::string())
@@ -174,6 +190,8 @@ private:
 
     const std::string& m_text;
     std::string m_source;
+    mutable const char* m_lineCursor = nullptr; // where lineOf counted to
+    mutable int m_linesBefore = 0;              // the line breaks before m_lineCursor
     std::vector<Tag> m_tags;
     std::set<std::string, std::less<>> m_typeNames; // the record types, each once
     size_t m_pos = 0;
@@ -251,24 +269,22 @@ public:
 
 private:
     // ---- values ----
-    std::wstring text(const Tag& t) const
-    {
-        return zhost::dxfDecodeString(std::string(t.value), m_codepage);
-    }
+    std::wstring text(const Tag& t) const { return zhost::dxfDecodeString(t.value(), m_codepage); }
     double real(const Tag& t) const
     {
-        std::string v = trim(t.value);
+        std::string v = trim(t.value());
         double d = 0;
         auto res = std::from_chars(v.data(), v.data() + v.size(), d);
         if (v.empty() || res.ec != std::errc() || res.ptr != v.data() + v.size()
             || !std::isfinite(d))
-            m_parser.fail(t.line, "\"" + shortValue(t.value) + "\" is not a number (group "
-                                      + std::to_string(t.code) + ")");
+            m_parser.fail(m_parser.lineOf(t), "\"" + shortValue(t.value())
+                                                  + "\" is not a number (group "
+                                                  + std::to_string(t.code) + ")");
         return d;
     }
     long integer(const Tag& t) const
     {
-        std::string v = trim(t.value);
+        std::string v = trim(t.value());
         long long n = 0;
         auto res = std::from_chars(v.data(), v.data() + v.size(), n);
         if (!v.empty() && res.ec == std::errc() && res.ptr == v.data() + v.size() && n >= INT32_MIN
@@ -276,8 +292,9 @@ private:
             return static_cast<long>(n);
         double d = real(t);
         if (d != std::floor(d) || d < INT32_MIN || d > INT32_MAX)
-            m_parser.fail(t.line, "\"" + shortValue(t.value) + "\" is not an integer (group "
-                                      + std::to_string(t.code) + ")");
+            m_parser.fail(m_parser.lineOf(t), "\"" + shortValue(t.value())
+                                                  + "\" is not an integer (group "
+                                                  + std::to_string(t.code) + ")");
         return static_cast<long>(d);
     }
     static const Tag* find(TagRange tags, int code)

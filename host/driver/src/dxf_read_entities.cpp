@@ -1,6 +1,7 @@
 // Reading ASCII DXF: the entities the host models.
 #include "dxf_read.h"
 
+#include <algorithm>
 #include <set>
 
 namespace zhost::dxfread {
@@ -57,7 +58,11 @@ void Builder::textFields(AcDbText* t, const Entity& e, bool attribute)
     const TagRange& b = e.body();
     AcGePoint3d position = pointOr(b, 10, AcGePoint3d::kOrigin);
     t->setPosition(position);
-    t->setTextString(textOr(b, 1, L"").c_str());
+    const Tag* value = find(b, 1);
+    if (m_codepage == zhost::DxfCodepage::kUtf8)
+        ZDb::takeTextUtf8(t, zhost::dxfDecodeUtf8(value ? std::string(value->value()) : ""));
+    else
+        ZDb::takeTextString(t, value ? text(*value) : std::wstring());
     double height = realOr(b, 40, 2.5);
     if (height > 0)
         t->setHeight(height);
@@ -161,13 +166,22 @@ std::unique_ptr<AcDbEntity> Builder::make(const Entity& e)
     } else if (e.type == "MTEXT") {
         auto mt = std::make_unique<AcDbMText>();
         mt->setLocation(pointOr(b, 10, AcGePoint3d::kOrigin));
+        // The pieces (3) joined, then the last (1); as UTF-8 where the file is (a long text is
+        // held so until it is asked for).
+        const Tag* last = find(b, 1);
         std::string raw;
         for (const Tag& t : b)
             if (t.code == 3)
-                raw += t.value;
-        if (const Tag* last = find(b, 1))
-            raw += last->value;
-        mt->setContents(zhost::dxfDecodeString(raw, m_codepage).c_str());
+                raw += t.value();
+        if (last)
+            raw += last->value();
+        if (m_codepage == zhost::DxfCodepage::kUtf8) {
+            ZDb::takeContentsUtf8(mt.get(), zhost::dxfDecodeUtf8(std::move(raw)));
+        } else {
+            std::wstring contents = zhost::dxfDecodeString(raw, m_codepage);
+            std::string().swap(raw);
+            ZDb::takeContents(mt.get(), std::move(contents));
+        }
         double height = realOr(b, 40, 2.5);
         if (height > 0)
             mt->setTextHeight(height);
@@ -204,6 +218,19 @@ std::unique_ptr<AcDbEntity> Builder::make(const Entity& e)
     return ent;
 }
 
+namespace {
+
+bool hasLinks(const zhost::ForeignEntity* e)
+{
+    const auto link = [](const zhost::ForeignGroupView& g) { return g.isHandle; };
+    return std::any_of(e->groups().begin(), e->groups().end(), link)
+           || std::any_of(e->parts().begin(), e->parts().end(), [&](const zhost::ForeignRecord& p) {
+                  return std::any_of(p.groups.begin(), p.groups.end(), link);
+              });
+}
+
+} // namespace
+
 void Builder::fill(AcDbObjectId spaceId, const std::vector<Entity>& entities, int onlySpace)
 {
     const auto inSpace = [&](const Entity& e) {
@@ -230,10 +257,10 @@ void Builder::fill(AcDbObjectId spaceId, const std::vector<Entity>& entities, in
         added.p = ent.release();
         finish(added.p, *e);
         noteHandle(*e, added->objectId());
-        const bool wholeKept = zhost::ForeignEntity::cast(added.p) != nullptr;
-        keepGroups(added->objectId(), *e, wholeKept);
-        if (wholeKept)
-            m_foreign.emplace_back(added->objectId(), e);
+        const auto* foreign = zhost::ForeignEntity::cast(added.p);
+        keepGroups(added->objectId(), *e, foreign != nullptr);
+        if (foreign && hasLinks(foreign))
+            m_foreign.emplace_back(added->objectId(), e); // its links are resolved at the end
         if (!m_parsed.seqEndHandles.empty()) {
             const auto seqEnd = m_parsed.seqEndHandles.find(e->line);
             unsigned long long h = 0;

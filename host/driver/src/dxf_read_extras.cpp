@@ -87,7 +87,7 @@ void Builder::keepGroups(AcDbObjectId id, const Entity& e, bool wholeKept)
                 asRead |= bit;
             }
             if (t.code == 100) {
-                subclass = trim(t.value);
+                subclass = trim(t.value());
                 head = head && (subclass == "AcDbEntity" || subclass == "AcDbSymbolTableRecord");
                 continue;
             }
@@ -133,9 +133,9 @@ void Builder::keepFileParts()
                 if ((t.code == 5 || t.code == 105) && !part.handle.empty())
                     continue;
                 if (part.handle.empty() && (t.code == 5 || t.code == 105)) {
-                    part.handle = trim(t.value);
+                    part.handle = trim(t.value());
                     unsigned long long h = 0;
-                    if (parseHandle(t.value, h))
+                    if (parseHandle(t.value(), h))
                         m_objectHandles.insert(h);
                 }
                 part.groups.push_back(foreignGroup(t));
@@ -168,7 +168,7 @@ void Builder::keepFileParts()
             for (const Tag& t : e.body())
                 if (t.code == 5 || t.code == 105) {
                     unsigned long long h = 0;
-                    if (parseHandle(t.value, h))
+                    if (parseHandle(t.value(), h))
                         m_objectHandles.insert(h);
                     break;
                 }

@@ -44,7 +44,7 @@ std::string ownHandle(TagRange tags)
 {
     for (const Tag& t : tags)
         if (t.code == 5)
-            return trim(t.value);
+            return trim(t.value());
     return std::string();
 }
 
@@ -118,16 +118,32 @@ void Parser::tokenize()
             fail(codeAt, "the file ends inside a group (cut short?)");
         if (code == 999)
             continue; // comment
-        m_tags.push_back({code, value, codeAt});
+        m_tags.emplace_back(code, value);
     }
     if (m_tags.empty())
         fail(0, "the file is empty");
 }
 
+int Parser::lineOf(const Tag& t) const
+{
+    // The code stands on the line before the value: its number is the line breaks before it.
+    const char* const begin = m_text.data();
+    const char* const at = t.value().data();
+    if (at < begin || at > begin + m_text.size())
+        return 0;
+    if (!m_lineCursor || at < m_lineCursor) {
+        m_lineCursor = begin;
+        m_linesBefore = 0;
+    }
+    m_linesBefore += static_cast<int>(std::count(m_lineCursor, at, '\n'));
+    m_lineCursor = at;
+    return m_linesBefore;
+}
+
 const Tag& Parser::next(const char* what)
 {
     if (atEnd())
-        fail(m_tags.empty() ? 0 : m_tags.back().line,
+        fail(m_tags.empty() ? 0 : lineOf(m_tags.back()),
              std::string("the file ends before ") + what + " (cut short?)");
     return m_tags[m_pos++];
 }
@@ -138,7 +154,7 @@ std::vector<Record> Parser::records(const std::string& section)
     // As many records as the section has (at most): no copies while growing.
     size_t count = 0;
     for (size_t at = m_pos; at < m_tags.size(); ++at)
-        if (m_tags[at].code == 0 && m_tags[at].value.find("ENDSEC") != std::string::npos)
+        if (m_tags[at].code == 0 && m_tags[at].value().find("ENDSEC") != std::string::npos)
             break;
         else
             count += m_tags[at].code == 0;
@@ -147,17 +163,18 @@ std::vector<Record> Parser::records(const std::string& section)
     while (true) {
         const Tag& t = next(end.c_str());
         if (t.code == 0) {
-            std::string type = upper(trim(t.value));
+            std::string type = upper(trim(t.value()));
             if (type == "ENDSEC")
                 return out;
             if (type == "EOF" || type == "SECTION")
-                fail(t.line, "section " + section + " is not closed by ENDSEC");
-            out.push_back({TypeName(&*m_typeNames.insert(type).first), t.line, {&t + 1, &t + 1}});
+                fail(lineOf(t), "section " + section + " is not closed by ENDSEC");
+            out.push_back(
+                {TypeName(&*m_typeNames.insert(type).first), lineOf(t), {&t + 1, &t + 1}});
             continue;
         }
         if (out.empty())
-            fail(t.line, "group " + std::to_string(t.code) + " outside of any object in section "
-                             + section);
+            fail(lineOf(t), "group " + std::to_string(t.code) + " outside of any object in section "
+                                + section);
         out.back().tags.last = &t + 1;
     }
 }
@@ -186,7 +203,7 @@ Entity Parser::entity(const Record& r)
             kinds.push_back(kXdata);
         } else if (t->code == 102) {
             // Application groups ("{ACAD_REACTORS" ... "}") hold links, not geometry.
-            inGroup = trim(t->value).rfind("{", 0) == 0;
+            inGroup = trim(t->value()).rfind("{", 0) == 0;
             kinds.push_back(kLink);
         } else if (inGroup) {
             kinds.push_back(kLink);
@@ -223,7 +240,12 @@ zhost::DxfMemoryNeed zhost::dxfMemoryNeed(std::string_view text)
     DxfMemoryNeed need;
     // A string of up to 15 bytes is held in its group.
     constexpr size_t kInline = 15;
-    unsigned long long lines = 0;
+    unsigned long long lines = 0, recordGroups = 0;
+    const auto recordEnds = [&] {
+        if (recordGroups > kDxfManyGroups)
+            need.groupsOfMany += recordGroups;
+        recordGroups = 0;
+    };
     const char* const stop = text.data() + text.size();
     for (const char* at = text.data(); at < stop; ++lines) {
         const char* end = static_cast<const char*>(std::memchr(at, '\n', stop - at));
@@ -231,14 +253,21 @@ zhost::DxfMemoryNeed zhost::dxfMemoryNeed(std::string_view text)
             end = stop;
         const std::string_view line(at, static_cast<size_t>(end - at));
         int code = -1;
-        if (lines % 2 == 0)
-            need.records += dxfread::groupCode(line, code) && code == 0;
-        else if (line.size() > kInline)
-            need.stringBytes += line.size() - kInline;
+        if (lines % 2 != 0) {
+            if (line.size() > kInline)
+                need.stringBytes += line.size() - kInline;
+        } else if (dxfread::groupCode(line, code) && code == 0) {
+            ++need.records;
+            recordEnds();
+        } else {
+            ++recordGroups;
+        }
         at = end + 1;
     }
+    recordEnds();
     need.groups = lines / 2 + 1;
     need.bytes = text.size() + need.groups * kDxfBytesPerGroup + need.records * kDxfBytesPerRecord
+                 + need.groupsOfMany * kDxfBytesPerGroupOfMany
                  + need.stringBytes * kDxfBytesPerStringByte + zhost::detail::OutlineRoom::kBytes;
     return need;
 }

@@ -13,7 +13,7 @@ void Builder::noteHandle(const Entity& e, AcDbObjectId id)
 {
     // Group 105 is a dimension style's handle, a record the database does not model.
     unsigned long long h = 0;
-    if (const Tag* t = find(e.body(), 5); t && parseHandle(t->value, h) && h != 0) {
+    if (const Tag* t = find(e.body(), 5); t && parseHandle(t->value(), h) && h != 0) {
         const auto [at, added] = m_byHandle.emplace(h, id);
         if (!added && at->second != id)
             m_leftOut.add(describe(e), "its handle is an earlier object's too; one of "
@@ -38,13 +38,13 @@ std::vector<zhost::ForeignGroup> Builder::foreignGroups(TagRange tags, bool with
         // a 105.
         if (t.code == 105 || (t.code == 5 && !dimStyle))
             continue;
-        if (t.code == 100 && trim(t.value) != "AcDbEntity")
+        if (t.code == 100 && trim(t.value()) != "AcDbEntity")
             head = false;
         if (head) {
             const bool own = t.code == 330;
             const bool common = t.code == 8 || t.code == 6 || t.code == 62 || t.code == 420
                                 || t.code == 370 || t.code == 60 || t.code == 67
-                                || (t.code == 100 && trim(t.value) == "AcDbEntity");
+                                || (t.code == 100 && trim(t.value()) == "AcDbEntity");
             if ((own || (withoutHead && common)) && taken.insert(t.code).second)
                 continue;
         }
@@ -59,11 +59,11 @@ zhost::ForeignGroup Builder::foreignGroup(const Tag& t) const
     g.code = t.code;
     if (zhost::isHandleCode(t.code) && t.code != 1005) {
         g.isHandle = true;
-        g.value = trim(t.value);
+        g.value = trim(t.value());
     } else if (zhost::rbKind(t.code) == zhost::RbKind::kString) {
         g.value = zhost::dxfEncodeString(text(t));
     } else {
-        g.value = trim(t.value);
+        g.value = trim(t.value());
     }
     return g;
 }
@@ -189,14 +189,17 @@ std::unique_ptr<AcDbEntity> Builder::makeForeign(const Entity& e)
 {
     std::vector<zhost::ForeignGroup> groups = foreignGroups(e.body(), true);
     addSubclassMarkers(e.type.str(), groups);
-    std::vector<zhost::ForeignPart> parts;
+    // The records that follow (vertices), each packed as it is read: there may be millions.
+    std::vector<zhost::ForeignRecord> parts;
+    parts.reserve(e.partCount);
     for (uint32_t k = 0; k < e.partCount; ++k) {
         const Entity& part = m_parsed.parts[e.partFirst + k];
         const TagRange all{part.body().first, part.xdata().last};
         const Tag* own = find(part.body(), 5);
+        std::vector<zhost::ForeignGroup> partGroups = foreignGroups(all, false);
+        addSubclassMarkers(part.type.str(), partGroups);
         parts.push_back(
-            {std::string(part.type), foreignGroups(all, false), own ? trim(own->value) : ""});
-        addSubclassMarkers(part.type.str(), parts.back().groups);
+            {zhost::ForeignGroups(part.type.str(), partGroups), own ? trim(own->value()) : ""});
     }
     // A dimension shows its block, which is built by now (blocks come before the spaces).
     AcDbObjectId shown;
@@ -383,7 +386,7 @@ void Builder::foreignTableRecords()
                                     std::string()};
             addSubclassMarkers(e.type.str(), part.groups);
             if (const Tag* own = find(e.body(), dimStyle ? 105 : 5))
-                part.handle = trim(own->value);
+                part.handle = trim(own->value());
             for (zhost::ForeignGroup& g : part.groups) {
                 unsigned long long h = 0;
                 if (g.code == 1001

@@ -12,37 +12,37 @@ Parsed Parser::run()
     bool sawSection = false;
     while (!atEnd()) {
         const Tag& t = next("EOF");
-        std::string type = upper(trim(t.value));
+        std::string type = upper(trim(t.value()));
         if (t.code == 0 && type == "EOF") {
             sawEof = true;
             break;
         }
         if (t.code != 0 || type != "SECTION")
-            fail(t.line, sawSection
-                             ? "expected SECTION or EOF, found \"" + shortValue(t.value) + "\""
-                             : "this is not a DXF file (no SECTION at the start)");
+            fail(lineOf(t), sawSection
+                                ? "expected SECTION or EOF, found \"" + shortValue(t.value()) + "\""
+                                : "this is not a DXF file (no SECTION at the start)");
         sawSection = true;
         const Tag& nameTag = next("the section name");
         if (nameTag.code != 2)
-            fail(nameTag.line, "a section without a name");
-        std::string name = upper(trim(nameTag.value));
+            fail(lineOf(nameTag), "a section without a name");
+        std::string name = upper(trim(nameTag.value()));
         if (name == "HEADER") {
             std::string var;
             while (true) {
                 const Tag& h = next("the end of the HEADER section");
                 if (h.code == 0) {
-                    if (upper(trim(h.value)) != "ENDSEC")
-                        fail(h.line, "section HEADER is not closed by ENDSEC");
+                    if (upper(trim(h.value())) != "ENDSEC")
+                        fail(lineOf(h), "section HEADER is not closed by ENDSEC");
                     break;
                 }
                 if (h.code == 9) {
-                    var = upper(trim(h.value));
+                    var = upper(trim(h.value()));
                     if (m_parsed.header.try_emplace(var).second)
                         m_parsed.headerOrder.push_back(var);
                     continue;
                 }
                 if (var.empty())
-                    fail(h.line, "a header value without a variable name");
+                    fail(lineOf(h), "a header value without a variable name");
                 m_parsed.header[var].push_back(h);
             }
         } else if (name == "TABLES") {
@@ -54,7 +54,7 @@ Parsed Parser::run()
                         fail(r.line, "table " + table + " is not closed by ENDTAB");
                     for (const Tag& t2 : r.tags)
                         if (t2.code == 2) {
-                            table = upper(trim(t2.value));
+                            table = upper(trim(t2.value()));
                             break;
                         }
                     if (table.empty())
@@ -112,17 +112,17 @@ Parsed Parser::run()
                     groups.push_back(s);
                     continue;
                 }
-                const std::string marker = upper(trim(s.value));
+                const std::string marker = upper(trim(s.value()));
                 if (marker == "ENDSEC")
                     break;
                 if (marker == "EOF" || marker == "SECTION")
-                    fail(s.line, "section " + name + " is not closed by ENDSEC");
+                    fail(lineOf(s), "section " + name + " is not closed by ENDSEC");
                 groups.push_back(s);
             }
         }
     }
     if (!sawEof)
-        fail(m_tags.back().line, "the file ends without EOF (cut short?)");
+        fail(lineOf(m_tags.back()), "the file ends without EOF (cut short?)");
     return std::move(m_parsed);
 }
 
@@ -149,7 +149,7 @@ void Parser::entitiesSection(const std::vector<Record>& recs, size_t& i, std::ve
         if (r.type == "INSERT" || r.type == "POLYLINE") {
             for (const Tag& t : e.body())
                 if (t.code == 66)
-                    follows = trim(t.value) != "0";
+                    follows = trim(t.value()) != "0";
             // A polyline's vertices always follow it.
             follows = follows || r.type == "POLYLINE";
         }
@@ -187,7 +187,7 @@ std::string Builder::describe(const Entity& e) const
     out += " (line " + std::to_string(e.line);
     for (const Tag& t : e.body())
         if (t.code == 5 || t.code == 105) {
-            out += ", handle " + shortValue(trim(t.value));
+            out += ", handle " + shortValue(trim(t.value()));
             break;
         }
     return out + ")";

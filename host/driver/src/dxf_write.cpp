@@ -73,7 +73,7 @@ AcGeVector3d ocsXAxis(const AcGeVector3d& n)
 }
 
 // A handle as text compared by value: upper case, no leading zeros.
-std::string handleKey(const std::string& text)
+std::string handleKey(std::string_view text)
 {
     std::string key;
     for (char c : text) {
@@ -243,17 +243,17 @@ void Writer::header(unsigned long long handseed)
     m_out += body;
 }
 
-unsigned long long Writer::partHandle(const zhost::ForeignPart& part)
+unsigned long long Writer::partHandle(const std::string& fileHandle)
 {
     unsigned long long h = 0;
-    const std::string key = handleKey(part.handle);
+    const std::string key = handleKey(fileHandle);
     auto res = std::from_chars(key.data(), key.data() + key.size(), h, 16);
     if (key.empty() || res.ec != std::errc() || res.ptr != key.data() + key.size())
         h = 0;
     return keptHandle(h);
 }
 
-unsigned long long Writer::linkTarget(const zhost::ForeignGroup& g)
+unsigned long long Writer::linkTarget(const zhost::ForeignGroupView& g)
 {
     if (!g.target.isNull()) {
         const AcDbObject* target = ZDb::lookup(g.target);

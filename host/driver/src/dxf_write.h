@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -27,7 +28,7 @@ std::wstring fold(const std::wstring& s);
 // The arbitrary axis algorithm: the X axis of the object coordinate system of a normal.
 AcGeVector3d ocsXAxis(const AcGeVector3d& n);
 // A handle as text compared by value: upper case, no leading zeros.
-std::string handleKey(const std::string& text);
+std::string handleKey(std::string_view text);
 bool isZAxis(const AcGeVector3d& n);
 
 class Writer
@@ -39,7 +40,7 @@ public:
 
 private:
     // ---- output ----
-    void tag(int code, const std::string& value)
+    void tag(int code, std::string_view value)
     {
         char buf[16];
         std::snprintf(buf, sizeof buf, "%3d", code);
@@ -80,10 +81,14 @@ private:
         return h != 0 && h < m_firstNew && m_used.insert(h).second ? h : newHandle();
     }
     // The handle of a record kept as read: its own, unless another record took it.
-    unsigned long long partHandle(const zhost::ForeignPart& part);
+    unsigned long long partHandle(const zhost::ForeignPart& part)
+    {
+        return partHandle(part.handle);
+    }
+    unsigned long long partHandle(const std::string& fileHandle);
     // The handle in this file of what a link names, 0 for none (its object erased or never
     // held).
-    unsigned long long linkTarget(const zhost::ForeignGroup& g);
+    unsigned long long linkTarget(const zhost::ForeignGroupView& g);
 
     // ---- groups kept as read with an object the database models ----
     // Starts an object whose kept groups (when any) go out with it.
@@ -189,7 +194,8 @@ private:
                     unsigned long long owner, bool paper);
     void textBody(const AcDbText* t, const std::wstring& text);
     void foreignGroups(const std::vector<zhost::ForeignGroup>& groups);
-    void foreignGroup(const zhost::ForeignGroup& g);
+    void foreignGroups(const zhost::ForeignGroups& groups);
+    void foreignGroup(const zhost::ForeignGroupView& g);
     void seqEnd(const AcDbEntity* e, unsigned long long owner, bool paper);
     void xdata(const AcDbObject* obj);
     void colour(const AcCmColor& c, bool layer, bool off);

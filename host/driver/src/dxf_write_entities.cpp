@@ -71,7 +71,13 @@ void Writer::foreignGroups(const std::vector<zhost::ForeignGroup>& groups)
         foreignGroup(g);
 }
 
-void Writer::foreignGroup(const zhost::ForeignGroup& g)
+void Writer::foreignGroups(const zhost::ForeignGroups& groups)
+{
+    for (const zhost::ForeignGroupView g : groups)
+        foreignGroup(g);
+}
+
+void Writer::foreignGroup(const zhost::ForeignGroupView& g)
 {
     if (g.isHandle)
         handle(g.code, linkTarget(g));
@@ -258,15 +264,15 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
         seqEnd(e, h, paper);
         return;
     } else if (auto* foreign = zhost::ForeignEntity::cast(e)) {
-        entityHead(foreign->dxfType().c_str(), e, h, owner, paper);
+        entityHead(std::string(foreign->dxfType()).c_str(), e, h, owner, paper);
         foreignGroups(foreign->groups());
         xdata(e);
         // An old-style polyline's vertices follow it, closed by SEQEND.
         if (foreign->parts().empty() && foreign->dxfType() != "POLYLINE")
             return;
-        for (const zhost::ForeignPart& part : foreign->parts()) {
-            tag(0, part.type);
-            handle(5, partHandle(part));
+        for (const zhost::ForeignRecord& part : foreign->parts()) {
+            tag(0, part.type());
+            handle(5, partHandle(part.handle));
             handle(330, h);
             foreignGroups(part.groups);
         }

@@ -474,10 +474,10 @@ private:
     AcDbObjectId m_owner;
     bool m_erased = false;
     bool m_writer = false;
-    int m_readers = 0;
     // Belongs to another object that is in no database (an attribute of such a reference):
     // close() then leaves it to its owner.
     bool m_ownedByObject = false;
+    int m_readers = 0;
     std::vector<XDataEntry> m_xdata;
     // The database's change count when the object joined it and when it last changed: what
     // tells a drawing that changed from one that only held temporary objects.

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <string_view>
 
 #include "adesk.h"
 
@@ -113,7 +114,7 @@ namespace zhost {
 std::wstring formatWide(const ACHAR* fmt, va_list args);
 std::wstring formatWideV(const ACHAR* fmt, ...);
 // UTF-8 <-> wide, one code point per element; bad input becomes U+FFFD, never an error.
-std::wstring utf8ToWide(const std::string& utf8);
+std::wstring utf8ToWide(std::string_view utf8);
 std::string wideToUtf8(const std::wstring& wide);
 // Appends the UTF-8 bytes of c as it is (no check: a surrogate gets its three bytes).
 void appendUtf8(std::string& out, char32_t c);

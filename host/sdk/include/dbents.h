@@ -23,6 +23,9 @@
 // point (kTopLeft ... kBottomRight) lies at the location, turned by the rotation.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "acdb.h"
 
 // Base of every entity. A new entity lies on the working database's current layer ("0" when
@@ -54,7 +57,7 @@ public:
     Adesk::UInt16 colorIndex() const { return m_color.colorIndex(); }
     Acad::ErrorStatus setColor(const AcCmColor& color, Adesk::Boolean doSubents = true);
     Acad::ErrorStatus setColorIndex(Adesk::UInt16 index, Adesk::Boolean doSubents = true);
-    AcString linetype() const { return AcString(m_linetype); }
+    AcString linetype() const { return AcString(m_linetype.empty() ? L"ByLayer" : m_linetype); }
     Acad::ErrorStatus setLinetype(const ACHAR* name, Adesk::Boolean doSubents = true);
     AcDb::Visibility visibility() const { return m_visibility; }
     Acad::ErrorStatus setVisibility(AcDb::Visibility visibility, Adesk::Boolean doSubents = true);
@@ -108,7 +111,8 @@ private:
     friend struct ZDb;
     std::wstring m_layer;
     AcCmColor m_color;
-    std::wstring m_linetype = L"ByLayer";
+    // Empty for "ByLayer", which most entities have: too long to be held in the string itself.
+    std::wstring m_linetype;
     AcDb::LineWeight m_lineWeight = AcDb::kLnWtByLayer;
     AcDb::Visibility m_visibility = AcDb::kVisible;
 };
@@ -282,9 +286,9 @@ public:
     Acad::ErrorStatus setWidthFactor(double factor);
 
     // textString(): a copy; textStringConst(): a pointer into the object.
-    AcString textString() const { return AcString(m_text); }
+    AcString textString() const { return AcString(wideText()); }
     Acad::ErrorStatus textString(AcString& text) const;
-    const ACHAR* textStringConst() const { return m_text.c_str(); }
+    const ACHAR* textStringConst() const { return wideText().c_str(); }
     Acad::ErrorStatus setTextString(const ACHAR* text);
 
     AcDbObjectId textStyle() const { return m_style; }
@@ -309,9 +313,14 @@ protected:
 
 private:
     friend struct ZDb;
+    // The text; one a file gave at length is held as UTF-8 (a quarter of its wide form) until
+    // it is first asked for.
+    const std::wstring& wideText() const;
+
     AcGePoint3d m_position;
     AcGePoint3d m_alignment;
-    std::wstring m_text;
+    mutable std::wstring m_text;
+    mutable std::shared_ptr<const std::string> m_utf8Text;
     double m_height = 2.5;
     double m_widthFactor = 1.0;
     double m_rotation = 0.0;
@@ -439,8 +448,8 @@ public:
     AcGePoint3d location() const { return m_location; }
     Acad::ErrorStatus setLocation(const AcGePoint3d& location);
     // The raw contents, format codes included (a copy / a pointer into the object).
-    AcString contents() const { return AcString(m_contents); }
-    const ACHAR* contentsConst() const { return m_contents.c_str(); }
+    AcString contents() const { return AcString(wideContents()); }
+    const ACHAR* contentsConst() const { return wideContents().c_str(); }
     Acad::ErrorStatus setContents(const ACHAR* contents);
     // The contents without format codes, lines joined by "\n" as broken by "\P".
     AcString text() const;
@@ -473,7 +482,11 @@ protected:
 private:
     friend struct ZDb;
     AcGePoint3d m_location;
-    std::wstring m_contents;
+    // As AcDbText's text.
+    const std::wstring& wideContents() const;
+
+    mutable std::wstring m_contents;
+    mutable std::shared_ptr<const std::string> m_utf8Contents;
     double m_height = 2.5;
     double m_width = 0.0;
     double m_rotation = 0.0;

@@ -2,8 +2,13 @@
 // them (plug-in code never includes this header).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -25,6 +30,88 @@ struct ForeignGroup
     AcDbObjectId target;
 };
 
+// A group as one of ForeignGroups yields it (a ForeignGroup is one too): the value is a view
+// into what holds the group.
+struct ForeignGroupView
+{
+    ForeignGroupView(int c, std::string_view v, bool handle, AcDbObjectId t)
+        : code(c)
+        , value(v)
+        , isHandle(handle)
+        , target(t)
+    {
+    }
+    ForeignGroupView(const ForeignGroup& g)
+        : code(g.code)
+        , value(g.value)
+        , isHandle(g.isHandle)
+        , target(g.target)
+    {
+    }
+    int code;
+    std::string_view value;
+    bool isHandle;
+    AcDbObjectId target;
+};
+
+// The groups of a record packed one after another in one block with the record's type (each
+// group its code, whether it is a link, the length of its value and the value), the link
+// targets apart: a record of a few short groups takes a few dozen bytes, where a string and a
+// flag for each took a kilobyte.
+class ForeignGroups
+{
+public:
+    ForeignGroups() = default;
+    ForeignGroups(std::string_view type, const std::vector<ForeignGroup>& groups);
+    ForeignGroups(const ForeignGroups& other);
+    ForeignGroups& operator=(const ForeignGroups& other);
+    ForeignGroups(ForeignGroups&&) noexcept = default;
+    ForeignGroups& operator=(ForeignGroups&&) noexcept = default;
+
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = ForeignGroupView;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = ForeignGroupView;
+
+        const_iterator(const char* at, const char* target) : m_at(at), m_target(target) {}
+        ForeignGroupView operator*() const;
+        const_iterator& operator++();
+        bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
+        bool operator!=(const const_iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        const char* m_at;
+        const char* m_target; // of the next link group
+    };
+    const_iterator begin() const;
+    const_iterator end() const;
+    size_t size() const { return m_block ? head().groups : 0; }
+    bool empty() const { return size() == 0; }
+    std::string_view type() const;
+
+    // Points each link group at the object `find` names for its value.
+    void resolve(const std::function<AcDbObjectId(const std::string&)>& find);
+
+private:
+    struct Head
+    {
+        uint32_t bytes = 0;   // of the groups
+        uint32_t groups = 0;  // their count
+        uint32_t targets = 0; // link groups
+        uint32_t type = 0;    // bytes of the record's type, its closing zero included
+        uint32_t start = 0;   // bytes of the head itself
+    };
+    Head head() const;
+    size_t blockSize() const;
+
+    // The head, the type, each link group's target (its id's number), then the groups.
+    std::unique_ptr<char[]> m_block;
+};
+
 // A record that belongs to a foreign entity and follows it in a file (the VERTEX records of an
 // old-style polyline), or a record of a table the stand-in does not model; its groups after its
 // handle and owner. A table record also keeps its handle in the file, which links of other
@@ -34,6 +121,14 @@ struct ForeignPart
     std::string type;
     std::vector<ForeignGroup> groups;
     std::string handle;
+};
+
+// A record that follows a foreign entity (ForeignPart), packed: its type in its groups' block.
+struct ForeignRecord
+{
+    ForeignGroups groups;
+    std::string handle;
+    std::string_view type() const { return groups.type(); }
 };
 
 // An entity of a kind the stand-in does not model (an arc, an ellipse, a spline, a hatch, a
@@ -52,20 +147,20 @@ class ForeignEntity : public AcDbEntity
     ZHOST_RX_DECLARE_MEMBERS(ForeignEntity)
 public:
     ForeignEntity(std::string dxfType, std::vector<ForeignGroup> groups,
-                  std::vector<ForeignPart> parts, Segments outline,
+                  std::vector<ForeignRecord> parts, Segments outline,
                   AcDbObjectId shownBlock = AcDbObjectId::kNull,
                   std::vector<AcGeMatrix3d> placements = {});
     ~ForeignEntity() override;
     AcRxObject* clone() const override;
 
-    const std::string& dxfType() const { return m_type; }
-    const std::vector<ForeignGroup>& groups() const { return m_groups; }
-    const std::vector<ForeignPart>& parts() const { return m_parts; }
+    std::string_view dxfType() const { return m_groups.type(); }
+    const ForeignGroups& groups() const { return m_groups; }
+    const std::vector<ForeignRecord>& parts() const;
     const Segments& outlineSegments() const { return m_outline; }
-    AcDbObjectId shownBlock() const { return m_shownBlock; }
+    AcDbObjectId shownBlock() const;
     // Where the shown block stands, each from its definition's coordinates to the world; empty
     // for once, untransformed.
-    const std::vector<AcGeMatrix3d>& placements() const { return m_placements; }
+    const std::vector<AcGeMatrix3d>& placements() const;
 
     // Points each handle group at the object `find` names for its value (null when none): a
     // reader does it once every object of the file exists. eNotOpenForWrite.
@@ -77,14 +172,19 @@ protected:
     std::wstring zDescribe() const override;
 
 private:
-    ForeignEntity(const ForeignEntity& other) = default;
+    ForeignEntity(const ForeignEntity& other);
 
-    std::string m_type;
-    std::vector<ForeignGroup> m_groups;
-    std::vector<ForeignPart> m_parts;
+    // What few entities have: records that follow, a block shown.
+    struct More
+    {
+        std::vector<ForeignRecord> parts;
+        AcDbObjectId shownBlock;
+        std::vector<AcGeMatrix3d> placements;
+    };
+
+    ForeignGroups m_groups; // with the type
     Segments m_outline;
-    AcDbObjectId m_shownBlock;
-    std::vector<AcGeMatrix3d> m_placements;
+    std::unique_ptr<More> m_more;
 };
 
 // True for a group code whose value is a handle of another object (pointers and owners).

@@ -1,6 +1,7 @@
 // Colours, the entity base, lines, lightweight polylines, circles and the box crossings.
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 #include "db_internal.h"
 
@@ -277,7 +278,7 @@ Acad::ErrorStatus AcDbEntity::setLinetype(const ACHAR* name, Adesk::Boolean)
         return Acad::eInvalidInput;
     if (!zWritable("setLinetype"))
         return Acad::eNotOpenForWrite;
-    m_linetype = name;
+    m_linetype = std::wcscmp(name, L"ByLayer") == 0 ? L"" : name;
     return Acad::eOk;
 }
 

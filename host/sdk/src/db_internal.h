@@ -2,6 +2,9 @@
 // private parts of the database classes.
 #pragma once
 
+#include <cstring>
+#include <cwchar>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -142,6 +145,42 @@ struct ZDb
     // Text math without the write check (a reference moves its attributes).
     static Acad::ErrorStatus transformText(AcDbText* text, const AcGeMatrix3d& m);
     static void copyTextFrom(AcDbText* to, const AcDbText* from, const AcGeMatrix3d& m);
+    // As setTextString and setContents on an object in no database yet, the string taken
+    // without a copy (a file reader's long strings).
+    static void takeTextString(AcDbText* text, std::wstring&& s)
+    {
+        s.resize(std::wcslen(s.c_str()));
+        text->m_text = std::move(s);
+        text->m_utf8Text.reset();
+    }
+    static void takeContents(AcDbMText* text, std::wstring&& s)
+    {
+        s.resize(std::wcslen(s.c_str()));
+        text->m_contents = std::move(s);
+        text->m_utf8Contents.reset();
+    }
+    // The same from UTF-8: a long one is kept so until it is asked for, the rest made wide.
+    static void takeTextUtf8(AcDbText* text, std::string&& s)
+    {
+        takeUtf8(std::move(s), text->m_text, text->m_utf8Text);
+    }
+    static void takeContentsUtf8(AcDbMText* text, std::string&& s)
+    {
+        takeUtf8(std::move(s), text->m_contents, text->m_utf8Contents);
+    }
+    static constexpr size_t kUtf8TextFrom = 4096;
+    static void takeUtf8(std::string&& s, std::wstring& wide,
+                         std::shared_ptr<const std::string>& utf8)
+    {
+        s.resize(std::strlen(s.c_str()));
+        utf8.reset();
+        if (s.size() < kUtf8TextFrom) {
+            wide = zhost::utf8ToWide(s);
+            return;
+        }
+        wide.clear();
+        utf8 = std::make_shared<const std::string>(std::move(s));
+    }
     // An entity (a text) in no database carried through any transform that keeps the XY plane
     // level: by transformBy for a similarity, else as far as the kind of entity allows;
     // eCannotScaleNonUniformly where it would have to become another kind (db_affine.cpp).

@@ -135,7 +135,7 @@ void appendPadded(std::wstring& out, const std::wstring& text, const Directive& 
 
 namespace zhost {
 
-std::wstring utf8ToWide(const std::string& utf8)
+std::wstring utf8ToWide(std::string_view utf8)
 {
     std::wstring out;
     out.reserve(utf8.size());

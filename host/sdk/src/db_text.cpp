@@ -187,6 +187,15 @@ AcDbText::AcDbText(const AcGePoint3d& position, const ACHAR* text, AcDbObjectId 
 }
 
 AcDbText::~AcDbText() = default;
+
+const std::wstring& AcDbText::wideText() const
+{
+    if (m_utf8Text) {
+        m_text = zhost::utf8ToWide(*m_utf8Text);
+        m_utf8Text.reset();
+    }
+    return m_text;
+}
 AcRxObject* AcDbText::clone() const
 {
     return new AcDbText(*this);
@@ -196,7 +205,7 @@ AcGePoint3d AcDbText::position() const
 {
     if (isDefaultAlignment() || m_horzMode == AcDb::kTextAlign || m_horzMode == AcDb::kTextFit)
         return m_position;
-    double w = zhost::textWidth(m_text.c_str(), m_height, m_widthFactor);
+    double w = zhost::textWidth(wideText().c_str(), m_height, m_widthFactor);
     double h = m_height;
     double dx = 0.0, dy = 0.0;
     switch (m_horzMode) {
@@ -287,7 +296,7 @@ Acad::ErrorStatus AcDbText::setWidthFactor(double factor)
 
 Acad::ErrorStatus AcDbText::textString(AcString& text) const
 {
-    text = m_text;
+    text = wideText();
     return Acad::eOk;
 }
 
@@ -296,6 +305,7 @@ Acad::ErrorStatus AcDbText::setTextString(const ACHAR* text)
     if (!zWritable("setTextString"))
         return Acad::eNotOpenForWrite;
     m_text = text ? text : L"";
+    m_utf8Text.reset();
     return Acad::eOk;
 }
 
@@ -327,9 +337,9 @@ Acad::ErrorStatus AcDbText::setVerticalMode(AcDb::TextVertMode mode)
 
 bool AcDbText::zCorners(AcGePoint3d corners[4]) const
 {
-    if (m_text.empty())
+    if (m_text.empty() && !m_utf8Text)
         return false;
-    double w = zhost::textWidth(m_text.c_str(), m_height, m_widthFactor);
+    double w = zhost::textWidth(wideText().c_str(), m_height, m_widthFactor);
     double h = m_height;
     AcGePoint3d p = position();
     AcGeVector3d u(std::cos(m_rotation), std::sin(m_rotation), 0.0);
@@ -493,7 +503,8 @@ void ZDb::copyTextFrom(AcDbText* to, const AcDbText* from, const AcGeMatrix3d& m
     to->m_linetype = from->m_linetype;
     to->m_lineWeight = from->m_lineWeight;
     to->m_visibility = from->m_visibility;
-    to->m_text = from->m_text;
+    to->m_text = from->wideText();
+    to->m_utf8Text.reset();
     to->m_height = from->m_height * m.scale();
     to->m_widthFactor = from->m_widthFactor;
     to->m_rotation = zhost::mappedAngle(m, from->m_rotation);
@@ -532,6 +543,15 @@ AcDbMText::AcDbMText() : m_style(currentTextStyle())
 {
 }
 AcDbMText::~AcDbMText() = default;
+
+const std::wstring& AcDbMText::wideContents() const
+{
+    if (m_utf8Contents) {
+        m_contents = zhost::utf8ToWide(*m_utf8Contents);
+        m_utf8Contents.reset();
+    }
+    return m_contents;
+}
 AcRxObject* AcDbMText::clone() const
 {
     return new AcDbMText(*this);
@@ -550,13 +570,14 @@ Acad::ErrorStatus AcDbMText::setContents(const ACHAR* contents)
     if (!zWritable("setContents"))
         return Acad::eNotOpenForWrite;
     m_contents = contents ? contents : L"";
+    m_utf8Contents.reset();
     return Acad::eOk;
 }
 
 AcString AcDbMText::text() const
 {
     std::wstring joined;
-    std::vector<std::wstring> lines = zhost::mtextLines(m_contents.c_str());
+    std::vector<std::wstring> lines = zhost::mtextLines(wideContents().c_str());
     for (size_t i = 0; i < lines.size(); ++i)
         joined += (i ? L"\n" : L"") + lines[i];
     return AcString(joined);
@@ -651,14 +672,14 @@ std::vector<size_t> shownLineLengths(const std::wstring& contents, double height
 double AcDbMText::actualWidth() const
 {
     size_t longest = 0;
-    for (size_t n : shownLineLengths(m_contents, m_height, m_width))
+    for (size_t n : shownLineLengths(wideContents(), m_height, m_width))
         longest = std::max(longest, n);
     return static_cast<double>(longest) * zhost::kCharWidthFactor * m_height;
 }
 
 double AcDbMText::actualHeight() const
 {
-    size_t n = shownLineLengths(m_contents, m_height, m_width).size();
+    size_t n = shownLineLengths(wideContents(), m_height, m_width).size();
     if (n == 0)
         return 0.0;
     return (zhost::kLineHeightFactor * static_cast<double>(n)
@@ -668,7 +689,7 @@ double AcDbMText::actualHeight() const
 
 bool AcDbMText::zCorners(AcGePoint3d corners[4]) const
 {
-    if (m_contents.empty())
+    if (m_contents.empty() && !m_utf8Contents)
         return false;
     double w = actualWidth(), h = actualHeight();
     int column = (m_attachment - 1) % 3; // 0 left, 1 centre, 2 right
