@@ -862,11 +862,16 @@ TEST_F(DxfFile, ReadsAnAutoCad2004File)
         "  0\nPOLYLINE\n  8\n0\n 66\n1\n 10\n0\n 20\n0\n  0\nVERTEX\n  8\n0\n 10\n1\n 20\n1\n  "
         "0\nSEQEND\n  8\n0\n"
         "  0\nTEXT\n  8\n0\n 10\n1\n 20\n2\n 40\n3\n  1\n100%%d\n 72\n1\n 11\n7\n 21\n2\n"
+        "  0\nMTEXT\n  8\n0\n 10\n3\n 20\n3\n 40\n2.5\n  3\nFirst piece, \n  1\nlast f\xFCr "
+        "\\U+0410\n"
         "  0\nENDSEC\n  0\nEOF\n";
     std::string error;
     std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
     ASSERT_NE(db, nullptr) << error;
     const std::string dump = zhost::dumpDatabase(db.get());
+    // A multiline text of that code page: its pieces, then its last, decoded.
+    EXPECT_NE(dump.find("contents=\"First piece, last f\xC3\xBCr \xD0\x90\""), std::string::npos)
+        << dump;
     // "Аudio" with a Cyrillic A, blue and current; the new layer made for the reference.
     EXPECT_NE(dump.find("LAYER \"\xD0\x90udio\" color=5 linetype=\"CONTINUOUS\" lineweight=-3 on "
                         "thawed unlocked current"),
