@@ -326,6 +326,9 @@ std::string generatedDrawing(size_t n, unsigned seed)
                 body.g(100, "AcDb2dVertex");
                 point(10);
                 body.g(70, "0");
+                // A vertex that links an object: its link follows the polyline's.
+                if (k == 1)
+                    body.g(340, h);
             }
             body.head("SEQEND", newHandle(), h);
             body.g(100, "AcDbEntity");
@@ -1210,4 +1213,39 @@ TEST_F(DxfKept, ReadExtentsGoBackWithWhatWasDrawn)
         EXPECT_EQ(value("$EXTMIN", 10), c.minX);
         EXPECT_EQ(value("$EXTMAX", 20), c.maxY);
     }
+}
+
+// Packed groups copied and assigned hold what they were made of, links and long values alike.
+TEST(ForeignGroupsCopy, HoldsTheGroupsItWasMadeOf)
+{
+    std::vector<zhost::ForeignGroup> made;
+    for (int i = 0; i < 300; ++i) {
+        zhost::ForeignGroup g;
+        g.code = i % 3 == 0 ? 340 : 1000 + i;
+        g.value = i % 50 == 0 ? std::string(70000, 'x') : "value " + std::to_string(i);
+        g.isHandle = i % 3 == 0;
+        made.push_back(g);
+    }
+    const auto texts = [](const zhost::ForeignGroups& groups) {
+        std::vector<std::string> out{std::string(groups.type())};
+        for (const zhost::ForeignGroupView g : groups)
+            out.push_back(std::to_string(g.code) + (g.isHandle ? " link " : " ")
+                          + std::string(g.value));
+        return out;
+    };
+    const zhost::ForeignGroups original("ARC", made);
+    const std::vector<std::string> expected = texts(original);
+    ASSERT_EQ(expected.size(), made.size() + 1);
+    EXPECT_EQ(expected[2], "1001 value 1");
+
+    const zhost::ForeignGroups copied(original);
+    EXPECT_EQ(texts(copied), expected);
+    zhost::ForeignGroups assigned("LINE", {made[1]});
+    assigned = original;
+    EXPECT_EQ(texts(assigned), expected);
+    const zhost::ForeignGroups& same = assigned;
+    assigned = same;
+    EXPECT_EQ(texts(assigned), expected);
+    assigned = zhost::ForeignGroups();
+    EXPECT_TRUE(assigned.empty());
 }
