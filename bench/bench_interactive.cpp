@@ -23,6 +23,7 @@
 #include "drawingview.h"
 #include "interactive.h"
 #include "mainwindow.h"
+#include "referencejig.h"
 #include "renderer.h"
 
 namespace {
@@ -66,40 +67,9 @@ void populate(AcDbDatabase* db, int count)
         3, 3);
 }
 
-// A device dragged to its place, as placement drags it.
-class DeviceJig : public AcEdJig
-{
-public:
-    DeviceJig() : m_reference(new AcDbBlockReference(AcGePoint3d(), g_device)) {}
-    ~DeviceJig() override { delete m_reference; }
-    DeviceJig(const DeviceJig&) = delete;
-    DeviceJig& operator=(const DeviceJig&) = delete;
-    DragStatus sampler() override
-    {
-        AcGePoint3d point = m_position;
-        const DragStatus status = acquirePoint(point);
-        if (status != kNormal)
-            return status;
-        if (point == m_position)
-            return kNoChange;
-        m_position = point;
-        return kNormal;
-    }
-    Adesk::Boolean update() override
-    {
-        m_reference->setPosition(m_position);
-        return Adesk::kTrue;
-    }
-    AcDbEntity* entity() const override { return m_reference; }
-
-private:
-    AcDbBlockReference* m_reference;
-    AcGePoint3d m_position;
-};
-
 void dragCommand()
 {
-    DeviceJig jig;
+    ReferenceJig jig(g_device);
     jig.setDispPrompt(L"\nInsertion point: ");
     jig.drag();
 }

@@ -36,6 +36,7 @@
 #include "mainwindow.h"
 #include "modalanswer.h"
 #include "pluginprobe.h"
+#include "referencejig.h"
 #include "zhost_dxf.h"
 
 extern "C" AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId);
@@ -134,47 +135,9 @@ AcDbObjectId jigBlock()
     return id;
 }
 
-class InteractivePlaceJig : public AcEdJig
-{
-public:
-    explicit InteractivePlaceJig(AcDbObjectId block)
-        : m_reference(new AcDbBlockReference(AcGePoint3d(), block))
-    {
-    }
-    ~InteractivePlaceJig() override { delete m_reference; }
-    DragStatus sampler() override
-    {
-        setUserInputControls(kNullResponseAccepted);
-        AcGePoint3d point = m_position;
-        const DragStatus status = acquirePoint(point);
-        if (status != kNormal)
-            return status;
-        if (point == m_position)
-            return kNoChange;
-        m_position = point;
-        return kNormal;
-    }
-    Adesk::Boolean update() override
-    {
-        m_reference->setPosition(m_position);
-        return Adesk::kTrue;
-    }
-    AcDbEntity* entity() const override { return m_reference; }
-    AcDbBlockReference* release()
-    {
-        AcDbBlockReference* r = m_reference;
-        m_reference = nullptr;
-        return r;
-    }
-
-private:
-    AcDbBlockReference* m_reference;
-    AcGePoint3d m_position;
-};
-
 void jigCommand()
 {
-    InteractivePlaceJig jig(jigBlock());
+    ReferenceJig jig(jigBlock());
     jig.setDispPrompt(seen().jigPrompt.c_str());
     seen().dragStatus = jig.drag();
     if (seen().dragStatus == AcEdJig::kNormal)
