@@ -1,7 +1,8 @@
 // The arena's pieces and the containers on it against the heap's. Each input byte pair is one
 // step: a piece of any size (up to past a block) and alignment, written whole, or a text appended
-// to a string and a number pushed on a vector on the arena, beside plain ones; no two pieces
-// overlap, each is aligned, and the containers hold what the plain ones do.
+// to a string and a number pushed on a vector on the arena, beside plain ones, or a rewind that
+// starts all of them over; no two pieces overlap, each is aligned, and the containers hold what
+// the plain ones do.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -26,7 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i + 1 < size; i += 2) {
         const uint8_t op = data[i];
         const uint8_t value = data[i + 1];
-        if (op % 3 == 0) {
+        if (op == 0xff && value == 0xff) {
+            // Swapped out: an assignment would keep the string's own buffer.
+            Text(zenta::ArenaAllocator<char>(&arena)).swap(text);
+            decltype(numbers)(zenta::ArenaAllocator<uint32_t>(&arena)).swap(numbers);
+            plainText.clear();
+            plainNumbers.clear();
+            pieces.clear();
+            arena.rewind();
+        } else if (op % 3 == 0) {
             // Mostly small pieces, now and then one of megabytes.
             const size_t bytes = op & 0x80 ? (size_t(value) << 15) : value;
             const size_t alignment = size_t(1) << ((op >> 2) % 7);

@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -83,6 +92,71 @@ TEST(BumpArena, ContainersOnItHoldWhatTheyHoldOnTheHeap)
     BumpArena* again = arenas.take();
     EXPECT_EQ(again, arena);
     EXPECT_NE(arenas.take(), again);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ARENA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARENA_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef ARENA_TEST_ASAN
+constexpr bool kAsan = true;
+#else
+constexpr bool kAsan = false;
+#endif
+
+// Whether AddressSanitizer forbids this byte (false without it).
+bool forbidden([[maybe_unused]] const void* byte)
+{
+#ifdef ARENA_TEST_ASAN
+    return __asan_address_is_poisoned(byte) != 0;
+#else
+    return false;
+#endif
+}
+
+TEST(BumpArena, ARewindHandsTheFirstBlockOutAgainAndForbidsWhatItHeld)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<size_t> sizes; // handed out before the rewind, the first in the kept block
+    };
+    const std::vector<Case> cases{
+        {"nothing handed out", {}},
+        {"pieces in one block", {24, 100, 4096}},
+        {"pieces over three blocks", {size_t(5) << 20, size_t(5) << 20, size_t(5) << 20}},
+        {"a first piece larger than a block", {size_t(20) << 20, 64}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BumpArena arena;
+        std::vector<char*> pieces;
+        for (size_t size : c.sizes) {
+            pieces.push_back(static_cast<char*>(arena.allocate(size, 8)));
+            std::memset(pieces.back(), 1, size);
+        }
+        arena.rewind();
+        // Under AddressSanitizer every piece handed out before is caught when touched.
+        for (char* piece : pieces)
+            EXPECT_EQ(forbidden(piece), kAsan);
+        if (pieces.empty()) {
+            EXPECT_NE(arena.allocate(16, 8), nullptr);
+            continue;
+        }
+        // The first block again, from its start and as large as it was.
+        char* again = static_cast<char*>(arena.allocate(c.sizes.front(), 8));
+        EXPECT_EQ(again, pieces.front());
+        std::memset(again, 2, c.sizes.front());
+        EXPECT_FALSE(forbidden(again));
+        // What follows fits or takes a block of its own.
+        char* next = static_cast<char*>(arena.allocate(size_t(3) << 20, 16));
+        std::memset(next, 3, size_t(3) << 20);
+        EXPECT_TRUE(next >= again + c.sizes.front() || next + (size_t(3) << 20) <= again);
+    }
 }
 
 TEST(BumpArena, AllocatorsAreEqualExactlyWhenOneCanFreeWhatTheOtherGave)

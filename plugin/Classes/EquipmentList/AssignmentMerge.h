@@ -18,6 +18,7 @@
 
 #include "Classes/EquipmentList/BlockRowReaders.h"
 #include "Classes/EquipmentList/ListRows.h"
+#include "Classes/Platform/BumpArena.h"
 #include "Classes/Platform/WideText.h"
 #include "Classes/Records/DeviceAssignment.h"
 #include "Classes/Records/EquipmentItem.h"
@@ -47,7 +48,7 @@ public:
     {
         drain();
         m_notedStarts.clear();
-        m_notedTexts.clear();
+        m_notedTexts.rewind();
         m_noted.clear();
         m_notedStarts.reserve(blocks);
         m_noted.reserve(2 * blocks);
@@ -74,15 +75,8 @@ public:
     // An assignment of the entity the walk is at.
     void note(const ACHAR* family, const ACHAR* description, const ACHAR* quantity)
     {
-        for (const ACHAR* text : {family, description, quantity}) {
-            if (!text) {
-                m_noted.push_back(kNoText);
-                continue;
-            }
-            m_noted.push_back(m_notedTexts.size());
-            m_notedTexts.append(text);
-            m_notedTexts += L'\0';
-        }
+        for (const ACHAR* text : {family, description, quantity})
+            m_noted.push_back(text ? keep(text) : nullptr);
     }
 
     // Ends the walk: its assignments are merged on a worker thread, once the library is read,
@@ -118,8 +112,15 @@ public:
     }
 
 private:
-    // A noted text that is null.
-    static constexpr size_t kNoText = static_cast<size_t>(-1);
+    // A copy of a noted text, NUL-ended.
+    const ACHAR* keep(const ACHAR* text)
+    {
+        const size_t length = std::wcslen(text) + 1;
+        auto* kept =
+            static_cast<ACHAR*>(m_notedTexts.allocate(length * sizeof(ACHAR), alignof(ACHAR)));
+        std::wmemcpy(kept, text, length);
+        return kept;
+    }
 
     // `work` run on a thread of its own; on the caller's when no thread is to be had.
     template <class Work>
@@ -194,15 +195,12 @@ private:
     // The walk's assignments merged as they came, entity by entity.
     void merge()
     {
-        const auto text = [this](size_t at) {
-            return at == kNoText ? nullptr : m_notedTexts.data() + at;
-        };
         for (size_t entity = 0; entity < m_notedStarts.size(); ++entity) {
             mergeNextEntity();
             const size_t end =
                 entity + 1 < m_notedStarts.size() ? m_notedStarts[entity + 1] : m_noted.size();
             for (size_t i = m_notedStarts[entity]; i < end; i += 3)
-                add(text(m_noted[i]), text(m_noted[i + 1]), text(m_noted[i + 2]));
+                add(m_noted[i], m_noted[i + 1], m_noted[i + 2]);
         }
         m_starts.swap(m_nextStarts);
         m_recorded.swap(m_nextRecorded);
@@ -449,11 +447,12 @@ private:
     size_t m_entity = 0;
     size_t m_recordAt = 0;
     size_t m_recordEnd = 0;
-    // The walk's assignments, three texts each (places in m_notedTexts, NUL-ended), and per
-    // entity where its own start.
+    // The walk's assignments, three texts each (copies in m_notedTexts, null for none), and per
+    // entity where its own start. The copies are never moved: a text grown by doubling would be
+    // copied over and over, and its new pages faulted in 4 kB at a time.
     std::vector<size_t> m_notedStarts;
-    std::vector<size_t> m_noted;
-    std::wstring m_notedTexts;
+    std::vector<const ACHAR*> m_noted;
+    zenta::BumpArena m_notedTexts;
     // The library read, then the merge: each on a worker thread.
     std::future<void> m_preparing;
     std::future<void> m_merging;

@@ -17,6 +17,7 @@
 #include "Classes/EquipmentList/BlockRowReaders.h"
 #include "Classes/EquipmentList/CatalogueLookups.h"
 #include "Classes/EquipmentList/DeviceRecords.h"
+#include "Classes/Platform/BumpArena.h"
 #include "Classes/Platform/WideText.h"
 #include "Classes/Platform/Workers.h"
 #include "GUI/SqliteMethods.h"
@@ -225,6 +226,12 @@ private:
     {
         m_records.clear();
         m_models.clear();
+        {
+            // The table's buckets lie in the memory given back next.
+            Models emptied = noModels();
+            m_models.swap(emptied);
+        }
+        m_modelMemory->rewind();
         m_noModel.reset();
         m_options.clear();
         m_optionsBehind.clear();
@@ -408,7 +415,17 @@ private:
     // Sets made since their rows' texts were last noted in m_options.
     std::vector<OptionsMade> m_optionsBehind;
     std::vector<DeviceRecord> m_records;
-    std::unordered_map<std::wstring, DeviceModel> m_models;
+    // The models are made once a drawing and dropped together: in 2 MB pages, one after another.
+    using ModelAllocator = ArenaAllocator<std::pair<const std::wstring, DeviceModel>>;
+    using Models = std::unordered_map<std::wstring, DeviceModel, std::hash<std::wstring>,
+                                      std::equal_to<std::wstring>, ModelAllocator>;
+    std::unique_ptr<BumpArena> m_modelMemory = std::make_unique<BumpArena>();
+    Models noModels() const
+    {
+        return Models(0, std::hash<std::wstring>(), std::equal_to<std::wstring>(),
+                      ModelAllocator(m_modelMemory.get()));
+    }
+    Models m_models = noModels();
     std::unique_ptr<DeviceModel> m_noModel;
     QHash<QPair<QString, QString>, QString> m_options;
     QSet<QString> m_common;

@@ -5,6 +5,38 @@
 
 #include "Classes/Platform/PageAdvice.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZENTA_ARENA_POISON 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZENTA_ARENA_POISON 1
+#endif
+#ifdef ZENTA_ARENA_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace {
+
+// Under AddressSanitizer what is not handed out (or was handed out before a rewind) may not be
+// touched: a piece kept past its arena's rewind is caught where it is used.
+void forbid([[maybe_unused]] char* from, [[maybe_unused]] size_t bytes)
+{
+#ifdef ZENTA_ARENA_POISON
+    ASAN_POISON_MEMORY_REGION(from, bytes);
+#endif
+}
+
+void allow([[maybe_unused]] char* from, [[maybe_unused]] size_t bytes)
+{
+#ifdef ZENTA_ARENA_POISON
+    ASAN_UNPOISON_MEMORY_REGION(from, bytes);
+#endif
+}
+
+} // namespace
+
 namespace zenta {
 
 void* BumpArena::allocate(size_t bytes, size_t alignment)
@@ -19,15 +51,31 @@ void* BumpArena::allocate(size_t bytes, size_t alignment)
             throw std::bad_alloc();
         // A request larger than a block gets a block of its own.
         const size_t size = std::max(kBlock, bytes + alignment);
-        m_blocks.emplace_back(new char[size]);
+        std::unique_ptr<char, BlockFree> made(
+            static_cast<char*>(::operator new(size, std::align_val_t(kBlockAlignment))));
+        m_blocks.push_back(std::move(made));
+        if (m_blocks.size() == 1)
+            m_firstSize = size;
         char* block = m_blocks.back().get();
         adviseHugePages(block, size);
+        forbid(block, size);
         m_next = block;
         m_end = block + size;
         at = aligned(m_next);
     }
     m_next = at + bytes;
+    allow(at, bytes);
     return at;
+}
+
+void BumpArena::rewind()
+{
+    if (m_blocks.empty())
+        return;
+    m_blocks.resize(1);
+    m_next = m_blocks.front().get();
+    m_end = m_next + m_firstSize;
+    forbid(m_next, m_firstSize);
 }
 
 BumpArena* BumpArenas::take()
