@@ -19,6 +19,7 @@
 #include "Classes/EquipmentList/BlockRowReaders.h"
 #include "Classes/EquipmentList/ListRows.h"
 #include "Classes/Platform/BumpArena.h"
+#include "Classes/Platform/PageAdvice.h"
 #include "Classes/Platform/WideText.h"
 #include "Classes/Records/DeviceAssignment.h"
 #include "Classes/Records/EquipmentItem.h"
@@ -450,8 +451,8 @@ private:
     // The walk's assignments, three texts each (copies in m_notedTexts, null for none), and per
     // entity where its own start. The copies are never moved: a text grown by doubling would be
     // copied over and over, and its new pages faulted in 4 kB at a time.
-    std::vector<size_t> m_notedStarts;
-    std::vector<const ACHAR*> m_noted;
+    std::vector<size_t, zenta::HugePageAllocator<size_t>> m_notedStarts;
+    std::vector<const ACHAR*, zenta::HugePageAllocator<const ACHAR*>> m_noted;
     zenta::BumpArena m_notedTexts;
     // The library read, then the merge: each on a worker thread.
     std::future<void> m_preparing;

@@ -18,6 +18,7 @@
 #include "Classes/EquipmentList/CatalogueLookups.h"
 #include "Classes/EquipmentList/DeviceRecords.h"
 #include "Classes/Platform/BumpArena.h"
+#include "Classes/Platform/PageAdvice.h"
 #include "Classes/Platform/WideText.h"
 #include "Classes/Platform/Workers.h"
 #include "GUI/SqliteMethods.h"
@@ -414,7 +415,7 @@ private:
     std::vector<PendingOptions> m_pendingOptions;
     // Sets made since their rows' texts were last noted in m_options.
     std::vector<OptionsMade> m_optionsBehind;
-    std::vector<DeviceRecord> m_records;
+    std::vector<DeviceRecord, HugePageAllocator<DeviceRecord>> m_records;
     // The models are made once a drawing and dropped together: in 2 MB pages, one after another.
     using ModelAllocator = ArenaAllocator<std::pair<const std::wstring, DeviceModel>>;
     using Models = std::unordered_map<std::wstring, DeviceModel, std::hash<std::wstring>,

@@ -72,10 +72,9 @@ public:
         }
         // Some megabytes for the catalogues of a real installation: each partition's pages are
         // touched by the thread that fills it.
-        m_slots.reset(static_cast<Slot*>(std::malloc(capacity * sizeof(Slot))));
-        if (!m_slots)
-            throw std::bad_alloc();
-        zenta::adviseHugePages(m_slots.get(), capacity * sizeof(Slot));
+        const size_t bytes = capacity * sizeof(Slot);
+        m_slots = std::unique_ptr<Slot, FreeSlots>(
+            static_cast<Slot*>(zenta::allocateInHugePages(bytes)), FreeSlots{bytes});
         RunOnWorkers(kPartitions, threads, [this, &source](size_t partition) {
             const Partition& part = m_partitions[partition];
             Slot* const own = m_slots.get() + part.base;
@@ -121,7 +120,10 @@ private:
     };
     struct FreeSlots
     {
-        void operator()(Slot* table) const { std::free(table); }
+        FreeSlots() noexcept : bytes(0) {}
+        explicit FreeSlots(size_t size) noexcept : bytes(size) {}
+        void operator()(Slot* table) const { zenta::freeInHugePages(table, bytes); }
+        size_t bytes;
     };
 
     // The slot holding this key, or the empty slot where it would go; null only when every

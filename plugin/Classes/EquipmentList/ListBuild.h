@@ -43,7 +43,6 @@ public:
         , m_assignments(assignments)
     {
         m_blocks.reserve(expectedBlocks);
-        adviseHugePages(m_blocks.data(), expectedBlocks * sizeof(BlockRow));
     }
 
     size_t blocks() const { return m_blocks.size(); }
@@ -286,7 +285,7 @@ private:
 
     BuildLookups& m_lookups;
     AssignmentMerge& m_assignments;
-    std::vector<BlockRow> m_blocks;
+    std::vector<BlockRow, HugePageAllocator<BlockRow>> m_blocks;
     std::vector<EquipmentItem> m_others;
     OptionTexts m_optionTexts;
     size_t m_positions = 0;

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "Classes/Platform/PageAdvice.h"
+
 namespace zenta::equipmentlist {
 
 namespace {
@@ -63,7 +65,7 @@ void numberRows(QList<EquipmentItem>& list)
         unsigned sub = 0;
         QString text;
     };
-    static std::vector<NumberText> kept;
+    static std::vector<NumberText, HugePageAllocator<NumberText>> kept;
     constexpr size_t kMaxKept = 1000000;
     if (kept.size() < static_cast<size_t>(list.size()))
         kept.resize(std::min(static_cast<size_t>(list.size()), kMaxKept));

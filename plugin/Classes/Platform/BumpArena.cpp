@@ -51,13 +51,10 @@ void* BumpArena::allocate(size_t bytes, size_t alignment)
             throw std::bad_alloc();
         // A request larger than a block gets a block of its own.
         const size_t size = std::max(kBlock, bytes + alignment);
-        std::unique_ptr<char, BlockFree> made(
-            static_cast<char*>(::operator new(size, std::align_val_t(kBlockAlignment))));
+        std::unique_ptr<char, BlockFree> made(static_cast<char*>(allocateInHugePages(size)),
+                                              BlockFree{size});
         m_blocks.push_back(std::move(made));
-        if (m_blocks.size() == 1)
-            m_firstSize = size;
         char* block = m_blocks.back().get();
-        adviseHugePages(block, size);
         forbid(block, size);
         m_next = block;
         m_end = block + size;
@@ -68,14 +65,20 @@ void* BumpArena::allocate(size_t bytes, size_t alignment)
     return at;
 }
 
+void BumpArena::BlockFree::operator()(char* block) const
+{
+    freeInHugePages(block, bytes);
+}
+
 void BumpArena::rewind()
 {
     if (m_blocks.empty())
         return;
     m_blocks.resize(1);
     m_next = m_blocks.front().get();
-    m_end = m_next + m_firstSize;
-    forbid(m_next, m_firstSize);
+    const size_t size = m_blocks.front().get_deleter().bytes;
+    m_end = m_next + size;
+    forbid(m_next, size);
 }
 
 BumpArena* BumpArenas::take()

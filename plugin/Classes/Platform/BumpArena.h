@@ -27,20 +27,17 @@ public:
 
 private:
     static constexpr size_t kBlock = size_t(8) << 20;
-    // Blocks start on a 2 MB boundary: none of a block is faulted in 4 kB pages.
-    static constexpr size_t kBlockAlignment = size_t(2) << 20;
+    // Blocks lie on 2 MB boundaries (allocateInHugePages): none of a block is faulted in 4 kB
+    // pages.
     struct BlockFree
     {
-        void operator()(char* block) const
-        {
-            ::operator delete(block, std::align_val_t(kBlockAlignment));
-        }
+        void operator()(char* block) const;
+        size_t bytes;
     };
 
     std::vector<std::unique_ptr<char, BlockFree>> m_blocks;
     char* m_next = nullptr;
     char* m_end = nullptr;
-    size_t m_firstSize = 0;
 };
 
 // Arenas lent to one thread at a time and all kept until the set goes.

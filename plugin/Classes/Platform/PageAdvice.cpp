@@ -8,11 +8,20 @@
 
 namespace zenta {
 
+namespace {
+
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+// Advice for less is not worth a call.
+constexpr size_t kLeastAdvised = 2 * kHugePage;
+// Less is not worth a 2 MB page of its own.
+constexpr size_t kLeastInHugePages = kHugePage / 2;
+
+} // namespace
+
 void adviseHugePages(const void* data, size_t bytes)
 {
 #ifdef __linux__
-    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-    if (bytes < 2 * kHugePage)
+    if (bytes < kLeastAdvised)
         return;
     const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
     const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
@@ -23,6 +32,28 @@ void adviseHugePages(const void* data, size_t bytes)
     (void)data;
     (void)bytes;
 #endif
+}
+
+void* allocateInHugePages(size_t bytes)
+{
+    if (bytes < kLeastInHugePages)
+        return ::operator new(bytes);
+    if (bytes > size_t(-1) - kHugePage)
+        throw std::bad_alloc();
+    const size_t whole = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    void* memory = ::operator new(whole, std::align_val_t(kHugePage));
+#ifdef __linux__
+    madvise(memory, whole, MADV_HUGEPAGE);
+#endif
+    return memory;
+}
+
+void freeInHugePages(void* memory, size_t bytes) noexcept
+{
+    if (bytes < kLeastInHugePages)
+        ::operator delete(memory);
+    else
+        ::operator delete(memory, std::align_val_t(kHugePage));
 }
 
 } // namespace zenta
