@@ -23,6 +23,7 @@
 // message naming the line.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,5 +111,12 @@ std::wstring dxfDecodeString(std::string_view value, DxfCodepage codepage);
 // what dxfDecodeString gives (carets stand for control characters and the caret, never for a
 // part of a character).
 std::string dxfDecodeUtf8(std::string value);
+// The pieces of one value (a multiline text's), read as one, decoded as dxfDecodeString does but
+// into UTF-8: made wide it is what dxfDecodeString gives on the pieces joined. Measured before it
+// is made, so a long value is held once, at its size, and never four bytes a character. read
+// (when given) is told, a megabyte at a time, of the bytes of a piece read for the last time: each
+// time from the piece's start, so a part may be told again.
+std::string dxfDecodeToUtf8(const std::vector<std::string_view>& pieces, DxfCodepage codepage,
+                            const std::function<void(std::string_view)>& read = nullptr);
 
 } // namespace zhost

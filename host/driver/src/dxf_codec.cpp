@@ -3,6 +3,7 @@
 #include "zhost_dxf.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace {
 
@@ -26,20 +27,23 @@ const char16_t kCp1251High[128] = {
     0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
 
+ACHAR codepageChar(unsigned char b, zhost::DxfCodepage codepage)
+{
+    if (b < 0x80)
+        return static_cast<ACHAR>(b);
+    if (codepage == zhost::DxfCodepage::kAnsi1251)
+        return static_cast<ACHAR>(kCp1251High[b - 0x80]);
+    if (b < 0xA0)
+        return static_cast<ACHAR>(kCp1252High[b - 0x80]);
+    return static_cast<ACHAR>(b);
+}
+
 std::wstring fromCodepage(std::string_view bytes, zhost::DxfCodepage codepage)
 {
     std::wstring out;
     out.reserve(bytes.size());
-    for (unsigned char b : bytes) {
-        if (b < 0x80)
-            out += static_cast<ACHAR>(b);
-        else if (codepage == zhost::DxfCodepage::kAnsi1251)
-            out += static_cast<ACHAR>(kCp1251High[b - 0x80]);
-        else if (b < 0xA0)
-            out += static_cast<ACHAR>(kCp1252High[b - 0x80]);
-        else
-            out += static_cast<ACHAR>(b);
-    }
+    for (unsigned char b : bytes)
+        out += codepageChar(b, codepage);
     return out;
 }
 
@@ -54,20 +58,102 @@ int hexValue(ACHAR c)
     return -1;
 }
 
-// The code unit of "\U+XXXX" at s[i], or -1.
-long escapeAt(const std::wstring& s, size_t i)
+// The code unit of "\U+XXXX" at s[i], or -1. s is a wide string or the bytes of a value: an
+// escape is ASCII, so it reads the same before and after the code page.
+template <class Text>
+long escapeAt(const Text& s, size_t i)
 {
-    if (i + 7 > s.size() || s[i] != L'\\' || (s[i + 1] != L'U' && s[i + 1] != L'u')
-        || s[i + 2] != L'+')
+    if (i + 7 > s.size() || s[i] != '\\' || (s[i + 1] != 'U' && s[i + 1] != 'u') || s[i + 2] != '+')
         return -1;
     long v = 0;
     for (size_t k = i + 3; k < i + 7; ++k) {
-        int h = hexValue(s[k]);
+        int h = hexValue(static_cast<ACHAR>(s[k]));
         if (h < 0)
             return -1;
         v = v * 16 + h;
     }
     return v;
+}
+
+// How far a long value is read between two reports of what is read.
+constexpr size_t kReadStep = size_t{1} << 20;
+
+// The bytes of the pieces of one value read as one; a position is found from the last one asked
+// for, as the reader moves on a few bytes at a time.
+class JoinedBytes
+{
+public:
+    explicit JoinedBytes(const std::vector<std::string_view>& pieces) : m_pieces(pieces)
+    {
+        for (std::string_view p : pieces)
+            m_size += p.size();
+    }
+    size_t size() const { return m_size; }
+    unsigned char operator[](size_t at) const
+    {
+        while (at < m_start)
+            m_start -= m_pieces[--m_piece].size();
+        while (at >= m_start + m_pieces[m_piece].size())
+            m_start += m_pieces[m_piece++].size();
+        return static_cast<unsigned char>(m_pieces[m_piece][at - m_start]);
+    }
+
+private:
+    const std::vector<std::string_view>& m_pieces;
+    size_t m_size = 0;
+    mutable size_t m_piece = 0;
+    mutable size_t m_start = 0; // of m_piece
+};
+
+// An older code page's value read as dxfDecodeString reads it, each character handed to put.
+// passed(i) is told now and then that the bytes before i are read.
+template <class Put, class Passed>
+void decodeCodepage(const JoinedBytes& s, zhost::DxfCodepage codepage, Put&& put, Passed&& passed)
+{
+    size_t next = kReadStep;
+    for (size_t i = 0; i < s.size();) {
+        if (i >= next) {
+            passed(i);
+            next = i + kReadStep;
+        }
+        const unsigned char c = s[i];
+        if (c == '^' && i + 1 < s.size()) {
+            const unsigned char n = s[i + 1];
+            if (n == ' ' || (n >= 0x40 && n <= 0x5F)) {
+                put(n == ' ' ? U'^' : static_cast<char32_t>(n - 64));
+                i += 2;
+                continue;
+            }
+        }
+        if (c == '\\') {
+            long unit = escapeAt(s, i);
+            if (unit >= 0) {
+                i += 7;
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    const long low = escapeAt(s, i);
+                    if (low >= 0xDC00 && low <= 0xDFFF) {
+                        put(static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10)
+                                                  + (low - 0xDC00)));
+                        i += 7;
+                        continue;
+                    }
+                    unit = 0xFFFD;
+                } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                    unit = 0xFFFD;
+                }
+                put(static_cast<char32_t>(unit));
+                continue;
+            }
+        }
+        put(static_cast<char32_t>(codepageChar(c, codepage)));
+        ++i;
+    }
+    passed(s.size());
+}
+
+size_t utf8Length(char32_t c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
 
 } // namespace
@@ -157,4 +243,46 @@ std::string zhost::dxfDecodeUtf8(std::string value)
     }
     value.resize(w);
     return value;
+}
+
+std::string zhost::dxfDecodeToUtf8(const std::vector<std::string_view>& pieces,
+                                   DxfCodepage codepage,
+                                   const std::function<void(std::string_view)>& read)
+{
+    const auto report = [&](std::string_view bytes) {
+        if (read)
+            read(bytes);
+    };
+    size_t size = 0;
+    for (std::string_view p : pieces)
+        size += p.size();
+    std::string out;
+    if (codepage == DxfCodepage::kUtf8) {
+        // Carets are undone in place: the pieces are copied as they are.
+        out.reserve(size);
+        for (std::string_view p : pieces) {
+            for (size_t at = 0; at < p.size(); at += kReadStep) {
+                out += p.substr(at, kReadStep);
+                report(p.substr(0, at + kReadStep));
+            }
+        }
+        return dxfDecodeUtf8(std::move(out));
+    }
+    const JoinedBytes bytes(pieces);
+    size = 0;
+    decodeCodepage(
+        bytes, codepage, [&](char32_t c) { size += utf8Length(c); }, [](size_t) {});
+    out.reserve(size);
+    size_t whole = 0, start = 0; // the pieces read whole, where the next one starts
+    decodeCodepage(
+        bytes, codepage, [&](char32_t c) { appendUtf8(out, c); },
+        [&](size_t upTo) {
+            for (; whole < pieces.size() && start + pieces[whole].size() <= upTo; ++whole) {
+                report(pieces[whole]);
+                start += pieces[whole].size();
+            }
+            if (whole < pieces.size() && upTo > start)
+                report(pieces[whole].substr(0, upTo - start));
+        });
+    return out;
 }

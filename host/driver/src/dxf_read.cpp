@@ -79,11 +79,14 @@ using zhost::dxfread::LeftOut;
 using zhost::dxfread::Parsed;
 using zhost::dxfread::Parser;
 
-AcDbDatabase* zhost::loadDxfText(const std::string& text, std::string* error,
-                                 const std::string& source, std::vector<std::string>* leftOut)
+namespace {
+
+// With textOwned, the text is the reader's to give back as it goes (a file read whole).
+AcDbDatabase* loadText(const std::string& text, bool textOwned, std::string* error,
+                       const std::string& source, std::vector<std::string>* leftOut)
 {
     try {
-        Parser parser(text, source);
+        Parser parser(text, source, textOwned);
         Parsed parsed = parser.run();
         auto db = std::make_unique<AcDbDatabase>();
         LeftOut lost;
@@ -101,6 +104,14 @@ AcDbDatabase* zhost::loadDxfText(const std::string& text, std::string* error,
     return nullptr;
 }
 
+} // namespace
+
+AcDbDatabase* zhost::loadDxfText(const std::string& text, std::string* error,
+                                 const std::string& source, std::vector<std::string>* leftOut)
+{
+    return loadText(text, false, error, source, leftOut);
+}
+
 AcDbDatabase* zhost::loadDxf(const std::string& path, std::string* error,
                              std::vector<std::string>* leftOut)
 {
@@ -111,7 +122,7 @@ AcDbDatabase* zhost::loadDxf(const std::string& path, std::string* error,
     std::string failure;
     switch (readRegularFile(path, kMaxDxfFileSize, bytes, &size, &reason)) {
     case ReadResult::Ok:
-        return loadDxfText(bytes, error, "\"" + path + "\"", leftOut);
+        return loadText(bytes, true, error, "\"" + path + "\"", leftOut);
     case ReadResult::Missing:
         failure = "\"" + path + "\" does not exist";
         break;

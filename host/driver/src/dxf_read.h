@@ -36,7 +36,8 @@ struct DxfError : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-// One group: its value is a view into the file's text, which outlives the reading. Sixteen
+// One group: its value is a view into the file's text, which outlives the reading (the pages
+// inside a long string may be given back once it is copied out: Parser::giveBack). Sixteen
 // bytes, as there are many: its line is found from where its value stands (Parser::lineOf).
 class Tag
 {
@@ -163,7 +164,12 @@ bool groupCode(std::string_view line, int& code);
 class Parser
 {
 public:
-    Parser(const std::string& text, std::string source) : m_text(text), m_source(std::move(source))
+    // With textOwned, the text is the reader's own: the pages of a long string value may be
+    // given back once the value is copied out (giveBack).
+    Parser(const std::string& text, std::string source, bool textOwned = false)
+        : m_text(text)
+        , m_source(std::move(source))
+        , m_textOwned(textOwned)
     {
     }
 
@@ -172,6 +178,11 @@ public:
     // The line of a group's code in the file (one after another, each in a pass over the
     // text from the last; an earlier one from the start).
     int lineOf(const Tag& t) const;
+
+    // The file's pages wholly inside value, which nothing reads again, are given back to the
+    // system (when the text is the reader's own): a long string is not held twice, in the file
+    // and in its text. lineOf still counts right: a value holds no line break.
+    void giveBack(std::string_view value) const;
 
     [[noreturn]] void fail(int line, const std::string& message) const
     {
@@ -190,6 +201,7 @@ private:
 
     const std::string& m_text;
     std::string m_source;
+    bool m_textOwned = false;
     mutable const char* m_lineCursor = nullptr; // where lineOf counted to
     mutable int m_linesBefore = 0;              // the line breaks before m_lineCursor
     std::vector<Tag> m_tags;
@@ -270,6 +282,9 @@ public:
 private:
     // ---- values ----
     std::wstring text(const Tag& t) const { return zhost::dxfDecodeString(t.value(), m_codepage); }
+    // The values of groups read as one string (a multiline text's pieces and last), decoded into
+    // UTF-8 and held once at their size; the file's pages inside them are given back on the way.
+    std::string utf8Text(const std::vector<const Tag*>& tags) const;
     double real(const Tag& t) const
     {
         std::string v = trim(t.value());

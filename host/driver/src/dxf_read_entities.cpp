@@ -53,16 +53,23 @@ bool Builder::lockFlag(TagRange body) const
     return !values.empty() && integer(*values.back()) != 0;
 }
 
+std::string Builder::utf8Text(const std::vector<const Tag*>& tags) const
+{
+    std::vector<std::string_view> pieces;
+    pieces.reserve(tags.size());
+    for (const Tag* t : tags)
+        pieces.push_back(t->value());
+    return zhost::dxfDecodeToUtf8(pieces, m_codepage,
+                                  [&](std::string_view read) { m_parser.giveBack(read); });
+}
+
 void Builder::textFields(AcDbText* t, const Entity& e, bool attribute)
 {
     const TagRange& b = e.body();
     AcGePoint3d position = pointOr(b, 10, AcGePoint3d::kOrigin);
     t->setPosition(position);
     const Tag* value = find(b, 1);
-    if (m_codepage == zhost::DxfCodepage::kUtf8)
-        ZDb::takeTextUtf8(t, zhost::dxfDecodeUtf8(value ? std::string(value->value()) : ""));
-    else
-        ZDb::takeTextString(t, value ? text(*value) : std::wstring());
+    ZDb::takeTextUtf8(t, value ? utf8Text({value}) : std::string());
     double height = realOr(b, 40, 2.5);
     if (height > 0)
         t->setHeight(height);
@@ -166,22 +173,15 @@ std::unique_ptr<AcDbEntity> Builder::make(const Entity& e)
     } else if (e.type == "MTEXT") {
         auto mt = std::make_unique<AcDbMText>();
         mt->setLocation(pointOr(b, 10, AcGePoint3d::kOrigin));
-        // The pieces (3) joined, then the last (1); as UTF-8 where the file is (a long text is
-        // held so until it is asked for).
-        const Tag* last = find(b, 1);
-        std::string raw;
+        // The pieces (3) joined, then the last (1), as UTF-8 (a long text is held so until it is
+        // asked for).
+        std::vector<const Tag*> pieces;
         for (const Tag& t : b)
             if (t.code == 3)
-                raw += t.value();
-        if (last)
-            raw += last->value();
-        if (m_codepage == zhost::DxfCodepage::kUtf8) {
-            ZDb::takeContentsUtf8(mt.get(), zhost::dxfDecodeUtf8(std::move(raw)));
-        } else {
-            std::wstring contents = zhost::dxfDecodeString(raw, m_codepage);
-            std::string().swap(raw);
-            ZDb::takeContents(mt.get(), std::move(contents));
-        }
+                pieces.push_back(&t);
+        if (const Tag* last = find(b, 1))
+            pieces.push_back(last);
+        ZDb::takeContentsUtf8(mt.get(), utf8Text(pieces));
         double height = realOr(b, 40, 2.5);
         if (height > 0)
             mt->setTextHeight(height);

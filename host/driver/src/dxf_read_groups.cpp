@@ -1,5 +1,6 @@
 // Reading ASCII DXF: the file as groups (code and value) and records.
 #include "dxf_read.h"
+#include "page_release.h"
 
 #include <algorithm>
 #include <cstring>
@@ -122,6 +123,12 @@ void Parser::tokenize()
     }
     if (m_tags.empty())
         fail(0, "the file is empty");
+}
+
+void Parser::giveBack(std::string_view value) const
+{
+    if (m_textOwned)
+        zhost::releaseWholePages(value.data(), value.size());
 }
 
 int Parser::lineOf(const Tag& t) const

@@ -146,20 +146,8 @@ struct ZDb
     static Acad::ErrorStatus transformText(AcDbText* text, const AcGeMatrix3d& m);
     static void copyTextFrom(AcDbText* to, const AcDbText* from, const AcGeMatrix3d& m);
     // As setTextString and setContents on an object in no database yet, the string taken
-    // without a copy (a file reader's long strings).
-    static void takeTextString(AcDbText* text, std::wstring&& s)
-    {
-        s.resize(std::wcslen(s.c_str()));
-        text->m_text = std::move(s);
-        text->m_utf8Text.reset();
-    }
-    static void takeContents(AcDbMText* text, std::wstring&& s)
-    {
-        s.resize(std::wcslen(s.c_str()));
-        text->m_contents = std::move(s);
-        text->m_utf8Contents.reset();
-    }
-    // The same from UTF-8: a long one is kept so until it is asked for, the rest made wide.
+    // without a copy (a file reader's long strings) from UTF-8: a long one is kept so until it is
+    // asked for, the rest made wide.
     static void takeTextUtf8(AcDbText* text, std::string&& s)
     {
         takeUtf8(std::move(s), text->m_text, text->m_utf8Text);
