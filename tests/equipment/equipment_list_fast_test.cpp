@@ -24,6 +24,7 @@
 #include "SampleCatalogue.h"
 #include "equipment_support.h"
 #include "equipmentlistreference.h"
+#include "memorybound.h"
 #include "workingfolder.h"
 #include "write_back_reference.h"
 #include "zentatest.h"
@@ -305,6 +306,27 @@ TEST_F(FastEquipmentList, BothReadersGiveTheseRowsBuildAfterBuild)
     // The fast list first, while it still holds what the first build read.
     EXPECT_EQ(rowTexts(EquipmentListMethods::GetEquipmentListFromDrawing()), second);
     EXPECT_EQ(rowTexts(reference::GetEquipmentListFromDrawingPlain()), second);
+}
+
+// What a build keeps only while it runs (the walk's assignment texts) or until the catalogues
+// change (the device models) is given back for the next one: a session of many lists holds no
+// more than its first.
+TEST_F(FastEquipmentList, ManyBuildsHoldNoMoreThanTheFirst)
+{
+    // Some megabytes of assignment texts and of models a build.
+    const QString longText(2000, QLatin1Char('w'));
+    for (int i = 0; i < 600; ++i)
+        setAssignments(line(40.0 * i, 0), {assignment("Cabling", longText, "1")});
+    for (int i = 0; i < 2000; ++i)
+        device(L"D" + std::to_wstring(i), L"Acme Model " + std::to_wstring(i), {}, 40.0 * i, 100);
+    const size_t rows = EquipmentListMethods::GetEquipmentListFromDrawing().size();
+    const long long held = zentatest::heldHeapBytes();
+    for (int build = 0; build < 20; ++build) {
+        // Each as after a catalogue changed: the models are made anew.
+        EquipmentListMethods::ClearCaches();
+        EXPECT_EQ(EquipmentListMethods::GetEquipmentListFromDrawing().size(), rows);
+    }
+    EXPECT_LT(zentatest::heldHeapBytes() - held, 4 << 20);
 }
 
 // More blocks of one system name than are compared pairwise: the first of each model stays.

@@ -3,6 +3,7 @@
 // quickly when the bound is broken instead of taking the machine's memory.
 #pragma once
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,31 @@
 #include <string>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZENTATEST_HEAP_OF_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZENTATEST_HEAP_OF_ASAN 1
+#endif
+#endif
+#ifdef ZENTATEST_HEAP_OF_ASAN
+// The sanitizer's runtime has it; not every compiler ships its header.
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#endif
+
 namespace zentatest {
+
+// Bytes the process holds allocated and not yet freed (what was freed but not yet given back to
+// the system does not count).
+inline long long heldHeapBytes()
+{
+#ifdef ZENTATEST_HEAP_OF_ASAN
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 heap = ::mallinfo2();
+    return static_cast<long long>(heap.uordblks + heap.hblkhd);
+#endif
+}
 
 // Resident memory of a process in bytes (0 when it cannot be read).
 inline long long residentBytes(pid_t pid)
