@@ -138,6 +138,8 @@ TEST(BumpArena, ARewindHandsTheFirstBlockOutAgainAndForbidsWhatItHeld)
         for (size_t size : c.sizes) {
             pieces.push_back(static_cast<char*>(arena.allocate(size, 8)));
             std::memset(pieces.back(), 1, size);
+            // What lies beyond a piece in its block was never handed out.
+            EXPECT_EQ(forbidden(pieces.back() + size), kAsan);
         }
         arena.rewind();
         // Under AddressSanitizer every piece handed out before is caught when touched.
