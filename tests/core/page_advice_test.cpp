@@ -63,7 +63,9 @@ TEST(HugePages, VectorsOnThemHoldWhatPlainOnesHold)
     rows.shrink_to_fit();
     const std::vector<std::string, HugePageAllocator<std::string>> copy = rows;
     EXPECT_TRUE(std::equal(copy.begin(), copy.end(), plain.begin(), plain.begin() + 100));
+    // Any one frees what another gave.
     EXPECT_TRUE(HugePageAllocator<int>() == HugePageAllocator<char>());
+    EXPECT_FALSE(HugePageAllocator<int>() != HugePageAllocator<char>());
 }
 
 } // namespace
