@@ -20,37 +20,19 @@ namespace {
 
 using zhost::DxfCodepage;
 
-// Bytes a value can hold, with the parts of escapes, surrogate pairs and carets that the pieces
-// of a multiline text may cut apart.
-const std::vector<std::string> kValueParts = {"a",
-                                              "Z",
-                                              " ",
-                                              "^",
-                                              "^ ",
-                                              "^J",
-                                              "^@",
-                                              "^_",
-                                              "^`",
-                                              "^a",
-                                              "\\",
-                                              "\\U+",
-                                              "\\u+00e9",
-                                              "\\U+0410",
-                                              "\\U+D83D",
-                                              "\\U+DE00",
-                                              "\\U+12",
-                                              "+",
-                                              "00FC",
-                                              "\\U+00",
-                                              "\x80",
-                                              "\x9F",
-                                              "\xA0",
-                                              "\xC0",
-                                              "\xFF",
-                                              "\xE2\x82\xAC",
-                                              "\xC3\xBC",
-                                              "\xF0\x9F",
-                                              std::string(1, '\0'),
+// Bytes a value can hold, with the parts of escapes (each end of both surrogate ranges among
+// them), surrogate pairs and carets that the pieces of a multiline text may cut apart.
+const std::vector<std::string> kValueParts = {"a",        "Z",        " ",
+                                              "^",        "^ ",       "^J",
+                                              "^@",       "^_",       "^`",
+                                              "^a",       "\\",       "\\U+",
+                                              "\\u+00e9", "\\U+0410", "\\U+D83D",
+                                              "\\U+DE00", "\\U+D800", "\\U+DBFF",
+                                              "\\U+DC00", "\\U+DFFF", "\\U+12",
+                                              "+",        "00FC",     "\\U+00",
+                                              "\x80",     "\x9F",     "\xA0",
+                                              "\xC0",     "\xFF",     "\xE2\x82\xAC",
+                                              "\xC3\xBC", "\xF0\x9F", std::string(1, '\0'),
                                               "\n"};
 
 std::string randomValue(std::mt19937& random, size_t length)
