@@ -101,6 +101,28 @@ TEST(DxfCodec, DecodesPiecesIntoUtf8AsTheWideDecoderDoesTheJoinedValue)
 // What the decoder says it has read for the last time is never read again: wiped as soon as it is
 // told (as the reader gives those pages back), the value still decodes as it reads, and every
 // byte of a long value is told.
+// Both decoders give each code page's characters at the edges of its tables; they share the
+// tables, so comparing them with each other would not see a byte read from the wrong row.
+TEST(DxfCodec, CodePageBytesAtTheEdgesOfTheirTables)
+{
+    struct Case
+    {
+        DxfCodepage codepage;
+        std::string bytes;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {DxfCodepage::kAnsi1252, "\x7F\x80\x9F\xA0\xFF", L"\x7F\x20AC\x0178\xA0\xFF"},
+        {DxfCodepage::kAnsi1251, "\x7F\x80\xBF\xC0\xFF", L"\x7F\x0402\x0457\x0410\x044F"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zhost::dxfDecodeString(c.bytes, c.codepage), c.text);
+        const std::string utf8 = zhost::dxfDecodeToUtf8({c.bytes}, c.codepage, nullptr);
+        EXPECT_EQ(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())),
+                  QString::fromStdWString(c.text));
+    }
+}
+
 TEST(DxfCodec, NeverReadsAgainWhatItToldItHadRead)
 {
     std::mt19937 random(5);
