@@ -1138,6 +1138,13 @@ TEST_F(DxfKept, DamagedFilesNeverGiveOneHandleToTwoRecords)
          "",
          "",
          {"BLOCK_RECORD \"\" (line 19, handle 1F): left out: a block record without a name"}},
+        {"an object under a table head's handle",
+         line,
+         dictionary + "  0\nTABLE\n  2\nDIMSTYLE\n  5\n4\n330\nC\n",
+         "",
+         {},
+         "  0\nTABLE\n  2\nDIMSTYLE\n  5\n4\n330\n0\n100\nAcDbSymbolTable\n 70\n0\n"
+         "  0\nENDTAB\n"},
         {"the host's own application under a handle that is no number",
          "  0\nLINE\n  5\n1\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n",
          "",

@@ -548,8 +548,13 @@ std::string Writer::run()
     // stand in the file.
     liveKeptObjects();
     for (const auto& [name, head] : m_kept.tableHeads)
-        if (!handleKey(head.handle).empty())
-            m_keptRecordHandles.emplace(handleKey(head.handle), partHandle(head));
+        if (!handleKey(head.handle).empty()) {
+            // Its own handle, also where an object of the file claimed the same one (links to
+            // that handle follow the first record).
+            const unsigned long long h = partHandle(head);
+            m_tableHeadHandles.emplace(name, h);
+            m_keptRecordHandles.emplace(handleKey(head.handle), h);
+        }
 
     tag(0, "SECTION");
     tag(2, "CLASSES");

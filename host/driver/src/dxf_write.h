@@ -218,6 +218,8 @@ private:
     // Handles in this file of the records kept as read (table records and heads, objects), by
     // their handles in theirs.
     std::unordered_map<std::string, unsigned long long> m_keptRecordHandles;
+    // The handles of the table heads kept as read, by table name.
+    std::unordered_map<std::string, unsigned long long> m_tableHeadHandles;
     std::vector<std::wstring> m_linetypes; // beyond ByBlock, ByLayer, Continuous
     unsigned long long m_blockRecordTable = 0;
     unsigned long long m_standardStyle = 0;

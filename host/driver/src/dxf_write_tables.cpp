@@ -10,10 +10,8 @@ namespace zhost::dxfwrite {
 unsigned long long Writer::tableHead(const char* name, int count)
 {
     const auto kept = m_kept.tableHeads.find(name);
-    const auto read = kept == m_kept.tableHeads.end()
-                          ? m_keptRecordHandles.end()
-                          : m_keptRecordHandles.find(handleKey(kept->second.handle));
-    const unsigned long long h = read != m_keptRecordHandles.end() ? read->second : newHandle();
+    const auto read = m_tableHeadHandles.find(name);
+    const unsigned long long h = read != m_tableHeadHandles.end() ? read->second : newHandle();
     tag(0, "TABLE");
     tag(2, name);
     handle(5, h);
