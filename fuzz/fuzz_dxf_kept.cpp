@@ -16,6 +16,8 @@ std::string sharedHandle(std::string_view text)
 {
     std::set<std::string_view> seen;
     bool header = false;
+    // A dimension style's handle is its 105; its 5 names an arrow block.
+    bool dimStyle = false;
     size_t at = 0;
     const auto line = [&]() {
         const size_t end = text.find("\r\n", at);
@@ -28,11 +30,14 @@ std::string sharedHandle(std::string_view text)
     while (at < text.size()) {
         const std::string_view code = line();
         const std::string_view value = line();
+        if (code == "0")
+            dimStyle = value == "DIMSTYLE";
         if (code == "2" && (value == "HEADER" || value == "CLASSES"))
             header = true;
         else if (code == "0" && value == "ENDSEC")
             header = false;
-        else if (!header && (code == "5" || code == "105") && !seen.insert(value).second)
+        else if (!header && ((code == "5" && !dimStyle) || code == "105")
+                 && !seen.insert(value).second)
             return std::string(value);
     }
     return std::string();
