@@ -5,17 +5,8 @@
 
 #include "Classes/Platform/PageAdvice.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZENTA_ARENA_POISON 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZENTA_ARENA_POISON 1
-#endif
-#ifdef ZENTA_ARENA_POISON
+// Without AddressSanitizer its poisoning macros do nothing.
 #include <sanitizer/asan_interface.h>
-#endif
 
 namespace {
 
@@ -23,16 +14,12 @@ namespace {
 // touched: a piece kept past its arena's rewind is caught where it is used.
 void forbid([[maybe_unused]] char* from, [[maybe_unused]] size_t bytes)
 {
-#ifdef ZENTA_ARENA_POISON
     ASAN_POISON_MEMORY_REGION(from, bytes);
-#endif
 }
 
 void allow([[maybe_unused]] char* from, [[maybe_unused]] size_t bytes)
 {
-#ifdef ZENTA_ARENA_POISON
     ASAN_UNPOISON_MEMORY_REGION(from, bytes);
-#endif
 }
 
 } // namespace
