@@ -101,9 +101,10 @@ TEST(DxfCodec, DecodesPiecesIntoUtf8AsTheWideDecoderDoesTheJoinedValue)
 // What the decoder says it has read for the last time is never read again: wiped as soon as it is
 // told (as the reader gives those pages back), the value still decodes as it reads, and every
 // byte of a long value is told.
-// Both decoders give each code page's characters at the edges of its tables; they share the
-// tables, so comparing them with each other would not see a byte read from the wrong row.
-TEST(DxfCodec, CodePageBytesAtTheEdgesOfTheirTables)
+// Both decoders give each code page's characters at the edges of its tables, and a surrogate
+// pair only of two escapes; they share the tables and the escape reader, so comparing them with
+// each other would not see a byte read from the wrong row or an escape read where there is none.
+TEST(DxfCodec, CodePageBytesAndEscapesReadAsTheirCharacters)
 {
     struct Case
     {
@@ -114,6 +115,8 @@ TEST(DxfCodec, CodePageBytesAtTheEdgesOfTheirTables)
     const Case cases[] = {
         {DxfCodepage::kAnsi1252, "\x7F\x80\x9F\xA0\xFF", L"\x7F\x20AC\x0178\xA0\xFF"},
         {DxfCodepage::kAnsi1251, "\x7F\x80\xBF\xC0\xFF", L"\x7F\x0402\x0457\x0410\x044F"},
+        {DxfCodepage::kAnsi1252, "\\U+D83D\\U+DE00", L"\U0001F600"},
+        {DxfCodepage::kAnsi1252, "\\U+D83DxU+DE00", L"\xFFFDxU+DE00"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(zhost::dxfDecodeString(c.bytes, c.codepage), c.text);
