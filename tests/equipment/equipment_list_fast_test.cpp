@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "Classes/AutoCAD/StaticGeometry.h"
+#include "Classes/EquipmentList/AssignmentMerge.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "GUI/SqliteMethods.h"
 #include "SampleCatalogue.h"
@@ -327,6 +328,45 @@ TEST_F(FastEquipmentList, ManyBuildsHoldNoMoreThanTheFirst)
         EXPECT_EQ(EquipmentListMethods::GetEquipmentListFromDrawing().size(), rows);
     }
     EXPECT_LT(zentatest::heldHeapBytes() - held, 4 << 20);
+}
+
+// The merge follows the walk a batch of entities at a time. Entity i carries i % 3 cables of
+// i % 5 metres, one each: every sum counts each entity once, whatever batch it fell in, and a
+// walk left midway (a build that failed) neither blocks the next build nor adds to it.
+TEST_F(FastEquipmentList, AssignmentsMergedAsTheWalkGoesCountEveryEntityOnce)
+{
+    zenta::equipmentlist::AssignmentMerge merge;
+    const auto walk = [&merge](int entities) {
+        for (int i = 0; i < entities; ++i) {
+            merge.nextEntity();
+            const std::wstring cable = L"Cable " + std::to_wstring(i % 5) + L" m";
+            for (int k = 0; k < i % 3; ++k)
+                merge.note(L"Cabling", cable.c_str(), L"1");
+        }
+    };
+    for (const int entities : {0, 1, 255, 256, 257, 1000}) {
+        SCOPED_TRACE(entities);
+        merge.startBuild(10);
+        walk(700); // left midway
+        merge.startBuild(10);
+        walk(entities);
+        merge.endWalk();
+        merge.wait();
+        QList<EquipmentItem> rows;
+        merge.appendRows(rows);
+        std::vector<std::string> found;
+        for (const EquipmentItem& row : rows)
+            found.push_back((row.Description + "=" + row.Quantity).toStdString());
+        std::vector<long> sums(5);
+        for (int i = 0; i < entities; ++i)
+            sums[static_cast<size_t>(i % 5)] += i % 3;
+        std::vector<std::string> expected;
+        for (size_t metres = 0; metres < sums.size(); ++metres)
+            if (sums[metres] > 0)
+                expected.push_back("Cable " + std::to_string(metres)
+                                   + " m=" + std::to_string(sums[metres]));
+        EXPECT_EQ(found, expected);
+    }
 }
 
 // More blocks of one system name than are compared pairwise: the first of each model stays.

@@ -6,10 +6,14 @@
 #include <QStringBuilder>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cwchar>
 #include <exception>
+#include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -34,7 +38,8 @@ namespace zenta::equipmentlist {
 // its assignment rows: a description names the library row whose "Manufacturer Model
 // Description" text it equals (the first such row), the first row of a key is kept whole and
 // later integer quantities are added to it. What a description, a key or a text gives is kept
-// between builds while the library's rows stay the same.
+// between builds while the library's rows stay the same. The merge runs on a thread of its own
+// while the walk goes on, a batch of entities at a time, in walk order.
 class AssignmentMerge
 {
 public:
@@ -43,20 +48,28 @@ public:
     AssignmentMerge& operator=(const AssignmentMerge&) = delete;
     ~AssignmentMerge() { drain(); }
 
-    // Starts a build of about `blocks` blocks: the library rows are read again on a worker
-    // thread while the drawing is walked, and what they gave is forgotten if they changed.
+    // Starts a build of about `blocks` blocks: the library rows are read again on a thread of
+    // its own, and what they gave is forgotten if they changed; then the walk's batches are
+    // merged there as they come.
     void startBuild(size_t blocks)
     {
         drain();
-        m_notedStarts.clear();
         m_notedTexts.rewind();
-        m_noted.clear();
-        m_notedStarts.reserve(blocks);
-        m_noted.reserve(2 * blocks);
+        m_batch = freshBatch();
         // The library's path is a setting: read here, on the caller's thread.
-        m_preparing = launch([this, pathUtf8 = SqliteMethods::GetLibraryDatabasePath(), blocks] {
-            prepare(pathUtf8, blocks);
-        });
+        std::string pathUtf8 = SqliteMethods::GetLibraryDatabasePath();
+        try {
+            m_merging = std::async(std::launch::async, [this, pathUtf8, blocks] {
+                prepare(pathUtf8, blocks);
+                merge();
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: endWalk merges on the caller's.
+            m_mergeLater = [this, pathUtf8, blocks] {
+                prepare(pathUtf8, blocks);
+                merge();
+            };
+        }
     }
 
     // Forgets what the library's rows and the texts gave.
@@ -69,25 +82,38 @@ public:
         m_quantities.clear();
     }
 
-    // The next entity of the walk: its assignments follow. The walk notes them; they are merged
-    // once it ends.
-    void nextEntity() { m_notedStarts.push_back(m_noted.size()); }
+    // The next entity of the walk: its assignments follow. The walk notes them; a batch of
+    // whole entities goes to the merge once full.
+    void nextEntity()
+    {
+        if (m_batch->starts.size() == kBatchEntities)
+            handOver(false);
+        m_batch->starts.push_back(m_batch->noted.size());
+    }
 
     // An assignment of the entity the walk is at.
     void note(const ACHAR* family, const ACHAR* description, const ACHAR* quantity)
     {
         for (const ACHAR* text : {family, description, quantity})
-            m_noted.push_back(text ? keep(text) : nullptr);
+            m_batch->noted.push_back(text ? keep(text) : nullptr);
     }
 
-    // Ends the walk: its assignments are merged on a worker thread, once the library is read,
-    // while the caller goes on; what the walk named is what the next build checks first.
+    // Ends the walk: the merge takes its last batch and ends while the caller goes on; what the
+    // walk named is what the next build checks first.
     void endWalk()
     {
-        m_merging = launch([this] {
-            m_preparing.get();
-            merge();
-        });
+        handOver(true);
+        if (!m_mergeLater)
+            return;
+        std::promise<void> done;
+        try {
+            m_mergeLater();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+        m_mergeLater = nullptr;
+        m_merging = done.get_future();
     }
 
     // Waits for the merge of the walk's assignments; rethrows its failure.
@@ -123,34 +149,80 @@ private:
         return kept;
     }
 
-    // `work` run on a thread of its own; on the caller's when no thread is to be had.
-    template <class Work>
-    static std::future<void> launch(Work work)
+    // A batch of the walk: per entity where its texts start in `noted`, three texts an
+    // assignment.
+    struct Batch
     {
-        try {
-            return std::async(std::launch::async, work);
-        } catch (const std::system_error&) {
-            std::promise<void> done;
-            try {
-                work();
-                done.set_value();
-            } catch (...) {
-                done.set_exception(std::current_exception());
-            }
-            return done.get_future();
-        }
+        std::vector<size_t> starts;
+        std::vector<const ACHAR*> noted;
+    };
+
+    std::unique_ptr<Batch> freshBatch()
+    {
+        std::lock_guard<std::mutex> lock(m_handMutex);
+        if (m_spareBatches.empty())
+            return std::make_unique<Batch>();
+        std::unique_ptr<Batch> batch = std::move(m_spareBatches.back());
+        m_spareBatches.pop_back();
+        return batch;
     }
 
-    // Waits for what a build left running; its failure was the build's.
+    // The batch being filled goes to the merge (with the walk's end when `last`).
+    void handOver(bool last)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_handMutex);
+            m_handed.push_back(std::move(m_batch));
+            m_walkEnded = last;
+        }
+        m_handedChanged.notify_one();
+        if (!last)
+            m_batch = freshBatch();
+    }
+
+    // The next batch of the walk, in order; null once the walk ended and all were taken.
+    std::unique_ptr<Batch> takeBatch()
+    {
+        std::unique_lock<std::mutex> lock(m_handMutex);
+        m_handedChanged.wait(lock, [this] { return m_takenAt < m_handed.size() || m_walkEnded; });
+        if (m_takenAt == m_handed.size())
+            return nullptr;
+        return std::move(m_handed[m_takenAt++]);
+    }
+
+    void spare(std::unique_ptr<Batch> batch)
+    {
+        batch->starts.clear();
+        batch->noted.clear();
+        std::lock_guard<std::mutex> lock(m_handMutex);
+        m_spareBatches.push_back(std::move(batch));
+    }
+
+    // Waits for what a build left running (a walk that failed midway ends here); its failure
+    // was the build's. The batches of the build are dropped.
     void drain()
     {
-        for (std::future<void>* work : {&m_merging, &m_preparing}) {
-            try {
-                if (work->valid())
-                    work->get();
-            } catch (...) {
-            }
+        {
+            std::lock_guard<std::mutex> lock(m_handMutex);
+            m_walkEnded = true;
         }
+        m_handedChanged.notify_one();
+        try {
+            if (m_merging.valid())
+                m_merging.get();
+        } catch (...) {
+        }
+        m_mergeLater = nullptr;
+        std::lock_guard<std::mutex> lock(m_handMutex);
+        for (std::unique_ptr<Batch>& batch : m_handed)
+            if (batch) {
+                batch->starts.clear();
+                batch->noted.clear();
+                m_spareBatches.push_back(std::move(batch));
+            }
+        m_handed.clear();
+        m_takenAt = 0;
+        m_walkEnded = false;
     }
 
     // The library as the last build read it, unless the file changed since.
@@ -193,15 +265,19 @@ private:
         m_nextRecorded.clear();
     }
 
-    // The walk's assignments merged as they came, entity by entity.
+    // The walk's assignments merged as they came, entity by entity, batch after batch.
     void merge()
     {
-        for (size_t entity = 0; entity < m_notedStarts.size(); ++entity) {
-            mergeNextEntity();
-            const size_t end =
-                entity + 1 < m_notedStarts.size() ? m_notedStarts[entity + 1] : m_noted.size();
-            for (size_t i = m_notedStarts[entity]; i < end; i += 3)
-                add(m_noted[i], m_noted[i + 1], m_noted[i + 2]);
+        while (std::unique_ptr<Batch> batch = takeBatch()) {
+            const std::vector<size_t>& starts = batch->starts;
+            const std::vector<const ACHAR*>& noted = batch->noted;
+            for (size_t entity = 0; entity < starts.size(); ++entity) {
+                mergeNextEntity();
+                const size_t end = entity + 1 < starts.size() ? starts[entity + 1] : noted.size();
+                for (size_t i = starts[entity]; i < end; i += 3)
+                    add(noted[i], noted[i + 1], noted[i + 2]);
+            }
+            spare(std::move(batch));
         }
         m_starts.swap(m_nextStarts);
         m_recorded.swap(m_nextRecorded);
@@ -448,15 +524,25 @@ private:
     size_t m_entity = 0;
     size_t m_recordAt = 0;
     size_t m_recordEnd = 0;
-    // The walk's assignments, three texts each (copies in m_notedTexts, null for none), and per
-    // entity where its own start. The copies are never moved: a text grown by doubling would be
-    // copied over and over, and its new pages faulted in 4 kB at a time.
-    std::vector<size_t, zenta::HugePageAllocator<size_t>> m_notedStarts;
-    std::vector<const ACHAR*, zenta::HugePageAllocator<const ACHAR*>> m_noted;
+    // Entities a batch holds: the merge follows the walk closely, and a few batches, reused,
+    // hold any walk.
+    static constexpr size_t kBatchEntities = 256;
+    // The batch the walk fills; its texts are copies in m_notedTexts (null for none). The
+    // copies are never moved: a text grown by doubling would be copied over and over, and its
+    // new pages faulted in 4 kB at a time. The merge reads them as the walk goes on.
+    std::unique_ptr<Batch> m_batch = std::make_unique<Batch>();
     zenta::BumpArena m_notedTexts;
-    // The library read, then the merge: each on a worker thread.
-    std::future<void> m_preparing;
+    // Batches handed to the merge (taken up to m_takenAt), and those to be filled again.
+    std::mutex m_handMutex;
+    std::condition_variable m_handedChanged;
+    std::vector<std::unique_ptr<Batch>> m_handed;
+    size_t m_takenAt = 0;
+    bool m_walkEnded = false;
+    std::vector<std::unique_ptr<Batch>> m_spareBatches;
+    // The library read, then the merge, on a thread of its own; or on the caller's at the walk's
+    // end when no thread was to be had.
     std::future<void> m_merging;
+    std::function<void()> m_mergeLater;
 };
 
 } // namespace zenta::equipmentlist
