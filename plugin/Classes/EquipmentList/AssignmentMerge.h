@@ -57,18 +57,16 @@ public:
         m_notedTexts.rewind();
         m_batch = freshBatch();
         // The library's path is a setting: read here, on the caller's thread.
-        std::string pathUtf8 = SqliteMethods::GetLibraryDatabasePath();
+        std::function<void()> work = [this, pathUtf8 = SqliteMethods::GetLibraryDatabasePath(),
+                                      blocks] {
+            prepare(pathUtf8, blocks);
+            merge();
+        };
         try {
-            m_merging = std::async(std::launch::async, [this, pathUtf8, blocks] {
-                prepare(pathUtf8, blocks);
-                merge();
-            });
+            m_merging = std::async(std::launch::async, work);
         } catch (const std::system_error&) {
             // No thread to be had: endWalk merges on the caller's.
-            m_mergeLater = [this, pathUtf8, blocks] {
-                prepare(pathUtf8, blocks);
-                merge();
-            };
+            m_mergeLater = std::move(work);
         }
     }
 

@@ -165,7 +165,7 @@ QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawing()
     ClearPanelConnectors();
     ListBuild build(buildLookups, assignmentMerge, blocks);
     build.walk();
-    // The assignments are merged while the models are made.
+    // The merge takes the walk's last entities while the models are made.
     assignmentMerge.endWalk();
     buildLookups.resolve();
     buildLookups.endWalk(build.positions());
