@@ -8,10 +8,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -348,6 +350,8 @@ TEST_F(FastEquipmentList, AssignmentsMergedAsTheWalkGoesCountEveryEntityOnce)
         SCOPED_TRACE(entities);
         merge.startBuild(10);
         walk(700); // left midway
+        // By now the merge has taken what was handed over and waits for more.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         merge.startBuild(10);
         walk(entities);
         merge.endWalk();
