@@ -72,14 +72,14 @@ const std::vector<std::pair<std::wstring, std::wstring>>& optionTags()
 }
 
 // MODEL split at blanks, empty parts dropped: the first word and the others joined by one blank.
-DeviceName splitModel(const std::wstring* text)
+DeviceName splitModel(const std::wstring_view* text)
 {
     DeviceName name;
     if (!text) {
         name.manufacturer = QString::fromLatin1(kNotFound);
         return name;
     }
-    const std::wstring& model = *text;
+    const std::wstring_view model = *text;
     size_t position = 0;
     bool first = true;
     std::wstring rest;
@@ -91,7 +91,7 @@ DeviceName splitModel(const std::wstring* text)
         if (end == std::wstring::npos)
             end = model.size();
         if (first) {
-            name.manufacturer = WideText(std::wstring_view(model).substr(start, end - start));
+            name.manufacturer = WideText(model.substr(start, end - start));
             first = false;
         } else {
             if (!rest.empty())

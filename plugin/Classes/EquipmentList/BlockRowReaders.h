@@ -37,7 +37,12 @@ inline QString attributeText(const BlockAttributes& read, const wchar_t* tag)
 const std::vector<std::pair<std::wstring, std::wstring>>& optionTags();
 
 // MODEL split at blanks, empty parts dropped: the first word and the others joined by one blank.
-DeviceName splitModel(const std::wstring* text);
+DeviceName splitModel(const std::wstring_view* text);
+inline DeviceName splitModel(const std::wstring* text)
+{
+    const std::wstring_view view = text ? std::wstring_view(*text) : std::wstring_view();
+    return splitModel(text ? &view : nullptr);
+}
 
 // What WideText(text).toStdString() gives, without the detour for ASCII text.
 std::string utf8Of(const std::wstring& text);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -71,14 +72,14 @@ public:
     {
         if (!text) {
             if (!m_noModel) {
-                m_noModel = std::make_unique<DeviceModel>();
+                m_noModel = std::make_unique<DeviceModel>(m_modelMemory.get());
                 addPending(m_noModel.get());
             }
             return *m_noModel;
         }
         auto found = m_models.find(*text);
         if (found == m_models.end()) {
-            found = m_models.try_emplace(*text).first;
+            found = m_models.try_emplace(keep(*text), m_modelMemory.get()).first;
             found->second.text = &found->first;
             addPending(&found->second);
         }
@@ -108,14 +109,14 @@ public:
 
     // The option entry of a device of `model` whose option texts have the key optionKey just
     // made; made by resolve() when new.
-    const std::pair<const std::wstring, OptionSet>& optionSet(DeviceModel& model)
+    const OptionEntry& optionSet(DeviceModel& model)
     {
         // Devices of one model mostly carry the same options.
         if (model.lastOptions && model.lastOptions->first == m_key)
             return *model.lastOptions;
         auto found = model.optionSets.find(m_key);
         if (found == model.optionSets.end()) {
-            found = model.optionSets.try_emplace(m_key).first;
+            found = model.optionSets.try_emplace(keep(m_key)).first;
             if (model.made)
                 m_pendingOptions.push_back({&*found, &model});
             else
@@ -169,7 +170,7 @@ public:
             model->made = true;
             for (auto* set : model->newSets)
                 m_optionsBehind.push_back({&set->second, model});
-            std::vector<std::pair<const std::wstring, OptionSet>*>().swap(model->newSets);
+            std::vector<OptionEntry*>().swap(model->newSets);
         }
         for (const PendingOptions& pending : m_pendingOptions)
             m_optionsBehind.push_back({&pending.set->second, pending.model});
@@ -206,7 +207,7 @@ public:
 private:
     struct PendingOptions
     {
-        std::pair<const std::wstring, OptionSet>* set;
+        OptionEntry* set;
         const DeviceModel* model;
     };
     struct OptionsMade
@@ -232,8 +233,9 @@ private:
             Models emptied = noModels();
             m_models.swap(emptied);
         }
-        m_modelMemory->rewind();
+        // Its option sets lie there too.
         m_noModel.reset();
+        m_modelMemory->rewind();
         m_options.clear();
         m_optionsBehind.clear();
         m_common.clear();
@@ -248,6 +250,17 @@ private:
             m_key += *text;
         }
         m_key += L'\0';
+    }
+
+    // A copy of a key in the models' arena, for the table it names an entry of.
+    std::wstring_view keep(const std::wstring& text)
+    {
+        if (text.empty())
+            return {};
+        auto* kept = static_cast<wchar_t*>(
+            m_modelMemory->allocate(text.size() * sizeof(wchar_t), alignof(wchar_t)));
+        std::wmemcpy(kept, text.data(), text.size());
+        return {kept, text.size()};
     }
 
     // The texts of a model from its MODEL text and the catalogues; on a worker thread.
@@ -319,7 +332,7 @@ private:
     // The option lists and rows of a set of option texts (its key); on a worker thread. A row
     // whose description no earlier row gave is answered by the catalogues, or left pending when
     // they were not read.
-    void makeOptionSet(OptionSet& set, const std::wstring& key, const DeviceModel& model,
+    void makeOptionSet(OptionSet& set, std::wstring_view key, const DeviceModel& model,
                        const CatalogueAnswers* answers) const
     {
         // The key holds, per option number, the soft then the hard text: a mark and the text,
@@ -417,13 +430,14 @@ private:
     std::vector<OptionsMade> m_optionsBehind;
     std::vector<DeviceRecord, HugePageAllocator<DeviceRecord>> m_records;
     // The models are made once a drawing and dropped together: in 2 MB pages, one after another.
-    using ModelAllocator = ArenaAllocator<std::pair<const std::wstring, DeviceModel>>;
-    using Models = std::unordered_map<std::wstring, DeviceModel, std::hash<std::wstring>,
-                                      std::equal_to<std::wstring>, ModelAllocator>;
+    // Keyed by the MODEL text, copied into the arena too.
+    using ModelAllocator = ArenaAllocator<std::pair<const std::wstring_view, DeviceModel>>;
+    using Models = std::unordered_map<std::wstring_view, DeviceModel, std::hash<std::wstring_view>,
+                                      std::equal_to<std::wstring_view>, ModelAllocator>;
     std::unique_ptr<BumpArena> m_modelMemory = std::make_unique<BumpArena>();
     Models noModels() const
     {
-        return Models(0, std::hash<std::wstring>(), std::equal_to<std::wstring>(),
+        return Models(0, std::hash<std::wstring_view>(), std::equal_to<std::wstring_view>(),
                       ModelAllocator(m_modelMemory.get()));
     }
     Models m_models = noModels();

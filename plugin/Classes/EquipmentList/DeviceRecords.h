@@ -4,10 +4,12 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "Classes/Platform/BumpArena.h"
 #include "Classes/Records/Dimensions.h"
 #include "Classes/Records/EquipmentItem.h"
 
@@ -33,6 +35,13 @@ struct OptionSet
     std::vector<OptionRowTexts> softRows;
 };
 
+// An option set by the key of its option texts. The key's characters, like the entries, lie in
+// the arena of the models they belong to.
+using OptionEntry = std::pair<const std::wstring_view, OptionSet>;
+using OptionSets =
+    std::unordered_map<std::wstring_view, OptionSet, std::hash<std::wstring_view>,
+                       std::equal_to<std::wstring_view>, zenta::ArenaAllocator<OptionEntry>>;
+
 // The OPTION i and HARD OPTION i texts of a device for i = 1, 2, ... up to the first i with
 // neither (a missing one is null).
 using OptionTexts = std::vector<std::pair<const std::wstring*, const std::wstring*>>;
@@ -40,7 +49,16 @@ using OptionTexts = std::vector<std::pair<const std::wstring*, const std::wstrin
 // What a device row takes from its MODEL text and the catalogues.
 struct DeviceModel
 {
-    const std::wstring* text = nullptr; // its MODEL text; null for no MODEL attribute
+    // Its option sets are kept in `arena` (from the heap without one).
+    explicit DeviceModel(zenta::BumpArena* arena = nullptr)
+        : optionSets(0, std::hash<std::wstring_view>(), std::equal_to<std::wstring_view>(),
+                     zenta::ArenaAllocator<OptionEntry>(arena))
+    {
+    }
+    DeviceModel(const DeviceModel&) = delete;
+    DeviceModel& operator=(const DeviceModel&) = delete;
+
+    const std::wstring_view* text = nullptr; // its MODEL text; null for no MODEL attribute
     QString manufacturer;
     QString model;
     std::string manufacturerUtf8;
@@ -57,18 +75,18 @@ struct DeviceModel
     QString height;
     QString depth;
     // By the device's option texts (BuildLookups::optionSet).
-    std::unordered_map<std::wstring, OptionSet> optionSets;
-    const std::pair<const std::wstring, OptionSet>* lastOptions = nullptr;
+    OptionSets optionSets;
+    const OptionEntry* lastOptions = nullptr;
     // Whether resolve() made it; until then, the option sets noted for it.
     bool made = false;
-    std::vector<std::pair<const std::wstring, OptionSet>*> newSets;
+    std::vector<OptionEntry*> newSets;
 };
 
 // A device block as the last build read it: its own texts and its model and option entries.
 struct DeviceRecord
 {
     const DeviceModel* model = nullptr; // null: no device was read there
-    const std::pair<const std::wstring, OptionSet>* options = nullptr;
+    const OptionEntry* options = nullptr;
     QString sysname;
     QString location;
     QString ip;
