@@ -23,6 +23,7 @@
 #include "Classes/AutoCAD/StaticGeometry.h"
 #include "Classes/EquipmentList/AssignmentMerge.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
+#include "Classes/EquipmentList/ListRows.h"
 #include "GUI/SqliteMethods.h"
 #include "SampleCatalogue.h"
 #include "equipment_support.h"
@@ -330,6 +331,48 @@ TEST_F(FastEquipmentList, ManyBuildsHoldNoMoreThanTheFirst)
         EXPECT_EQ(EquipmentListMethods::GetEquipmentListFromDrawing().size(), rows);
     }
     EXPECT_LT(zentatest::heldHeapBytes() - held, 4 << 20);
+}
+
+// Row numbers of generated lists, empty to past the size whose new texts are made side by side,
+// each numbered twice (the second time mostly from the texts the first kept) and against the
+// numbers written out: a row's own "main.0", an option row "main.k" under it.
+TEST(ListRowNumbers, EveryRowHasItsNumberWhateverListCameBefore)
+{
+    uint32_t state = 99;
+    const auto next = [&state](uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    const char* const types[] = {"Device", "Hard Option", "Soft Option", "Rack", "Assignment"};
+    for (const int size : {0, 1, 3, 4095, 4096, 12288, 12289, 30000, 20000, 70000}) {
+        SCOPED_TRACE(size);
+        QList<EquipmentItem> list(size);
+        for (EquipmentItem& row : list)
+            row.Type = QString::fromLatin1(types[next(5)]);
+        for (int pass = 0; pass < 2; ++pass) {
+            // The second pass changes some rows' kinds: their numbers and those after move.
+            if (pass == 1)
+                for (int i = 0; i < size / 100; ++i)
+                    list[static_cast<qsizetype>(next(static_cast<uint32_t>(size)))].Type =
+                        QString::fromLatin1(types[next(5)]);
+            for (EquipmentItem& row : list)
+                row.Number = QString();
+            zenta::equipmentlist::numberRows(list);
+            unsigned main = 0;
+            unsigned sub = 0;
+            int wrong = 0;
+            for (const EquipmentItem& row : list) {
+                if (row.Type.endsWith(QLatin1String(" Option"))) {
+                    ++sub;
+                } else {
+                    ++main;
+                    sub = 0;
+                }
+                wrong += row.Number != QString::asprintf("%05u.%u", main, sub);
+            }
+            EXPECT_EQ(wrong, 0) << "pass " << pass;
+        }
+    }
 }
 
 // The merge follows the walk a batch of entities at a time. Entity i carries i % 3 cables of

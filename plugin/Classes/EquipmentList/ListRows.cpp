@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Classes/Platform/PageAdvice.h"
+#include "Classes/Platform/Workers.h"
 
 namespace zenta::equipmentlist {
 
@@ -56,27 +57,36 @@ bool readInteger(const QString& text, qlonglong& value)
 }
 
 // "%05d.0" for each row of its own, "%05d.%d" for an option row under it. The texts are kept for
-// the next list, which mostly numbers its rows the same way.
+// the next list, which mostly numbers its rows the same way; new ones are made side by side.
 void numberRows(QList<EquipmentItem>& list)
 {
     struct NumberText
     {
         unsigned main = 0;
         unsigned sub = 0;
-        QString text;
+        QString text; // null: to be made
     };
     static std::vector<NumberText, HugePageAllocator<NumberText>> kept;
     constexpr size_t kMaxKept = 1000000;
     if (kept.size() < static_cast<size_t>(list.size()))
         kept.resize(std::min(static_cast<size_t>(list.size()), kMaxKept));
 
+    const auto text = [](unsigned main, unsigned sub) {
+        QChar number[32];
+        QChar* point = writeDecimal(number, main, 5);
+        *point = QLatin1Char('.');
+        const QChar* end = writeDecimal(point + 1, sub, 1);
+        return QString(number, static_cast<qsizetype>(end - number));
+    };
+
+    // Each row's numbers, in order; a text kept at its place is taken again.
+    EquipmentItem* rows = list.data();
+    const size_t count = static_cast<size_t>(list.size());
+    const size_t keptRows = std::min(count, kept.size());
     unsigned main = 0;
     unsigned sub = 0;
-    QChar number[32];
-    number[0] = QLatin1Char('.');
-    QChar* point = number;
-    size_t position = 0;
-    for (EquipmentItem& row : list) {
+    for (size_t position = 0; position < count; ++position) {
+        EquipmentItem& row = rows[position];
         const bool option =
             row.Type == QLatin1String("Hard Option") || row.Type == QLatin1String("Soft Option");
         if (option) {
@@ -84,20 +94,38 @@ void numberRows(QList<EquipmentItem>& list)
         } else {
             ++main;
             sub = 0;
-            point = writeDecimal(number, main, 5);
-            *point = QLatin1Char('.');
         }
-        NumberText* same = position < kept.size() ? &kept[position] : nullptr;
-        ++position;
-        if (same && same->main == main && same->sub == sub && !same->text.isNull()) {
-            row.Number = same->text;
+        if (position >= keptRows) {
+            row.Number = text(main, sub);
             continue;
         }
-        const QChar* end = writeDecimal(point + 1, sub, 1);
-        row.Number = QString(number, static_cast<qsizetype>(end - number));
-        if (same)
-            *same = NumberText{main, sub, row.Number};
+        NumberText& same = kept[position];
+        if (same.main == main && same.sub == sub && !same.text.isNull()) {
+            row.Number = same.text;
+            continue;
+        }
+        same = NumberText{main, sub, QString()};
     }
+
+    // The new texts: a fresh list makes one per row.
+    constexpr size_t kChunk = 4096;
+    const auto make = [&](size_t chunk) {
+        const size_t end = std::min(keptRows, (chunk + 1) * kChunk);
+        for (size_t position = chunk * kChunk; position < end; ++position) {
+            NumberText& same = kept[position];
+            if (!same.text.isNull())
+                continue;
+            same.text = text(same.main, same.sub);
+            rows[position].Number = same.text;
+        }
+    };
+    const size_t chunks = (keptRows + kChunk - 1) / kChunk;
+    if (chunks < 4) {
+        for (size_t chunk = 0; chunk < chunks; ++chunk)
+            make(chunk);
+        return;
+    }
+    RunOnWorkers(chunks, BackgroundThreads() + 1, make);
 }
 
 } // namespace zenta::equipmentlist

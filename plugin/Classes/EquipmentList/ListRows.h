@@ -19,7 +19,8 @@ void fillNamingRow(EquipmentItem& row, QString type, QString manufacturer, QStri
 bool readInteger(const QString& text, qlonglong& value);
 
 // "%05d.0" for each row of its own, "%05d.%d" for an option row under it. The texts are kept for
-// the next list, which mostly numbers its rows the same way.
+// the next list, which mostly numbers its rows the same way; new ones are made on worker threads
+// when there are many.
 void numberRows(QList<EquipmentItem>& list);
 
 } // namespace zenta::equipmentlist
