@@ -87,7 +87,9 @@ public:
 
         QList<EquipmentItem> list;
         list.reserve(total);
-        adviseHugePages(list.constData(), static_cast<size_t>(total) * sizeof(EquipmentItem));
+        const size_t bytes = static_cast<size_t>(total) * sizeof(EquipmentItem);
+        adviseHugePages(list.constData(), bytes);
+        const PagesFaultedAhead faultedAhead(list.constData(), bytes);
         for (size_t index : kept) {
             BlockRow& block = m_blocks[index];
             if (!block.device) {

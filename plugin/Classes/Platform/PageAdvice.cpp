@@ -1,6 +1,7 @@
 #include "Classes/Platform/PageAdvice.h"
 
 #include <cstdint>
+#include <system_error>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -32,6 +33,33 @@ void adviseHugePages(const void* data, size_t bytes)
     (void)data;
     (void)bytes;
 #endif
+}
+
+PagesFaultedAhead::PagesFaultedAhead(const void* data, size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (bytes < kLeastAdvised)
+        return;
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kPage - 1);
+    try {
+        // Faults in what is not there yet, as a write would, without writing.
+        m_thread = std::thread([first, last] {
+            madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+        });
+    } catch (const std::system_error&) {
+    }
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+PagesFaultedAhead::~PagesFaultedAhead()
+{
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void* allocateInHugePages(size_t bytes)

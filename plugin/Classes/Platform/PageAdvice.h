@@ -2,12 +2,29 @@
 
 #include <cstddef>
 #include <new>
+#include <thread>
 
 namespace zenta {
 
 // A large array about to be filled: on Linux it is faulted in 2 MB pages rather than 4 kB ones,
 // which for the rows of a long list costs a fraction of the time. Only advice.
 void adviseHugePages(const void* data, size_t bytes);
+
+// The pages of a large array about to be filled, faulted in on a thread of its own while the
+// caller fills it: the caller finds them there instead of waiting for each fault. What the array
+// holds is left as it is. The thread is joined when this goes; without a thread, or where the
+// system cannot, nothing happens.
+class PagesFaultedAhead
+{
+public:
+    PagesFaultedAhead(const void* data, size_t bytes);
+    ~PagesFaultedAhead();
+    PagesFaultedAhead(const PagesFaultedAhead&) = delete;
+    PagesFaultedAhead& operator=(const PagesFaultedAhead&) = delete;
+
+private:
+    std::thread m_thread;
+};
 
 // Memory for a large array about to be filled, starting and ending on 2 MB boundaries and advised
 // as above: all of it is faulted in 2 MB pages, not only the pages between the first and last
