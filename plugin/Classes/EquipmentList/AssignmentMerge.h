@@ -23,7 +23,6 @@
 #include "Classes/EquipmentList/BlockRowReaders.h"
 #include "Classes/EquipmentList/ListRows.h"
 #include "Classes/Platform/BumpArena.h"
-#include "Classes/Platform/PageAdvice.h"
 #include "Classes/Platform/WideText.h"
 #include "Classes/Records/DeviceAssignment.h"
 #include "Classes/Records/EquipmentItem.h"
