@@ -139,11 +139,7 @@ private:
     // A copy of a noted text, NUL-ended.
     const ACHAR* keep(const ACHAR* text)
     {
-        const size_t length = std::wcslen(text) + 1;
-        auto* kept =
-            static_cast<ACHAR*>(m_notedTexts.allocate(length * sizeof(ACHAR), alignof(ACHAR)));
-        std::wmemcpy(kept, text, length);
-        return kept;
+        return zenta::copyInto(m_notedTexts, text, std::wcslen(text) + 1);
     }
 
     // A batch of the walk: per entity where its texts start in `noted`, three texts an
@@ -187,12 +183,18 @@ private:
         return std::move(m_handed[m_takenAt++]);
     }
 
-    void spare(std::unique_ptr<Batch> batch)
+    // Emptied and kept for the walk to fill again; the caller holds m_handMutex.
+    void keepSpare(std::unique_ptr<Batch> batch)
     {
         batch->starts.clear();
         batch->noted.clear();
-        std::lock_guard<std::mutex> lock(m_handMutex);
         m_spareBatches.push_back(std::move(batch));
+    }
+
+    void spare(std::unique_ptr<Batch> batch)
+    {
+        std::lock_guard<std::mutex> lock(m_handMutex);
+        keepSpare(std::move(batch));
     }
 
     // Waits for what a build left running (a walk that failed midway ends here); its failure
@@ -212,11 +214,8 @@ private:
         m_mergeLater = nullptr;
         std::lock_guard<std::mutex> lock(m_handMutex);
         for (std::unique_ptr<Batch>& batch : m_handed)
-            if (batch) {
-                batch->starts.clear();
-                batch->noted.clear();
-                m_spareBatches.push_back(std::move(batch));
-            }
+            if (batch)
+                keepSpare(std::move(batch));
         m_handed.clear();
         m_takenAt = 0;
         m_walkEnded = false;

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -257,10 +256,7 @@ private:
     {
         if (text.empty())
             return {};
-        auto* kept = static_cast<wchar_t*>(
-            m_modelMemory->allocate(text.size() * sizeof(wchar_t), alignof(wchar_t)));
-        std::wmemcpy(kept, text.data(), text.size());
-        return {kept, text.size()};
+        return {copyInto(*m_modelMemory, text.data(), text.size()), text.size()};
     }
 
     // The texts of a model from its MODEL text and the catalogues; on a worker thread.

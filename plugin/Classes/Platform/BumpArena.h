@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -52,6 +53,15 @@ private:
     std::vector<std::unique_ptr<BumpArena>> m_arenas;
     std::vector<BumpArena*> m_free;
 };
+
+// A copy of `count` characters of `text` in the arena.
+template <typename Char>
+Char* copyInto(BumpArena& arena, const Char* text, size_t count)
+{
+    auto* copy = static_cast<Char*>(arena.allocate(count * sizeof(Char), alignof(Char)));
+    std::char_traits<Char>::copy(copy, text, count);
+    return copy;
+}
 
 // A standard allocator drawing from an arena (freeing nothing), or from the heap without one.
 template <typename T>
