@@ -235,6 +235,35 @@ TEST_F(FastEquipmentList, SameRowsAsThePlainReaderOnAGeneratedDrawing)
     EXPECT_GT(expectSameRows().size(), 200u);
 }
 
+// Rows enough to be written side by side, of hundreds of models made side by side: some in the
+// catalogues with sizes and options, some in a listed catalogue without a row, some named for a
+// catalogue that is no file; and assignment rows among them.
+TEST_F(FastEquipmentList, ManyModelsAndRowsAsThePlainReaderGivesThem)
+{
+    generateDrawing(200);
+    const std::wstring known[] = {L"Acme cam 1", L"Acme M 100", L"Altrivox AX-D55"};
+    for (int i = 0; i < 1800; ++i) {
+        const int k = i % 300;
+        const std::wstring model =
+            k < 3     ? known[k]
+            : k < 150 ? L"Acme Z" + std::to_wstring(k)
+                      : L"Nofile" + std::to_wstring(k % 7) + L" X" + std::to_wstring(k);
+        Tags more{{L"LOCATION", L"Hall " + std::to_wstring(i % 5)}};
+        if (i % 3 == 0)
+            more.push_back({L"OPTION 1", L"SO-1"});
+        if (i % 4 == 0)
+            more.push_back({L"HARD OPTION 1", L"HO-1"});
+        const AcDbObjectId id = device(L"M" + std::to_wstring(i), model, more, 40.0 * (i % 40),
+                                       2000.0 + 40.0 * (i / 40));
+        // Assignment rows named like option rows are numbered as option rows too.
+        if (i % 90 == 0)
+            setAssignments(id, {assignment(i % 180 ? "Soft Option" : "Hard Option",
+                                           QString("Part %1").arg(i), "1"),
+                                assignment("Mounting", QString("Clamp %1").arg(i / 2), "2")});
+    }
+    EXPECT_GT(expectSameRows().size(), 2500u);
+}
+
 void setText(const AcDbObjectId& id, const wchar_t* tag, const wchar_t* text)
 {
     AcDbBlockReference* reference = nullptr;

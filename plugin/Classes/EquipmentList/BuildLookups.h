@@ -140,16 +140,23 @@ public:
         m_optionsBehind.clear();
 
         const size_t models = m_pendingModels.size();
+        const size_t batches = (models + kModelBatch - 1) / kModelBatch;
         std::atomic<bool> unanswered{false};
-        RunOnWorkers(models + m_pendingOptions.size(), BackgroundThreads() + 1, [&](size_t i) {
-            if (i < models) {
-                DeviceModel& model = *m_pendingModels[i];
-                makeModel(model, answers);
-                for (auto* set : model.newSets)
-                    makeOptionSet(set->second, set->first, model, answers);
+        RunOnWorkers(batches + m_pendingOptions.size(), BackgroundThreads() + 1, [&](size_t i) {
+            if (i < batches) {
+                SharedTexts shared;
+                const size_t end = std::min(models, (i + 1) * kModelBatch);
+                for (size_t m = i * kModelBatch; m < end; ++m) {
+                    DeviceModel& model = *m_pendingModels[m];
+                    makeModel(model, answers);
+                    for (auto* set : model.newSets)
+                        makeOptionSet(set->second, set->first, model, answers);
+                    if (!model.unlistedSizes)
+                        shareModelTexts(model, shared);
+                }
                 return;
             }
-            const PendingOptions& pending = m_pendingOptions[i - models];
+            const PendingOptions& pending = m_pendingOptions[i - batches];
             makeOptionSet(pending.set->second, pending.set->first, *pending.model, answers);
             if (!answers && hasPendingRows(pending.set->second))
                 unanswered = true;
@@ -164,8 +171,13 @@ public:
 
         // Sizes of catalogues no listed file is named for: one connection per catalogue.
         SqliteMethods::DimensionsLookup unlisted;
+        SharedTexts shared;
         for (DeviceModel* model : m_pendingModels) {
-            shareModelTexts(*model, unlisted);
+            if (model->unlistedSizes) {
+                model->size = unlisted.get("Full_Table", model->manufacturerUtf8, model->modelUtf8);
+                model->unlistedSizes = false;
+                shareModelTexts(*model, shared);
+            }
             model->made = true;
             for (auto* set : model->newSets)
                 m_optionsBehind.push_back({&set->second, model});
@@ -237,8 +249,6 @@ private:
         m_modelMemory->rewind();
         m_options.clear();
         m_optionsBehind.clear();
-        m_common.clear();
-        m_numbers.clear();
     }
     static constexpr size_t kMaxSharedTexts = 100000;
 
@@ -286,43 +296,47 @@ private:
         }
     }
 
-    // What a model shares with others: one copy of each maker and size text.
-    void shareModelTexts(DeviceModel& entry, SqliteMethods::DimensionsLookup& unlisted)
+    // One copy of the texts that the models of a batch share (makers, sizes): every row refers to
+    // a few strings, which stay in the cache while the rows are made.
+    struct SharedTexts
+    {
+        QSet<QString> common;
+        std::unordered_map<uint64_t, QString> numbers;
+
+        QString text(const QString& text)
+        {
+            const auto found = common.constFind(text);
+            if (found != common.constEnd())
+                return *found;
+            common.insert(text);
+            return text;
+        }
+        // A size as generalNumber writes it: models repeat a few sizes.
+        QString number(double value)
+        {
+            uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            auto found = numbers.find(bits);
+            if (found == numbers.end())
+                found = numbers.emplace(bits, text(generalNumber(value))).first;
+            return found->second;
+        }
+    };
+
+    // Models made side by side on the workers, this many to a batch sharing its texts.
+    static constexpr size_t kModelBatch = 64;
+
+    // What a model shares with the others of its batch; its sizes read.
+    static void shareModelTexts(DeviceModel& entry, SharedTexts& shared)
     {
         const bool ownOptionMaker =
             entry.optionManufacturer.constData() != entry.manufacturer.constData();
-        entry.manufacturer = common(entry.manufacturer);
+        entry.manufacturer = shared.text(entry.manufacturer);
         entry.optionManufacturer =
-            ownOptionMaker ? common(entry.optionManufacturer) : entry.manufacturer;
-        if (entry.unlistedSizes) {
-            entry.size = unlisted.get("Full_Table", entry.manufacturerUtf8, entry.modelUtf8);
-            entry.unlistedSizes = false;
-        }
-        entry.width = numberText(entry.size.width);
-        entry.height = numberText(entry.size.height);
-        entry.depth = numberText(entry.size.depth);
-    }
-
-    // A size as generalNumber writes it, one shared text per value: models repeat a few sizes.
-    QString numberText(double value)
-    {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        auto found = m_numbers.find(bits);
-        if (found == m_numbers.end())
-            found = m_numbers.emplace(bits, common(generalNumber(value))).first;
-        return found->second;
-    }
-
-    // One copy of texts that many models share (makers, sizes): every row refers to the same
-    // few strings, which stay in the cache while the rows are made.
-    QString common(const QString& text)
-    {
-        const auto found = m_common.constFind(text);
-        if (found != m_common.constEnd())
-            return *found;
-        m_common.insert(text);
-        return text;
+            ownOptionMaker ? shared.text(entry.optionManufacturer) : entry.manufacturer;
+        entry.width = shared.number(entry.size.width);
+        entry.height = shared.number(entry.size.height);
+        entry.depth = shared.number(entry.size.depth);
     }
 
     // The option lists and rows of a set of option texts (its key); on a worker thread. A row
@@ -439,8 +453,6 @@ private:
     Models m_models = noModels();
     std::unique_ptr<DeviceModel> m_noModel;
     QHash<QPair<QString, QString>, QString> m_options;
-    QSet<QString> m_common;
-    std::unordered_map<uint64_t, QString> m_numbers;
     std::unordered_map<std::wstring, QString> m_texts;
     std::wstring m_key;
 };

@@ -79,33 +79,99 @@ public:
         const std::vector<size_t> kept = sortedDistinctRows();
         const std::map<std::wstring, int> panelConnectors = CountPanelConnectors();
         m_assignments.wait();
-        qsizetype total =
-            static_cast<qsizetype>(kept.size() + panelConnectors.size() + m_assignments.size());
-        for (size_t index : kept)
-            if (const OptionSet* options = m_blocks[index].options)
-                total += options->hard.size() + options->soft.size();
+        // Where each kept block's rows begin and the number of its first row: a block's own row
+        // is never an option row, a device's option rows follow it.
+        std::vector<RowPlace> places(kept.size());
+        RowPlace next;
+        for (size_t k = 0; k < kept.size(); ++k) {
+            const BlockRow& block = m_blocks[kept[k]];
+            ++next.main;
+            next.sub = 0;
+            places[k] = next;
+            const size_t options =
+                block.options ? block.options->hardRows.size() + block.options->softRows.size() : 0;
+            next.row += 1 + options;
+            next.sub += static_cast<unsigned>(options);
+        }
+        // Then the panel connectors, then the assignments, each a row: their numbers in order.
+        const RowPlace connectorsPlace = next;
+        next.row += panelConnectors.size();
+        if (!panelConnectors.empty()) {
+            next.main += static_cast<unsigned>(panelConnectors.size());
+            next.sub = 0;
+        }
+        const size_t assignmentsRow = next.row;
+        std::vector<RowPlace> assignmentPlaces(m_assignments.size());
+        for (size_t i = 0; i < assignmentPlaces.size(); ++i) {
+            if (isOptionType(m_assignments.rowType(i))) {
+                ++next.sub;
+            } else {
+                ++next.main;
+                next.sub = 0;
+            }
+            assignmentPlaces[i] = next;
+            ++next.row;
+        }
+        const size_t total = next.row;
 
         QList<EquipmentItem> list;
-        list.reserve(total);
-        const size_t bytes = static_cast<size_t>(total) * sizeof(EquipmentItem);
+        list.reserve(static_cast<qsizetype>(total));
+        const size_t bytes = total * sizeof(EquipmentItem);
         adviseHugePages(list.constData(), bytes);
         const PagesFaultedAhead faultedAhead(list.constData(), bytes);
-        for (size_t index : kept) {
-            BlockRow& block = m_blocks[index];
-            if (!block.device) {
-                list.append(std::move(m_others[block.other]));
-                continue;
-            }
-            appendDevice(list, block);
-        }
+        list.resize(static_cast<qsizetype>(total));
+        EquipmentItem* rows = list.data();
+        RowNumbers numbers(total);
+
+        RowPlace connector = connectorsPlace;
         for (const auto& [type, count] : panelConnectors) {
-            EquipmentItem& row = list.emplace_back();
-            row.Type = QStringLiteral("Panel Connector");
-            row.Model = WideText(type);
-            row.Quantity = QString::number(count);
+            EquipmentItem& item = rows[connector.row];
+            item.Type = QStringLiteral("Panel Connector");
+            item.Model = WideText(type);
+            item.Quantity = QString::number(count);
+            item.Number = numbers.text(connector.row++, ++connector.main, 0);
         }
-        m_assignments.appendRows(list);
-        numberRows(list);
+
+        // The blocks' and the assignments' rows written and numbered side by side: each has rows
+        // of its own, and shares only texts whose counts are atomic.
+        const size_t blockChunks = (kept.size() + kRowChunk - 1) / kRowChunk;
+        const size_t chunks = blockChunks + (assignmentPlaces.size() + kRowChunk - 1) / kRowChunk;
+        const auto fill = [&](size_t chunk) {
+            if (chunk >= blockChunks) {
+                const size_t from = (chunk - blockChunks) * kRowChunk;
+                const size_t end = std::min(assignmentPlaces.size(), from + kRowChunk);
+                for (size_t i = from; i < end; ++i) {
+                    const RowPlace& place = assignmentPlaces[i];
+                    EquipmentItem& item = rows[assignmentsRow + i];
+                    m_assignments.takeRow(i, item);
+                    item.Number = numbers.text(place.row, place.main, place.sub);
+                }
+                return;
+            }
+            const size_t end = std::min(kept.size(), (chunk + 1) * kRowChunk);
+            for (size_t k = chunk * kRowChunk; k < end; ++k) {
+                BlockRow& block = m_blocks[kept[k]];
+                const RowPlace& place = places[k];
+                if (!block.device) {
+                    rows[place.row] = std::move(m_others[block.other]);
+                    rows[place.row].Number = numbers.text(place.row, place.main, place.sub);
+                    continue;
+                }
+                fillDevice(rows + place.row, block);
+                const size_t options =
+                    block.options->hardRows.size() + block.options->softRows.size();
+                for (size_t i = 0; i <= options; ++i)
+                    rows[place.row + i].Number = numbers.text(place.row + i, place.main,
+                                                              place.sub + static_cast<unsigned>(i));
+            }
+        };
+        if (chunks < 4) {
+            for (size_t chunk = 0; chunk < chunks; ++chunk)
+                fill(chunk);
+        } else {
+            RunOnWorkers(chunks, BackgroundThreads() + 1, fill);
+        }
+        m_assignments.clearRows();
         return list;
     }
 
@@ -248,12 +314,12 @@ private:
         return kept;
     }
 
-    void appendDevice(QList<EquipmentItem>& list, BlockRow& block)
+    // A device's row at `rows`, its hard then soft option rows after it.
+    static void fillDevice(EquipmentItem* rows, BlockRow& block)
     {
         const DeviceModel& model = *block.device;
         const OptionSet& options = *block.options;
-        // Written in place: no row is made to be moved.
-        EquipmentItem& row = list.emplace_back();
+        EquipmentItem& row = *rows++;
         row.Type = QStringLiteral("Device");
         row.Sysname = std::move(block.sysname);
         row.Manufacturer = model.manufacturer;
@@ -270,17 +336,28 @@ private:
         row.hardOptions = options.hard;
         row.softOptions = options.soft;
         for (const OptionRowTexts& texts : options.hardRows)
-            appendOption(list, QStringLiteral("Hard Option"), model, texts);
+            fillOption(*rows++, QStringLiteral("Hard Option"), model, texts);
         for (const OptionRowTexts& texts : options.softRows)
-            appendOption(list, QStringLiteral("Soft Option"), model, texts);
+            fillOption(*rows++, QStringLiteral("Soft Option"), model, texts);
     }
 
-    static void appendOption(QList<EquipmentItem>& list, const QString& type,
-                             const DeviceModel& model, const OptionRowTexts& texts)
+    static void fillOption(EquipmentItem& row, const QString& type, const DeviceModel& model,
+                           const OptionRowTexts& texts)
     {
-        fillNamingRow(list.emplace_back(), type, model.optionManufacturer, texts.model,
-                      texts.description, QString());
+        fillNamingRow(row, type, model.optionManufacturer, texts.model, texts.description,
+                      QString());
     }
+
+    // A row's place in the list and its number; for a block, its first row's.
+    struct RowPlace
+    {
+        size_t row = 0;
+        unsigned main = 0;
+        unsigned sub = 0;
+    };
+
+    // Blocks whose rows one worker writes at a time.
+    static constexpr size_t kRowChunk = 512;
 
     // Up to this many blocks of one system name are compared pairwise.
     static constexpr size_t kShortRun = 16;

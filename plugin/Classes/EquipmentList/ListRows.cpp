@@ -56,47 +56,79 @@ bool readInteger(const QString& text, qlonglong& value)
     return ok;
 }
 
-// "%05d.0" for each row of its own, "%05d.%d" for an option row under it. The texts are kept for
-// the next list, which mostly numbers its rows the same way; new ones are made side by side.
+namespace {
+
+struct NumberText
+{
+    unsigned main = 0;
+    unsigned sub = 0;
+    QString text; // null: to be made
+};
+
+// The texts of the last list at their places, for the next one.
+std::vector<NumberText, HugePageAllocator<NumberText>>& keptNumbers()
+{
+    static std::vector<NumberText, HugePageAllocator<NumberText>> kept;
+    return kept;
+}
+
+QString numberText(unsigned main, unsigned sub)
+{
+    QChar number[32];
+    QChar* point = writeDecimal(number, main, 5);
+    *point = QLatin1Char('.');
+    const QChar* end = writeDecimal(point + 1, sub, 1);
+    return QString(number, static_cast<qsizetype>(end - number));
+}
+
+} // namespace
+
+bool isOptionType(const QString& type)
+{
+    return type == QLatin1String("Hard Option") || type == QLatin1String("Soft Option");
+}
+
+RowNumbers::RowNumbers(size_t rows)
+{
+    constexpr size_t kMaxKept = 1000000;
+    auto& kept = keptNumbers();
+    if (kept.size() < rows)
+        kept.resize(std::min(rows, kMaxKept));
+}
+
+QString RowNumbers::text(size_t position, unsigned main, unsigned sub)
+{
+    auto& kept = keptNumbers();
+    if (position >= kept.size())
+        return numberText(main, sub);
+    NumberText& same = kept[position];
+    if (same.main != main || same.sub != sub || same.text.isNull())
+        same = NumberText{main, sub, numberText(main, sub)};
+    return same.text;
+}
+
+// The texts kept at their places are taken again; new ones are made side by side.
 void numberRows(QList<EquipmentItem>& list)
 {
-    struct NumberText
-    {
-        unsigned main = 0;
-        unsigned sub = 0;
-        QString text; // null: to be made
-    };
-    static std::vector<NumberText, HugePageAllocator<NumberText>> kept;
-    constexpr size_t kMaxKept = 1000000;
-    if (kept.size() < static_cast<size_t>(list.size()))
-        kept.resize(std::min(static_cast<size_t>(list.size()), kMaxKept));
-
-    const auto text = [](unsigned main, unsigned sub) {
-        QChar number[32];
-        QChar* point = writeDecimal(number, main, 5);
-        *point = QLatin1Char('.');
-        const QChar* end = writeDecimal(point + 1, sub, 1);
-        return QString(number, static_cast<qsizetype>(end - number));
-    };
+    const size_t count = static_cast<size_t>(list.size());
+    RowNumbers numbers(count);
+    auto& kept = keptNumbers();
 
     // Each row's numbers, in order; a text kept at its place is taken again.
     EquipmentItem* rows = list.data();
-    const size_t count = static_cast<size_t>(list.size());
     const size_t keptRows = std::min(count, kept.size());
     unsigned main = 0;
     unsigned sub = 0;
     for (size_t position = 0; position < count; ++position) {
         EquipmentItem& row = rows[position];
-        const bool option =
-            row.Type == QLatin1String("Hard Option") || row.Type == QLatin1String("Soft Option");
-        if (option) {
+        if (isOptionType(row.Type)) {
             ++sub;
         } else {
             ++main;
             sub = 0;
         }
         if (position >= keptRows) {
-            row.Number = text(main, sub);
+            row.Number = numberText(main, sub);
             continue;
         }
         NumberText& same = kept[position];
@@ -115,7 +147,7 @@ void numberRows(QList<EquipmentItem>& list)
             NumberText& same = kept[position];
             if (!same.text.isNull())
                 continue;
-            same.text = text(same.main, same.sub);
+            same.text = numberText(same.main, same.sub);
             rows[position].Number = same.text;
         }
     };

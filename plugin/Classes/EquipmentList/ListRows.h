@@ -18,9 +18,24 @@ void fillNamingRow(EquipmentItem& row, QString type, QString manufacturer, QStri
 // A quantity text read as a decimal integer; false when it is none.
 bool readInteger(const QString& text, qlonglong& value);
 
-// "%05d.0" for each row of its own, "%05d.%d" for an option row under it. The texts are kept for
-// the next list, which mostly numbers its rows the same way; new ones are made on worker threads
-// when there are many.
+// Row numbers: "%05d.0" for each row of its own, "%05d.%d" for an option row under it. The texts
+// are kept for the next list, which mostly numbers its rows the same way.
+
+// Whether a row of this type is an option row, numbered under the row before it.
+bool isOptionType(const QString& type);
+
+// The numbers of a list being written, row by row at known places.
+class RowNumbers
+{
+public:
+    // Room for the numbers of a list of `rows` rows.
+    explicit RowNumbers(size_t rows);
+    // The number text of the row at `position`, numbered main.sub: the one kept from the last
+    // list when that numbered the place alike. Safe side by side for distinct positions.
+    QString text(size_t position, unsigned main, unsigned sub);
+};
+
+// Numbers every row of the list; new texts are made on worker threads when there are many.
 void numberRows(QList<EquipmentItem>& list);
 
 } // namespace zenta::equipmentlist
