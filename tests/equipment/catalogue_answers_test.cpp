@@ -142,6 +142,35 @@ TEST_F(CatalogueAnswersTest, EntriesCrowdedIntoOnePartitionAreListed)
     EXPECT_NE(rows[0].find("|Model 0|"), std::string::npos) << rows[0];
 }
 
+// Models and option names whose look-up keys are just shorter than, as long as and longer than
+// what a key made on the stack holds, and far longer: each finds its catalogue row.
+TEST_F(CatalogueAnswersTest, NamesOfEveryLengthAreFound)
+{
+    std::vector<std::string> names;
+    for (size_t length : {1, 140, 145, 146, 147, 148, 149, 400})
+        names.push_back(std::string(length - 1, 'M') + std::to_string(length % 10));
+    std::vector<std::vector<std::string>> devices;
+    std::vector<std::vector<std::string>> options;
+    for (size_t i = 0; i < names.size(); ++i) {
+        devices.push_back(
+            {"Long", names[i], "Model " + std::to_string(i), "#" + std::to_string(i), "2", "3"});
+        options.push_back({"Long", names[i], "Option " + std::to_string(i), "O" + names[i]});
+    }
+    writeCatalogue("Long", kSchema, kDeviceRow, devices);
+    writeCatalogue("Long", "", "INSERT INTO Options_Hard VALUES (?1, ?2, ?3, ?4)", options);
+    for (size_t i = 0; i < names.size(); ++i)
+        device(L"L" + std::to_wstring(i),
+               L"Long " + QString::fromStdString(names[i]).toStdWString(),
+               {{L"HARD OPTION 1", L"O" + QString::fromStdString(names[i]).toStdWString()}},
+               10.0 * double(i));
+    expectSameRowsWithinTime("names of every length");
+    int described = 0;
+    for (const EquipmentItem& row : EquipmentListMethods::GetEquipmentListFromDrawing())
+        described += row.Description.startsWith(QLatin1String("Model "))
+                     || row.Description.startsWith(QLatin1String("Option "));
+    EXPECT_EQ(described, static_cast<int>(2 * names.size()));
+}
+
 // Generated catalogues of every size from none to thousands of rows: models in other letter
 // cases, repeated in a file and across files, sizes of every storage class, options soft and
 // hard; a drawing of their models and of models none holds. Both readers list the same rows.

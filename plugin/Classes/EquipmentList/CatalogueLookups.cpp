@@ -1,6 +1,8 @@
 #include "Classes/EquipmentList/CatalogueLookups.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -54,11 +56,39 @@ void appendKey(Text& key, Kind kind, std::string_view owner)
     key.append(owner);
 }
 
-void startKey(std::string& key, Kind kind, std::string_view owner)
+// A look-up's key, made as appendKey then the name make a row's: on the stack when it fits, for
+// the models are made side by side and a key on the heap would cost each worker an allocation a
+// look-up.
+class LookupKey
 {
-    key.clear();
-    appendKey(key, kind, owner);
-}
+public:
+    LookupKey(Kind kind, std::string_view owner, std::string_view name)
+    {
+        const uint64_t ownerSize = owner.size();
+        m_size = 1 + sizeof ownerSize + owner.size() + name.size();
+        char* at = m_small;
+        if (m_size > sizeof m_small) {
+            m_large.resize(m_size);
+            at = m_large.data();
+        }
+        m_data = at;
+        *at++ = static_cast<char>(kind);
+        std::memcpy(at, &ownerSize, sizeof ownerSize);
+        at += sizeof ownerSize;
+        std::copy(owner.begin(), owner.end(), at);
+        std::copy(name.begin(), name.end(), at + owner.size());
+    }
+    LookupKey(const LookupKey&) = delete;
+    LookupKey& operator=(const LookupKey&) = delete;
+
+    std::string_view view() const { return {m_data, m_size}; }
+
+private:
+    char m_small[160];
+    std::string m_large;
+    const char* m_data = nullptr;
+    size_t m_size = 0;
+};
 } // namespace
 
 // What one catalogue file holds for the list, read on a worker thread: each row's key and its
@@ -226,10 +256,7 @@ CatalogueAnswers::~CatalogueAnswers() = default;
 
 uint64_t CatalogueAnswers::keyHash(char kind, std::string_view owner, std::string_view name)
 {
-    std::string key;
-    startKey(key, static_cast<Kind>(kind), owner);
-    key.append(name);
-    return std::hash<std::string_view>()(key);
+    return std::hash<std::string_view>()(LookupKey(static_cast<Kind>(kind), owner, name).view());
 }
 
 const std::string_view* CatalogueAnswers::texts(char kind, std::string_view owner,
@@ -238,9 +265,8 @@ const std::string_view* CatalogueAnswers::texts(char kind, std::string_view owne
 {
     // A local, not a thread_local: the host unloads the plug-in before it exits, and the main
     // thread's copy of a thread-local would outlive the library.
-    std::string key;
-    startKey(key, static_cast<Kind>(kind), owner);
-    key.append(name);
+    const LookupKey lookup(static_cast<Kind>(kind), owner, name);
+    const std::string_view key = lookup.view();
     const zenta::equipmentlist::FirstRowTable::Slot* slot =
         m_table.find(AnswerRows(m_files), std::hash<std::string_view>()(key), key);
     if (!slot)
