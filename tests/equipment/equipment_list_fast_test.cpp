@@ -846,6 +846,28 @@ TEST_F(FastEquipmentList, UncommittedWritesAreNeverListed)
     expectSameRows();
 }
 
+// The files a first build read, noted by the read itself, answer the next build while they stay
+// as they were, even with a writer holding one of them; once one changes it is read again.
+TEST_F(FastEquipmentList, FilesAFirstBuildReadAnswerTheNextBuild)
+{
+    device(L"C1", L"Acme cam 1");
+    const std::string acme = SqliteMethods::GetDatabasePath("Acme");
+    const auto described = [] {
+        const QList<EquipmentItem> rows = EquipmentListMethods::GetEquipmentListFromDrawing();
+        return rows.isEmpty() ? QString() : rows[0].Description + "|" + rows[0].Width;
+    };
+    EquipmentListMethods::ClearCaches();
+    ASSERT_EQ(described(), "First|10.5");
+    {
+        UncommittedWriter writer(acme, "BEGIN EXCLUSIVE;");
+        ASSERT_TRUE(writer.ready());
+        EXPECT_EQ(described(), "First|10.5");
+    }
+    ASSERT_TRUE(SqliteMethods::RunQuery(
+        acme, "UPDATE Full_Table SET Comment = 'Changed' WHERE Model = ?1", {"cam 1"}));
+    EXPECT_EQ(described(), "Changed|10.5");
+}
+
 // A catalogue with indexes that hold every column the list reads: the first row of a model or an
 // option is still the first in the table, as the plain reader's SELECT * gives them.
 TEST_F(FastEquipmentList, IndexesOverTheColumnsReadKeepTheTableOrder)

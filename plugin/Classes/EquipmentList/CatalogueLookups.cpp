@@ -321,7 +321,11 @@ namespace {
 class CatalogueRead
 {
 public:
-    explicit CatalogueRead(const std::vector<std::string>& files) : m_paths(files)
+    // Reads these files; with `listFiles`, the folder's files, listed with their signature
+    // before they are read.
+    CatalogueRead(std::vector<std::string> files, bool listFiles)
+        : m_paths(std::move(files))
+        , m_listFiles(listFiles)
     {
         try {
             m_thread = std::thread([this] {
@@ -353,10 +357,16 @@ public:
             std::rethrow_exception(m_failure);
         return *m_answers;
     }
+    // After take(): whether the read listed the files, which, and their signature.
+    bool listedFiles() const { return m_listFiles; }
+    const std::vector<std::string>& files() const { return m_paths; }
+    const std::string& signature() const { return m_signature; }
 
 private:
     void read()
     {
+        if (m_listFiles)
+            m_signature = folderSignature(m_paths);
         // Before the rows, so they go first should the read fail.
         auto arenas = std::make_unique<zenta::BumpArenas>();
         std::vector<std::unique_ptr<CatalogueFileRows>> files;
@@ -370,6 +380,8 @@ private:
     }
 
     std::vector<std::string> m_paths;
+    const bool m_listFiles;
+    std::string m_signature;
     std::unique_ptr<CatalogueAnswers> m_answers;
     std::exception_ptr m_failure;
     std::thread m_thread;
@@ -399,10 +411,17 @@ CatalogueLookups::~CatalogueLookups()
 
 bool CatalogueLookups::startBuild()
 {
+    // Nothing read yet: the read lists the files and takes their signature itself, while the
+    // caller goes on.
+    if (!m_state->filled) {
+        forget();
+        m_state->filled = true;
+        return false;
+    }
     // Taken before reading, so a file written meanwhile is read again next time.
     std::vector<std::string> files;
     std::string signature = folderSignature(files);
-    if (m_state->filled && !m_state->incomplete && signature == m_state->folderSignature)
+    if (!m_state->incomplete && signature == m_state->folderSignature)
         return true;
     forget();
     m_state->folderSignature = std::move(signature);
@@ -420,15 +439,20 @@ void CatalogueLookups::startReading()
 {
     if (m_state->reading)
         return;
-    if (!m_state->filled)
-        m_state->files = SqliteMethods::CatalogueFiles();
-    m_state->reading = std::make_unique<CatalogueRead>(m_state->files);
+    // No signature taken yet: the read takes it.
+    m_state->reading =
+        std::make_unique<CatalogueRead>(m_state->files, m_state->folderSignature.empty());
 }
 
 const CatalogueAnswers& CatalogueLookups::answers()
 {
     startReading();
-    const CatalogueAnswers& answers = m_state->reading->take();
+    CatalogueRead& read = *m_state->reading;
+    const CatalogueAnswers& answers = read.take();
+    if (read.listedFiles()) {
+        m_state->files = read.files();
+        m_state->folderSignature = read.signature();
+    }
     m_state->incomplete = m_state->incomplete || !answers.complete();
     return answers;
 }

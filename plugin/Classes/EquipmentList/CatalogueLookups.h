@@ -75,9 +75,9 @@ public:
     CatalogueLookups(const CatalogueLookups&) = delete;
     CatalogueLookups& operator=(const CatalogueLookups&) = delete;
 
-    // Starts a build: notes the catalogue files. False when a file changed, appeared or went
-    // since the last build, or was locked then (or there was none): what was made of them must
-    // be made again.
+    // Starts a build: notes the catalogue files (a first build's read notes them). False when a
+    // file changed, appeared or went since the last build, or was locked then (or there was
+    // none): what was made of them must be made again.
     bool startBuild();
     // Forgets the files: the next build starts as the first.
     void forget();
