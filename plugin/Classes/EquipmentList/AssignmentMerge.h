@@ -23,6 +23,7 @@
 #include "Classes/EquipmentList/BlockRowReaders.h"
 #include "Classes/EquipmentList/ListRows.h"
 #include "Classes/Platform/BumpArena.h"
+#include "Classes/Platform/PageAdvice.h"
 #include "Classes/Platform/WideText.h"
 #include "Classes/Records/DeviceAssignment.h"
 #include "Classes/Records/EquipmentItem.h"
@@ -266,6 +267,9 @@ private:
             m_descriptions.reserve(blocks);
         if (m_keys.empty())
             m_keys.reserve(blocks);
+        // Rows regrown by doubling would be moved and their new pages faulted in over and over.
+        if (m_merged.capacity() < blocks)
+            m_merged.reserve(blocks);
         ++m_build;
         m_merged.clear();
         m_order.clear();
@@ -520,7 +524,7 @@ private:
     std::unordered_map<std::wstring, QString> m_texts;
     std::unordered_map<std::wstring, std::pair<bool, qlonglong>> m_quantities;
     unsigned m_build = 0;
-    std::vector<Merged> m_merged;
+    std::vector<Merged, zenta::HugePageAllocator<Merged>> m_merged;
     std::vector<size_t> m_order;
     std::wstring m_text;
     std::wstring m_quantityText;
