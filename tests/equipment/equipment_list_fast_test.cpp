@@ -797,6 +797,13 @@ TEST_F(FastEquipmentList, ModelInManyCataloguesTakesTheFirstFilesComment)
     EXPECT_NE(rows[3].find("|From Copy"), std::string::npos) << rows[3];
 }
 
+// The description and width of a new list's first row.
+QString firstRowDescribed()
+{
+    const QList<EquipmentItem> rows = EquipmentListMethods::GetEquipmentListFromDrawing();
+    return rows.isEmpty() ? QString() : rows[0].Description + "|" + rows[0].Width;
+}
+
 // A catalogue that another program is writing: the list shows what is committed or, while the
 // writer holds the file or its journal awaits a roll-back, nothing of that file; the build after
 // it reads the file again, changed or not.
@@ -804,11 +811,7 @@ TEST_F(FastEquipmentList, UncommittedWritesAreNeverListed)
 {
     device(L"C1", L"Acme cam 1");
     const std::string acme = SqliteMethods::GetDatabasePath("Acme");
-    const auto described = [] {
-        const QList<EquipmentItem> rows = EquipmentListMethods::GetEquipmentListFromDrawing();
-        return rows.isEmpty() ? QString() : rows[0].Description + "|" + rows[0].Width;
-    };
-    ASSERT_EQ(described(), "First|10.5");
+    ASSERT_EQ(firstRowDescribed(), "First|10.5");
     struct Case
     {
         const char* name;
@@ -832,16 +835,16 @@ TEST_F(FastEquipmentList, UncommittedWritesAreNeverListed)
         EXPECT_EQ(fileHolds(acme, "DIRTY"), c.spills);
         // A first build: nothing kept from the build before the writer came.
         EquipmentListMethods::ClearCaches();
-        EXPECT_EQ(described(), "Description|0");
+        EXPECT_EQ(firstRowDescribed(), "Description|0");
         writer.kill();
         // A journal that only a writer may roll back is not read past.
         EXPECT_EQ(QFile::exists(QString::fromStdString(acme + "-journal")), c.spills);
         if (c.spills) {
-            EXPECT_EQ(described(), "Description|0");
+            EXPECT_EQ(firstRowDescribed(), "Description|0");
             SqliteMethods::RunQuery(acme, "SELECT count(*) FROM Full_Table");
             EXPECT_FALSE(fileHolds(acme, "DIRTY"));
         }
-        EXPECT_EQ(described(), "First|10.5");
+        EXPECT_EQ(firstRowDescribed(), "First|10.5");
     }
     expectSameRows();
 }
@@ -852,20 +855,16 @@ TEST_F(FastEquipmentList, FilesAFirstBuildReadAnswerTheNextBuild)
 {
     device(L"C1", L"Acme cam 1");
     const std::string acme = SqliteMethods::GetDatabasePath("Acme");
-    const auto described = [] {
-        const QList<EquipmentItem> rows = EquipmentListMethods::GetEquipmentListFromDrawing();
-        return rows.isEmpty() ? QString() : rows[0].Description + "|" + rows[0].Width;
-    };
     EquipmentListMethods::ClearCaches();
-    ASSERT_EQ(described(), "First|10.5");
+    ASSERT_EQ(firstRowDescribed(), "First|10.5");
     {
         UncommittedWriter writer(acme, "BEGIN EXCLUSIVE;");
         ASSERT_TRUE(writer.ready());
-        EXPECT_EQ(described(), "First|10.5");
+        EXPECT_EQ(firstRowDescribed(), "First|10.5");
     }
     ASSERT_TRUE(SqliteMethods::RunQuery(
         acme, "UPDATE Full_Table SET Comment = 'Changed' WHERE Model = ?1", {"cam 1"}));
-    EXPECT_EQ(described(), "Changed|10.5");
+    EXPECT_EQ(firstRowDescribed(), "Changed|10.5");
 }
 
 // A catalogue with indexes that hold every column the list reads: the first row of a model or an
