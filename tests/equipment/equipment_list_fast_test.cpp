@@ -428,8 +428,9 @@ TEST_F(FastEquipmentList, AssignmentsMergedAsTheWalkGoesCountEveryEntityOnce)
         walk(entities);
         merge.endWalk();
         merge.wait();
-        QList<EquipmentItem> rows;
-        merge.appendRows(rows);
+        QList<EquipmentItem> rows(static_cast<qsizetype>(merge.size()));
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            merge.takeRow(static_cast<size_t>(i), rows[i]);
         std::vector<std::string> found;
         for (const EquipmentItem& row : rows)
             found.push_back((row.Description + "=" + row.Quantity).toStdString());

@@ -123,30 +123,16 @@ public:
 
     size_t size() const { return m_merged.size(); }
 
-    // This build's merged rows in ascending key order, appended to list.
-    void appendRows(QList<EquipmentItem>& list)
-    {
-        for (size_t i = 0; i < m_order.size(); ++i)
-            takeRow(i, list.emplace_back());
-        clearRows();
-    }
-
     // The type of merged row `i` in ascending key order.
     const QString& rowType(size_t i) const { return m_merged[m_order[i]].type; }
     // Merged row `i` in ascending key order written into `row`: once for each row, side by side
-    // for different rows.
+    // for different rows; the next build forgets them.
     void takeRow(size_t i, EquipmentItem& row)
     {
         Merged& merged = m_merged[m_order[i]];
         fillNamingRow(row, std::move(merged.type), std::move(merged.manufacturer),
                       std::move(merged.model), std::move(merged.description),
                       std::move(merged.quantity));
-    }
-    // Forgets this build's merged rows.
-    void clearRows()
-    {
-        m_merged.clear();
-        m_order.clear();
     }
 
 private:

@@ -171,7 +171,6 @@ public:
         } else {
             RunOnWorkers(chunks, BackgroundThreads() + 1, fill);
         }
-        m_assignments.clearRows();
         return list;
     }
 
