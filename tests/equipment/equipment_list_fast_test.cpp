@@ -362,9 +362,9 @@ TEST_F(FastEquipmentList, ManyBuildsHoldNoMoreThanTheFirst)
     EXPECT_LT(zentatest::heldHeapBytes() - held, 4 << 20);
 }
 
-// Row numbers of generated lists, empty to past the size whose new texts are made side by side,
-// each numbered twice (the second time mostly from the texts the first kept) and against the
-// numbers written out: a row's own "main.0", an option row "main.k" under it.
+// Row numbers of generated lists, empty to 70,000 rows, each numbered twice (the second time mostly
+// from the texts the first kept) and against the numbers written out: a row's own "main.0", an
+// option row "main.k" under it.
 TEST(ListRowNumbers, EveryRowHasItsNumberWhateverListCameBefore)
 {
     uint32_t state = 99;

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Classes/Platform/PageAdvice.h"
-#include "Classes/Platform/Workers.h"
 
 namespace zenta::equipmentlist {
 
@@ -107,57 +106,23 @@ QString RowNumbers::text(size_t position, unsigned main, unsigned sub)
     return same.text;
 }
 
-// The texts kept at their places are taken again; new ones are made side by side.
+// Row after row, as the list build numbers them side by side.
 void numberRows(QList<EquipmentItem>& list)
 {
     const size_t count = static_cast<size_t>(list.size());
     RowNumbers numbers(count);
-    auto& kept = keptNumbers();
-
-    // Each row's numbers, in order; a text kept at its place is taken again.
-    EquipmentItem* rows = list.data();
-    const size_t keptRows = std::min(count, kept.size());
     unsigned main = 0;
     unsigned sub = 0;
     for (size_t position = 0; position < count; ++position) {
-        EquipmentItem& row = rows[position];
+        EquipmentItem& row = list[static_cast<qsizetype>(position)];
         if (isOptionType(row.Type)) {
             ++sub;
         } else {
             ++main;
             sub = 0;
         }
-        if (position >= keptRows) {
-            row.Number = numberText(main, sub);
-            continue;
-        }
-        NumberText& same = kept[position];
-        if (same.main == main && same.sub == sub && !same.text.isNull()) {
-            row.Number = same.text;
-            continue;
-        }
-        same = NumberText{main, sub, QString()};
+        row.Number = numbers.text(position, main, sub);
     }
-
-    // The new texts: a fresh list makes one per row.
-    constexpr size_t kChunk = 4096;
-    const auto make = [&](size_t chunk) {
-        const size_t end = std::min(keptRows, (chunk + 1) * kChunk);
-        for (size_t position = chunk * kChunk; position < end; ++position) {
-            NumberText& same = kept[position];
-            if (!same.text.isNull())
-                continue;
-            same.text = numberText(same.main, same.sub);
-            rows[position].Number = same.text;
-        }
-    };
-    const size_t chunks = (keptRows + kChunk - 1) / kChunk;
-    if (chunks < 4) {
-        for (size_t chunk = 0; chunk < chunks; ++chunk)
-            make(chunk);
-        return;
-    }
-    RunOnWorkers(chunks, BackgroundThreads() + 1, make);
 }
 
 } // namespace zenta::equipmentlist

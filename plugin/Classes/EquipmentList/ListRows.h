@@ -35,7 +35,7 @@ public:
     QString text(size_t position, unsigned main, unsigned sub);
 };
 
-// Numbers every row of the list; new texts are made on worker threads when there are many.
+// Numbers every row of the list, taking the texts kept from the last list where they match.
 void numberRows(QList<EquipmentItem>& list);
 
 } // namespace zenta::equipmentlist
