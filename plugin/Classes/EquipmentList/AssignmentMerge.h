@@ -254,8 +254,7 @@ private:
         if (m_keys.empty())
             m_keys.reserve(blocks);
         // Rows regrown by doubling would be moved and their new pages faulted in over and over.
-        if (m_merged.capacity() < blocks)
-            m_merged.reserve(blocks);
+        m_merged.reserve(blocks);
         ++m_build;
         m_merged.clear();
         m_order.clear();
