@@ -508,6 +508,34 @@ TEST_F(FastEquipmentList, RebuiltAfterTextsChangeInPlace)
     expectSameRows();
 }
 
+// Option texts new to a model a build made before: its new option set is made on its own, in a
+// build that meets no new model and in one that meets new models too. (The plain reader forgets
+// what fast builds kept, so each fast build here follows another.)
+TEST_F(FastEquipmentList, NewOptionsOfAKnownModelAreListed)
+{
+    device(L"C1", L"Acme cam 1", {{L"OPTION 1", L"SO-1"}}, 0, 0);
+    const AcDbObjectId second = device(L"C2", L"Acme cam 1", {{L"OPTION 1", L"not_found"}}, 50, 0);
+    const auto fast = [] { return fullTexts(EquipmentListMethods::GetEquipmentListFromDrawing()); };
+    const auto holds = [](const std::vector<std::string>& rows, const char* text) {
+        return std::any_of(rows.begin(), rows.end(), [text](const std::string& row) {
+            return row.find(text) != std::string::npos;
+        });
+    };
+
+    fast();
+    setText(second, L"OPTION 1", L"HO-1");
+    const std::vector<std::string> alone = fast();
+    EXPECT_TRUE(holds(alone, "|HO-1|"));
+    EXPECT_EQ(alone, fullTexts(reference::GetEquipmentListFromDrawingPlain()));
+
+    fast();
+    setText(second, L"OPTION 1", L"OPT-WALLMOUNT");
+    device(L"C3", L"Acme M 100", {}, 100, 0);
+    const std::vector<std::string> withNewModel = fast();
+    EXPECT_TRUE(holds(withNewModel, "|OPT-WALLMOUNT|"));
+    EXPECT_EQ(withNewModel, fullTexts(reference::GetEquipmentListFromDrawingPlain()));
+}
+
 // Texts that begin with two byte order marks, then with one after a change in place: the host's
 // conversion drops one mark, and a rebuild shows what a first build shows.
 TEST_F(FastEquipmentList, LeadingByteOrderMarksReadAsAFirstBuildReadsThem)
