@@ -50,6 +50,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// SQLite's memory statistics take one process-wide mutex on every allocation and free, so the
+// catalogue workers would queue on it; nothing here reads them. Only SQLite not yet started
+// takes the setting: in a host that started it first, the call is refused and changes nothing.
+[[maybe_unused]] const int memoryStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 using zenta::sqlite::ColumnIndexes;
 using zenta::sqlite::columnText;
 using zenta::sqlite::Connection;

@@ -6,6 +6,9 @@
 #include <set>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
+#include "GUI/SqliteHandles.h"
 #include "db_support.h"
 #include "workingfolder.h"
 
@@ -539,6 +542,17 @@ TEST_F(DbCatalogue, CacheOfAllCatalogues)
                     || (o.Manufacturer == "Altrivox" && o.Model == "AX-SW84"
                         && o.OptName == "OPT-NET2" && o.Comment == "Streaming card");
     EXPECT_TRUE(foundHard);
+}
+
+// SQLite's memory statistics take one process-wide mutex on every allocation: catalogues read on
+// several threads at once would queue on it. The plug-in turns them off before SQLite starts.
+TEST_F(DbCatalogue, ReadsKeepNoMemoryStatistics)
+{
+    zenta::sqlite::Connection connection;
+    ASSERT_TRUE(connection.openCatalogue(catalogue("Testco")));
+    ASSERT_EQ(sqlite3_exec(connection.db(), "SELECT * FROM Full_Table", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_memory_used(), 0);
 }
 
 TEST_F(DbCatalogue, CacheSkipsOtherFilesAndBrokenOnes)
