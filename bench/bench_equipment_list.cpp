@@ -22,7 +22,6 @@
 #include "Classes/AutoCAD/XDataClass.h"
 #include "Classes/EquipmentList/CatalogueScan.h"
 #include "Classes/EquipmentList/EquipmentListMethods.h"
-#include "Classes/Platform/Workers.h"
 #include "Classes/Schemes/SchemesListEdits.h"
 #include "arxhost.h"
 #include "bench_catalogues.h"
@@ -330,7 +329,7 @@ bench::ChildTime catalogueReadInChild(int devices)
         std::vector<std::pair<std::string, CatalogueVisitor*>> work;
         for (size_t i = 0; i < files.size(); ++i)
             work.emplace_back(files[i], &visitors[i]);
-        ScanCatalogues(work, BackgroundThreads());
+        ScanCatalogues(work, CatalogueReadThreads());
         size_t bytes = 0;
         for (const ReadOnlyVisitor& visitor : visitors)
             bytes += visitor.bytes();

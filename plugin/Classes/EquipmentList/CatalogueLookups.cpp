@@ -15,7 +15,6 @@
 #include "Classes/EquipmentList/CatalogueScan.h"
 #include "Classes/Platform/BumpArena.h"
 #include "Classes/Platform/FileSignature.h"
-#include "Classes/Platform/Workers.h"
 #include "GUI/SqliteMethods.h"
 
 namespace {
@@ -249,7 +248,7 @@ CatalogueAnswers::CatalogueAnswers(std::vector<std::unique_ptr<CatalogueFileRows
         m_complete = m_complete && !file->isLocked();
     }
     // A key's first row takes its slot, later ones find it taken.
-    m_table.fill(AnswerRows(m_files), BackgroundThreads() + 1);
+    m_table.fill(AnswerRows(m_files), CatalogueReadThreads());
 }
 
 CatalogueAnswers::~CatalogueAnswers() = default;
@@ -375,7 +374,7 @@ private:
             files.push_back(std::make_unique<CatalogueFileRows>(*arenas));
             work.emplace_back(path, files.back().get());
         }
-        ScanCatalogues(work, BackgroundThreads());
+        ScanCatalogues(work, CatalogueReadThreads());
         m_answers = std::make_unique<CatalogueAnswers>(std::move(files), std::move(arenas));
     }
 

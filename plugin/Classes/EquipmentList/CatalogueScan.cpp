@@ -225,3 +225,9 @@ void ScanCatalogues(const std::vector<std::pair<std::string, CatalogueVisitor*>>
     RunOnWorkers(work.size(), sqlite3_threadsafe() == 0 ? 1 : threads,
                  [&work](size_t k) { scanCatalogue(work[k].first, *work[k].second); });
 }
+
+size_t CatalogueReadThreads()
+{
+    const size_t threads = BackgroundThreads();
+    return threads > 1 ? threads - 1 : 1;
+}

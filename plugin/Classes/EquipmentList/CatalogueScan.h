@@ -60,3 +60,7 @@ public:
 // on any thread: it reads no setting.
 void ScanCatalogues(const std::vector<std::pair<std::string, CatalogueVisitor*>>& work,
                     size_t threads);
+
+// Threads that read the catalogues for a list, the reading one included: the list's walk and its
+// assignment merge run meanwhile and each keep a core.
+size_t CatalogueReadThreads();
