@@ -264,6 +264,18 @@ TEST_F(FastEquipmentList, ManyModelsAndRowsAsThePlainReaderGivesThem)
     EXPECT_GT(expectSameRows().size(), 2500u);
 }
 
+// No block listed: the first rows are assignments named like option rows, numbered under row 0
+// as the plain numbering numbers them.
+TEST_F(FastEquipmentList, OptionLikeAssignmentsBeforeAnyRowAreNumberedUnderRowZero)
+{
+    setAssignments(line(0, 0), {assignment("Soft Option", "Part 1", "1"),
+                                assignment("Hard Option", "Part 2", "2")});
+    const std::vector<std::string> rows = expectSameRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].substr(0, 8), "00000.1|");
+    EXPECT_EQ(rows[1].substr(0, 8), "00000.2|");
+}
+
 void setText(const AcDbObjectId& id, const wchar_t* tag, const wchar_t* text)
 {
     AcDbBlockReference* reference = nullptr;
