@@ -84,12 +84,10 @@ public:
         std::vector<RowPlace> places(kept.size());
         RowPlace next;
         for (size_t k = 0; k < kept.size(); ++k) {
-            const BlockRow& block = m_blocks[kept[k]];
             ++next.main;
             next.sub = 0;
             places[k] = next;
-            const size_t options =
-                block.options ? block.options->hardRows.size() + block.options->softRows.size() : 0;
+            const size_t options = optionRows(m_blocks[kept[k]]);
             next.row += 1 + options;
             next.sub += static_cast<unsigned>(options);
         }
@@ -158,8 +156,7 @@ public:
                     continue;
                 }
                 fillDevice(rows + place.row, block);
-                const size_t options =
-                    block.options->hardRows.size() + block.options->softRows.size();
+                const size_t options = optionRows(block);
                 for (size_t i = 0; i <= options; ++i)
                     rows[place.row + i].Number = numbers.text(place.row + i, place.main,
                                                               place.sub + static_cast<unsigned>(i));
@@ -311,6 +308,12 @@ private:
             start = end;
         }
         return kept;
+    }
+
+    // The option rows that follow a block's own row.
+    static size_t optionRows(const BlockRow& block)
+    {
+        return block.options ? block.options->hardRows.size() + block.options->softRows.size() : 0;
     }
 
     // A device's row at `rows`, its hard then soft option rows after it.
