@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -149,13 +150,24 @@ TEST_F(CatalogueAnswersTest, NamesOfEveryLengthAreFound)
     std::vector<std::string> names;
     for (size_t length : {1, 140, 145, 146, 147, 148, 149, 400})
         names.push_back(std::string(length - 1, 'M') + std::to_string(length % 10));
+    // Comments around the lengths whose sizes take one, two and three bytes where they are kept.
+    const size_t commentLengths[] = {10, 127, 128, 300, 16383, 16384, 20000, 129};
+    const auto comment = [&commentLengths](const std::string& start, size_t i) {
+        std::string text = start + std::to_string(i);
+        text.resize(std::max(text.size(), commentLengths[i]), 'c');
+        return text;
+    };
     std::vector<std::vector<std::string>> devices;
     std::vector<std::vector<std::string>> options;
     for (size_t i = 0; i < names.size(); ++i) {
         devices.push_back(
-            {"Long", names[i], "Model " + std::to_string(i), "#" + std::to_string(i), "2", "3"});
-        options.push_back({"Long", names[i], "Option " + std::to_string(i), "O" + names[i]});
+            {"Long", names[i], comment("Model ", i), "#" + std::to_string(i), "2", "3"});
+        options.push_back({"Long", names[i], comment("Option ", i), "O" + names[i]});
     }
+    // A maker whose name is longer than a size of one byte tells, with an option of its own.
+    const std::string longMaker(200, 'K');
+    devices.push_back({longMaker, names[1], "Model of the long maker", "#1", "2", "3"});
+    options.push_back({longMaker, names[1], "Option of the long maker", "O" + names[1]});
     writeCatalogue("Long", kSchema, kDeviceRow, devices);
     writeCatalogue("Long", "", "INSERT INTO Options_Hard VALUES (?1, ?2, ?3, ?4)", options);
     for (size_t i = 0; i < names.size(); ++i)
@@ -163,12 +175,14 @@ TEST_F(CatalogueAnswersTest, NamesOfEveryLengthAreFound)
                L"Long " + QString::fromStdString(names[i]).toStdWString(),
                {{L"HARD OPTION 1", L"O" + QString::fromStdString(names[i]).toStdWString()}},
                10.0 * double(i));
+    device(L"LK", QString::fromStdString(longMaker + " " + names[1]).toStdWString(),
+           {{L"HARD OPTION 1", L"O" + QString::fromStdString(names[1]).toStdWString()}}, 100.0);
     expectSameRowsWithinTime("names of every length");
     int described = 0;
     for (const EquipmentItem& row : EquipmentListMethods::GetEquipmentListFromDrawing())
         described += row.Description.startsWith(QLatin1String("Model "))
                      || row.Description.startsWith(QLatin1String("Option "));
-    EXPECT_EQ(described, static_cast<int>(2 * names.size()));
+    EXPECT_EQ(described, static_cast<int>(2 * names.size() + 2));
 }
 
 // Generated catalogues of every size from none to thousands of rows: models in other letter

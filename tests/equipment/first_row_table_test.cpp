@@ -97,7 +97,8 @@ TEST(FirstRowTable, EmptySourcesAnswerNothing)
     }
     FirstRowTable unfilled;
     const KeySource none(false);
-    EXPECT_EQ(unfilled.find(none, 0, ""), nullptr);
+    FirstRowTable::Place place;
+    EXPECT_FALSE(unfilled.find(none, 0, "", place));
 }
 
 } // namespace

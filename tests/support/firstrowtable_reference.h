@@ -94,8 +94,11 @@ public:
         table.fill(*this, threads);
         std::vector<std::pair<long, long>> answers;
         for (const std::string& key : asked) {
-            const auto* slot = table.find(*this, hashOf(key), key);
-            answers.emplace_back(slot ? long(slot->file) - 1 : -1, slot ? long(slot->row) : -1);
+            zenta::equipmentlist::FirstRowTable::Place place;
+            if (table.find(*this, hashOf(key), key, place))
+                answers.emplace_back(long(place.file), long(place.row));
+            else
+                answers.emplace_back(-1, -1);
         }
         return answers;
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -46,36 +45,67 @@ std::string fileStem(const std::string& path)
 // with its length before it, then the model or option name. Lengths keep texts holding NUL apart.
 enum class Kind : char { Device = 'D', Option = 'O', Size = 'S' };
 
-template <typename Text>
-void appendKey(Text& key, Kind kind, std::string_view owner)
+// Sizes are written in 7-bit groups, lowest first, the high bit set on all but the last: a byte
+// for the texts of a catalogue row.
+size_t sizeBytes(uint64_t size)
 {
-    key += static_cast<char>(kind);
-    const uint64_t size = owner.size();
-    key.append(reinterpret_cast<const char*>(&size), sizeof size);
-    key.append(owner);
+    size_t bytes = 1;
+    while (size >= 0x80) {
+        size >>= 7;
+        ++bytes;
+    }
+    return bytes;
 }
 
-// A look-up's key, made as appendKey then the name make a row's: on the stack when it fits, for
-// the models are made side by side and a key on the heap would cost each worker an allocation a
-// look-up.
+char* putSize(char* at, uint64_t size)
+{
+    while (size >= 0x80) {
+        *at++ = static_cast<char>((size & 0x7f) | 0x80);
+        size >>= 7;
+    }
+    *at++ = static_cast<char>(size);
+    return at;
+}
+
+const char* takeSize(const char* at, uint64_t& size)
+{
+    size = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*at++);
+        size |= uint64_t(byte & 0x7f) << shift;
+        if (byte < 0x80)
+            return at;
+    }
+}
+
+size_t keySize(std::string_view owner, std::string_view name)
+{
+    return 1 + sizeBytes(owner.size()) + owner.size() + name.size();
+}
+
+char* putKey(char* at, Kind kind, std::string_view owner, std::string_view name)
+{
+    *at++ = static_cast<char>(kind);
+    at = putSize(at, owner.size());
+    at = std::copy(owner.begin(), owner.end(), at);
+    return std::copy(name.begin(), name.end(), at);
+}
+
+// A look-up's key, made as a row's is: on the stack when it fits, for the models are made side
+// by side and a key on the heap would cost each worker an allocation a look-up.
 class LookupKey
 {
 public:
     LookupKey(Kind kind, std::string_view owner, std::string_view name)
     {
-        const uint64_t ownerSize = owner.size();
-        m_size = 1 + sizeof ownerSize + owner.size() + name.size();
+        m_size = keySize(owner, name);
         char* at = m_small;
         if (m_size > sizeof m_small) {
             m_large.resize(m_size);
             at = m_large.data();
         }
         m_data = at;
-        *at++ = static_cast<char>(kind);
-        std::memcpy(at, &ownerSize, sizeof ownerSize);
-        at += sizeof ownerSize;
-        std::copy(owner.begin(), owner.end(), at);
-        std::copy(name.begin(), name.end(), at + owner.size());
+        putKey(at, kind, owner, name);
     }
     LookupKey(const LookupKey&) = delete;
     LookupKey& operator=(const LookupKey&) = delete;
@@ -98,27 +128,36 @@ public:
     // The rows are kept in an arena of `arenas`, lent for the file's read.
     explicit CatalogueFileRows(zenta::BumpArenas& arenas) : m_arenas(arenas) {}
 
-    // A row's key and its texts stand one after the other in the file's text: 32 bytes a row,
-    // for a first list writes every row into memory the process has not touched yet.
+    // A first list writes every row into memory the process has not touched yet: a row is its
+    // hash and where its entry lies, the entry its key's size, the key, the number of texts and
+    // each text with its size before it, one after the other in the arena.
     struct Row
     {
         uint64_t hash = 0;
-        uint32_t at = 0;
-        uint32_t keySize = 0;
-        uint32_t textSizes[3] = {};
+        const char* entry = nullptr;
     };
 
     bool opened() const { return m_opened; }
     bool isLocked() const { return m_locked; }
     const std::string& stem() const { return m_stem; }
     const auto& rows() const { return m_rows; }
-    std::string_view key(const Row& row) const { return {m_text.data() + row.at, row.keySize}; }
-    void texts(const Row& row, std::string_view (&found)[3]) const
+    static std::string_view key(const Row& row)
     {
-        const char* at = m_text.data() + row.at + row.keySize;
+        uint64_t size = 0;
+        const char* at = takeSize(row.entry, size);
+        return {at, static_cast<size_t>(size)};
+    }
+    static void texts(const Row& row, std::string_view (&found)[3])
+    {
+        const std::string_view name = key(row);
+        const char* at = name.data() + name.size();
+        const auto count = static_cast<unsigned char>(*at++);
         for (size_t i = 0; i < 3; ++i) {
-            found[i] = {at, row.textSizes[i]};
-            at += row.textSizes[i];
+            uint64_t size = 0;
+            if (i < count)
+                at = takeSize(at, size);
+            found[i] = {at, static_cast<size_t>(size)};
+            at += size;
         }
     }
 
@@ -128,16 +167,13 @@ public:
         m_stem = fileStem(path);
         m_hasSizes = hasSizes;
         m_arena = m_arenas.take();
-        m_text = Text(zenta::ArenaAllocator<char>(m_arena));
         m_rows = Rows(zenta::ArenaAllocator<Row>(m_arena));
-        // What is kept of a row takes about what the file spends on it: room for all of it at
-        // once, not regrown and copied as rows come.
+        // Room for all rows at once, not regrown and copied as rows come; the entries are
+        // allocated one by one, packed.
         std::error_code ec;
         const auto bytes = static_cast<size_t>(std::filesystem::file_size(path, ec));
-        if (!ec && bytes < (size_t(256) << 20)) {
-            m_text.reserve(bytes);
+        if (!ec && bytes < (size_t(256) << 20))
             m_rows.reserve(bytes / kFileBytesPerRow);
-        }
     }
     void device(const CatalogueRow& row) override
     {
@@ -170,7 +206,6 @@ public:
         m_locked = true;
         m_stem = fileStem(path);
         m_rows.clear();
-        m_text.clear();
     }
 
 private:
@@ -178,21 +213,20 @@ private:
              std::initializer_list<std::string_view> texts)
     {
         // The key is made where it is kept.
-        const size_t at = m_text.size();
-        appendKey(m_text, kind, owner);
-        m_text.append(name);
-        const size_t keySize = m_text.size() - at;
-        Row& row = m_rows.emplace_back();
-        row.at = static_cast<uint32_t>(at);
-        row.keySize = static_cast<uint32_t>(keySize);
-        size_t i = 0;
+        const size_t keyBytes = keySize(owner, name);
+        size_t bytes = sizeBytes(keyBytes) + keyBytes + 1;
+        for (std::string_view text : texts)
+            bytes += sizeBytes(text.size()) + text.size();
+        char* const entry = static_cast<char*>(m_arena->allocate(bytes, 1));
+        char* at = putSize(entry, keyBytes);
+        const char* const keyAt = at;
+        at = putKey(at, kind, owner, name);
+        *at++ = static_cast<char>(texts.size());
         for (std::string_view text : texts) {
-            m_text.append(text);
-            row.textSizes[i++] = static_cast<uint32_t>(text.size());
+            at = putSize(at, text.size());
+            at = std::copy(text.begin(), text.end(), at);
         }
-        if (m_text.size() > UINT32_MAX)
-            throw std::length_error("catalogue file too large");
-        row.hash = std::hash<std::string_view>()(key(row));
+        m_rows.push_back({std::hash<std::string_view>()({keyAt, keyBytes}), entry});
     }
 
     // About the bytes of a catalogue file per row of its three tables.
@@ -202,11 +236,9 @@ private:
     bool m_locked = false;
     std::string m_stem;
     bool m_hasSizes = false;
-    using Text = std::basic_string<char, std::char_traits<char>, zenta::ArenaAllocator<char>>;
     using Rows = std::vector<Row, zenta::ArenaAllocator<Row>>;
     zenta::BumpArenas& m_arenas;
     zenta::BumpArena* m_arena = nullptr;
-    Text m_text;
     Rows m_rows;
     std::string m_upper;
     std::string m_sizes[3];
@@ -227,8 +259,7 @@ public:
     uint64_t hash(size_t file, size_t row) const { return m_files[file]->rows()[row].hash; }
     std::string_view key(size_t file, size_t row) const
     {
-        const CatalogueFileRows& rows = *m_files[file];
-        return rows.key(rows.rows()[row]);
+        return CatalogueFileRows::key(m_files[file]->rows()[row]);
     }
 
 private:
@@ -266,12 +297,10 @@ const std::string_view* CatalogueAnswers::texts(char kind, std::string_view owne
     // thread's copy of a thread-local would outlive the library.
     const LookupKey lookup(static_cast<Kind>(kind), owner, name);
     const std::string_view key = lookup.view();
-    const zenta::equipmentlist::FirstRowTable::Slot* slot =
-        m_table.find(AnswerRows(m_files), std::hash<std::string_view>()(key), key);
-    if (!slot)
+    zenta::equipmentlist::FirstRowTable::Place place;
+    if (!m_table.find(AnswerRows(m_files), std::hash<std::string_view>()(key), key, place))
         return nullptr;
-    const CatalogueFileRows& file = *m_files[slot->file - 1];
-    file.texts(file.rows()[slot->row], found);
+    CatalogueFileRows::texts(m_files[place.file]->rows()[place.row], found);
     return found;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -27,11 +28,11 @@ namespace zenta::equipmentlist {
 class FirstRowTable
 {
 public:
-    struct Slot
+    // A row: its file and its place in that file.
+    struct Place
     {
-        uint64_t hash = 0;
-        uint32_t file = 0; // 1-based; 0: empty
-        uint32_t row = 0;
+        size_t file = 0;
+        size_t row = 0;
     };
 
     static constexpr int kPartitionBits = 4;
@@ -47,15 +48,18 @@ public:
     template <class Source>
     void fill(const Source& source, size_t threads)
     {
-        if (source.files() > UINT32_MAX - 1)
-            throw std::length_error("too many catalogue files");
+        // Rows are numbered across the files, from 1 (0: an empty slot).
+        m_fileStarts.assign(1, 0);
+        for (size_t f = 0; f < source.files(); ++f) {
+            if (source.rows(f) > kMostRows - m_fileStarts.back())
+                throw std::length_error("too many catalogue rows");
+            m_fileStarts.push_back(m_fileStarts.back() + source.rows(f));
+        }
         // Rows per partition, counted file by file side by side.
         std::vector<std::array<size_t, kPartitions>> counts(source.files()); // zeros
         RunOnWorkers(source.files(), threads, [&source, &counts](size_t f) {
             std::array<size_t, kPartitions>& own = counts[f];
             const size_t rows = source.rows(f);
-            if (rows > UINT32_MAX)
-                throw std::length_error("too many catalogue rows");
             for (size_t r = 0; r < rows; ++r)
                 ++own[partitionOf(source.hash(f, r))];
         });
@@ -70,7 +74,8 @@ public:
             m_partitions[p] = {capacity, room - 1};
             capacity += room;
         }
-        // Some megabytes for the catalogues of a real installation: each partition's pages are
+        // Some megabytes for the catalogues of a real installation, new memory on a first list:
+        // a slot holds only part of the hash and the row's number. Each partition's pages are
         // touched by the thread that fills it.
         const size_t bytes = capacity * sizeof(Slot);
         m_slots = std::unique_ptr<Slot, FreeSlots>(
@@ -95,24 +100,37 @@ public:
                     Slot* slot = slotFor(source, hash, source.key(f, r));
                     if (!slot) // cannot be: the partition has room for all its rows
                         throw std::length_error("catalogue answer table full");
-                    if (slot->file == 0)
-                        *slot = {hash, static_cast<uint32_t>(f + 1), static_cast<uint32_t>(r)};
+                    if (slot->row == 0)
+                        *slot = {tagOf(hash), static_cast<uint32_t>(m_fileStarts[f] + r + 1)};
                 }
             }
         });
     }
 
-    // The slot of the first row with this key; null when none.
+    // The first row with this key; false when none.
     template <class Source>
-    const Slot* find(const Source& source, uint64_t hash, std::string_view key) const
+    bool find(const Source& source, uint64_t hash, std::string_view key, Place& place) const
     {
         if (!m_slots)
-            return nullptr;
+            return false;
         const Slot* slot = slotFor(source, hash, key);
-        return slot && slot->file != 0 ? slot : nullptr;
+        if (!slot || slot->row == 0)
+            return false;
+        place = placeOf(slot->row);
+        return true;
     }
 
 private:
+    // Part of a row's hash, told apart from the bits that place it, and the row's number.
+    struct Slot
+    {
+        uint32_t tag = 0;
+        uint32_t row = 0; // from 1; 0: empty
+    };
+    static constexpr size_t kMostRows = UINT32_MAX - 1;
+
+    static uint32_t tagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+
     struct Partition
     {
         size_t base = 0;
@@ -126,6 +144,17 @@ private:
         size_t bytes;
     };
 
+    // The file and place of the row numbered `number`.
+    Place placeOf(uint32_t number) const
+    {
+        const size_t index = number - 1;
+        // The last file that starts at or before it: files without rows start where the next
+        // one does.
+        const auto next = std::upper_bound(m_fileStarts.begin(), m_fileStarts.end(), index);
+        const size_t file = static_cast<size_t>(next - m_fileStarts.begin()) - 1;
+        return {file, index - m_fileStarts[file]};
+    }
+
     // The slot holding this key, or the empty slot where it would go; null only when every
     // slot of its partition was met, which the sizing rules out.
     template <class Source>
@@ -133,18 +162,24 @@ private:
     {
         const Partition& part = m_partitions[partitionOf(hash)];
         Slot* const own = m_slots.get() + part.base;
+        const uint32_t tag = tagOf(hash);
         size_t i = hash & part.mask;
         for (size_t probes = 0; probes <= part.mask; ++probes, i = (i + 1) & part.mask) {
             Slot& slot = own[i];
-            if (slot.file == 0)
+            if (slot.row == 0)
                 return &slot;
-            if (slot.hash == hash && source.key(slot.file - 1, slot.row) == key)
-                return &slot;
+            if (slot.tag == tag) {
+                const Place place = placeOf(slot.row);
+                if (source.key(place.file, place.row) == key)
+                    return &slot;
+            }
         }
         return nullptr;
     }
 
     std::array<Partition, kPartitions> m_partitions{};
+    // Where each file's rows start in the numbering, and where they end.
+    std::vector<size_t> m_fileStarts;
     std::unique_ptr<Slot, FreeSlots> m_slots;
 };
 
