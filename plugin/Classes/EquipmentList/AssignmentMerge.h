@@ -6,22 +6,18 @@
 #include <QStringBuilder>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <cwchar>
-#include <exception>
 #include <functional>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <system_error>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "Classes/EquipmentList/BlockRowReaders.h"
 #include "Classes/EquipmentList/ListRows.h"
+#include "Classes/Platform/BatchHandOver.h"
 #include "Classes/Platform/BumpArena.h"
 #include "Classes/Platform/PageAdvice.h"
 #include "Classes/Platform/WideText.h"
@@ -46,34 +42,27 @@ public:
     AssignmentMerge() = default;
     AssignmentMerge(const AssignmentMerge&) = delete;
     AssignmentMerge& operator=(const AssignmentMerge&) = delete;
-    ~AssignmentMerge() { drain(); }
+    ~AssignmentMerge() { m_hand.drain(); }
 
     // Starts a build of about `blocks` blocks: the library rows are read again on a thread of
     // its own, and what they gave is forgotten if they changed; then the walk's batches are
     // merged there as they come.
     void startBuild(size_t blocks)
     {
-        drain();
+        // The merge of a walk that failed midway still reads the texts noted then.
+        m_hand.drain();
         m_notedTexts.rewind();
-        m_batch = freshBatch();
         // The library's path is a setting: read here, on the caller's thread.
-        std::function<void()> work = [this, pathUtf8 = SqliteMethods::GetLibraryDatabasePath(),
-                                      blocks] {
+        m_hand.start([this, pathUtf8 = SqliteMethods::GetLibraryDatabasePath(), blocks] {
             prepare(pathUtf8, blocks);
             merge();
-        };
-        try {
-            m_merging = std::async(std::launch::async, work);
-        } catch (const std::system_error&) {
-            // No thread to be had: endWalk merges on the caller's.
-            m_mergeLater = std::move(work);
-        }
+        });
     }
 
     // Forgets what the library's rows and the texts gave.
     void forget()
     {
-        drain();
+        m_hand.drain();
         m_filled = false;
         m_library.clear();
         m_texts.clear();
@@ -84,42 +73,25 @@ public:
     // whole entities goes to the merge once full.
     void nextEntity()
     {
-        if (m_batch->starts.size() == kBatchEntities)
-            handOver(false);
-        m_batch->starts.push_back(m_batch->noted.size());
+        if (m_hand.batch().starts.size() == kBatchEntities)
+            m_hand.handOver();
+        m_hand.batch().starts.push_back(m_hand.batch().noted.size());
     }
 
     // An assignment of the entity the walk is at.
     void note(const ACHAR* family, const ACHAR* description, const ACHAR* quantity)
     {
+        Batch& batch = m_hand.batch();
         for (const ACHAR* text : {family, description, quantity})
-            m_batch->noted.push_back(text ? keep(text) : nullptr);
+            batch.noted.push_back(text ? keep(text) : nullptr);
     }
 
     // Ends the walk: the merge takes its last batch and ends while the caller goes on; what the
     // walk named is what the next build checks first.
-    void endWalk()
-    {
-        handOver(true);
-        if (!m_mergeLater)
-            return;
-        std::promise<void> done;
-        try {
-            m_mergeLater();
-            done.set_value();
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-        m_mergeLater = nullptr;
-        m_merging = done.get_future();
-    }
+    void endWalk() { m_hand.end(); }
 
     // Waits for the merge of the walk's assignments; rethrows its failure.
-    void wait()
-    {
-        if (m_merging.valid())
-            m_merging.get();
-    }
+    void wait() { m_hand.wait(); }
 
     size_t size() const { return m_merged.size(); }
 
@@ -148,78 +120,13 @@ private:
     {
         std::vector<size_t> starts;
         std::vector<const ACHAR*> noted;
+
+        void clear()
+        {
+            starts.clear();
+            noted.clear();
+        }
     };
-
-    std::unique_ptr<Batch> freshBatch()
-    {
-        std::lock_guard<std::mutex> lock(m_handMutex);
-        if (m_spareBatches.empty())
-            return std::make_unique<Batch>();
-        std::unique_ptr<Batch> batch = std::move(m_spareBatches.back());
-        m_spareBatches.pop_back();
-        return batch;
-    }
-
-    // The batch being filled goes to the merge (with the walk's end when `last`).
-    void handOver(bool last)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_handMutex);
-            m_handed.push_back(std::move(m_batch));
-            m_walkEnded = last;
-        }
-        m_handedChanged.notify_one();
-        if (!last)
-            m_batch = freshBatch();
-    }
-
-    // The next batch of the walk, in order; null once the walk ended and all were taken.
-    std::unique_ptr<Batch> takeBatch()
-    {
-        std::unique_lock<std::mutex> lock(m_handMutex);
-        m_handedChanged.wait(lock, [this] { return m_takenAt < m_handed.size() || m_walkEnded; });
-        if (m_takenAt == m_handed.size())
-            return nullptr;
-        return std::move(m_handed[m_takenAt++]);
-    }
-
-    // Emptied and kept for the walk to fill again; the caller holds m_handMutex.
-    void keepSpare(std::unique_ptr<Batch> batch)
-    {
-        batch->starts.clear();
-        batch->noted.clear();
-        m_spareBatches.push_back(std::move(batch));
-    }
-
-    void spare(std::unique_ptr<Batch> batch)
-    {
-        std::lock_guard<std::mutex> lock(m_handMutex);
-        keepSpare(std::move(batch));
-    }
-
-    // Waits for what a build left running (a walk that failed midway ends here); its failure
-    // was the build's. The batches of the build are dropped.
-    void drain()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_handMutex);
-            m_walkEnded = true;
-        }
-        m_handedChanged.notify_one();
-        try {
-            if (m_merging.valid())
-                m_merging.get();
-        } catch (...) {
-        }
-        m_mergeLater = nullptr;
-        std::lock_guard<std::mutex> lock(m_handMutex);
-        for (std::unique_ptr<Batch>& batch : m_handed)
-            if (batch)
-                keepSpare(std::move(batch));
-        m_handed.clear();
-        m_takenAt = 0;
-        m_walkEnded = false;
-    }
 
     // The library as the last build read it, unless the file changed since.
     void prepare(const std::string& pathUtf8, size_t blocks)
@@ -266,7 +173,7 @@ private:
     // The walk's assignments merged as they came, entity by entity, batch after batch.
     void merge()
     {
-        while (std::unique_ptr<Batch> batch = takeBatch()) {
+        while (std::unique_ptr<Batch> batch = m_hand.take()) {
             const std::vector<size_t>& starts = batch->starts;
             const std::vector<const ACHAR*>& noted = batch->noted;
             for (size_t entity = 0; entity < starts.size(); ++entity) {
@@ -275,7 +182,7 @@ private:
                 for (size_t i = starts[entity]; i < end; i += 3)
                     add(noted[i], noted[i + 1], noted[i + 2]);
             }
-            spare(std::move(batch));
+            m_hand.spare(std::move(batch));
         }
         m_starts.swap(m_nextStarts);
         m_recorded.swap(m_nextRecorded);
@@ -525,22 +432,12 @@ private:
     // Entities a batch holds: the merge follows the walk closely, and a few batches, reused,
     // hold any walk.
     static constexpr size_t kBatchEntities = 256;
-    // The batch the walk fills; its texts are copies in m_notedTexts (null for none). The
-    // copies are never moved: a text grown by doubling would be copied over and over, and its
-    // new pages faulted in 4 kB at a time. The merge reads them as the walk goes on.
-    std::unique_ptr<Batch> m_batch = std::make_unique<Batch>();
+    // The walk's batches, merged on a thread of their own; their texts are copies in
+    // m_notedTexts (null for none). The copies are never moved: a text grown by doubling would be
+    // copied over and over, and its new pages faulted in 4 kB at a time. The merge reads them as
+    // the walk goes on.
+    zenta::BatchHandOver<Batch> m_hand;
     zenta::BumpArena m_notedTexts;
-    // Batches handed to the merge (taken up to m_takenAt), and those to be filled again.
-    std::mutex m_handMutex;
-    std::condition_variable m_handedChanged;
-    std::vector<std::unique_ptr<Batch>> m_handed;
-    size_t m_takenAt = 0;
-    bool m_walkEnded = false;
-    std::vector<std::unique_ptr<Batch>> m_spareBatches;
-    // The library read, then the merge, on a thread of its own; or on the caller's at the walk's
-    // end when no thread was to be had.
-    std::future<void> m_merging;
-    std::function<void()> m_mergeLater;
 };
 
 } // namespace zenta::equipmentlist

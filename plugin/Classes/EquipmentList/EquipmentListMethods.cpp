@@ -27,6 +27,8 @@ BuildLookups buildLookups(catalogueLookups);
 
 AssignmentMerge assignmentMerge;
 
+DeviceNotes deviceNotes;
+
 // Blocks of the last build: room for as many this time, most likely, so nothing regrows.
 size_t lastBlocks = 0;
 
@@ -163,7 +165,7 @@ QList<EquipmentItem> EquipmentListMethods::GetEquipmentListFromDrawing()
     buildLookups.startBuild(blocks);
     assignmentMerge.startBuild(blocks);
     ClearPanelConnectors();
-    ListBuild build(buildLookups, assignmentMerge, blocks);
+    ListBuild build(buildLookups, assignmentMerge, deviceNotes, blocks);
     build.walk();
     // The merge takes the walk's last entities while the models are made.
     assignmentMerge.endWalk();

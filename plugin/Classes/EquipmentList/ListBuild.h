@@ -22,6 +22,8 @@
 #include "Classes/EquipmentList/ListRows.h"
 #include "Classes/HostObjects/BlockRecords.h"
 #include "Classes/HostObjects/HostGuards.h"
+#include "Classes/Platform/BatchHandOver.h"
+#include "Classes/Platform/BumpArena.h"
 #include "Classes/Platform/PageAdvice.h"
 #include "Classes/Platform/WideText.h"
 #include "Classes/Records/EquipmentItem.h"
@@ -31,6 +33,47 @@
 // in the one file that runs a build (EquipmentListMethods.cpp).
 namespace zenta::equipmentlist {
 
+// The texts of the device blocks a walk finds, read into rows on a thread of their own while the
+// walk goes on. Kept from build to build: their memory is faulted in once.
+class DeviceNotes
+{
+public:
+    // A text of a block, a copy in `texts`; null data: the block has none.
+    struct Text
+    {
+        const wchar_t* data = nullptr;
+        size_t size = 0;
+    };
+    struct Device
+    {
+        size_t position = 0; // in the walk
+        Text sysname;
+        Text location;
+        Text ip;
+        Text power;
+        Text model;
+        // Its OPTION i and HARD OPTION i texts, from options[optionsAt] on.
+        size_t optionsAt = 0;
+        size_t options = 0;
+        bool inRack = false;
+    };
+    struct Batch
+    {
+        std::vector<Device> devices;
+        std::vector<std::pair<Text, Text>> options; // soft, hard
+
+        void clear()
+        {
+            devices.clear();
+            options.clear();
+        }
+    };
+
+    BatchHandOver<Batch> hand;
+    // The noted texts, never moved while the reads take them.
+    BumpArena texts;
+};
+
 // One list build: a walk of model space that keeps each listed block as a BlockRow and merges
 // every entity's assignments, then the rows in the order and with the contents that the tests'
 // plain reference builder gives (one HandleItem per block of GetAllBlockReferences).
@@ -38,40 +81,37 @@ class ListBuild
 {
 public:
     // expectedBlocks: how many blocks to make room for (those of the last build, most likely).
-    ListBuild(BuildLookups& lookups, AssignmentMerge& assignments, size_t expectedBlocks)
+    ListBuild(BuildLookups& lookups, AssignmentMerge& assignments, DeviceNotes& notes,
+              size_t expectedBlocks)
         : m_lookups(lookups)
         , m_assignments(assignments)
+        , m_notes(notes)
     {
         m_blocks.reserve(expectedBlocks);
+        m_deviceRows.reserve(expectedBlocks);
     }
+    // A walk that failed midway: its device reads end before what they write goes.
+    ~ListBuild() { m_notes.hand.drain(); }
+    ListBuild(const ListBuild&) = delete;
+    ListBuild& operator=(const ListBuild&) = delete;
 
     size_t blocks() const { return m_blocks.size(); }
     // Block references the walk read.
     size_t positions() const { return m_positions; }
 
+    // Walks model space; the device blocks' rows are read on a thread of their own meanwhile.
     void walk()
     {
-        AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-        if (!db)
-            return;
-        OpenedObject<AcDbBlockTableRecord> modelSpace;
-        if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
-            return;
-
-        const std::function<void(const ACHAR*, const ACHAR*, const ACHAR*)> merge =
-            [this](const ACHAR* family, const ACHAR* description, const ACHAR* quantity) {
-                m_assignments.note(family, description, quantity);
-            };
-        BlockAttributes attributes;
-        ForEachEntity(modelSpace.get(), AcDb::kForRead, [&](AcDbEntity* entity) {
-            if (entity->isKindOf(AcDbBlockReference::desc())) {
-                auto* block = static_cast<AcDbBlockReference*>(entity);
-                attributes.read(block);
-                readBlock(block, attributes);
-            }
-            m_assignments.nextEntity();
-            EquipmentAssignmentsMethods::VisitAssignmentTexts(entity, merge);
-        });
+        m_notes.hand.drain();
+        m_notes.texts.rewind();
+        m_notes.hand.start([this] { readDevices(); });
+        walkEntities();
+        m_notes.hand.end();
+        m_notes.hand.wait();
+        for (size_t i = 0; i < m_deviceRows.size(); ++i)
+            m_blocks[m_devicePlaces[i]] = std::move(m_deviceRows[i]);
+        for (size_t position : m_noDevice)
+            m_lookups.record(position).model = nullptr;
     }
 
     QList<EquipmentItem> finish()
@@ -186,55 +226,39 @@ private:
         bool inRack = false;
     };
 
+    void walkEntities()
+    {
+        AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+        if (!db)
+            return;
+        OpenedObject<AcDbBlockTableRecord> modelSpace;
+        if (CommonMethods::GetModelSpace(modelSpace, db, AcDb::kForRead) != Acad::eOk)
+            return;
+
+        const std::function<void(const ACHAR*, const ACHAR*, const ACHAR*)> merge =
+            [this](const ACHAR* family, const ACHAR* description, const ACHAR* quantity) {
+                m_assignments.note(family, description, quantity);
+            };
+        BlockAttributes attributes;
+        ForEachEntity(modelSpace.get(), AcDb::kForRead, [&](AcDbEntity* entity) {
+            if (entity->isKindOf(AcDbBlockReference::desc())) {
+                auto* block = static_cast<AcDbBlockReference*>(entity);
+                attributes.read(block);
+                readBlock(block, attributes);
+            }
+            m_assignments.nextEntity();
+            EquipmentAssignmentsMethods::VisitAssignmentTexts(entity, merge);
+        });
+    }
+
     void readBlock(AcDbBlockReference* block, const BlockAttributes& read)
     {
         const size_t position = m_positions++;
         if (const std::wstring* sysname = read(L"SYSNAME", true)) {
-            const std::wstring* location = read(L"LOCATION", true);
-            const std::wstring* ip = read(L"IP", true);
-            const std::wstring* power = read(L"POWER", true);
-            const std::wstring* modelText = read(L"MODEL", true);
-            m_optionTexts.clear();
-            const auto& tags = optionTags();
-            for (size_t i = 1; i < tags.size(); ++i) {
-                const std::wstring* soft = read(tags[i].first.c_str(), false);
-                const std::wstring* hard = read(tags[i].second.c_str(), false);
-                if (!soft && !hard)
-                    break;
-                m_optionTexts.emplace_back(soft, hard);
-            }
-            const std::wstring& optionKey = m_lookups.optionKey(m_optionTexts);
-
-            BlockRow& row = m_blocks.emplace_back();
-            row.inRack = read(L"RACK", true) != nullptr;
-            // The block as the last build read it at this place: taken again when it is.
-            DeviceRecord& record = m_lookups.record(position);
-            if (record.model
-                && (record.model->text ? modelText && *record.model->text == *modelText
-                                       : !modelText)
-                && record.options->first == optionKey && sameText(record.sysname, sysname)
-                && sameText(record.location, location) && sameText(record.ip, ip)
-                && sameText(record.power, power)) {
-                row.sysname = record.sysname;
-                row.location = record.location;
-                row.ip = record.ip;
-                row.power = record.power;
-                row.device = record.model;
-                row.options = &record.options->second;
-                return;
-            }
-            row.sysname = WideText(*sysname);
-            row.location = m_lookups.sharedText(location);
-            row.ip = textOf(ip);
-            row.power = m_lookups.sharedText(power);
-            DeviceModel& model = m_lookups.deviceModel(modelText);
-            row.device = &model;
-            const auto& options = m_lookups.optionSet(model);
-            row.options = &options.second;
-            record = DeviceRecord{&model, &options, row.sysname, row.location, row.ip, row.power};
+            noteDevice(position, sysname, read);
             return;
         }
-        m_lookups.record(position).model = nullptr;
+        m_noDevice.push_back(position);
 
         EquipmentItem row;
         if (const std::wstring* patchName = read(L"PATCHNAME", true)) {
@@ -258,6 +282,106 @@ private:
         kept.sysname = row.Sysname;
         kept.other = m_others.size();
         m_others.push_back(std::move(row));
+    }
+
+    // A device block's texts for the device reads, its row's place kept for what they make.
+    void noteDevice(size_t position, const std::wstring* sysname, const BlockAttributes& read)
+    {
+        if (m_notes.hand.batch().devices.size() == kBatchDevices)
+            m_notes.hand.handOver();
+        DeviceNotes::Batch& batch = m_notes.hand.batch();
+        DeviceNotes::Device& device = batch.devices.emplace_back();
+        device.position = position;
+        device.sysname = note(sysname);
+        device.location = note(read(L"LOCATION", true));
+        device.ip = note(read(L"IP", true));
+        device.power = note(read(L"POWER", true));
+        device.model = note(read(L"MODEL", true));
+        device.optionsAt = batch.options.size();
+        const auto& tags = optionTags();
+        for (size_t i = 1; i < tags.size(); ++i) {
+            const std::wstring* soft = read(tags[i].first.c_str(), false);
+            const std::wstring* hard = read(tags[i].second.c_str(), false);
+            if (!soft && !hard)
+                break;
+            batch.options.emplace_back(note(soft), note(hard));
+        }
+        device.options = batch.options.size() - device.optionsAt;
+        device.inRack = read(L"RACK", true) != nullptr;
+        m_devicePlaces.push_back(m_blocks.size());
+        m_blocks.emplace_back();
+    }
+
+    DeviceNotes::Text note(const std::wstring* text)
+    {
+        if (!text)
+            return {};
+        return {copyInto(m_notes.texts, text->data(), text->size()), text->size()};
+    }
+
+    // The device reads: the walk's device blocks, batch after batch, into m_deviceRows.
+    void readDevices()
+    {
+        while (std::unique_ptr<DeviceNotes::Batch> batch = m_notes.hand.take()) {
+            for (const DeviceNotes::Device& device : batch->devices)
+                readDevice(device, *batch);
+            m_notes.hand.spare(std::move(batch));
+        }
+    }
+
+    // A noted text in `buffer`; null when the block had none.
+    static const std::wstring* textIn(const DeviceNotes::Text& text, std::wstring& buffer)
+    {
+        if (!text.data)
+            return nullptr;
+        buffer.assign(text.data, text.size);
+        return &buffer;
+    }
+
+    void readDevice(const DeviceNotes::Device& device, const DeviceNotes::Batch& batch)
+    {
+        const size_t position = device.position;
+        const std::wstring* sysname = textIn(device.sysname, m_texts[0]);
+        const std::wstring* location = textIn(device.location, m_texts[1]);
+        const std::wstring* ip = textIn(device.ip, m_texts[2]);
+        const std::wstring* power = textIn(device.power, m_texts[3]);
+        const std::wstring* modelText = textIn(device.model, m_texts[4]);
+        if (m_optionBuffers.size() < device.options)
+            m_optionBuffers.resize(device.options);
+        m_optionTexts.clear();
+        for (size_t i = 0; i < device.options; ++i) {
+            const auto& [soft, hard] = batch.options[device.optionsAt + i];
+            m_optionTexts.emplace_back(textIn(soft, m_optionBuffers[i].first),
+                                       textIn(hard, m_optionBuffers[i].second));
+        }
+        const std::wstring& optionKey = m_lookups.optionKey(m_optionTexts);
+
+        BlockRow& row = m_deviceRows.emplace_back();
+        row.inRack = device.inRack;
+        // The block as the last build read it at this place: taken again when it is.
+        DeviceRecord& record = m_lookups.record(position);
+        if (record.model
+            && (record.model->text ? modelText && *record.model->text == *modelText : !modelText)
+            && record.options->first == optionKey && sameText(record.sysname, sysname)
+            && sameText(record.location, location) && sameText(record.ip, ip)
+            && sameText(record.power, power)) {
+            row.sysname = record.sysname;
+            row.location = record.location;
+            row.ip = record.ip;
+            row.power = record.power;
+            row.device = record.model;
+            row.options = &record.options->second;
+            return;
+        }
+        row.sysname = WideText(*sysname);
+        row.location = m_lookups.sharedText(location);
+        row.ip = textOf(ip);
+        row.power = m_lookups.sharedText(power);
+        DeviceModel& model = m_lookups.deviceModel(modelText);
+        row.device = &model;
+        const auto& options = m_lookups.optionSet(model);
+        row.options = &options.second;
+        record = DeviceRecord{&model, &options, row.sysname, row.location, row.ip, row.power};
     }
 
     const QString& manufacturerOf(const BlockRow& block) const
@@ -364,12 +488,25 @@ private:
     // Up to this many blocks of one system name are compared pairwise.
     static constexpr size_t kShortRun = 16;
 
+    // Device blocks a batch of the device reads holds.
+    static constexpr size_t kBatchDevices = 256;
+
     BuildLookups& m_lookups;
     AssignmentMerge& m_assignments;
+    DeviceNotes& m_notes;
+    // The listed blocks in walk order; a device's row is a place kept (m_devicePlaces) until
+    // the device reads have made it (m_deviceRows).
     std::vector<BlockRow, HugePageAllocator<BlockRow>> m_blocks;
     std::vector<EquipmentItem> m_others;
-    OptionTexts m_optionTexts;
     size_t m_positions = 0;
+    std::vector<size_t> m_devicePlaces;
+    // Places of the walk without a device.
+    std::vector<size_t> m_noDevice;
+    // The device reads' own.
+    std::vector<BlockRow, HugePageAllocator<BlockRow>> m_deviceRows;
+    OptionTexts m_optionTexts;
+    std::wstring m_texts[5];
+    std::vector<std::pair<std::wstring, std::wstring>> m_optionBuffers;
 };
 
 } // namespace zenta::equipmentlist
