@@ -43,8 +43,12 @@ public:
     {
         // A build that ended early (a failure) left entries it never made.
         const bool unfinished = !m_pendingModels.empty() || !m_pendingOptions.empty();
-        if (!m_catalogues.startBuild() || unfinished)
+        if (!m_catalogues.startBuild() || unfinished) {
             forgetAnswers();
+            // Every model of this build is new: the catalogues are read from its start, while
+            // the drawing is walked.
+            m_catalogues.startReading();
+        }
         // Room for as many models as blocks, at most: no rehashing on a first build. The shared
         // texts are few (locations, powers): a table sized for every block would only spread
         // them over more cache lines.
@@ -129,8 +133,11 @@ public:
     // with its option sets, side by side.
     void resolve()
     {
-        if (m_pendingModels.empty() && m_pendingOptions.empty())
+        if (m_pendingModels.empty() && m_pendingOptions.empty()) {
+            // A read started for a walk that found no new model.
+            m_catalogues.release();
             return;
+        }
         // New models were read for while the drawing was walked.
         const CatalogueAnswers* answers =
             m_pendingModels.empty() ? nullptr : &m_catalogues.answers();
