@@ -1,0 +1,120 @@
+// Batches filled on one thread and taken by a work on another: every item taken once and in
+// order whatever the batches' bounds, a filling left midway drained without
+// blocking the next, and the work's failure given to whoever waits for it.
+#include "Classes/Platform/BatchHandOver.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "watchdog.h"
+
+namespace {
+
+struct Numbers
+{
+    std::vector<int> items;
+    void clear() { items.clear(); }
+};
+
+using zenta::BatchHandOver;
+
+// Fills `count` numbers from `first`, a batch handed over every `perBatch`.
+void fill(BatchHandOver<Numbers>& hand, int first, int count, size_t perBatch)
+{
+    for (int i = 0; i < count; ++i) {
+        if (hand.batch().items.size() == perBatch)
+            hand.handOver();
+        hand.batch().items.push_back(first + i);
+    }
+}
+
+TEST(BatchHandOver, TakesEveryItemOnceInOrder)
+{
+    const zentatest::Watchdog watchdog(std::chrono::seconds(60), "the batch hand-over");
+    BatchHandOver<Numbers> hand;
+    for (const int count : {0, 1, 15, 16, 17, 1000}) {
+        for (const size_t perBatch : {size_t(1), size_t(16), size_t(256)}) {
+            SCOPED_TRACE(std::to_string(count) + " items, " + std::to_string(perBatch)
+                         + " a batch");
+            std::vector<int> taken;
+            hand.start([&] {
+                while (std::unique_ptr<Numbers> batch = hand.take()) {
+                    taken.insert(taken.end(), batch->items.begin(), batch->items.end());
+                    hand.spare(std::move(batch));
+                }
+            });
+            fill(hand, 0, count, perBatch);
+            hand.end();
+            hand.wait();
+            std::vector<int> expected(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i)
+                expected[static_cast<size_t>(i)] = i;
+            EXPECT_EQ(taken, expected);
+        }
+    }
+}
+
+// A filling left midway (its filler failed) is drained by the next start: what was handed over
+// is dropped, the work ends, and the next filling is taken whole and alone.
+TEST(BatchHandOver, AFillingLeftMidwayNeitherBlocksNorAddsToTheNext)
+{
+    const zentatest::Watchdog watchdog(std::chrono::seconds(60), "the batch hand-over");
+    BatchHandOver<Numbers> hand;
+    std::vector<int> taken;
+    const auto work = [&] {
+        taken.clear();
+        while (std::unique_ptr<Numbers> batch = hand.take()) {
+            taken.insert(taken.end(), batch->items.begin(), batch->items.end());
+            hand.spare(std::move(batch));
+        }
+    };
+    for (const bool waitFirst : {false, true}) {
+        SCOPED_TRACE(waitFirst ? "the work waiting for more" : "batches not yet taken");
+        hand.start(work);
+        fill(hand, 1000, 700, 16);
+        if (waitFirst)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        hand.start(work);
+        fill(hand, 0, 40, 16);
+        hand.end();
+        hand.wait();
+        std::vector<int> expected;
+        for (int i = 0; i < 40; ++i)
+            expected.push_back(i);
+        EXPECT_EQ(taken, expected);
+    }
+}
+
+// The work fails while the filler goes on: the failure reaches wait(), and the next start works.
+TEST(BatchHandOver, TheWorksFailureReachesWhoWaits)
+{
+    const zentatest::Watchdog watchdog(std::chrono::seconds(60), "the batch hand-over");
+    BatchHandOver<Numbers> hand;
+    hand.start([&hand] {
+        if (hand.take())
+            throw std::runtime_error("no room");
+    });
+    fill(hand, 0, 100, 8);
+    hand.end();
+    EXPECT_THROW(hand.wait(), std::runtime_error);
+
+    int sum = 0;
+    hand.start([&] {
+        while (std::unique_ptr<Numbers> batch = hand.take()) {
+            for (int item : batch->items)
+                sum += item;
+            hand.spare(std::move(batch));
+        }
+    });
+    fill(hand, 1, 10, 4);
+    hand.end();
+    hand.wait();
+    EXPECT_EQ(sum, 55);
+}
+
+} // namespace
