@@ -97,7 +97,9 @@ public:
                     const uint64_t hash = source.hash(f, r);
                     if (partitionOf(hash) != partition)
                         continue;
-                    Slot* slot = slotFor(source, hash, source.key(f, r));
+                    // The row's key is read only when a slot's tag matches its hash.
+                    Slot* slot =
+                        slotFor(source, hash, [&source, f, r] { return source.key(f, r); });
                     if (!slot) // cannot be: the partition has room for all its rows
                         throw std::length_error("catalogue answer table full");
                     if (slot->row == 0)
@@ -113,7 +115,7 @@ public:
     {
         if (!m_slots)
             return false;
-        const Slot* slot = slotFor(source, hash, key);
+        const Slot* slot = slotFor(source, hash, [key] { return key; });
         if (!slot || slot->row == 0)
             return false;
         place = placeOf(slot->row);
@@ -155,10 +157,10 @@ private:
         return {file, index - m_fileStarts[file]};
     }
 
-    // The slot holding this key, or the empty slot where it would go; null only when every
-    // slot of its partition was met, which the sizing rules out.
-    template <class Source>
-    Slot* slotFor(const Source& source, uint64_t hash, std::string_view key) const
+    // The slot holding the key keyOf() gives, or the empty slot where it would go; null only when
+    // every slot of its partition was met, which the sizing rules out.
+    template <class Source, class Key>
+    Slot* slotFor(const Source& source, uint64_t hash, Key keyOf) const
     {
         const Partition& part = m_partitions[partitionOf(hash)];
         Slot* const own = m_slots.get() + part.base;
@@ -170,7 +172,7 @@ private:
                 return &slot;
             if (slot.tag == tag) {
                 const Place place = placeOf(slot.row);
-                if (source.key(place.file, place.row) == key)
+                if (source.key(place.file, place.row) == keyOf())
                     return &slot;
             }
         }
