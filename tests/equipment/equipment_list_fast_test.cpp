@@ -84,6 +84,15 @@ protected:
         EXPECT_EQ(fullTexts(EquipmentListMethods::GetEquipmentListFromDrawing()), plain);
         return plain;
     }
+
+    // The fast reader first, answering from what the last fast build kept of a drawing changed
+    // since, then the plain one (which forgets what was kept).
+    void expectSameRowsFromWhatWasKept()
+    {
+        const std::vector<std::string> fast =
+            fullTexts(EquipmentListMethods::GetEquipmentListFromDrawing());
+        EXPECT_EQ(fast, fullTexts(reference::GetEquipmentListFromDrawingPlain()));
+    }
 };
 
 // A drawing of `count` blocks of every kind, chosen by a fixed pseudo-random sequence.
@@ -517,7 +526,27 @@ TEST_F(FastEquipmentList, RebuiltAfterTextsChangeInPlace)
             setAssignments(blocks[i], {assignment("Power", "Acme M 100 PSU", "2"),
                                        assignment("Cabling", "Cable 2 m", "1")});
     }
+    expectSameRowsFromWhatWasKept();
+}
+
+// A device whose MODEL alone changes in place between two builds, every other text as it was, is
+// read again: to another model, to the model of its neighbour, and to none.
+TEST_F(FastEquipmentList, AModelChangedInPlaceIsReadAgain)
+{
+    const AcDbObjectId first = device(L"C1", L"Acme cam 1", {{L"OPTION 1", L"SO-1"}}, 0, 0);
+    const AcDbObjectId second = device(L"C2", L"Acme M 100", {{L"OPTION 1", L"SO-1"}}, 50, 0);
     expectSameRows();
+    const std::pair<AcDbObjectId, const wchar_t*> changes[] = {
+        {first, L"Altrivox AX-D55"}, {second, L"Acme cam 1"}, {first, L"not_found"}};
+    for (const auto& [id, model] : changes) {
+        SCOPED_TRACE(QString::fromWCharArray(model).toStdString());
+        AcDbBlockReference* reference = nullptr;
+        ASSERT_EQ(acdbOpenObject(reference, id, AcDb::kForWrite), Acad::eOk);
+        StaticGeometry::SetAttributeValue(reference, L"MODEL", model);
+        reference->close();
+        expectSameRowsFromWhatWasKept();
+        expectSameRows();
+    }
 }
 
 // Option texts new to a model a build made before: its new option set is made on its own, in a
