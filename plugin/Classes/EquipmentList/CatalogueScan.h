@@ -62,5 +62,5 @@ void ScanCatalogues(const std::vector<std::pair<std::string, CatalogueVisitor*>>
                     size_t threads);
 
 // Threads that read the catalogues for a list, the reading one included: the list's walk and its
-// assignment merge run meanwhile and each keep a core.
+// assignment merge run meanwhile and each keep a core, which the device reads share.
 size_t CatalogueReadThreads();

@@ -341,11 +341,11 @@ private:
     void readDevice(const DeviceNotes::Device& device, const DeviceNotes::Batch& batch)
     {
         const size_t position = device.position;
-        const std::wstring* sysname = textIn(device.sysname, m_texts[0]);
-        const std::wstring* location = textIn(device.location, m_texts[1]);
-        const std::wstring* ip = textIn(device.ip, m_texts[2]);
-        const std::wstring* power = textIn(device.power, m_texts[3]);
-        const std::wstring* modelText = textIn(device.model, m_texts[4]);
+        const std::wstring* sysname = textIn(device.sysname, m_textBuffers[0]);
+        const std::wstring* location = textIn(device.location, m_textBuffers[1]);
+        const std::wstring* ip = textIn(device.ip, m_textBuffers[2]);
+        const std::wstring* power = textIn(device.power, m_textBuffers[3]);
+        const std::wstring* modelText = textIn(device.model, m_textBuffers[4]);
         if (m_optionBuffers.size() < device.options)
             m_optionBuffers.resize(device.options);
         m_optionTexts.clear();
@@ -505,7 +505,7 @@ private:
     // The device reads' own.
     std::vector<BlockRow, HugePageAllocator<BlockRow>> m_deviceRows;
     OptionTexts m_optionTexts;
-    std::wstring m_texts[5];
+    std::wstring m_textBuffers[5];
     std::vector<std::pair<std::wstring, std::wstring>> m_optionBuffers;
 };
 
