@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QString>
 #include <sqlite3.h>
 
 // The connection and statement handles of the code that opens SQLite files (SqliteMethods and
@@ -226,6 +227,16 @@ inline std::string columnText(sqlite3_stmt* stmt, int column)
         return std::string();
     return std::string(reinterpret_cast<const char*>(text),
                        static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+// columnText as a QString.
+inline QString columnQString(sqlite3_stmt* stmt, int column)
+{
+    const unsigned char* text = sqlite3_column_text(stmt, column);
+    if (!text)
+        return QString();
+    return QString::fromUtf8(reinterpret_cast<const char*>(text),
+                             sqlite3_column_bytes(stmt, column));
 }
 
 // Columns of a statement found by name once (the first of each name, exact case), read by

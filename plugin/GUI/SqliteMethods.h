@@ -31,7 +31,8 @@ class QComboBox;
 class QListView;
 class ModelSearchIndex;
 
-// The only code that opens SQLite files: the manufacturer catalogues, the library database
+// The only code that opens SQLite files (SqliteCatalogues, SqliteLibrary, SqliteAssignments and
+// SqliteStatements.cpp): the manufacturer catalogues, the library database
 // and the per-drawing project database. Every call opens its own connection and closes it
 // before it returns; only a DimensionsLookup keeps its connections, for one action.
 //
