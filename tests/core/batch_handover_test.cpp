@@ -1,6 +1,7 @@
 // Batches filled on one thread and taken by a work on another: every item taken once and in
 // order whatever the batches' bounds, a filling left midway drained without
-// blocking the next, and the work's failure given to whoever waits for it.
+// blocking the next, and the work's failure given to whoever waits for it. Each also with no
+// thread to be had, the work then running on the filling thread when the filling ends.
 #include "Classes/Platform/BatchHandOver.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "threadsrefused.h"
 #include "watchdog.h"
 
 namespace {
@@ -36,27 +38,32 @@ void fill(BatchHandOver<Numbers>& hand, int first, int count, size_t perBatch)
 TEST(BatchHandOver, TakesEveryItemOnceInOrder)
 {
     const zentatest::Watchdog watchdog(std::chrono::seconds(60), "the batch hand-over");
-    BatchHandOver<Numbers> hand;
-    for (const int count : {0, 1, 15, 16, 17, 1000}) {
-        for (const size_t perBatch : {size_t(1), size_t(16), size_t(256)}) {
-            SCOPED_TRACE(std::to_string(count) + " items, " + std::to_string(perBatch)
-                         + " a batch");
-            std::vector<int> taken;
-            hand.start([&] {
-                while (std::unique_ptr<Numbers> batch = hand.take()) {
-                    taken.insert(taken.end(), batch->items.begin(), batch->items.end());
-                    hand.spare(std::move(batch));
-                }
-            });
-            fill(hand, 0, count, perBatch);
-            hand.end();
-            hand.wait();
-            std::vector<int> expected(static_cast<size_t>(count));
-            for (int i = 0; i < count; ++i)
-                expected[static_cast<size_t>(i)] = i;
-            EXPECT_EQ(taken, expected);
+    zentatest::withAndWithoutThreads([](bool refused) {
+        BatchHandOver<Numbers> hand;
+        for (const int count : {0, 1, 15, 16, 17, 1000}) {
+            for (const size_t perBatch : {size_t(1), size_t(16), size_t(256)}) {
+                SCOPED_TRACE(std::to_string(count) + " items, " + std::to_string(perBatch)
+                             + " a batch");
+                std::vector<int> taken;
+                std::thread::id workedOn;
+                hand.start([&] {
+                    workedOn = std::this_thread::get_id();
+                    while (std::unique_ptr<Numbers> batch = hand.take()) {
+                        taken.insert(taken.end(), batch->items.begin(), batch->items.end());
+                        hand.spare(std::move(batch));
+                    }
+                });
+                fill(hand, 0, count, perBatch);
+                hand.end();
+                hand.wait();
+                std::vector<int> expected(static_cast<size_t>(count));
+                for (int i = 0; i < count; ++i)
+                    expected[static_cast<size_t>(i)] = i;
+                EXPECT_EQ(taken, expected);
+                EXPECT_EQ(workedOn == std::this_thread::get_id(), refused);
+            }
         }
-    }
+    });
 }
 
 // A filling left midway (its filler failed) is drained by the next start: what was handed over
@@ -64,57 +71,61 @@ TEST(BatchHandOver, TakesEveryItemOnceInOrder)
 TEST(BatchHandOver, AFillingLeftMidwayNeitherBlocksNorAddsToTheNext)
 {
     const zentatest::Watchdog watchdog(std::chrono::seconds(60), "the batch hand-over");
-    BatchHandOver<Numbers> hand;
-    std::vector<int> taken;
-    const auto work = [&] {
-        taken.clear();
-        while (std::unique_ptr<Numbers> batch = hand.take()) {
-            taken.insert(taken.end(), batch->items.begin(), batch->items.end());
-            hand.spare(std::move(batch));
+    zentatest::withAndWithoutThreads([](bool) {
+        BatchHandOver<Numbers> hand;
+        std::vector<int> taken;
+        const auto work = [&] {
+            taken.clear();
+            while (std::unique_ptr<Numbers> batch = hand.take()) {
+                taken.insert(taken.end(), batch->items.begin(), batch->items.end());
+                hand.spare(std::move(batch));
+            }
+        };
+        for (const bool waitFirst : {false, true}) {
+            SCOPED_TRACE(waitFirst ? "the work waiting for more" : "batches not yet taken");
+            hand.start(work);
+            fill(hand, 1000, 700, 16);
+            if (waitFirst)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            hand.start(work);
+            fill(hand, 0, 40, 16);
+            hand.end();
+            hand.wait();
+            std::vector<int> expected;
+            for (int i = 0; i < 40; ++i)
+                expected.push_back(i);
+            EXPECT_EQ(taken, expected);
         }
-    };
-    for (const bool waitFirst : {false, true}) {
-        SCOPED_TRACE(waitFirst ? "the work waiting for more" : "batches not yet taken");
-        hand.start(work);
-        fill(hand, 1000, 700, 16);
-        if (waitFirst)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        hand.start(work);
-        fill(hand, 0, 40, 16);
-        hand.end();
-        hand.wait();
-        std::vector<int> expected;
-        for (int i = 0; i < 40; ++i)
-            expected.push_back(i);
-        EXPECT_EQ(taken, expected);
-    }
+    });
 }
 
 // The work fails while the filler goes on: the failure reaches wait(), and the next start works.
 TEST(BatchHandOver, TheWorksFailureReachesWhoWaits)
 {
     const zentatest::Watchdog watchdog(std::chrono::seconds(60), "the batch hand-over");
-    BatchHandOver<Numbers> hand;
-    hand.start([&hand] {
-        if (hand.take())
-            throw std::runtime_error("no room");
-    });
-    fill(hand, 0, 100, 8);
-    hand.end();
-    EXPECT_THROW(hand.wait(), std::runtime_error);
+    zentatest::withAndWithoutThreads([](bool) {
+        BatchHandOver<Numbers> hand;
+        hand.start([&hand] {
+            if (hand.take())
+                throw std::runtime_error("no room");
+        });
+        fill(hand, 0, 100, 8);
+        hand.end();
+        EXPECT_THROW(hand.wait(), std::runtime_error);
 
-    int sum = 0;
-    hand.start([&] {
-        while (std::unique_ptr<Numbers> batch = hand.take()) {
-            for (int item : batch->items)
-                sum += item;
-            hand.spare(std::move(batch));
-        }
+        int sum = 0;
+        hand.start([&] {
+            while (std::unique_ptr<Numbers> batch = hand.take()) {
+                for (int item : batch->items)
+                    sum += item;
+                hand.spare(std::move(batch));
+            }
+        });
+        fill(hand, 1, 10, 4);
+        hand.end();
+        hand.wait();
+        EXPECT_EQ(sum, 55);
     });
-    fill(hand, 1, 10, 4);
-    hand.end();
-    hand.wait();
-    EXPECT_EQ(sum, 55);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "threadsrefused.h"
+
 namespace {
 
 using zenta::allocateInHugePages;
@@ -115,6 +117,27 @@ TEST(PagesFaultedAhead, WhatTheCallerWritesMeanwhileStaysAndTheRestIsThereAsZero
         ::munmap(fresh, mapped);
     }
     ::munmap(mapping, mapped);
+}
+
+// No thread to be had: nothing is faulted in, and the caller goes on.
+TEST(PagesFaultedAhead, WithoutAThreadNothingIsFaultedIn)
+{
+    const zentatest::ThreadsRefused refused;
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t mapped = 8 << 20;
+    void* fresh =
+        ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(fresh, MAP_FAILED);
+    {
+        const PagesFaultedAhead ahead(fresh, mapped);
+    }
+    std::vector<unsigned char> resident(mapped / page);
+    ASSERT_EQ(::mincore(fresh, mapped, resident.data()), 0);
+    size_t there = 0;
+    for (const unsigned char state : resident)
+        there += state & 1;
+    EXPECT_EQ(there, 0u);
+    ::munmap(fresh, mapped);
 }
 
 } // namespace

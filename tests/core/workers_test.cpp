@@ -1,4 +1,5 @@
-// Work shared out over worker threads: every index once, failures brought back to the caller.
+// Work shared out over worker threads: every index once, failures brought back to the caller,
+// also with no thread to be had (the caller then runs every job).
 #include "Classes/Platform/Workers.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,10 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "threadsrefused.h"
 
 #ifdef __linux__
 #include <sched.h>
@@ -28,10 +32,18 @@ class WorkersShare : public ::testing::TestWithParam<Share>
 TEST_P(WorkersShare, RunsEveryIndexExactlyOnce)
 {
     const Share share = GetParam();
-    std::vector<std::atomic<int>> runs(share.count);
-    RunOnWorkers(share.count, share.threads, [&runs](size_t i) { ++runs[i]; });
-    for (size_t i = 0; i < share.count; ++i)
-        EXPECT_EQ(runs[i].load(), 1) << "index " << i;
+    zentatest::withAndWithoutThreads([&share](bool refused) {
+        std::vector<std::atomic<int>> runs(share.count);
+        std::atomic<int> elsewhere{0};
+        const std::thread::id caller = std::this_thread::get_id();
+        RunOnWorkers(share.count, share.threads, [&](size_t i) {
+            ++runs[i];
+            elsewhere += std::this_thread::get_id() != caller;
+        });
+        for (size_t i = 0; i < share.count; ++i)
+            EXPECT_EQ(runs[i].load(), 1) << "index " << i;
+        EXPECT_TRUE(!refused || elsewhere.load() == 0);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, WorkersShare,
@@ -40,16 +52,19 @@ INSTANTIATE_TEST_SUITE_P(Counts, WorkersShare,
 
 TEST(WorkersFailure, IsThrownOnceEveryJobHasRun)
 {
-    std::atomic<int> done{0};
-    EXPECT_THROW(RunOnWorkers(200, 4,
-                              [&done](size_t i) {
-                                  if (i == 7)
-                                      throw std::runtime_error("job " + std::to_string(i));
-                                  ++done;
-                              }),
-                 std::runtime_error);
-    // A failing job stops no other: the caller gets the failure with the rest done.
-    EXPECT_EQ(done.load(), 199);
+    zentatest::withAndWithoutThreads([](bool refused) {
+        std::atomic<int> done{0};
+        EXPECT_THROW(RunOnWorkers(200, 4,
+                                  [&done](size_t i) {
+                                      if (i == 7)
+                                          throw std::runtime_error("job " + std::to_string(i));
+                                      ++done;
+                                  }),
+                     std::runtime_error);
+        // A failing job stops no other thread: the caller gets the failure with the rest done.
+        // Alone, the caller stops at the failure.
+        EXPECT_EQ(done.load(), refused ? 7 : 199);
+    });
 }
 
 #ifdef __linux__

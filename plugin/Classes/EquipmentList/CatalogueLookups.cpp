@@ -14,6 +14,7 @@
 #include "Classes/EquipmentList/CatalogueScan.h"
 #include "Classes/Platform/BumpArena.h"
 #include "Classes/Platform/FileSignature.h"
+#include "Classes/Platform/Workers.h"
 #include "GUI/SqliteMethods.h"
 
 namespace {
@@ -356,7 +357,7 @@ public:
         , m_listFiles(listFiles)
     {
         try {
-            m_thread = std::thread([this] {
+            m_thread = StartThread([this] {
                 try {
                     read();
                 } catch (...) {
@@ -493,7 +494,7 @@ void CatalogueLookups::release()
     // What was read gives tens of megabytes back to the system page by page: freed on a thread
     // of its own, the list does not wait for it. Without a thread it is freed here.
     try {
-        m_releasing = std::thread([read = std::move(m_state->reading)]() mutable { read.reset(); });
+        m_releasing = StartThread([read = std::move(m_state->reading)]() mutable { read.reset(); });
     } catch (const std::system_error&) {
     }
 }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "Classes/Platform/Workers.h"
+
 namespace zenta {
 
 // Batches that one thread fills in order and a work on a thread of its own takes in the same
@@ -32,6 +34,7 @@ public:
         drain();
         m_batch = fresh();
         try {
+            ThrowIfThreadsRefused();
             m_working = std::async(std::launch::async, work);
         } catch (const std::system_error&) {
             m_workLater = std::move(work);

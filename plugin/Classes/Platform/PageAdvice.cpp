@@ -1,5 +1,7 @@
 #include "Classes/Platform/PageAdvice.h"
 
+#include "Classes/Platform/Workers.h"
+
 #include <cstdint>
 #include <system_error>
 
@@ -45,7 +47,7 @@ PagesFaultedAhead::PagesFaultedAhead(const void* data, size_t bytes)
     const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kPage - 1);
     try {
         // Faults in what is not there yet, as a write would, without writing.
-        m_thread = std::thread([first, last] {
+        m_thread = StartThread([first, last] {
             madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
         });
     } catch (const std::system_error&) {

@@ -11,6 +11,24 @@
 #include <sched.h>
 #endif
 
+namespace {
+
+std::atomic<bool> threadsRefused{false};
+
+} // namespace
+
+void ThrowIfThreadsRefused()
+{
+    if (threadsRefused)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "thread refused");
+}
+
+void SetThreadsRefusedForTesting(bool refused)
+{
+    threadsRefused = refused;
+}
+
 void RunOnWorkers(size_t count, size_t threads, const std::function<void(size_t)>& job)
 {
     if (count == 0)
@@ -25,13 +43,13 @@ void RunOnWorkers(size_t count, size_t threads, const std::function<void(size_t)
     std::vector<std::thread> workers;
     for (size_t t = 1; t < threads; ++t) {
         try {
-            workers.emplace_back([&drain, &failure = failures[t]] {
+            workers.push_back(StartThread([&drain, &failure = failures[t]] {
                 try {
                     drain();
                 } catch (...) {
                     failure = std::current_exception();
                 }
-            });
+            }));
         } catch (const std::system_error&) {
             break;
         }
