@@ -268,7 +268,14 @@ TEST_F(DxfKept, DamagedFilesNeverGiveOneHandleToTwoRecords)
          line,
          dictionary + "  0\nXRECORD\n  5\n2B\n330\nC\n  0\nXRECORD\n  5\n2B\n330\nC\n",
          "",
-         {}},
+         {"XRECORD (line 49, handle 2B): its handle is an earlier object's too; one of the two "
+          "is saved with a new handle"}},
+        {"an object under an entity's handle",
+         line,
+         dictionary + "  0\nXRECORD\n  5\n2A\n330\nC\n",
+         "",
+         {"LINE (line 15, handle 2A): its handle is an earlier object's too; one of the two is "
+          "saved with a new handle"}},
         {"an object with a second handle",
          line,
          dictionary + "  0\nXRECORD\n  5\n2B\n330\nC\n  5\n2A\n",
@@ -311,7 +318,7 @@ TEST_F(DxfKept, DamagedFilesNeverGiveOneHandleToTwoRecords)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string text = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1027\n  0\nENDSEC\n";
-        if (c.leftOut.size() == 1)
+        if (c.leftOut.size() == 1 && c.leftOut.front().rfind("BLOCK_RECORD", 0) == 0)
             text += "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nBLOCK_RECORD\n"
                     "  0\nBLOCK_RECORD\n  5\n1F\n  2\n\n  0\nENDTAB\n  0\nENDSEC\n";
         if (!c.tables.empty())

@@ -298,23 +298,27 @@ TEST_F(DxfKept, ObjectsTheFileCannotHoldAreNamedAndLeftOut)
          {"LAYOUT (line 99, handle F), link to handle BAD: left out: it belongs to an object the "
           "file does not hold",
           "XRECORD (line 113, handle E), link to handle 77: left out: it belongs to an object the "
-          "file does not hold (2 like it in all)"},
+          "file does not hold",
+          "XRECORD (line 121, handle E1), link to handle E: left out: it belongs to an object "
+          "left out"},
          {"C", "D"},
          {"E", "E1", "F"}},
         {"an R13 file's objects",
          "AC1012",
          "1F",
-         {"XRECORD (line 113, handle E), link to handle "
-          "77: left out: it belongs to an object the file "
-          "does not hold (2 like it in all)"},
+         {"XRECORD (line 113, handle E), link to handle 77: left out: it belongs to an object the "
+          "file does not hold",
+          "XRECORD (line 121, handle E1), link to handle E: left out: it belongs to an object "
+          "left out"},
          {"C", "D", "F"},
          {"E", "E1"}},
         {"a layout of the model",
          "AC1015",
          "1F",
-         {"XRECORD (line 113, handle E), link to handle "
-          "77: left out: it belongs to an object the file "
-          "does not hold (2 like it in all)"},
+         {"XRECORD (line 113, handle E), link to handle 77: left out: it belongs to an object the "
+          "file does not hold",
+          "XRECORD (line 121, handle E1), link to handle E: left out: it belongs to an object "
+          "left out"},
          {"C", "D", "F"},
          {"E", "E1"}},
     };

@@ -159,6 +159,8 @@ private:
     // ---- sections ----
     void header(unsigned long long handseed);
     void tables();
+    // True when the table's head was read with a subclass of its own (written as read).
+    bool keptTableSubclass(const char* name) const;
     // The head of a table, under the handle and with the links it was read with; its handle.
     unsigned long long tableHead(const char* name, int count);
     void recordHead(const char* type, unsigned long long h, unsigned long long owner,
