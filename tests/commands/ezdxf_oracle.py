@@ -5,8 +5,9 @@ make FOLDER: writes the generated drawings (one per entry of DRAWINGS) into FOLD
 check LIST: LIST holds pairs of lines, ORIGINAL then SAVED. For each pair: ezdxf reads SAVED,
 its audit finds no error and makes no fix the audit of ORIGINAL did not, and every record of
 ORIGINAL (by handle; classes by name, header variables by name) is in SAVED with the same
-groups, in order, but for the changes a save makes (CHANGING below, and a file of an older
-version written as AutoCAD 2007). Prints one line per difference and a summary; exit code 1
+groups, in order, but for the changes a save makes (CHANGING below; a table's count; an
+attribute's owner; values the host writes of its own in the records it models; a file of an
+older version written as AutoCAD 2007). Prints one line per difference and a summary; exit code 1
 when there is a difference.
 """
 import io
@@ -150,10 +151,12 @@ def compare(original, saved, problems):
         # explicit) and order its groups as it writes them, but loses none and changes none.
         exact = section == "OBJECTS" and not upgraded
         mine, theirs = other[2], groups
-        # An attribute and the end of its run are owned by their reference.
-        if kind in ("ATTRIB", "SEQEND"):
-            mine = [g for g in mine if g[0] != 330]
-            theirs = [g for g in theirs if g[0] != 330]
+        # An attribute and the end of its run are owned by their reference; a table's count is
+        # that of the records it holds.
+        ignored = {"ATTRIB": 330, "SEQEND": 330, "TABLE": 70}.get(kind)
+        if ignored:
+            mine = [g for g in mine if g[0] != ignored]
+            theirs = [g for g in theirs if g[0] != ignored]
         if upgraded:
             mine = [g for g in mine if g[0] not in (100, 330)]
             theirs = [g for g in theirs if g[0] not in (100, 330)]

@@ -300,7 +300,9 @@ TEST_F(DxfKept, ObjectsTheFileCannotHoldAreNamedAndLeftOut)
           "XRECORD (line 113, handle E), link to handle 77: left out: it belongs to an object the "
           "file does not hold",
           "XRECORD (line 121, handle E1), link to handle E: left out: it belongs to an object "
-          "left out"},
+          "left out",
+          "DICTIONARY (line 81, handle D), link to handle 99: a link to an object the host does "
+          "not keep is written as no link"},
          {"C", "D"},
          {"E", "E1", "F"}},
         {"an R13 file's objects",
@@ -309,7 +311,9 @@ TEST_F(DxfKept, ObjectsTheFileCannotHoldAreNamedAndLeftOut)
          {"XRECORD (line 113, handle E), link to handle 77: left out: it belongs to an object the "
           "file does not hold",
           "XRECORD (line 121, handle E1), link to handle E: left out: it belongs to an object "
-          "left out"},
+          "left out",
+          "DICTIONARY (line 81, handle D), link to handle 99: a link to an object the host does "
+          "not keep is written as no link"},
          {"C", "D", "F"},
          {"E", "E1"}},
         {"a layout of the model",
@@ -318,7 +322,9 @@ TEST_F(DxfKept, ObjectsTheFileCannotHoldAreNamedAndLeftOut)
          {"XRECORD (line 113, handle E), link to handle 77: left out: it belongs to an object the "
           "file does not hold",
           "XRECORD (line 121, handle E1), link to handle E: left out: it belongs to an object "
-          "left out"},
+          "left out",
+          "DICTIONARY (line 81, handle D), link to handle 99: a link to an object the host does "
+          "not keep is written as no link"},
          {"C", "D", "F"},
          {"E", "E1"}},
     };

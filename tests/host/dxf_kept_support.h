@@ -124,6 +124,16 @@ public:
         g(8, "0");
         g(100, subclass);
     }
+    // A table's head (of one record, as far as a reader cares).
+    void table(const char* name, const std::string& handle)
+    {
+        g(0, "TABLE");
+        g(2, name);
+        g(5, handle);
+        g(330, "0");
+        g(100, "AcDbSymbolTable");
+        g(70, "1");
+    }
     std::string& text() { return m_text; }
 
 private:

@@ -386,6 +386,20 @@ void Builder::resolveKeptLinks()
                                           : "left out: it belongs to an object the file does "
                                             "not hold");
     }
+    // A link of an object kept to nothing the file holds goes out as no link (a sort handle
+    // needs no record: it is a place in the draw order).
+    for (size_t i = 0; i < m_kept.objects.size(); ++i)
+        for (const zhost::ForeignGroup& g : m_kept.objects[i].groups) {
+            unsigned long long h = 0;
+            if (gone[i] || !g.isHandle || g.code == 5 || !g.target.isNull()
+                || !parseHandle(g.value, h) || h == 0 || m_objectHandles.count(h))
+                continue;
+            m_leftOut.add(m_kept.objects[i].type + " (line "
+                              + std::to_string(m_parsed.objects[i].line) + ", handle "
+                              + shortValue(m_kept.objects[i].handle) + "), link to handle "
+                              + shortValue(g.value),
+                          "a link to an object the host does not keep is written as no link");
+        }
     size_t kept = 0;
     for (size_t i = 0; i < m_kept.objects.size(); ++i)
         if (!gone[i] && kept++ != i)
