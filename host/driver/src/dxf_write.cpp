@@ -158,7 +158,7 @@ void Writer::xdata(const AcDbObject* obj)
 void Writer::header(unsigned long long handseed)
 {
     std::string body;
-    body.swap(m_out);
+    body.swap(m_out); // the room for the header, then the body
     tag(0, "SECTION");
     tag(2, "HEADER");
     tag(9, "$ACADVER");
@@ -248,7 +248,17 @@ void Writer::header(unsigned long long handseed)
         own("$HANDSEED");
     }
     tag(0, "ENDSEC");
-    m_out += body;
+    // The header goes into its room, or (a room too small) before the body all the same.
+    std::string head;
+    head.swap(m_out);
+    m_out.swap(body);
+    if (head.size() <= m_start) {
+        m_start -= head.size();
+        m_out.replace(m_start, head.size(), head);
+    } else {
+        m_out.replace(0, m_start, head);
+        m_start = 0;
+    }
 }
 
 unsigned long long Writer::partHandle(const std::string& fileHandle)
@@ -550,8 +560,20 @@ void Writer::objects()
     tag(0, "ENDSEC");
 }
 
-std::string Writer::run()
+void Writer::run()
 {
+    // The output is reserved once: the room for the header (written last, when the next free
+    // handle is known) and the size of the drawing's text when last read or written.
+    size_t room = 4096;
+    for (const auto& [name, groups] : m_kept.header) {
+        room += name.size() + 16;
+        for (const zhost::ForeignGroup& g : groups)
+            room += g.value.size() + 16;
+    }
+    const size_t expected = m_kept.textSize;
+    m_out.reserve(room + expected + expected / 8);
+    m_out.assign(room, ' ');
+    m_start = room;
     // A drawing read from a file goes back in its version, from AutoCAD 2007 on (strings in
     // UTF-8); older ones are written as 2007.
     m_version = "AC1021";
@@ -607,7 +629,7 @@ std::string Writer::run()
     }
     tag(0, "EOF");
     header(m_next);
-    return std::move(m_out);
+    zhost::keptDrawing(m_db).textSize = m_out.size() - m_start;
 }
 
 } // namespace zhost::dxfwrite
@@ -621,14 +643,21 @@ std::string zhost::dxfText(AcDbDatabase* db, std::string* error)
             *error = "no database to save";
         return std::string();
     }
-    return Writer(db).run();
+    Writer writer(db);
+    writer.run();
+    return writer.take();
 }
 
 bool zhost::saveDxf(AcDbDatabase* db, const std::string& path, std::string* error,
                     std::string* notice)
 {
-    std::string text = dxfText(db, error);
-    if (text.empty())
+    if (!db) {
+        if (error)
+            *error = "no database to save";
         return false;
-    return zhost::writeFileWhole(path, text, error, notice);
+    }
+    // Written from where the text stands: no copy of it.
+    Writer writer(db);
+    writer.run();
+    return zhost::writeFileWhole(path, writer.text(), error, notice);
 }

@@ -243,6 +243,9 @@ struct KeptDrawing
     std::unordered_map<AcDbObjectId, std::pair<unsigned long long, unsigned long long>> blockEnds;
     std::unordered_map<AcDbObjectId, unsigned long long> seqEnds;
     unsigned long long acadApp = 0;
+    // The size of the drawing's text when it was last read or written: the room the next save
+    // reserves at once.
+    size_t textSize = 0;
 };
 
 KeptDrawing& keptDrawing(AcDbDatabase* db);
