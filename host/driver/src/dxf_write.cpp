@@ -13,6 +13,10 @@
 
 namespace zhost::dxfwrite {
 
+namespace {
+size_t headerRoom = 4096;
+} // namespace
+
 std::string realText(double v)
 {
     if (!std::isfinite(v))
@@ -564,7 +568,7 @@ void Writer::run()
 {
     // The output is reserved once: the room for the header (written last, when the next free
     // handle is known) and the size of the drawing's text when last read or written.
-    size_t room = 4096;
+    size_t room = headerRoom;
     for (const auto& [name, groups] : m_kept.header) {
         room += name.size() + 16;
         for (const zhost::ForeignGroup& g : groups)
@@ -635,6 +639,12 @@ void Writer::run()
 } // namespace zhost::dxfwrite
 
 using zhost::dxfwrite::Writer;
+
+size_t zhost::setDxfHeaderRoomForTest(size_t room)
+{
+    std::swap(room, zhost::dxfwrite::headerRoom);
+    return room;
+}
 
 std::string zhost::dxfText(AcDbDatabase* db, std::string* error)
 {
