@@ -3,6 +3,7 @@
 // same values (checked with ezdxf), and the device stands where it was placed.
 #include "hostrun.h"
 #include "hostscripttest.h"
+#include "pythonscript.h"
 
 #include <QDir>
 #include <QProcess>
@@ -16,26 +17,12 @@ using zentatest::occurrences;
 
 namespace {
 
-constexpr const char* kPython = "/usr/bin/python3";
-
-// foreign_drawings.py with arguments; its standard output, exitCode -1 when it did not finish.
+// foreign_drawings.py with arguments; its output, exitCode -1 when it did not finish.
 std::string runDrawings(const QStringList& arguments, int* exitCode)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(
-        QString::fromLatin1(kPython),
-        QStringList{QStringLiteral(ZENTA_SOURCE_DIR "/tests/commands/foreign_drawings.py")}
-            + arguments);
-    if (!process.waitForFinished(180000)) {
-        *exitCode = -1;
-        return std::string();
-    }
-    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return process.readAllStandardOutput().toStdString();
+    return zentatest::runPython(
+        QStringLiteral(ZENTA_SOURCE_DIR "/tests/commands/foreign_drawings.py"), arguments,
+        exitCode);
 }
 
 struct Drawing
@@ -61,8 +48,8 @@ protected:
 
 TEST_P(ForeignDrawings, ComeBackAsTheyWereWithTheDevicePlaced)
 {
-    if (!QFile::exists(QString::fromLatin1(kPython)))
-        GTEST_SKIP() << "no " << kPython;
+    if (!zentatest::havePython())
+        GTEST_SKIP() << "no " << zentatest::kPython;
     int code = 0;
     const std::string made = runDrawings({QStringLiteral("make"), m_work}, &code);
     ASSERT_EQ(code, 0) << made;

@@ -703,3 +703,37 @@ TEST_F(DxfDrawing, ExtendedDataLinksToErasedObjectsAreWrittenAsNoLink)
 }
 
 } // namespace
+
+// The header is written last, into room left before the body; a header longer than that room
+// still stands before the body, whole, in the text and in the file.
+TEST_F(DxfDrawing, AHeaderLongerThanItsRoomStandsBeforeTheBody)
+{
+    const std::wstring name(255, L'\U0001F600');
+    ASSERT_EQ(db()->setClayer(addLayer(name.c_str(), [](AcDbLayerTableRecord*) {})), Acad::eOk);
+    std::string error;
+    const std::string text = zhost::dxfText(db(), &error);
+    ASSERT_EQ(text.rfind("  0\r\nSECTION\r\n  2\r\nHEADER\r\n", 0), 0u) << text.substr(0, 200);
+    const QString path = tempDir() + QStringLiteral("/long-header.dxf");
+    for (const size_t room : {size_t(0), size_t(100)}) {
+        SCOPED_TRACE(room);
+        struct Room
+        {
+            explicit Room(size_t given) : saved(zhost::setDxfHeaderRoomForTest(given)) {}
+            ~Room() { zhost::setDxfHeaderRoomForTest(saved); }
+            size_t saved;
+        } smaller(room);
+        EXPECT_EQ(zhost::dxfText(db(), &error), text);
+        ASSERT_TRUE(zhost::saveDxf(db(), path.toStdString(), &error)) << error;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == QByteArray::fromStdString(text));
+    }
+    std::unique_ptr<AcDbDatabase> again(zhost::loadDxf(path.toStdString(), &error));
+    ASSERT_NE(again, nullptr) << error;
+    AcDbLayerTableRecord* current = nullptr;
+    ASSERT_EQ(acdbOpenObject(current, again->clayer(), AcDb::kForRead), Acad::eOk);
+    const ACHAR* read = nullptr;
+    current->getName(read);
+    EXPECT_EQ(std::wstring(read), name);
+    current->close();
+}

@@ -94,6 +94,11 @@ AcDbDatabase* loadDxfText(const std::string& text, std::string* error,
                           const std::string& source = "DXF text",
                           std::vector<std::string>* leftOut = nullptr);
 
+// Tests only: the room a save leaves before the body for the header, which it writes last,
+// besides what the header kept from a file takes (4096 bytes: every value the host writes of its
+// own fits); returns the room it replaces.
+size_t setDxfHeaderRoomForTest(size_t room);
+
 // How the strings of a file are coded.
 enum class DxfCodepage {
     kUtf8,     // AC1021 and later

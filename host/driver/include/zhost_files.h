@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zhost {
 
@@ -26,7 +27,7 @@ std::string absolutePath(const std::string& path);
 // name only (*notice, when given, says that its other names keep the earlier text); the other
 // two are refused. On any failure the new file is removed, the old one is left whole under
 // every name and *error (when given) says "cannot write \"PATH\": REASON".
-bool writeFileWhole(const std::string& path, const std::string& data, std::string* error,
+bool writeFileWhole(const std::string& path, std::string_view data, std::string* error,
                     std::string* notice = nullptr);
 
 // Tests only: the reservation of a file's new size (returns 0 or an errno value), in place of

@@ -132,7 +132,9 @@ std::string xdataLines(const AcDbObject* obj, const std::string& indent)
                 const AcDbObject* target = zhost::xdataLinkTarget(rb->resval.rstring);
                 line += target && !target->isErased()
                             ? "->" + zhost::wideToUtf8(target->isA()->name())
-                            : std::string("->none");
+                        : zhost::keptRecordLinkHandle(rb->resval.rstring).empty()
+                            ? std::string("->none")
+                            : std::string("->kept record");
                 break;
             }
             line += quote(rb->resval.rstring ? rb->resval.rstring : L"");

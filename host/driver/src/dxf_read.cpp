@@ -85,12 +85,14 @@ namespace {
 AcDbDatabase* loadText(const std::string& text, bool textOwned, std::string* error,
                        const std::string& source, std::vector<std::string>* leftOut)
 {
+    const size_t size = text.size(); // the text may be given back as it is read
     try {
         Parser parser(text, source, textOwned);
         Parsed parsed = parser.run();
         auto db = std::make_unique<AcDbDatabase>();
         LeftOut lost;
         Builder(db.get(), parsed, parser, lost).run();
+        zhost::keptDrawing(db.get()).textSize = size;
         if (leftOut)
             *leftOut = lost.lines();
         return db.release();

@@ -432,6 +432,8 @@ private:
     zhost::KeptDrawing& m_kept;
     // Handles of the objects and table records kept as read.
     std::unordered_set<unsigned long long> m_objectHandles;
+    // Of them, the objects' (an entity sharing one is named).
+    std::unordered_set<unsigned long long> m_objectsSectionHandles;
     // What the drawing's outlines may still hold: the points curves add and the placements of
     // shown blocks (each shares its definition's outline, but a block array could otherwise ask
     // for millions).

@@ -128,15 +128,31 @@ void Builder::keepFileParts()
         for (const Record& r : records) {
             zhost::ForeignPart part{std::string(r.type), {}, std::string()};
             part.groups.reserve(r.tags.size());
+            // A draw order table pairs each entity (331) with a sort handle (5).
+            const bool sortTable = r.type == "SORTENTSTABLE";
+            bool sortHandles = false;
             for (const Tag& t : r.tags) {
+                if (sortTable && t.code == 100)
+                    sortHandles = trim(t.value()) == "AcDbSortentsTable";
+                if (sortHandles && t.code == 5 && !part.handle.empty()) {
+                    zhost::ForeignGroup sort = foreignGroup(t);
+                    sort.isHandle = true;
+                    part.groups.push_back(std::move(sort));
+                    continue;
+                }
                 // A record has one handle: a second one would name another record.
                 if ((t.code == 5 || t.code == 105) && !part.handle.empty())
                     continue;
                 if (part.handle.empty() && (t.code == 5 || t.code == 105)) {
                     part.handle = trim(t.value());
                     unsigned long long h = 0;
-                    if (parseHandle(t.value(), h))
-                        m_objectHandles.insert(h);
+                    if (parseHandle(t.value(), h) && h != 0 && &into == &m_kept.objects)
+                        m_objectsSectionHandles.insert(h);
+                    if (h != 0 && !m_objectHandles.insert(h).second)
+                        m_leftOut.add(part.type + " (line " + std::to_string(r.line) + ", handle "
+                                          + shortValue(part.handle) + ")",
+                                      "its handle is an earlier object's too; one of the two is "
+                                      "saved with a new handle");
                 }
                 part.groups.push_back(foreignGroup(t));
             }
@@ -157,6 +173,14 @@ void Builder::keepFileParts()
         zhost::ForeignPart part{"TABLE", {}, ownHandle(head.body())};
         for (const Tag& t : head.links())
             part.groups.push_back(foreignGroup(t));
+        // A table's own subclass after the common one (the dimension styles' list of links).
+        bool own = false;
+        for (const Tag& t : head.body()) {
+            if (t.code == 100)
+                own = trim(t.value()) != "AcDbSymbolTable";
+            if (own)
+                part.groups.push_back(foreignGroup(t));
+        }
         unsigned long long h = 0;
         if (parseHandle(part.handle, h))
             m_objectHandles.insert(h);

@@ -15,7 +15,7 @@ void Builder::noteHandle(const Entity& e, AcDbObjectId id)
     unsigned long long h = 0;
     if (const Tag* t = find(e.body(), 5); t && parseHandle(t->value(), h) && h != 0) {
         const auto [at, added] = m_byHandle.emplace(h, id);
-        if (!added && at->second != id)
+        if ((!added && at->second != id) || m_objectsSectionHandles.count(h))
             m_leftOut.add(describe(e), "its handle is an earlier object's too; one of "
                                        "the two is saved with a new handle");
         m_kept.handles.emplace(id, h);
@@ -119,7 +119,8 @@ const char* subclassOf(std::string_view type, long flags, int code)
         {"DIMSTYLE", "AcDbDimStyleTableRecord"},
         {"VPORT", "AcDbViewportTableRecord"},
         {"VIEW", "AcDbViewTableRecord"},
-        {"UCS", "AcDbUCSTableRecord"}};
+        {"UCS", "AcDbUCSTableRecord"},
+        {"STYLE", "AcDbTextStyleTableRecord"}};
     const auto it = single.find(type);
     return it == single.end() ? nullptr : it->second;
 }
@@ -139,8 +140,8 @@ void addSubclassMarkers(std::string_view type, std::vector<zhost::ForeignGroup>&
         }
     if (!subclassOf(type, flags, 0) && type != "DIMENSION")
         return;
-    const bool table =
-        type == "LTYPE" || type == "DIMSTYLE" || type == "VPORT" || type == "VIEW" || type == "UCS";
+    const bool table = type == "LTYPE" || type == "DIMSTYLE" || type == "VPORT" || type == "VIEW"
+                       || type == "UCS" || type == "STYLE";
     std::vector<std::string> order;
     std::map<std::string, std::vector<zhost::ForeignGroup>> bySubclass;
     std::vector<zhost::ForeignGroup> xdata;
@@ -270,12 +271,18 @@ void Builder::resolveXDataLinks()
             AcDbObjectId target;
             if (parseHandle(value, h) && h != 0) {
                 auto it = m_byHandle.find(h);
-                if (it != m_byHandle.end())
+                if (it != m_byHandle.end()) {
                     target = it->second;
-                else
+                } else if (m_objectHandles.count(h)) {
+                    // A record kept as read: matched on writing.
+                    delete[] rb->resval.rstring;
+                    acutNewString(zhost::keptRecordLink(trim(value)).c_str(), rb->resval.rstring);
+                    continue;
+                } else {
                     m_leftOut.add(describe(*e) + ", link to handle " + shortValue(value),
                                   "a link to an object the host does not keep is written as "
                                   "no link");
+                }
             }
             // The drawing's own handle of the target (its asOldId), 0 for none.
             char buf[32];
@@ -321,17 +328,27 @@ void Builder::resolveKeptLinks()
         if (parseHandle(m_kept.objects[i].handle, h) && h != 0)
             objectAt.emplace(h, i);
     }
-    std::unordered_set<unsigned long long> heads;
+    // Table heads and the table records kept as read own objects too (a viewport its sun).
+    std::unordered_set<unsigned long long> records;
     for (const auto& [name, head] : m_kept.tableHeads) {
         unsigned long long h = 0;
         if (parseHandle(head.handle, h))
-            heads.insert(h);
+            records.insert(h);
     }
+    for (const zhost::ForeignPart& part : zhost::foreignTableRecords(m_db)) {
+        unsigned long long h = 0;
+        if (parseHandle(part.handle, h))
+            records.insert(h);
+    }
+    // Each object's links to the objects it needs; one to nothing kept leaves it out at once,
+    // and the objects needing it after it, followed once whatever their order in the file.
     std::vector<bool> gone(m_kept.objects.size(), false);
-    const auto brokenLink = [&](const zhost::ForeignPart& part) -> const zhost::ForeignGroup* {
+    std::vector<std::vector<size_t>> neededBy(m_kept.objects.size());
+    std::vector<std::pair<size_t, std::string>> leftOut; // object, the link that failed it
+    for (size_t i = 0; i < m_kept.objects.size(); ++i) {
         bool inGroup = false, owner = true;
         std::string subclass;
-        for (const zhost::ForeignGroup& g : part.groups) {
+        for (const zhost::ForeignGroup& g : m_kept.objects[i].groups) {
             if (g.code == 102)
                 inGroup = g.value.rfind('{', 0) == 0;
             if (g.code == 100)
@@ -339,33 +356,50 @@ void Builder::resolveKeptLinks()
             const bool needed = g.code == 330 && !inGroup && (owner || (subclass == "AcDbLayout"));
             if (g.code == 330 && !inGroup)
                 owner = false;
-            if (!needed)
-                continue;
             unsigned long long h = 0;
-            if (!parseHandle(g.value, h) || h == 0 || m_byHandle.count(h) || heads.count(h))
+            if (!needed || !parseHandle(g.value, h) || h == 0 || m_byHandle.count(h)
+                || records.count(h))
                 continue;
             const auto at = objectAt.find(h);
-            if (at == objectAt.end() || gone[at->second])
-                return &g;
+            if (at != objectAt.end()) {
+                neededBy[at->second].push_back(i);
+            } else if (!gone[i]) {
+                gone[i] = true;
+                leftOut.emplace_back(i, g.value);
+            }
         }
-        return nullptr;
-    };
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (size_t i = 0; i < m_kept.objects.size(); ++i) {
-            if (gone[i])
+    }
+    for (size_t k = 0; k < leftOut.size(); ++k)
+        for (size_t i : neededBy[leftOut[k].first])
+            if (!gone[i]) {
+                gone[i] = true;
+                leftOut.emplace_back(i, m_kept.objects[leftOut[k].first].handle);
+            }
+    for (const auto& [i, link] : leftOut) {
+        unsigned long long h = 0;
+        const bool held = parseHandle(link, h) && m_objectHandles.count(h) && !objectAt.count(h);
+        m_leftOut.add(m_kept.objects[i].type + " (line " + std::to_string(m_parsed.objects[i].line)
+                          + ", handle " + shortValue(m_kept.objects[i].handle)
+                          + "), link to handle " + shortValue(link),
+                      held                ? "left out: it belongs to a record the host leaves out"
+                      : objectAt.count(h) ? "left out: it belongs to an object left out"
+                                          : "left out: it belongs to an object the file does "
+                                            "not hold");
+    }
+    // A link of an object kept to nothing the file holds goes out as no link (a sort handle
+    // needs no record: it is a place in the draw order).
+    for (size_t i = 0; i < m_kept.objects.size(); ++i)
+        for (const zhost::ForeignGroup& g : m_kept.objects[i].groups) {
+            unsigned long long h = 0;
+            if (gone[i] || !g.isHandle || g.code == 5 || !g.target.isNull()
+                || !parseHandle(g.value, h) || h == 0 || m_objectHandles.count(h))
                 continue;
-            const zhost::ForeignGroup* link = brokenLink(m_kept.objects[i]);
-            if (!link)
-                continue;
-            gone[i] = changed = true;
             m_leftOut.add(m_kept.objects[i].type + " (line "
                               + std::to_string(m_parsed.objects[i].line) + ", handle "
                               + shortValue(m_kept.objects[i].handle) + "), link to handle "
-                              + shortValue(link->value),
-                          "left out: it belongs to an object the file does not hold");
+                              + shortValue(g.value),
+                          "a link to an object the host does not keep is written as no link");
         }
-    }
     size_t kept = 0;
     for (size_t i = 0; i < m_kept.objects.size(); ++i)
         if (!gone[i] && kept++ != i)
@@ -376,15 +410,22 @@ void Builder::resolveKeptLinks()
 void Builder::foreignTableRecords()
 {
     std::vector<zhost::ForeignPart>& kept = zhost::foreignTableRecords(m_db);
-    for (const char* name : {"VPORT", "LTYPE", "VIEW", "UCS", "DIMSTYLE"})
+    for (const char* name : {"VPORT", "LTYPE", "VIEW", "UCS", "DIMSTYLE", "STYLE"})
         for (const Entity& e : table(name)) {
-            if (e.type != name)
+            // Of the text styles, only a shape file's (see styles()).
+            if (e.type != name || (e.type == "STYLE" && !(intOr(e.body(), 70, 0) & 1)))
                 continue;
             const TagRange all{e.body().first, e.xdata().last};
             const bool dimStyle = e.type == "DIMSTYLE";
             zhost::ForeignPart part{std::string(e.type), foreignGroups(all, false, dimStyle),
                                     std::string()};
             addSubclassMarkers(e.type.str(), part.groups);
+            // Its reactors and extension dictionary first, as they stand before the owner.
+            std::vector<zhost::ForeignGroup> links;
+            for (const Tag& t : e.links())
+                links.push_back(foreignGroup(t));
+            part.groups.insert(part.groups.begin(), std::make_move_iterator(links.begin()),
+                               std::make_move_iterator(links.end()));
             if (const Tag* own = find(e.body(), dimStyle ? 105 : 5))
                 part.handle = trim(own->value());
             for (zhost::ForeignGroup& g : part.groups) {

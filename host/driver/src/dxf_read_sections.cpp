@@ -438,6 +438,9 @@ void Builder::styles()
     for (const Entity& e : table("STYLE")) {
         if (e.type != "STYLE")
             continue;
+        // A shape file's style is no text style: kept as read, for the linetypes drawn with it.
+        if (intOr(e.body(), 70, 0) & 1)
+            continue;
         std::wstring name = textOr(e.body(), 2, L"");
         if (!ZDb::validSymbolName(name.c_str())) {
             m_leftOut.add(describe(e), "left out: the host cannot name a text style so; its "

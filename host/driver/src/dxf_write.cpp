@@ -13,6 +13,10 @@
 
 namespace zhost::dxfwrite {
 
+namespace {
+size_t headerRoom = 4096;
+} // namespace
+
 std::string realText(double v)
 {
     if (!std::isfinite(v))
@@ -122,7 +126,15 @@ void Writer::xdata(const AcDbObject* obj)
                 // A link: the handle its target has in this file.
                 const AcDbObject* target = zhost::xdataLinkTarget(rb->resval.rstring);
                 const bool written = target && !target->isErased() && target->database() == m_db;
-                handle(code, written ? handleOf(target->objectId()) : 0);
+                if (written || target) {
+                    handle(code, written ? handleOf(target->objectId()) : 0);
+                    break;
+                }
+                // A record kept as read, under its handle in this file (0 once it is gone).
+                const std::string key = handleKey(zhost::keptRecordLinkHandle(rb->resval.rstring));
+                const auto kept =
+                    key.empty() ? m_keptRecordHandles.end() : m_keptRecordHandles.find(key);
+                handle(code, kept != m_keptRecordHandles.end() ? kept->second : 0);
                 break;
             }
             str(code, rb->resval.rstring ? rb->resval.rstring : L"");
@@ -150,7 +162,7 @@ void Writer::xdata(const AcDbObject* obj)
 void Writer::header(unsigned long long handseed)
 {
     std::string body;
-    body.swap(m_out);
+    body.swap(m_out); // the room for the header, then the body
     tag(0, "SECTION");
     tag(2, "HEADER");
     tag(9, "$ACADVER");
@@ -240,7 +252,17 @@ void Writer::header(unsigned long long handseed)
         own("$HANDSEED");
     }
     tag(0, "ENDSEC");
-    m_out += body;
+    // The header goes into its room, or (a room too small) before the body all the same.
+    std::string head;
+    head.swap(m_out);
+    m_out.swap(body);
+    if (head.size() <= m_start) {
+        m_start -= head.size();
+        m_out.replace(m_start, head.size(), head);
+    } else {
+        m_out.replace(0, m_start, head);
+        m_start = 0;
+    }
 }
 
 unsigned long long Writer::partHandle(const std::string& fileHandle)
@@ -340,28 +362,35 @@ void Writer::liveKeptObjects()
     std::unordered_map<std::string, size_t> objectAt;
     for (size_t i = 0; i < objects.size(); ++i)
         objectAt.emplace(handleKey(objects[i].handle), i);
-    const auto ownerGone = [&](const zhost::ForeignPart& part) {
+    // Erased owners first, then what their objects own in turn: each object once, whatever the
+    // order of a chain in the file.
+    std::vector<std::vector<size_t>> owned(objects.size());
+    std::vector<size_t> gone;
+    for (size_t i = 0; i < objects.size(); ++i) {
         bool inGroup = false;
-        for (const zhost::ForeignGroup& g : part.groups) {
+        for (const zhost::ForeignGroup& g : objects[i].groups) {
             if (g.code == 102)
                 inGroup = g.value.rfind('{', 0) == 0;
             if (g.code != 330 || inGroup)
                 continue;
             if (!g.target.isNull()) {
                 const AcDbObject* owner = ZDb::lookup(g.target);
-                return !owner || owner->isErased() || owner->database() != m_db;
+                if (!owner || owner->isErased() || owner->database() != m_db)
+                    gone.push_back(i);
+            } else if (const auto at = objectAt.find(handleKey(g.value)); at != objectAt.end()) {
+                owned[at->second].push_back(i);
             }
-            const auto at = objectAt.find(handleKey(g.value));
-            return at != objectAt.end() && m_objectGone[at->second];
+            break;
         }
-        return false;
-    };
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (size_t i = 0; i < objects.size(); ++i)
-            if (!m_objectGone[i] && ownerGone(objects[i]))
-                m_objectGone[i] = changed = true;
     }
+    for (size_t i : gone)
+        m_objectGone[i] = true;
+    for (size_t k = 0; k < gone.size(); ++k)
+        for (size_t i : owned[gone[k]])
+            if (!m_objectGone[i]) {
+                m_objectGone[i] = true;
+                gone.push_back(i);
+            }
     // Each its own handle, also where the file gave two the same; links follow the first.
     m_objectHandles.assign(objects.size(), 0);
     for (size_t i = 0; i < objects.size(); ++i)
@@ -411,6 +440,23 @@ void Writer::keptRecords(const std::vector<zhost::ForeignPart>& parts)
                     tag(g.code, g.value);
                 continue;
             }
+            if (subclass == "AcDbSortentsTable") {
+                // An entity's place in the draw order goes with the entity; a sort handle names
+                // its record in this file, or is the value as read where it named none.
+                if (g.code == 331 && lost(g)) {
+                    if (k + 1 < groups.size() && groups[k + 1].code == 5)
+                        ++k;
+                    continue;
+                }
+                if (g.code == 5) {
+                    const unsigned long long h = linkTarget(g);
+                    if (h != 0)
+                        handle(5, h);
+                    else
+                        tag(5, g.value);
+                    continue;
+                }
+            }
             // A reactor or a group's member that is gone is no longer listed.
             if (lost(g)
                 && ((reactors && g.code == 330) || (subclass == "AcDbGroup" && g.code == 340)))
@@ -456,7 +502,10 @@ void Writer::blocks()
         str(2, ZDb::name(b));
         // Names of anonymous blocks (kept from a file) start with "*"; an external reference
         // keeps its flag and path as read.
-        const bool anonymous = !model && !paper && ZDb::name(b).rfind(L"*", 0) == 0;
+        // The blocks of the other paper layouts are named so too, but are none, and their
+        // entities stand on paper.
+        const bool layout = fold(ZDb::name(b)).rfind(L"*paper_space", 0) == 0;
+        const bool anonymous = !model && !layout && ZDb::name(b).rfind(L"*", 0) == 0;
         flags(70, (variableAttributes ? 2 : 0) | (anonymous ? 1 : 0), 3);
         point(10, b->origin());
         str(3, ZDb::name(b));
@@ -465,7 +514,7 @@ void Writer::blocks()
         // Model and paper space keep their entities in the ENTITIES section.
         if (!model && !paper)
             for (AcDbEntity* e : ents)
-                entity(e, br, false);
+                entity(e, br, layout);
         blockEntityHead("ENDBLK", "AcDbBlockEnd");
     }
     tag(0, "ENDSEC");
@@ -515,8 +564,20 @@ void Writer::objects()
     tag(0, "ENDSEC");
 }
 
-std::string Writer::run()
+void Writer::run()
 {
+    // The output is reserved once: the room for the header (written last, when the next free
+    // handle is known) and the size of the drawing's text when last read or written.
+    size_t room = headerRoom;
+    for (const auto& [name, groups] : m_kept.header) {
+        room += name.size() + 16;
+        for (const zhost::ForeignGroup& g : groups)
+            room += g.value.size() + 16;
+    }
+    const size_t expected = m_kept.textSize;
+    m_out.reserve(room + expected + expected / 8);
+    m_out.assign(room, ' ');
+    m_start = room;
     // A drawing read from a file goes back in its version, from AutoCAD 2007 on (strings in
     // UTF-8); older ones are written as 2007.
     m_version = "AC1021";
@@ -572,12 +633,18 @@ std::string Writer::run()
     }
     tag(0, "EOF");
     header(m_next);
-    return std::move(m_out);
+    zhost::keptDrawing(m_db).textSize = m_out.size() - m_start;
 }
 
 } // namespace zhost::dxfwrite
 
 using zhost::dxfwrite::Writer;
+
+size_t zhost::setDxfHeaderRoomForTest(size_t room)
+{
+    std::swap(room, zhost::dxfwrite::headerRoom);
+    return room;
+}
 
 std::string zhost::dxfText(AcDbDatabase* db, std::string* error)
 {
@@ -586,14 +653,21 @@ std::string zhost::dxfText(AcDbDatabase* db, std::string* error)
             *error = "no database to save";
         return std::string();
     }
-    return Writer(db).run();
+    Writer writer(db);
+    writer.run();
+    return writer.take();
 }
 
 bool zhost::saveDxf(AcDbDatabase* db, const std::string& path, std::string* error,
                     std::string* notice)
 {
-    std::string text = dxfText(db, error);
-    if (text.empty())
+    if (!db) {
+        if (error)
+            *error = "no database to save";
         return false;
-    return zhost::writeFileWhole(path, text, error, notice);
+    }
+    // Written from where the text stands: no copy of it.
+    Writer writer(db);
+    writer.run();
+    return zhost::writeFileWhole(path, writer.text(), error, notice);
 }

@@ -36,7 +36,15 @@ class Writer
 public:
     explicit Writer(AcDbDatabase* db) : m_db(db), m_d(ZDb::impl(db)), m_kept(ZDb::impl(db).kept) {}
 
-    std::string run();
+    // Writes the drawing; text() is the file's text, take() gives it away.
+    void run();
+    std::string_view text() const { return std::string_view(m_out).substr(m_start); }
+    std::string take()
+    {
+        m_out.erase(0, m_start);
+        m_start = 0;
+        return std::move(m_out);
+    }
 
 private:
     // ---- output ----
@@ -157,8 +165,11 @@ private:
     }
 
     // ---- sections ----
+    // The header section, written at the start of the room left for it before the body.
     void header(unsigned long long handseed);
     void tables();
+    // True when the table's head was read with a subclass of its own (written as read).
+    bool keptTableSubclass(const char* name) const;
     // The head of a table, under the handle and with the links it was read with; its handle.
     unsigned long long tableHead(const char* name, int count);
     void recordHead(const char* type, unsigned long long h, unsigned long long owner,
@@ -205,6 +216,7 @@ private:
     const zhost::KeptDrawing& m_kept;
     std::string m_version; // of the file written
     std::string m_out;
+    size_t m_start = 0; // where the text starts in m_out (the header's room is before it)
     unsigned long long m_next = 1;
     unsigned long long m_firstNew = 1;
     std::unordered_set<unsigned long long> m_used; // kept handles given out

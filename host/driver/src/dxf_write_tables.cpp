@@ -15,12 +15,26 @@ unsigned long long Writer::tableHead(const char* name, int count)
     tag(0, "TABLE");
     tag(2, name);
     handle(5, h);
-    if (kept != m_kept.tableHeads.end())
-        foreignGroups(kept->second.groups); // its dictionaries
+    // Its dictionaries and reactors, then its own subclass as read.
+    const std::vector<zhost::ForeignGroup>* groups =
+        kept != m_kept.tableHeads.end() ? &kept->second.groups : nullptr;
+    size_t k = 0;
+    for (; groups && k < groups->size() && (*groups)[k].code != 100; ++k)
+        foreignGroup((*groups)[k]);
     handle(330, 0);
     tag(100, "AcDbSymbolTable");
     integer(70, count);
+    for (; groups && k < groups->size(); ++k)
+        foreignGroup((*groups)[k]);
     return h;
+}
+
+bool Writer::keptTableSubclass(const char* name) const
+{
+    const auto kept = m_kept.tableHeads.find(name);
+    return kept != m_kept.tableHeads.end()
+           && std::any_of(kept->second.groups.begin(), kept->second.groups.end(),
+                          [](const zhost::ForeignGroup& g) { return g.code == 100; });
 }
 
 void Writer::recordHead(const char* type, unsigned long long h, unsigned long long owner,
@@ -86,7 +100,9 @@ void Writer::tables()
     for (const zhost::ForeignPart& part : kept) {
         const std::wstring name = keptName(part);
         // A linetype named twice goes once.
-        if (name.empty() || (part.type == "LTYPE" && !keptLinetypeNames.insert(name).second))
+        // A shape file's style is named by its file alone.
+        if ((name.empty() && part.type != "STYLE")
+            || (part.type == "LTYPE" && !keptLinetypeNames.insert(name).second))
             continue;
         const unsigned long long h = partHandle(part);
         if (!part.handle.empty())
@@ -97,8 +113,23 @@ void Writer::tables()
         for (const auto& [part, h] : keptRecords[type]) {
             tag(0, type);
             handle(part->type == "DIMSTYLE" ? 105 : 5, h);
-            handle(330, table);
-            foreignGroups(part->groups);
+            // Reactors and the extension dictionary stand before the owner.
+            const std::vector<zhost::ForeignGroup>& groups = part->groups;
+            size_t head = 0;
+            for (bool inList = false; head < groups.size(); ++head) {
+                const zhost::ForeignGroup& g = groups[head];
+                if (g.code == 102)
+                    inList = g.value.rfind('{', 0) == 0;
+                else if (!inList)
+                    break;
+            }
+            for (size_t k = 0; k < groups.size(); ++k) {
+                if (k == head)
+                    handle(330, table);
+                foreignGroup(groups[k]);
+            }
+            if (head == groups.size())
+                handle(330, table);
         }
     };
     const auto& keptLinetypes = keptRecords["LTYPE"];
@@ -210,7 +241,8 @@ void Writer::tables()
     });
 
     // STYLE
-    t = tableHead("STYLE", static_cast<int>(styles.size()));
+    t = tableHead("STYLE", static_cast<int>(styles.size() + keptRecords["STYLE"].size()));
+    writeKept("STYLE", t); // shape files
     tableRecords("STYLE", t, "AcDbTextStyleTableRecord", styles, [&](AcDbTextStyleTableRecord* s) {
         keptOr(70, "0");
         real(40, s->textSize());
@@ -252,8 +284,10 @@ void Writer::tables()
         std::any_of(keptDimStyles.begin(), keptDimStyles.end(),
                     [&](const auto& style) { return keptName(*style.first) == L"standard"; });
     t = tableHead("DIMSTYLE", static_cast<int>(keptDimStyles.size()) + (keptStandard ? 0 : 1));
-    tag(100, "AcDbDimStyleTable");
-    integer(71, 0);
+    if (!keptTableSubclass("DIMSTYLE")) {
+        tag(100, "AcDbDimStyleTable");
+        integer(71, 0);
+    }
     if (!keptStandard) {
         recordHead("DIMSTYLE", newHandle(), t, "AcDbDimStyleTableRecord", 105);
         tag(2, "Standard");

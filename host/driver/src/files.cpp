@@ -62,7 +62,7 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool writeAll(int fd, const std::string& data)
+bool writeAll(int fd, std::string_view data)
 {
     size_t done = 0;
     while (done < data.size()) {
@@ -117,7 +117,7 @@ enum class Outcome { Written, Failed, CannotReserve, NoNewFile, OwnerNotKept };
 // Writes data over the file at path, keeping the file itself (owner, links, permissions). No
 // byte changes before the new size is reserved, so a full disk leaves the old text whole; a
 // file system that cannot reserve leaves the file untouched (CannotReserve).
-Outcome rewriteInPlace(const std::string& path, const std::string& data, int& code)
+Outcome rewriteInPlace(const std::string& path, std::string_view data, int& code)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -142,7 +142,7 @@ Outcome rewriteInPlace(const std::string& path, const std::string& data, int& co
 // until the new one is on the disk. The new file takes the old one's owner, group and
 // permissions (old, when replacing), or those a new file gets. NoNewFile: the folder takes no
 // new file; OwnerNotKept: the old file's owner or group cannot be given to the new one.
-Outcome replaceByNewFile(const std::string& path, const std::string& data, const struct stat* old,
+Outcome replaceByNewFile(const std::string& path, std::string_view data, const struct stat* old,
                          int& code)
 {
     std::string temporary = folderOf(path) + "/.zenta-save-XXXXXX";
@@ -229,7 +229,7 @@ std::string absolutePath(const std::string& path)
     return folder + (folder.back() == '/' ? "" : "/") + relative;
 }
 
-bool writeFileWhole(const std::string& given, const std::string& data, std::string* error,
+bool writeFileWhole(const std::string& given, std::string_view data, std::string* error,
                     std::string* notice)
 {
     if (notice)

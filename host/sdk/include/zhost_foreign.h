@@ -194,6 +194,13 @@ bool isHandleCode(int code);
 // in hexadecimal, as a file reader leaves it; null when it names no object.
 AcDbObject* xdataLinkTarget(const ACHAR* handle);
 
+// A link in extended data to a record kept as read (an object or table record the database does
+// not model): the record's handle in the file read, marked so that it is never taken for an
+// object's asOldId().
+std::wstring keptRecordLink(const std::string& fileHandle);
+// The file handle such a link names, empty for any other text.
+std::string keptRecordLinkHandle(const ACHAR* link);
+
 // Records of db's tables that the stand-in does not model, kept as read from a file so that the
 // file written from the drawing has them again: viewports ("VPORT"), linetypes with their
 // patterns ("LTYPE"), views ("VIEW"), coordinate systems ("UCS") and dimension styles
@@ -236,6 +243,9 @@ struct KeptDrawing
     std::unordered_map<AcDbObjectId, std::pair<unsigned long long, unsigned long long>> blockEnds;
     std::unordered_map<AcDbObjectId, unsigned long long> seqEnds;
     unsigned long long acadApp = 0;
+    // The size of the drawing's text when it was last read or written: the room the next save
+    // reserves at once.
+    size_t textSize = 0;
 };
 
 KeptDrawing& keptDrawing(AcDbDatabase* db);

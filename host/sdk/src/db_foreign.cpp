@@ -315,6 +315,26 @@ AcDbObject* xdataLinkTarget(const ACHAR* handle)
     return value ? ZDb::lookup(static_cast<Adesk::IntDbId>(value)) : nullptr;
 }
 
+namespace {
+// Not a hexadecimal digit: no asOldId() is spelled with it.
+constexpr wchar_t kKeptLinkMark = L'#';
+} // namespace
+
+std::wstring keptRecordLink(const std::string& fileHandle)
+{
+    return kKeptLinkMark + std::wstring(fileHandle.begin(), fileHandle.end());
+}
+
+std::string keptRecordLinkHandle(const ACHAR* link)
+{
+    if (!link || *link != kKeptLinkMark)
+        return std::string();
+    std::string out;
+    for (const ACHAR* c = link + 1; *c; ++c)
+        out += *c >= 0 && *c < 128 ? static_cast<char>(*c) : '?';
+    return out;
+}
+
 bool isHandleCode(int code)
 {
     return (code >= 320 && code <= 369) || (code >= 390 && code <= 399)

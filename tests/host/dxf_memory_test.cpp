@@ -1,0 +1,133 @@
+// The memory a drawing needs, counted before reading: a file past the limit is refused before
+// its groups take memory, and what opening takes stays within the count.
+#include "dxf_file_fixture.h"
+
+using dxffile::DxfFile;
+
+TEST_F(DxfFile, ADrawingThatWouldTakeMoreThanTheMemoryLimitIsRefusedBeforeReading)
+{
+    // Bare lines, far under the file size limit, enough to pass the memory limit.
+    const unsigned long long records =
+        static_cast<unsigned long long>(zhost::kMaxDxfMemory) / zhost::kDxfBytesPerRecord + 1000;
+    std::string text = "  0\nSECTION\n  2\nENTITIES\n";
+    text.reserve(text.size() + records * 7 + 32);
+    for (unsigned long long i = 0; i < records; ++i)
+        text += "0\nLINE\n";
+    text += "  0\nENDSEC\n  0\nEOF\n";
+    ASSERT_LT(static_cast<long long>(text.size()), zhost::kMaxDxfFileSize / 4);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "many.dxf"));
+    EXPECT_EQ(db, nullptr);
+    EXPECT_NE(error.find("many.dxf: the drawing would need more than 4096 MB of memory to open"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("the limit is 4096 MB"), std::string::npos) << error;
+    // Refused before the groups took memory.
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024) << "KB";
+}
+
+// The count before reading takes a record's code as the reader does, however it is spelled, and
+// a string by its size: a file cannot pass the limit by spelling its codes "00" or by holding its
+// bulk in a few long strings.
+TEST_F(DxfFile, TheMemoryCountedBeforeReadingTakesWhatTheReaderTakes)
+{
+    const std::string records = "0\nSECTION\n2\nENTITIES\n0\nLINE\n0\nENDSEC\n0\nEOF\n";
+    const zhost::DxfMemoryNeed plain = zhost::dxfMemoryNeed(records);
+    EXPECT_EQ(plain.records, 4u);
+    EXPECT_EQ(plain.groups, 6u);
+    EXPECT_EQ(plain.stringBytes, 0u);
+    for (const char* spelled : {"00", " 0", "\t0", "0\t", "0\r", "  000 ", "-0"}) {
+        SCOPED_TRACE(spelled);
+        std::string text = records;
+        text.replace(text.find("0\nLINE"), 1, spelled);
+        const zhost::DxfMemoryNeed need = zhost::dxfMemoryNeed(text);
+        EXPECT_EQ(need.records, 4u);
+        EXPECT_GE(need.bytes, plain.bytes);
+        // The reader takes it as a record too: the line opens.
+        std::string error;
+        std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "spelled.dxf"));
+        ASSERT_NE(db, nullptr) << error;
+    }
+    // Not a record's code: a group of another code, a value.
+    for (const char* other : {"10", "0.5", "O"}) {
+        std::string text = records;
+        text.replace(text.find("0\nLINE"), 1, other);
+        EXPECT_EQ(zhost::dxfMemoryNeed(text).records, 3u) << other;
+    }
+    // A long string counts by its bytes past those a group holds in itself.
+    const std::string text =
+        "0\nSECTION\n2\nENTITIES\n0\nTEXT\n1\n" + std::string(1000, 'A') + "\n0\nENDSEC\n0\nEOF\n";
+    const zhost::DxfMemoryNeed need = zhost::dxfMemoryNeed(text);
+    EXPECT_EQ(need.stringBytes, 1000u - 15u);
+    EXPECT_GE(need.bytes, plain.bytes + 985 * zhost::kDxfBytesPerStringByte);
+    // The groups of a record of many (a hatch of many bulges) count again, a record of few not.
+    for (const unsigned long long vertices : {300ull, 400ull}) {
+        std::string hatch = "0\nSECTION\n2\nENTITIES\n0\nHATCH\n";
+        for (unsigned long long i = 0; i < vertices; ++i)
+            hatch += "10\n1\n20\n2\n42\n1\n";
+        hatch += "0\nENDSEC\n0\nEOF\n";
+        EXPECT_EQ(zhost::dxfMemoryNeed(hatch).groupsOfMany, vertices == 400 ? 1200u : 0u);
+    }
+    // A hatch of a million bulges counts each of its groups at what the reader holds for it
+    // (so one of the size limit, 30 million, is refused: 17 GB).
+    {
+        std::string hatch = "0\nSECTION\n2\nENTITIES\n0\nHATCH\n";
+        for (int i = 0; i < 1000000; ++i)
+            hatch += "10\n1\n20\n2\n42\n1\n";
+        hatch += "0\nENDSEC\n0\nEOF\n";
+        const zhost::DxfMemoryNeed bulges = zhost::dxfMemoryNeed(hatch);
+        EXPECT_EQ(bulges.groupsOfMany, 3000000u);
+        EXPECT_GE(bulges.bytes,
+                  3000000 * (zhost::kDxfBytesPerGroup + zhost::kDxfBytesPerGroupOfMany));
+    }
+    // Ten million bare lines are refused, however their codes are spelled.
+    for (const char* spelled : {"0", "00"}) {
+        std::string many = "0\nSECTION\n2\nENTITIES\n";
+        const std::string line = std::string(spelled) + "\nLINE\n";
+        many.reserve(many.size() + line.size() * 10000000 + 32);
+        for (int i = 0; i < 10000000; ++i)
+            many += line;
+        many += "0\nENDSEC\n0\nEOF\n";
+        EXPECT_GT(zhost::dxfMemoryNeed(many).bytes,
+                  static_cast<unsigned long long>(zhost::kMaxDxfMemory))
+            << spelled;
+    }
+}
+
+// What opening a million bare lines may add to the process: a release build's zenta-host peaks
+// at 445 MB on them, ezdxf at 451 MB (each about 28 MB before reading). Under the sanitizers
+// every allocation carries guard zones: 787 MB there.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DXF_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(DXF_TEST_ADDRESS_SANITIZER)
+constexpr long kBareLinesBoundMb = 900;
+#else
+constexpr long kBareLinesBoundMb = 423;
+#endif
+
+TEST_F(DxfFile, AMillionBareLinesOpenWithinTheirMemoryBound)
+{
+    // Each group is held once while reading: a million records take what their entities need,
+    // not copies of the file's text (which once took 80 times the file's size).
+    std::string text = "  0\nSECTION\n  2\nENTITIES\n";
+    for (int i = 0; i < 1000000; ++i)
+        text += "  0\nLINE\n";
+    text += "  0\nENDSEC\n  0\nEOF\n";
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error, "lines.dxf"));
+    ASSERT_NE(db, nullptr) << error;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const long grownMb = (after.ru_maxrss - before.ru_maxrss) / 1024;
+    std::printf("1,000,000 lines: %ld MB\n", grownMb);
+    EXPECT_LT(grownMb, kBareLinesBoundMb);
+}
