@@ -153,18 +153,25 @@ TEST_F(InteractiveView, EveryViewChangeShowsTheDrawingAnew)
     EXPECT_EQ(unplannedPrompts, 0);
 }
 
-TEST_F(InteractiveView, RegenallRedrawsWhatChangedOutsideACommand)
+TEST_F(InteractiveView, WhatChangedOutsideACommandIsShownOnceTheHostIsIdle)
 {
     const QPointF middle = view()->toView(QPointF(50, 40));
     QImage shot = view()->grab().toImage();
     EXPECT_FALSE(colorNear(shot, middle, QColor(0, 0, 0), 1));
-    // A window of the plug-in changes the drawing and asks for a regeneration.
+    // A window of the plug-in changes the drawing: no command, no prompt, no regeneration.
+    const long before = view()->renders();
     append(line(40, 40, 60, 40));
-    shot = view()->grab().toImage();
-    EXPECT_FALSE(colorNear(shot, middle, QColor(0, 0, 0), 1)) << "drawn before the regeneration";
+    append(line(40, 42, 60, 42));
+    QApplication::processEvents();
+    EXPECT_EQ(view()->renders() - before, 1) << "one render for both changes";
+    EXPECT_TRUE(colorNear(view()->picture(), middle, QColor(0, 0, 0), 1));
+    expectPictureCurrent("after the window's change");
+    // Idle with nothing changed: no render.
+    QTest::qWait(150);
+    EXPECT_EQ(view()->renders() - before, 1);
+    // A regeneration the window asks for runs when the command line is free.
     AcApDocument* doc = zhost::currentDocument();
     acDocManager->sendStringToExecute(doc, L"REGENALL\n", true, false, false);
-    // The queue runs when the command line is free.
     for (int i = 0; i < 50 && !zhost::queuedStrings().empty(); ++i)
         QTest::qWait(20);
     EXPECT_TRUE(zhost::queuedStrings().empty());

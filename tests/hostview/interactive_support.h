@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -40,6 +41,7 @@
 #include "modalanswer.h"
 #include "pluginprobe.h"
 #include "referencejig.h"
+#include "renderer.h"
 #include "zhost_dxf.h"
 
 extern "C" AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId);
@@ -225,6 +227,7 @@ protected:
 
     void TearDown() override
     {
+        expectPictureCurrent("when the test ends");
         session.reset();
         EXPECT_FALSE(zhost::hasInputProvider());
         zhost::setCommandLineSink(nullptr);
@@ -254,7 +257,31 @@ protected:
         Step step = steps.front();
         steps.pop_front();
         const zhost::InputRequest copy = request;
-        QTimer::singleShot(0, [step, copy] { step(copy); });
+        QTimer::singleShot(0, [this, step, copy] {
+            expectPictureCurrent("at the prompt \""
+                                 + QString::fromStdWString(copy.prompt).trimmed().toStdString()
+                                 + "\"");
+            step(copy);
+        });
+    }
+
+    // Once the host has gone idle the view shows the drawing as it is: its picture equals a
+    // fresh render of the drawing in the same view.
+    void expectPictureCurrent(const std::string& where)
+    {
+        if (!window || !window->isVisible())
+            return;
+        QApplication::processEvents();
+        const QImage& shown = view()->picture();
+        QImage fresh(shown.size(), shown.format());
+        fresh.setDevicePixelRatio(shown.devicePixelRatio());
+        fresh.fill(view()->renderStyle().background);
+        if (AcDbDatabase* db = view()->database()) {
+            QPainter painter(&fresh);
+            DrawingRenderer(db, view()->renderStyle())
+                .paintModelSpace(painter, view()->worldToView());
+        }
+        EXPECT_TRUE(shown == fresh) << "the picture is stale " << where;
     }
 
     // A cursor move in the view without a button.
@@ -322,9 +349,11 @@ protected:
         return marking;
     }
 
-    static void clickArrows(QWidget* marking)
+    // MarkCables' arrows and numbers, then the picture once the host is idle again.
+    void clickArrows(QWidget* marking)
     {
         QTest::mouseClick(zentatest::namedChild<QPushButton>(marking, "ARR_OK_2"), Qt::LeftButton);
+        expectPictureCurrent("after MarkCables' action");
     }
 
     int appId = 0;
