@@ -51,6 +51,7 @@ TEST_F(InteractiveView, HostWindowPlacementFitsEveryScreenOfAtLeast1024x700)
 TEST_F(InteractivePlugin, PluginWindowsOpenInsideTheScreenAndComeBackWhereTheyWereMoved)
 {
     const QRect area = window->screen()->availableGeometry();
+    const bool served = area.width() >= 1024 && area.height() >= 700;
     for (const char* command : {"QORM", "CreatePanel", "MarkCables"}) {
         session->runLine(QString::fromLatin1(command));
         QWidget* opened = QApplication::activeWindow();
@@ -59,12 +60,12 @@ TEST_F(InteractivePlugin, PluginWindowsOpenInsideTheScreenAndComeBackWhereTheyWe
                 opened = w;
         ASSERT_NE(opened, nullptr) << command;
         const QRect frame = opened->frameGeometry();
-        // Across and down: inside the area, or where a window is larger than the area (this
-        // screen is small), from its start, so the title bar stays in reach.
-        const auto inside = [](int start, int length, int areaStart, int areaLength) {
+        // Across and down: inside the area; only on a screen smaller than the least one served
+        // may a larger window start at the area's start, its title bar in reach.
+        const auto inside = [served](int start, int length, int areaStart, int areaLength) {
             return length <= areaLength
                        ? start >= areaStart && start + length <= areaStart + areaLength
-                       : start == areaStart;
+                       : !served && start == areaStart;
         };
         EXPECT_TRUE(inside(frame.x(), frame.width(), area.x(), area.width())
                     && inside(frame.y(), frame.height(), area.y(), area.height()))
@@ -98,6 +99,7 @@ TEST_F(InteractivePlugin, PluginWindowsOpenInsideTheScreenAndComeBackWhereTheyWe
 TEST_F(InteractivePlugin, PluginWindowsOpenInsideTheScreenWhereverTheHostStands)
 {
     const QRect area = window->screen()->availableGeometry();
+    const bool served = area.width() >= 1024 && area.height() >= 700;
     struct Place
     {
         const char* what;
@@ -111,11 +113,11 @@ TEST_F(InteractivePlugin, PluginWindowsOpenInsideTheScreenWhereverTheHostStands)
         {"above and left", QPoint(-host.width() / 2, -host.height() / 2)},
         {"right", QPoint(area.width() - host.width() / 4, 0)},
     };
-    // Across and down: inside the area, or where a window is larger than the area, from its
-    // start, so the title bar stays in reach.
-    const auto inside = [](int start, int length, int areaStart, int areaLength) {
+    // Across and down: inside the area; only on a screen smaller than the least one served may
+    // a larger window start at the area's start, its title bar in reach.
+    const auto inside = [served](int start, int length, int areaStart, int areaLength) {
         return length <= areaLength ? start >= areaStart && start + length <= areaStart + areaLength
-                                    : start == areaStart;
+                                    : !served && start == areaStart;
     };
     for (const Place& place : places)
         for (const char* command : {"QORM", "CreatePanel", "MarkCables"}) {
@@ -145,7 +147,8 @@ TEST(InteractiveScreens, WindowsFitScreensOfAtLeast1024x700)
     const char* const placeTests =
         "InteractiveView.HostWindowOpensInsideTheAvailableScreenArea:"
         "InteractivePlugin.PluginWindowsOpenInsideTheScreenWhereverTheHostStands:"
-        "InteractivePlugin.PluginWindowsOpenInsideTheScreenAndComeBackWhereTheyWereMoved";
+        "InteractivePlugin.PluginWindowsOpenInsideTheScreenAndComeBackWhereTheyWereMoved:"
+        "InteractivePlugin.EveryPluginWindowStaysAboveTheHostAndFitsTheScreen";
     for (const QSize screen : {QSize(1024, 700), QSize(1366, 768)}) {
         const QString what = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
         const QString config = QDir::temp().filePath(QStringLiteral("screen-%1.json").arg(what));
@@ -169,11 +172,64 @@ TEST(InteractiveScreens, WindowsFitScreensOfAtLeast1024x700)
         ASSERT_TRUE(child.waitForFinished(240000)) << what.toStdString();
         const QString out = QString::fromLocal8Bit(child.readAll());
         EXPECT_EQ(child.exitCode(), 0) << what.toStdString() << "\n" << out.toStdString();
-        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 3 tests.")))
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 4 tests.")))
             << what.toStdString() << "\n"
             << out.toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral("Available area ") + what))
             << what.toStdString() << "\n"
             << out.toStdString();
     }
+}
+
+// Every window a command of the plug-in opens: above the host (transient for it, or for a
+// window that is) and wholly inside the available area, with room for its least size and a
+// window manager's frame.
+TEST_F(InteractivePlugin, EveryPluginWindowStaysAboveTheHostAndFitsTheScreen)
+{
+    const QRect area = window->screen()->availableGeometry();
+    // The default offscreen screen (800x800) is narrower than the least screen served.
+    const bool served = area.width() >= 1024 && area.height() >= 700;
+    session->runLine(QStringLiteral("save ") + tempDir() + QStringLiteral("/windows.dxf"));
+    const auto aboveHost = [this](QWidget* w) {
+        for (QWindow* up = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr; up;
+             up = up->transientParent())
+            if (up == window->windowHandle())
+                return true;
+        return false;
+    };
+    const auto check = [&](QWidget* opened, const std::string& what) {
+        EXPECT_TRUE(aboveHost(opened)) << what << " may fall behind the host";
+        if (!served)
+            return;
+        const QRect frame = opened->frameGeometry();
+        EXPECT_TRUE(area.contains(frame))
+            << what << ": " << frame.width() << "x" << frame.height() << " at " << frame.x() << ","
+            << frame.y() << " in " << area.width() << "x" << area.height();
+        const QSize least =
+            opened->minimumSizeHint().expandedTo(opened->minimumSize()) + QSize(16, 40);
+        EXPECT_TRUE(least.width() <= area.width() && least.height() <= area.height())
+            << what << " needs at least " << least.width() << "x" << least.height() << " in "
+            << area.width() << "x" << area.height();
+    };
+    for (const char* command :
+         {"QORM", "CreatePanel", "MarkCables", "DrawRack", "FillRack", "EquipmentAssignments",
+          "ZentaSettings", "ZENTABlocksAlign", "SchemesManager"}) {
+        window->activateWindow();
+        QApplication::processEvents();
+        session->runLine(QString::fromLatin1(command));
+        QWidget* opened = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != window.get() && w->isVisible()
+                && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+                opened = w;
+        ASSERT_NE(opened, nullptr) << command;
+        check(opened, command);
+        opened->close();
+        QApplication::processEvents();
+    }
+    // A window shown with no parent at all, as the plug-in's are when no window is active.
+    QWidget orphan;
+    orphan.resize(300, 200);
+    orphan.show();
+    check(&orphan, "a window without a parent");
 }

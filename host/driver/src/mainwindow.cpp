@@ -15,6 +15,7 @@
 #include <QTextCursor>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -190,6 +191,23 @@ void HostMainWindow::enableInteractive()
     setMinimumSize(kInteractiveMinimum);
     resize(kInteractiveSize);
     m_input->setFocus();
+    // Every other window shown from now on stays above this one.
+    qApp->installEventFilter(this);
+}
+
+void HostMainWindow::keepAbove(QWidget* other)
+{
+    if (!other || other == this || !other->isWindow() || !other->windowHandle())
+        return;
+    // Menus, tool tips and the like are Qt's own business.
+    const Qt::WindowType type = other->windowType();
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool)
+        return;
+    QWindow* handle = other->windowHandle();
+    // One the plug-in parented to another of its windows already stands above that one.
+    if (handle->transientParent() || !windowHandle())
+        return;
+    handle->setTransientParent(windowHandle());
 }
 
 QRect HostMainWindow::placement(const QRect& area, const QSize& frame)
@@ -231,6 +249,9 @@ void HostMainWindow::setCloseHandler(std::function<bool()> handler)
 
 bool HostMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // Sent before the window is mapped, so the window manager learns it at once.
+    if (event->type() == QEvent::Show && watched->isWidgetType())
+        keepAbove(static_cast<QWidget*>(watched));
     if ((watched == m_commandLine || watched == m_view) && m_input
         && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -71,6 +71,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A window shown with no transient parent (the plug-in's, made while no window of the host
+    // was active, or with no parent at all) is made transient for this one, as the host's
+    // palettes and dialogs are: a click on the host never hides it behind the host.
+    void keepAbove(QWidget* other);
+
     QPlainTextEdit* m_commandLine = nullptr;
     DrawingView* m_view = nullptr;
     CommandInput* m_input = nullptr;
