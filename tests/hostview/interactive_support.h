@@ -170,6 +170,16 @@ inline void typeAsAPerson(const QString& text)
     }
 }
 
+// Types the lines as a person does, each ended with Enter.
+inline void typeLinesAsAPerson(std::initializer_list<const char*> lines)
+{
+    for (const char* line : lines) {
+        typeAsAPerson(QString::fromLatin1(line));
+        ASSERT_NE(focused(), nullptr);
+        QTest::keyClick(focused(), Qt::Key_Return);
+    }
+}
+
 // The centres of model space's circles ("x,y"), in model-space order.
 inline std::vector<std::string> circleCentres()
 {

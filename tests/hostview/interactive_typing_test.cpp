@@ -1,6 +1,7 @@
 // Prompts answered and commands run from the keyboard: the command line, lines typed ahead
 // and keys typed while another widget has the focus.
 #include "interactive_support.h"
+#include "watchdog.h"
 
 TEST_F(InteractiveView, TypedPointEnterAndEscape)
 {
@@ -198,4 +199,44 @@ TEST_F(InteractiveView, EditingKeysAfterAClickInTheViewReachTheCommandLine)
                 << c.what << " from " << from->objectName().toStdString();
         }
     }
+}
+
+// A command that opens a window, then the next lines typed at once: the window takes the focus
+// when it shows, but what was typed reaches the command line until the person acts in the
+// window (a click there).
+TEST_F(InteractivePlugin, LinesTypedAheadOfAnOpeningWindowReachTheCommandLine)
+{
+    // Keys lost to the window leave a prompt waiting for ever.
+    const zentatest::Watchdog watchdog(std::chrono::seconds(60), "lines typed ahead of a window");
+    session->runLine(QStringLiteral("save ") + tempDir() + QStringLiteral("/typed.dxf"));
+    for (const char* command : {"DrawRack", "SchemesManager", "QORM"}) {
+        zhost::newDocument();
+        session->runLine(QStringLiteral("save ") + tempDir() + QStringLiteral("/typed.dxf"));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        input()->setFocus();
+        typeLinesAsAPerson({command});
+        QWidget* opened = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != window.get() && w->isVisible() && w->windowType() == Qt::Window)
+                opened = w;
+        ASSERT_NE(opened, nullptr) << command;
+        then([](const zhost::InputRequest&) { typeLinesAsAPerson({"0,0", "10,10", "20,0", ""}); });
+        typeLinesAsAPerson({"PLINE"});
+        const std::vector<zentatest::PolylineLook> drawn = zentatest::polylines(workingDb());
+        ASSERT_EQ(drawn.size(), 1u) << command << "\n" << zhost::transcript();
+        EXPECT_EQ(drawn[0].points(), (std::vector<std::string>{"0,0", "10,10", "20,0"})) << command;
+        // A click in the window: keys go to the window again.
+        QLineEdit* field = opened->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr) << command;
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->setFocus();
+        const QString before = field->text();
+        QTest::keyClicks(field, QStringLiteral("7"));
+        EXPECT_NE(field->text(), before) << command;
+        EXPECT_TRUE(input()->text().isEmpty()) << command;
+        opened->close();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(unplannedPrompts, 0);
 }

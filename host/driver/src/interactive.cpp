@@ -32,6 +32,17 @@ bool isBarePoint(const QString& text)
     return true;
 }
 
+// The windows shown besides the host's own, modal ones left out.
+QWidgetList shownWindows(const QWidget& host)
+{
+    QWidgetList shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &host && w->isVisible() && !w->isModal()
+            && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            shown.append(w);
+    return shown;
+}
+
 InteractiveSession* g_session = nullptr;
 
 void sessionActivity()
@@ -366,6 +377,7 @@ void InteractiveSession::startLine(const QString& line)
     const QString argument = text.section(QLatin1Char(' '), 1).trimmed();
     m_running = true;
     zhost::clearInput();
+    const QWidgetList before = shownWindows(m_window);
     if (const zhost::HostAction* action = zhost::findHostAction(verb.toStdString())) {
         zhost::writeCommandLine("Command: " + text.toStdString() + "\n");
         if (verb == QLatin1String("open") && !argument.isEmpty() && !settleChanges()) {
@@ -387,6 +399,9 @@ void InteractiveSession::startLine(const QString& line)
     // Answers the command did not read are not kept for the next one.
     zhost::clearInput();
     m_running = false;
+    for (QWidget* opened : shownWindows(m_window))
+        if (!before.contains(opened))
+            m_window.holdKeysFrom(opened);
     afterCommand();
 }
 
