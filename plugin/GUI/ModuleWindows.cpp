@@ -2,8 +2,12 @@
 
 #include <QGuiApplication>
 #include <QList>
+#include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -19,6 +23,10 @@ QList<QPointer<QWidget>>& trackedWindows()
 // Room for the title bar and borders the window manager adds around a window not yet shown.
 constexpr int kFrameWidth = 16;
 constexpr int kFrameHeight = 40;
+
+// The least size of a form in a scroll area: a fraction of the smallest screen it must fit.
+constexpr int kLeastWidth = 480;
+constexpr int kLeastHeight = 360;
 
 void forgetDeleted()
 {
@@ -79,4 +87,23 @@ void ModuleWindows::placeOnScreen(QWidget* window)
     at.setY(
         std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
     window->move(at);
+}
+
+void ModuleWindows::scrollWhenSmaller(QMainWindow* window)
+{
+    if (window == nullptr || window->centralWidget() == nullptr)
+        return;
+    const QSize full = window->size();
+    QWidget* content = window->takeCentralWidget();
+    content->setMinimumSize(full);
+    auto* scroll = new QScrollArea(window);
+    scroll->setObjectName(QStringLiteral("formScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    window->setCentralWidget(scroll);
+    // Room for both scroll bars, so the whole form can show without them.
+    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    window->setMinimumSize(full.boundedTo(QSize(kLeastWidth, kLeastHeight)));
+    window->setMaximumSize(full + QSize(bar, bar));
+    window->resize(full);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class QMainWindow;
 class QWidget;
 
 // The windows and dialogs this module opened and that may still be alive. Their code goes
@@ -21,4 +22,9 @@ public:
     // parent's), over its parent where there is room, so no part opens below the screen's
     // edge or under a panel.
     static void placeOnScreen(QWidget* window);
+
+    // For a form laid out at one fixed size: its central widget keeps that size inside a
+    // scroll area, and the window may be made smaller (a small screen), down to a size any
+    // screen of at least 1024x700 holds, every control then reached by scrolling.
+    static void scrollWhenSmaller(QMainWindow* window);
 };

@@ -1,4 +1,6 @@
 #include "GUI/Panels.h"
+
+#include "GUI/ModuleWindows.h"
 #include "ui_Panels.h"
 
 #include "Classes/Attributes/TextNumbers.h"
@@ -33,6 +35,7 @@ const double kMinimumPanelWidth = 14;
 Panels::Panels(QWidget* parent) : QMainWindow(parent), ui(new Ui_Panels)
 {
     ui->setupUi(this);
+    ModuleWindows::scrollWhenSmaller(this);
 
     ZentaThemes::ApplyTheme(appSettingsPanels.theme());
 

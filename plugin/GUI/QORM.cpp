@@ -1,4 +1,6 @@
 #include "GUI/QORM.h"
+
+#include "GUI/ModuleWindows.h"
 #include "ui_QORM.h"
 
 #include "Classes/Attributes/TextNumbers.h"
@@ -43,6 +45,7 @@ const double kMinSpaceHeight = 4;
 QORM::QORM(QWidget* parent) : QMainWindow(parent), ui(new Ui_QORM)
 {
     ui->setupUi(this);
+    ModuleWindows::scrollWhenSmaller(this);
 
     ZentaThemes::ApplyTheme(appSettings.theme());
 

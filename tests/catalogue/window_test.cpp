@@ -26,6 +26,8 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -191,8 +193,26 @@ TEST_F(Window, FormMatchesTheLayout)
     EXPECT_EQ(window->objectName(), "QORM");
     EXPECT_EQ(window->windowTitle(), "QORM");
     EXPECT_EQ(window->size(), QSize(818, 809));
-    EXPECT_EQ(window->minimumSize(), QSize(818, 809));
-    EXPECT_EQ(window->maximumSize(), QSize(818, 809));
+    // The form keeps its fixed size in a scroll area; the window may be made smaller (a
+    // 1024x700 screen holds no 809 pixels high) and no larger than the form and its bars.
+    EXPECT_EQ(child<QWidget>("centralwidget")->minimumSize(), QSize(818, 809));
+    EXPECT_LE(window->minimumWidth(), 480);
+    EXPECT_LE(window->minimumHeight(), 360);
+    EXPECT_GT(window->maximumWidth(), 818);
+    EXPECT_LT(window->maximumWidth(), 818 + 40);
+    EXPECT_GT(window->maximumHeight(), 809);
+    EXPECT_LT(window->maximumHeight(), 809 + 40);
+    // Made as small as a 1024x700 screen leaves, the bottom row is reached by scrolling.
+    window->resize(818, 640);
+    window->show();
+    auto* scroll = child<QScrollArea>("formScrollArea");
+    for (const char* name : {"ChangeFiltersBtn", "ChangeConnectorsBtn", "CheckUpdatesBtn"}) {
+        auto* button = child<QPushButton>(name);
+        scroll->ensureWidgetVisible(button, 0, 0);
+        const QRect shown(button->mapTo(scroll->viewport(), QPoint()), button->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << name;
+    }
+    window->hide();
 
     auto* tabs = child<QTabWidget>("tabWidget");
     EXPECT_EQ(tabs->geometry(), QRect(0, 0, 821, 811));

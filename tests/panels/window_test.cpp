@@ -39,8 +39,11 @@ TEST_F(PanelsWindow, FormHasTheFixedLayout)
     open();
     EXPECT_EQ(window()->objectName(), "Panels");
     EXPECT_EQ(window()->windowTitle(), "ZENTA. Panels");
-    EXPECT_EQ(window()->minimumSize(), QSize(530, 735));
-    EXPECT_EQ(window()->maximumSize(), QSize(530, 735));
+    // The form keeps its fixed size in a scroll area; the window may be made smaller (a
+    // 1024x700 screen holds no 735 pixels high).
+    EXPECT_EQ(window()->findChild<QWidget*>("centralwidget")->minimumSize(), QSize(530, 735));
+    EXPECT_LE(window()->minimumHeight(), 360);
+    EXPECT_LT(window()->maximumHeight(), 735 + 40);
     EXPECT_EQ(window()->menuWidget(), nullptr);
     EXPECT_EQ(window()->findChild<QStatusBar*>(), nullptr);
 

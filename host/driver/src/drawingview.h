@@ -62,10 +62,12 @@ public:
     // Draws the drawing anew when it changed since it was last drawn. Between refreshes the
     // view shows the drawing as it was last drawn, and the prompt's graphics (the rubber band,
     // the snap marker, the line given so far, a dragged block) are drawn over that picture, so
-    // a prompt, a cursor move or a drag sample costs no render; the session refreshes after
-    // every command (REGENALL included) and at every prompt. Zoom and pan render at the next
-    // paint, once for all the changes made before it.
+    // a prompt, a cursor move or a drag sample costs no render; the session refreshes whenever
+    // it goes idle after the drawing changed. Zoom and pan render at the next paint, once for
+    // all the changes made before it.
     void refresh();
+    // Model space as the last paint showed it, under the prompt's graphics.
+    const QImage& picture() const { return m_cache; }
     // How many times the drawing was rendered (the tests count them).
     long renders() const { return m_renders; }
     // Half the pick box's side in drawing units (a few pixels at the current zoom).

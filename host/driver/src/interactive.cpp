@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include "drawingview.h"
 #include "mainwindow.h"
@@ -31,6 +32,25 @@ bool isBarePoint(const QString& text)
     return true;
 }
 
+// The windows shown besides the host's own, modal ones left out.
+QWidgetList shownWindows(const QWidget& host)
+{
+    QWidgetList shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &host && w->isVisible() && !w->isModal()
+            && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            shown.append(w);
+    return shown;
+}
+
+InteractiveSession* g_session = nullptr;
+
+void sessionActivity()
+{
+    if (g_session)
+        g_session->wake();
+}
+
 } // namespace
 
 InteractiveSession::InteractiveSession(HostMainWindow& window) : m_window(window)
@@ -50,16 +70,9 @@ InteractiveSession::InteractiveSession(HostMainWindow& window) : m_window(window
         "Answer prompts by clicking in the drawing or typing (x,y, Enter, Escape). "
         "Clicks snap to end points (F3 switches snapping).\n"));
 
-    // Strings a window sends to the command line run when the command line is free.
-    m_queueTimer.setInterval(100);
-    QObject::connect(&m_queueTimer, &QTimer::timeout, [this] {
-        runQueued();
-        // Lines typed during a window's pick or a modal window run once it is over.
-        takeTyped();
-        // A modeless window of the plug-in may have changed the drawing.
-        updateTitle();
-    });
-    m_queueTimer.start();
+    // No polling: a change to the drawing or a string sent to execute wakes the session.
+    g_session = this;
+    zhost::setActivityListener(&sessionActivity);
 
     zhost::setInputProvider([this](const zhost::InputRequest& request) { provide(request); });
 }
@@ -67,7 +80,8 @@ InteractiveSession::InteractiveSession(HostMainWindow& window) : m_window(window
 InteractiveSession::~InteractiveSession()
 {
     zhost::setInputProvider(nullptr);
-    m_queueTimer.stop();
+    zhost::setActivityListener(nullptr);
+    g_session = nullptr;
     m_window.setCloseHandler(nullptr);
     QObject::disconnect(m_window.snapAction(), &QAction::toggled, m_window.drawingView(), nullptr);
     m_window.commandInput()->setEscapeHandler(nullptr);
@@ -107,6 +121,35 @@ void InteractiveSession::provide(const zhost::InputRequest& request)
     m_waiting = false;
     m_window.drawingView()->clearRequest();
     m_window.setPrompt(QString());
+    // What the prompt held back (the title, lines typed meanwhile) is taken up when idle.
+    wake();
+}
+
+void InteractiveSession::wake()
+{
+    if (m_wakePosted.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this] {
+            m_wakePosted = false;
+            idle();
+        },
+        Qt::QueuedConnection);
+}
+
+void InteractiveSession::idle()
+{
+    // Strings a window sends to the command line run when the command line is free.
+    runQueued();
+    // Lines typed during a window's pick or a modal window run once it is over.
+    takeTyped();
+    // A modeless window of the plug-in may have changed the drawing.
+    updateTitle();
+    m_window.drawingView()->refresh();
+    // A modal window holds the title and the queue back; nothing else tells when it has gone.
+    if (QApplication::activeModalWidget() && !m_closing)
+        QTimer::singleShot(100, &m_context, [this] { wake(); });
 }
 
 bool InteractiveSession::closing()
@@ -123,9 +166,9 @@ bool InteractiveSession::closing()
         m_typedAhead.clear();
         if (m_loop)
             m_loop->quit();
-        // A window's operation ends when its slot returns, not in a command of ours (the timer
-        // belongs to the session, so nothing fires after it).
-        QTimer::singleShot(0, &m_queueTimer, [this] { closeWhenIdle(); });
+        // A window's operation ends when its slot returns, not in a command of ours (the
+        // context belongs to the session, so nothing fires after it).
+        QTimer::singleShot(0, &m_context, [this] { closeWhenIdle(); });
         return false;
     }
     if (!settleChanges())
@@ -140,7 +183,7 @@ void InteractiveSession::closeWhenIdle()
     if (!m_closeAfterCommand)
         return;
     if (m_running || m_waiting || QApplication::activeModalWidget()) {
-        QTimer::singleShot(50, &m_queueTimer, [this] { closeWhenIdle(); });
+        QTimer::singleShot(50, &m_context, [this] { closeWhenIdle(); });
         return;
     }
     m_closeAfterCommand = false;
@@ -334,6 +377,7 @@ void InteractiveSession::startLine(const QString& line)
     const QString argument = text.section(QLatin1Char(' '), 1).trimmed();
     m_running = true;
     zhost::clearInput();
+    const QWidgetList before = shownWindows(m_window);
     if (const zhost::HostAction* action = zhost::findHostAction(verb.toStdString())) {
         zhost::writeCommandLine("Command: " + text.toStdString() + "\n");
         if (verb == QLatin1String("open") && !argument.isEmpty() && !settleChanges()) {
@@ -355,6 +399,9 @@ void InteractiveSession::startLine(const QString& line)
     // Answers the command did not read are not kept for the next one.
     zhost::clearInput();
     m_running = false;
+    for (QWidget* opened : shownWindows(m_window))
+        if (!before.contains(opened))
+            m_window.holdKeysFrom(opened);
     afterCommand();
 }
 

@@ -4,8 +4,9 @@
 // acedSSGet or the jig's drag until an answer line arrives.
 #pragma once
 
+#include <QObject>
 #include <QString>
-#include <QTimer>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <string>
@@ -45,6 +46,9 @@ public:
     // Called once when the window has closed for good (the program then quits).
     void setEndHandler(std::function<void()> handler);
     bool hasEnded() const { return m_ended; }
+    // Something changed (the drawing, the queue of strings to execute): idle() runs when the
+    // event loop next gets to it, once for all the changes made before.
+    void wake();
 
 private:
     // A line typed or Escape pressed on the command line, kept until its turn.
@@ -66,6 +70,9 @@ private:
     void fromView(const std::string& line);
     void afterCommand();
     void runQueued();
+    // The host is between operations: queued strings and lines typed ahead run, the title and
+    // the picture follow the drawing.
+    void idle();
     // The window's close: whatever waits for input is cancelled first and the close comes
     // again once it has ended; then unsaved changes are settled.
     bool closing();
@@ -85,7 +92,8 @@ private:
     QEventLoop* m_loop = nullptr;
     QString m_lastCommand;
     AcApDocument* m_document = nullptr;
-    QTimer m_queueTimer;
+    QObject m_context; // what the session posts to itself goes with it
+    std::atomic<bool> m_wakePosted{false};
     std::deque<Typed> m_typedAhead;
     bool m_takingTyped = false; // a loop of takeTyped runs the lines one after the other
     std::function<void(const zhost::InputRequest&)> m_hook;

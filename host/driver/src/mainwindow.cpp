@@ -15,6 +15,7 @@
 #include <QTextCursor>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -190,6 +191,23 @@ void HostMainWindow::enableInteractive()
     setMinimumSize(kInteractiveMinimum);
     resize(kInteractiveSize);
     m_input->setFocus();
+    // Every other window shown from now on stays above this one.
+    qApp->installEventFilter(this);
+}
+
+void HostMainWindow::keepAbove(QWidget* other)
+{
+    if (!other || other == this || !other->isWindow() || !other->windowHandle())
+        return;
+    // Menus, tool tips and the like are Qt's own business.
+    const Qt::WindowType type = other->windowType();
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool)
+        return;
+    QWindow* handle = other->windowHandle();
+    // One the plug-in parented to another of its windows already stands above that one.
+    if (handle->transientParent() || !windowHandle())
+        return;
+    handle->setTransientParent(windowHandle());
 }
 
 QRect HostMainWindow::placement(const QRect& area, const QSize& frame)
@@ -229,8 +247,45 @@ void HostMainWindow::setCloseHandler(std::function<bool()> handler)
     m_onClose = std::move(handler);
 }
 
+void HostMainWindow::holdKeysFrom(QWidget* opened)
+{
+    m_keysHeldFrom = opened;
+}
+
 bool HostMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // Sent before the window is mapped, so the window manager learns it at once.
+    if (event->type() == QEvent::Show && watched->isWidgetType())
+        keepAbove(static_cast<QWidget*>(watched));
+    if (m_keysHeldFrom && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == m_keysHeldFrom) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::Hide:
+            if (watched == m_keysHeldFrom || event->type() == QEvent::MouseButtonPress)
+                m_keysHeldFrom = nullptr;
+            break;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (m_input && !QApplication::activeModalWidget()) {
+                if (event->type() == QEvent::KeyPress) {
+                    m_input->setFocus();
+                    // A copy: a key the input line leaves (Enter) must not travel on to the
+                    // window's parents and come here again.
+                    const auto* key = static_cast<QKeyEvent*>(event);
+                    QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text(),
+                                   key->isAutoRepeat(), static_cast<quint16>(key->count()));
+                    QApplication::sendEvent(m_input, &copy);
+                }
+                event->accept();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
     if ((watched == m_commandLine || watched == m_view) && m_input
         && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

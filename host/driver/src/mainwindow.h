@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 
@@ -62,6 +63,11 @@ public:
     // Asked when the window is to close; false keeps it open (the interactive session asks
     // about unsaved changes and cancels a waiting prompt).
     void setCloseHandler(std::function<bool()> handler);
+    // A window a command just opened takes the focus, but keys typed ahead of it are meant for
+    // the command line: they go to the input line until the person clicks in that window (or
+    // it hides). A modal window gets its keys. Null ends the hold.
+    void holdKeysFrom(QWidget* opened);
+    QWidget* keysHeldFrom() const { return m_keysHeldFrom; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -71,6 +77,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A window shown with no transient parent (the plug-in's, made while no window of the host
+    // was active, or with no parent at all) is made transient for this one, as the host's
+    // palettes and dialogs are: a click on the host never hides it behind the host.
+    void keepAbove(QWidget* other);
+
     QPlainTextEdit* m_commandLine = nullptr;
     DrawingView* m_view = nullptr;
     CommandInput* m_input = nullptr;
@@ -79,4 +90,5 @@ private:
     QAction* m_zoomExtents = nullptr;
     QAction* m_snap = nullptr;
     std::function<bool()> m_onClose;
+    QPointer<QWidget> m_keysHeldFrom;
 };

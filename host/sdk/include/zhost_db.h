@@ -44,6 +44,12 @@ unsigned long long changeCount(const AcDbDatabase* db);
 // erased again (a temporary marker) leaves no change behind.
 bool hasChanges(const AcDbDatabase* db);
 void markUnchanged(AcDbDatabase* db);
+// Called after every change to any database (and markUnchanged) and every string sent to execute:
+// the host program's cue to look at the drawing again when it next goes idle. It must be cheap
+// (it runs on every change); null for none.
+void setActivityListener(void (*listener)());
+// Calls the activity listener, when there is one.
+void noteActivity();
 
 // ---- Current space (tests) ------------------------------------------------------------------
 // Makes a block table record of db the current space (e.g. paper space).

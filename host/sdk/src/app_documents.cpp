@@ -203,6 +203,7 @@ Acad::ErrorStatus AcApDocManager::sendStringToExecute(AcApDocument* doc, const A
     if (!ZHostDocuments::isOpen(doc) || !text)
         return Acad::eInvalidInput;
     zhost::detail::queueString(doc, text, activate, echoString);
+    zhost::noteActivity();
     return Acad::eOk;
 }
 

@@ -801,6 +801,7 @@ Acad::ErrorStatus AcDbDatabase::setClayer(AcDbObjectId layerId)
         m_impl->clayer = layerId;
         ++m_impl->changes;
         m_impl->settingsChanged = true;
+        zhost::noteActivity();
     }
     return Acad::eOk;
 }
@@ -814,6 +815,7 @@ Acad::ErrorStatus AcDbDatabase::setTextstyle(AcDbObjectId styleId)
         m_impl->textstyle = styleId;
         ++m_impl->changes;
         m_impl->settingsChanged = true;
+        zhost::noteActivity();
     }
     return Acad::eOk;
 }

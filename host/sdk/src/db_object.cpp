@@ -145,6 +145,7 @@ void ZDb::noteChange(AcDbObject* obj)
 {
     const bool before = lastingChange(obj);
     obj->m_changedAt = ++impl(obj->m_database).changes;
+    zhost::noteActivity();
     if (!before && lastingChange(obj))
         ++impl(obj->m_database).lastingChanges;
 }
@@ -163,6 +164,21 @@ void ZDb::setErased(AcDbObject* obj, bool erased)
 }
 
 namespace zhost {
+
+namespace {
+void (*g_activityListener)() = nullptr;
+}
+
+void setActivityListener(void (*listener)())
+{
+    g_activityListener = listener;
+}
+
+void noteActivity()
+{
+    if (g_activityListener)
+        g_activityListener();
+}
 
 unsigned long long changeCount(const AcDbDatabase* db)
 {
@@ -183,6 +199,7 @@ void markUnchanged(AcDbDatabase* db)
         return;
     ZDb::DbImpl& impl = ZDb::impl(db);
     impl.cleanAt = impl.changes;
+    noteActivity();
     impl.lastingChanges = 0;
     impl.settingsChanged = false;
 }
