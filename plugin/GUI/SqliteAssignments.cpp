@@ -8,10 +8,7 @@
 
 namespace {
 
-using zenta::sqlite::columnQString;
-using zenta::sqlite::columnText;
-using zenta::sqlite::Connection;
-using zenta::sqlite::Statement;
+using namespace zenta::sqlite;
 
 // Creates a missing assignment table and reports whether the examined columns are TEXT; quiet
 // leaves out the lines of the normal outcome (table there or made, columns right).

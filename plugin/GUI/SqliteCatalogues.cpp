@@ -32,13 +32,7 @@ namespace fs = std::filesystem;
 // takes the setting: in a host that started it first, the call is refused and changes nothing.
 [[maybe_unused]] const int memoryStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 
-using zenta::sqlite::ColumnIndexes;
-using zenta::sqlite::columnText;
-using zenta::sqlite::Connection;
-using zenta::sqlite::prepareInTableOrder;
-using zenta::sqlite::readFirst;
-using zenta::sqlite::readRows;
-using zenta::sqlite::Statement;
+using namespace zenta::sqlite;
 
 // The catalogue file of a name, or the empty string for a name that must not be opened.
 std::string catalogueFile(const std::string& name)

@@ -27,12 +27,7 @@ const char* const SqliteMethods::CreateKitsAdditionalTableSql =
 
 namespace {
 
-using zenta::sqlite::ColumnIndexes;
-using zenta::sqlite::columnQString;
-using zenta::sqlite::columnText;
-using zenta::sqlite::Connection;
-using zenta::sqlite::readRows;
-using zenta::sqlite::Statement;
+using namespace zenta::sqlite;
 
 // The first statement of GetAllParameters / GetAllProjectAttributes plus the names and ids.
 AllParametersResult readAllParameters(const QString& path, const std::string& valuesSql,

@@ -17,9 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using zenta::sqlite::columnText;
-using zenta::sqlite::Connection;
-using zenta::sqlite::Statement;
+using namespace zenta::sqlite;
 
 } // namespace
 

@@ -35,6 +35,24 @@ void fill(BatchHandOver<Numbers>& hand, int first, int count, size_t perBatch)
     }
 }
 
+// Takes every batch in order, appending its items to `taken`.
+void takeAll(BatchHandOver<Numbers>& hand, std::vector<int>& taken)
+{
+    while (std::unique_ptr<Numbers> batch = hand.take()) {
+        taken.insert(taken.end(), batch->items.begin(), batch->items.end());
+        hand.spare(std::move(batch));
+    }
+}
+
+// 0, 1, ..., count - 1.
+std::vector<int> firstNumbers(int count)
+{
+    std::vector<int> numbers(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        numbers[static_cast<size_t>(i)] = i;
+    return numbers;
+}
+
 TEST(BatchHandOver, TakesEveryItemOnceInOrder)
 {
     const zentatest::Watchdog watchdog(std::chrono::seconds(60), "the batch hand-over");
@@ -48,18 +66,12 @@ TEST(BatchHandOver, TakesEveryItemOnceInOrder)
                 std::thread::id workedOn;
                 hand.start([&] {
                     workedOn = std::this_thread::get_id();
-                    while (std::unique_ptr<Numbers> batch = hand.take()) {
-                        taken.insert(taken.end(), batch->items.begin(), batch->items.end());
-                        hand.spare(std::move(batch));
-                    }
+                    takeAll(hand, taken);
                 });
                 fill(hand, 0, count, perBatch);
                 hand.end();
                 hand.wait();
-                std::vector<int> expected(static_cast<size_t>(count));
-                for (int i = 0; i < count; ++i)
-                    expected[static_cast<size_t>(i)] = i;
-                EXPECT_EQ(taken, expected);
+                EXPECT_EQ(taken, firstNumbers(count));
                 EXPECT_EQ(workedOn == std::this_thread::get_id(), refused);
             }
         }
@@ -76,10 +88,7 @@ TEST(BatchHandOver, AFillingLeftMidwayNeitherBlocksNorAddsToTheNext)
         std::vector<int> taken;
         const auto work = [&] {
             taken.clear();
-            while (std::unique_ptr<Numbers> batch = hand.take()) {
-                taken.insert(taken.end(), batch->items.begin(), batch->items.end());
-                hand.spare(std::move(batch));
-            }
+            takeAll(hand, taken);
         };
         for (const bool waitFirst : {false, true}) {
             SCOPED_TRACE(waitFirst ? "the work waiting for more" : "batches not yet taken");
@@ -91,12 +100,34 @@ TEST(BatchHandOver, AFillingLeftMidwayNeitherBlocksNorAddsToTheNext)
             fill(hand, 0, 40, 16);
             hand.end();
             hand.wait();
-            std::vector<int> expected;
-            for (int i = 0; i < 40; ++i)
-                expected.push_back(i);
-            EXPECT_EQ(taken, expected);
+            EXPECT_EQ(taken, firstNumbers(40));
         }
     });
+}
+
+// A filling left midway when no thread was to be had, the next one with a thread: the first
+// work never runs, and the next filling is taken whole and once.
+TEST(BatchHandOver, AWorkLeftWithoutAThreadStaysBehind)
+{
+    const zentatest::Watchdog watchdog(std::chrono::seconds(60), "the batch hand-over");
+    BatchHandOver<Numbers> hand;
+    int firstRuns = 0;
+    std::vector<int> dropped;
+    {
+        const zentatest::ThreadsRefused refused;
+        hand.start([&] {
+            ++firstRuns;
+            takeAll(hand, dropped);
+        });
+        fill(hand, 1000, 100, 16);
+    }
+    std::vector<int> taken;
+    hand.start([&] { takeAll(hand, taken); });
+    fill(hand, 0, 40, 16);
+    hand.end();
+    hand.wait();
+    EXPECT_EQ(taken, firstNumbers(40));
+    EXPECT_EQ(firstRuns, 0);
 }
 
 // The work fails while the filler goes on: the failure reaches wait(), and the next start works.

@@ -155,8 +155,19 @@ TEST_F(FastEquipmentList, ManyBuildsHoldNoMoreThanTheFirst)
         setAssignments(line(40.0 * i, 0), {assignment("Cabling", longText, "1")});
     for (int i = 0; i < 2000; ++i)
         device(L"D" + std::to_wstring(i), L"Acme Model " + std::to_wstring(i), {}, 40.0 * i, 100);
-    // Without a thread, what a build read is freed on the building thread.
-    zentatest::withAndWithoutThreads([](bool) {
+    static constexpr long long kAllowance = 4 << 20;
+    // What a build read is freed on a thread of its own, which a loaded machine may keep waiting
+    // after the build returns: it is given some seconds. Without a thread, the building thread
+    // frees it.
+    const auto heldBeyond = [](long long before) {
+        long long beyond = zentatest::heldHeapBytes() - before;
+        for (int wait = 0; wait < 50 && beyond >= kAllowance; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            beyond = zentatest::heldHeapBytes() - before;
+        }
+        return beyond;
+    };
+    zentatest::withAndWithoutThreads([&heldBeyond](bool) {
         const size_t rows = EquipmentListMethods::GetEquipmentListFromDrawing().size();
         const long long held = zentatest::heldHeapBytes();
         for (int build = 0; build < 20; ++build) {
@@ -164,7 +175,7 @@ TEST_F(FastEquipmentList, ManyBuildsHoldNoMoreThanTheFirst)
             EquipmentListMethods::ClearCaches();
             EXPECT_EQ(EquipmentListMethods::GetEquipmentListFromDrawing().size(), rows);
         }
-        EXPECT_LT(zentatest::heldHeapBytes() - held, 4 << 20);
+        EXPECT_LT(heldBeyond(held), kAllowance);
     });
 }
 

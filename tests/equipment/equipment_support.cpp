@@ -132,6 +132,17 @@ std::string rowText(const EquipmentItem& r)
     return fields.join(QLatin1Char('|')).toStdString();
 }
 
+EquipmentItem itemOf(const QString& type, const QString& sysname, const QString& location,
+                     const QString& ip)
+{
+    EquipmentItem item;
+    item.Type = type;
+    item.Sysname = sysname;
+    item.Location = location;
+    item.IP = ip;
+    return item;
+}
+
 std::vector<std::string> rowTexts(const QList<EquipmentItem>& rows)
 {
     std::vector<std::string> texts;

@@ -60,6 +60,11 @@ std::wstring attribute(const AcDbObjectId& id, const std::wstring& tag);
 std::wstring contents(const AcDbObjectId& id);
 bool isErased(const AcDbObjectId& id);
 
+// A list row of this kind and name (with this location and IP), as a table gives it to the
+// write-back.
+EquipmentItem itemOf(const QString& type, const QString& sysname, const QString& location = {},
+                     const QString& ip = {});
+
 // A row as one line of text, for table comparisons:
 // Number|Type|Sysname|Manufacturer|Model|Description|Quantity|Power|Location|IP|W|H|D|inRack
 std::string rowText(const EquipmentItem& row);

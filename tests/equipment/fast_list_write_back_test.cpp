@@ -21,17 +21,6 @@ using namespace fastlist;
 
 namespace {
 
-EquipmentItem itemOf(const QString& type, const QString& sysname, const QString& location = {},
-                     const QString& ip = {})
-{
-    EquipmentItem item;
-    item.Type = type;
-    item.Sysname = sysname;
-    item.Location = location;
-    item.IP = ip;
-    return item;
-}
-
 // The write-back operations (one walk each) leave a generated drawing exactly as the reference
 // operations do, whatever the kinds and names they meet.
 TEST_F(FastEquipmentList, WriteBackLeavesTheDrawingAsTheReferenceDoes)

@@ -15,17 +15,6 @@ using namespace eqdraw;
 
 namespace {
 
-EquipmentItem item(const QString& type, const QString& sysname, const QString& location = {},
-                   const QString& ip = {})
-{
-    EquipmentItem row;
-    row.Type = type;
-    row.Sysname = sysname;
-    row.Location = location;
-    row.IP = ip;
-    return row;
-}
-
 // The drawing every write-back case starts from, objects by name.
 std::map<std::string, AcDbObjectId> buildDrawing()
 {
@@ -120,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteBackTest,
                                                          [](auto&) {
                                                              EquipmentListMethods::
                                                                  UpdateEquipmentItem(
-                                                                     item("Device", "CAM1",
-                                                                          "Studio", "10.1.1.1"),
+                                                                     itemOf("Device", "CAM1",
+                                                                            "Studio", "10.1.1.1"),
                                                                      "CAM2");
                                                          },
                                                          {{"cam1", L"SYSNAME", L"CAM2"},
@@ -144,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteBackTest,
                                                "KeptNameWritesOnlyLocationAndIp",
                                                [](auto&) {
                                                    EquipmentListMethods::UpdateEquipmentItem(
-                                                       item("Device", "CAM1", "Studio", "10.1.1.1"),
+                                                       itemOf("Device", "CAM1", "Studio",
+                                                              "10.1.1.1"),
                                                        "zenta_sysname_not_changed");
                                                },
                                                with({{"cam1", L"SYSNAME", L"CAM1"},
@@ -157,9 +147,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteBackTest,
                                                "RenameRackMovesItsViewsAndTheLocationsInIt",
                                                [](auto&) {
                                                    EquipmentListMethods::UpdateEquipmentItem(
-                                                       item("Rack", "R1"), "R2");
+                                                       itemOf("Rack", "R1"), "R2");
                                                    EquipmentListMethods::UpdateLocationInItems(
-                                                       item("Rack", "R1"), "R2", "R1");
+                                                       itemOf("Rack", "R1"), "R2", "R1");
                                                },
                                                with({{"front", L"RACKNAME", L"R2"},
                                                      {"rear", L"RACKNAME", L"R2"},
@@ -181,11 +171,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteBackTest,
                                                "RenamePatchPanelAndTerminationPanel",
                                                [](auto&) {
                                                    EquipmentListMethods::UpdateEquipmentItem(
-                                                       item("Patch Panel", "PP1", "Room 9",
-                                                            "1.1.1.1"),
+                                                       itemOf("Patch Panel", "PP1", "Room 9",
+                                                              "1.1.1.1"),
                                                        "PP2");
                                                    EquipmentListMethods::UpdateEquipmentItem(
-                                                       item("Termination Panel", "TP1", "Room 8"),
+                                                       itemOf("Termination Panel", "TP1", "Room 8"),
                                                        "TP2");
                                                },
                                                {{"pp", L"PATCHNAME", L"PP2"},
@@ -202,9 +192,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteBackTest,
                                                    moveToLayer(o["cam1"], L"Locked");
                                                    setLayerLocked(L"Locked", true);
                                                    EquipmentListMethods::UpdateEquipmentItem(
-                                                       item("Device", "CAM1", "Studio"), "CAM2");
+                                                       itemOf("Device", "CAM1", "Studio"), "CAM2");
                                                    EquipmentListMethods::RemoveEquipmentItem(
-                                                       item("Device", "CAM2"), false, nullptr);
+                                                       itemOf("Device", "CAM2"), false, nullptr);
                                                    setLayerLocked(L"Locked", false);
                                                },
                                                {{"cam1", L"SYSNAME", L"CAM1"},
@@ -221,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteBackTest,
                                                    moveToLayer(o["cam1"], L"Locked");
                                                    setLayerLocked(L"Locked", true);
                                                    EquipmentListMethods::UpdateEquipmentItem(
-                                                       item("Device", "CAM1", "Studio"),
+                                                       itemOf("Device", "CAM1", "Studio"),
                                                        "zenta_sysname_not_changed");
                                                    setLayerLocked(L"Locked", false);
                                                },
@@ -231,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteBackTest,
                                                "RemoveOnlyInRackErasesTheRackCopies",
                                                [](auto&) {
                                                    EquipmentListMethods::RemoveEquipmentItem(
-                                                       item("Device", "CAM1"), true, nullptr);
+                                                       itemOf("Device", "CAM1"), true, nullptr);
                                                },
                                                {{"cam1", L"ERASED", L"no"},
                                                 {"cam1Rack", L"ERASED", L"yes"},
@@ -240,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteBackTest,
                                                "RemoveErasesEveryBlockOfTheItem",
                                                [](auto&) {
                                                    EquipmentListMethods::RemoveEquipmentItem(
-                                                       item("Device", "CAM1"), false, nullptr);
+                                                       itemOf("Device", "CAM1"), false, nullptr);
                                                },
                                                {{"cam1", L"ERASED", L"yes"},
                                                 {"cam1Rack", L"ERASED", L"yes"},
@@ -251,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteBackTest,
                                                          [](auto&) {
                                                              EquipmentListMethods::
                                                                  RemoveEquipmentItem(
-                                                                     item("Rack", "R1"), false,
+                                                                     itemOf("Rack", "R1"), false,
                                                                      nullptr);
                                                          },
                                                          {{"front", L"ERASED", L"yes"},
@@ -263,18 +253,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteBackTest,
                                                                  zhost::currentDocument();
                                                              zhost::setCurrentDocument(nullptr);
                                                              EquipmentListMethods::
-                                                                 UpdateEquipmentItem(item("Device",
-                                                                                          "CAM1",
-                                                                                          "Studio"),
-                                                                                     "CAM2");
+                                                                 UpdateEquipmentItem(
+                                                                     itemOf("Device", "CAM1",
+                                                                            "Studio"),
+                                                                     "CAM2");
                                                              EquipmentListMethods::
                                                                  UpdateLocationInItems(
-                                                                     item("Rack", "R1"), "R2",
+                                                                     itemOf("Rack", "R1"), "R2",
                                                                      "R1");
                                                              EquipmentListMethods::
                                                                  RemoveEquipmentItem(
-                                                                     item("Device", "CAM1"), false,
-                                                                     nullptr);
+                                                                     itemOf("Device", "CAM1"),
+                                                                     false, nullptr);
                                                              CableListMethods::
                                                                  ReplaceMTextPrefixByVariable(
                                                                      L"CAM1", L"CAM2");
@@ -320,7 +310,7 @@ TEST_F(EquipmentWriteBackTest, RackRenameMovesOnlyTheLeadingRackName)
         EXPECT_EQ(attribute(id, L"LOCATION"), row.expected)
             << QString::fromStdWString(row.from + L" -> " + row.to + L": " + row.location)
                    .toStdString();
-        EquipmentListMethods::RemoveEquipmentItem(item("Device", "D"), false, nullptr);
+        EquipmentListMethods::RemoveEquipmentItem(itemOf("Device", "D"), false, nullptr);
     }
 }
 
@@ -333,7 +323,7 @@ TEST_F(EquipmentWriteBackTest, RenameRunsTheMarkerTextPassOnce)
     device(L"CAM", L"Acme C1", {{L"LOCATION", L"R1, Unit 5, REAR"}, {L"RACK", L"R1"}}, 0, 80);
     const AcDbObjectId text = markerText(L"CAM IN3");
     const AcDbObjectId twoLines = markerText(L"CAM\\PIN3");
-    EquipmentListMethods::UpdateEquipmentItem(item("Device", "CAM", "Stage"), "CAM 2");
+    EquipmentListMethods::UpdateEquipmentItem(itemOf("Device", "CAM", "Stage"), "CAM 2");
     EXPECT_EQ(contents(text), L"CAM 2 IN3");
     EXPECT_EQ(contents(twoLines), L"CAM 2\\PIN3");
 }
@@ -350,7 +340,7 @@ TEST_F(EquipmentWriteBackTest, RenameOfBlocksOnALockedLayerLeavesTheMarkerTexts)
     moveToLayer(free, L"Locked");
     moveToLayer(inRack, L"Locked");
     setLayerLocked(L"Locked", true);
-    EquipmentListMethods::UpdateEquipmentItem(item("Device", "CAM1", "Studio"), "CAM2");
+    EquipmentListMethods::UpdateEquipmentItem(itemOf("Device", "CAM1", "Studio"), "CAM2");
     setLayerLocked(L"Locked", false);
     EXPECT_EQ(attribute(free, L"SYSNAME"), L"CAM1");
     EXPECT_EQ(attribute(inRack, L"SYSNAME"), L"CAM1");
@@ -370,7 +360,7 @@ TEST_F(EquipmentWriteBackTest, RemoveRackReadsTheViewAsTheListDoes)
     for (const EquipmentItem& row : EquipmentListMethods::GetEquipmentListFromDrawing())
         listed.push_back(row.Type.toStdString());
     EXPECT_EQ(listed, (std::vector<std::string>{"Rack", "Rack"}));
-    EquipmentListMethods::RemoveEquipmentItem(item("Rack", "R1"), false, nullptr);
+    EquipmentListMethods::RemoveEquipmentItem(itemOf("Rack", "R1"), false, nullptr);
     EXPECT_TRUE(isErased(front));
     EXPECT_FALSE(isErased(oneMark));
     EXPECT_TRUE(isErased(twoMarks));
@@ -380,7 +370,7 @@ TEST_F(EquipmentWriteBackTest, RemoveRackReadsTheViewAsTheListDoes)
 TEST_F(EquipmentWriteBackTest, RenameWithoutMatchingBlockLeavesTexts)
 {
     const AcDbObjectId text = markerText(L"CAM IN3");
-    EquipmentListMethods::UpdateEquipmentItem(item("Device", "CAM", "Stage"), "CAM2");
+    EquipmentListMethods::UpdateEquipmentItem(itemOf("Device", "CAM", "Stage"), "CAM2");
     EXPECT_EQ(contents(text), L"CAM IN3");
 }
 
@@ -404,7 +394,7 @@ TEST_F(UpdateFailureTest, StandardExceptionIsPrintedAndEndsTheUpdate)
         if (++calls == 2)
             throw std::runtime_error("disk full \xC3\xBC");
     });
-    EquipmentListMethods::UpdateEquipmentItem(item("Device", "CAM1", "Studio"),
+    EquipmentListMethods::UpdateEquipmentItem(itemOf("Device", "CAM1", "Studio"),
                                               "zenta_sysname_not_changed");
     EXPECT_EQ(printed(), "\nException in UpdateEquipmentItem: disk full \xC3\xBC");
     EXPECT_EQ(attribute(first, L"LOCATION"), L"Studio");
@@ -417,7 +407,7 @@ TEST_F(UpdateFailureTest, OtherExceptionIsPrintedAsUnknown)
 {
     device(L"CAM1", L"Acme C1", {{L"LOCATION", L"Stage"}});
     EquipmentListMethods::SetUpdateProbeForTesting([](const EquipmentItem&) { throw 42; });
-    EquipmentListMethods::UpdateEquipmentItem(item("Device", "CAM1", "Studio"), "CAM2");
+    EquipmentListMethods::UpdateEquipmentItem(itemOf("Device", "CAM1", "Studio"), "CAM2");
     EXPECT_EQ(printed(), "\nUnknown non-std exception in UpdateEquipmentItem.");
     EXPECT_EQ(zhost::lockDepth(document()), 0);
     EXPECT_EQ(zhost::openObjectCount(), 0);

@@ -1,7 +1,9 @@
 // Project attribute names and values in the drawing's project database, and the two dialogs
 // that manage the names.
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <memory>
 
 #include "GUI/AddParameter.h"
+#include "GUI/FileKind.h"
 #include "GUI/ProjectAttributes.h"
 #include "GUI/ProjectDatabase.h"
 #include "GUI/SqliteMethods.h"
@@ -421,4 +424,29 @@ TEST(AttributeForms, AddParameterForm)
     EXPECT_EQ(changing.findChild<QLineEdit*>("lineEdit")->text(), "Room");
     EXPECT_FALSE(changing.IsAdding());
     EXPECT_EQ(changing.windowTitle(), "Dialog");
+}
+
+// What stands where the project database goes, as it is judged: nothing (also a path under a
+// regular file, which the system answers with another errno), a link (also one naming nothing),
+// a regular file, a folder.
+TEST(ProjectDatabaseFileKind, EachKindOfPathIsToldApart)
+{
+    const QString folder = zentatest::testTempDir() + "/kinds";
+    ASSERT_TRUE(QDir().mkpath(folder + "/folder"));
+    QFile file(folder + "/file");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QFile::link(folder + "/file", folder + "/link"));
+    ASSERT_TRUE(QFile::link(folder + "/none", folder + "/dangling"));
+    const struct
+    {
+        const char* path;
+        FileKind kind;
+    } cases[] = {
+        {"/none", FileKind::Missing}, {"/file/below", FileKind::Missing},
+        {"/link", FileKind::Link},    {"/dangling", FileKind::Link},
+        {"/file", FileKind::Regular}, {"/folder", FileKind::Other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileKindOf(folder + c.path), c.kind) << c.path;
 }
