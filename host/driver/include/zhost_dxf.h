@@ -108,6 +108,8 @@ enum class DxfCodepage {
 
 // One string value as written: UTF-8 with control characters and carets in caret notation.
 std::string dxfEncodeString(const std::wstring& text);
+// The same of text in UTF-8, appended to out.
+void dxfAppendEncoded(std::string& out, std::string_view utf8);
 // One string value as read: decoded from the code page, caret notation undone and, for the
 // older code pages, "\U+XXXX" escapes (surrogate pairs joined) turned into characters. Bad
 // bytes become U+FFFD.
