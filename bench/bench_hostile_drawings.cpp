@@ -346,11 +346,13 @@ void BM_OpenAgainstCount(benchmark::State& state)
 {
     const int kind = static_cast<int>(state.range(0));
     const int count = static_cast<int>(state.range(1));
-    const std::string text =
-        kind == 0   ? zentatest::keptObjectsText(count, 990)
-        : kind == 1 ? zentatest::manyOfText(zentatest::ManyOf::BulgedHatch, count)
-        : kind == 2 ? zentatest::manyOfText(zentatest::ManyOf::SplinePoints, count)
-                    : zentatest::manyOfText(zentatest::ManyOf::LongText, count);
+    using zentatest::ManyOf;
+    const std::string text = kind == 0   ? zentatest::keptObjectsText(count, 990)
+                             : kind == 1 ? zentatest::repeatedText(ManyOf::BulgedHatch, 320, count)
+                             : kind == 2 ? zentatest::repeatedText(ManyOf::SplinePoints, 240, count)
+                             : kind == 3
+                                 ? zentatest::manyOfText(ManyOf::LongText, count)
+                                 : zentatest::repeatedText(ManyOf::TextOfManyGroups, 980, count);
     const zhost::DxfMemoryNeed need = zhost::dxfMemoryNeed(text);
     long long open = 0, peak = 0;
     for (auto _ : state) {
@@ -368,8 +370,9 @@ void BM_OpenAgainstCount(benchmark::State& state)
         peak = std::max(peak, statusBytes("VmHWM:") - before);
         benchmark::DoNotOptimize(saved);
     }
-    static const char* const kinds[] = {"XRECORDs of 990 groups", "hatch of bulges", "spline",
-                                        "long text"};
+    static const char* const kinds[] = {"XRECORDs of 990 groups", "hatches of 320 bulges",
+                                        "splines of 240 points", "long text",
+                                        "texts of 980 groups of no use to the host"};
     state.SetLabel(kinds[kind]);
     state.counters["file_MB"] = static_cast<double>(text.size()) / (1 << 20);
     state.counters["open_MB"] = static_cast<double>(open) / (1 << 20);
@@ -378,9 +381,10 @@ void BM_OpenAgainstCount(benchmark::State& state)
 }
 BENCHMARK(BM_OpenAgainstCount)
     ->Args({0, 5000})
-    ->Args({1, 1000000})
-    ->Args({2, 1000000})
+    ->Args({1, 20000})
+    ->Args({2, 20000})
     ->Args({3, 100 << 20})
+    ->Args({4, 5000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

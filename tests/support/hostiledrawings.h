@@ -101,7 +101,8 @@ enum class ManyOf {
     LongAttributes,
     NestedReferences,
     BlockArrays,
-    SplinePoints, // a spline of count control points
+    SplinePoints,     // a spline of count control points
+    TextOfManyGroups, // a text of count groups the host does not hold (kept with it)
 };
 
 // count objects kept as read (XRECORDs of groupsEach groups, a short string and a handle in
@@ -192,6 +193,11 @@ inline std::string manyOfText(ManyOf kind, int count)
         for (int i = 0; i < count; ++i)
             text += "10\n" + std::to_string(i) + "\n20\n" + std::to_string(i % 7) + "\n30\n0\n";
         break;
+    case ManyOf::TextOfManyGroups:
+        text += "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\nA\n";
+        for (int i = 5; i < count; ++i)
+            text += "3\nvalue of a group\n";
+        break;
     case ManyOf::BlockArrays:
         text = withBlocks(nestedBlocksText(3));
         for (int i = 0; i < count; ++i)
@@ -200,6 +206,21 @@ inline std::string manyOfText(ManyOf kind, int count)
         break;
     }
     return text + "0\nENDSEC\n0\nEOF\n";
+}
+
+// records entities of a kind that holds no blocks, each as manyOfText(kind, each) holds it (a
+// file of many records just under the mark of many groups, kDxfManyGroups).
+inline std::string repeatedText(ManyOf kind, int each, int records)
+{
+    const std::string one = manyOfText(kind, each);
+    const std::string head = "2\nENTITIES\n";
+    const size_t from = one.find(head) + head.size();
+    const size_t to = one.rfind("0\nENDSEC\n");
+    std::string text = one.substr(0, from);
+    text.reserve(one.size() + (to - from) * static_cast<size_t>(records));
+    for (int i = 0; i < records; ++i)
+        text.append(one, from, to - from);
+    return text + one.substr(to);
 }
 
 // What the walk sees of an entity: whether it has extents and which, its own segments and the
