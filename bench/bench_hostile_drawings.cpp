@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,6 +321,71 @@ void BM_OpenNestedDimensions(benchmark::State& state)
 BENCHMARK(BM_OpenNestedDimensions)
     ->ArgsProduct({{5, 50, 500}, {0, 1}})
     ->Args({500, 2})
+    ->Unit(benchmark::kMillisecond);
+
+// Opening drawings of what is kept as read and of long outlines against the memory counted
+// before reading (the count a file must pass to open): the peak of the open beyond what the
+// process held before it (open_MB), that of the open and a save (peak_MB), beside the count
+// (count_MB).
+long long statusBytes(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    long long kilobytes = 0;
+    while (status >> word) {
+        if (word == key) {
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+void BM_OpenAgainstCount(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const int count = static_cast<int>(state.range(1));
+    using zentatest::ManyOf;
+    const std::string text = kind == 0   ? zentatest::keptObjectsText(count, 990)
+                             : kind == 1 ? zentatest::repeatedText(ManyOf::BulgedHatch, 320, count)
+                             : kind == 2 ? zentatest::repeatedText(ManyOf::SplinePoints, 240, count)
+                             : kind == 3
+                                 ? zentatest::manyOfText(ManyOf::LongText, count)
+                                 : zentatest::repeatedText(ManyOf::TextOfManyGroups, 980, count);
+    const zhost::DxfMemoryNeed need = zhost::dxfMemoryNeed(text);
+    long long open = 0, peak = 0;
+    for (auto _ : state) {
+        ::malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long long before = statusBytes("VmRSS:");
+        std::string error;
+        std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
+        if (!db) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        open = std::max(open, statusBytes("VmHWM:") - before);
+        std::string saved = zhost::dxfText(db.get());
+        peak = std::max(peak, statusBytes("VmHWM:") - before);
+        benchmark::DoNotOptimize(saved);
+    }
+    static const char* const kinds[] = {"XRECORDs of 990 groups", "hatches of 320 bulges",
+                                        "splines of 240 points", "long text",
+                                        "texts of 980 groups of no use to the host"};
+    state.SetLabel(kinds[kind]);
+    state.counters["file_MB"] = static_cast<double>(text.size()) / (1 << 20);
+    state.counters["open_MB"] = static_cast<double>(open) / (1 << 20);
+    state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
+    state.counters["count_MB"] = static_cast<double>(need.bytes) / (1 << 20);
+}
+BENCHMARK(BM_OpenAgainstCount)
+    ->Args({0, 5000})
+    ->Args({1, 20000})
+    ->Args({2, 20000})
+    ->Args({3, 100 << 20})
+    ->Args({4, 5000})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -130,6 +130,18 @@ TEST(DxfLongStrings, OpenAsTheyReadAndSaveAsTheyWouldHave)
     std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
     ASSERT_TRUE(db) << error;
     const std::string saved = zhost::dxfText(db.get(), &error);
+    // Measured as held and again once made wide: the same extents.
+    const auto extents = [&] {
+        std::vector<std::pair<AcGePoint3d, AcGePoint3d>> out;
+        zhost::forEachReadableEntity(zhost::blockRecordId(db.get(), ACDB_MODEL_SPACE),
+                                     [&](AcDbObjectId, const AcDbEntity* entity) {
+                                         AcDbExtents box;
+                                         if (entity->getGeomExtents(box) == Acad::eOk)
+                                             out.emplace_back(box.minPoint(), box.maxPoint());
+                                     });
+        return out;
+    };
+    const auto measuredAsHeld = extents();
     std::vector<std::wstring> read;
     zhost::forEachReadableEntity(zhost::blockRecordId(db.get(), ACDB_MODEL_SPACE),
                                  [&](AcDbObjectId, const AcDbEntity* entity) {
@@ -149,6 +161,7 @@ TEST(DxfLongStrings, OpenAsTheyReadAndSaveAsTheyWouldHave)
     }
     // Saved again after the texts were asked for: the same file.
     EXPECT_EQ(zhost::dxfText(db.get(), &error), saved);
+    EXPECT_EQ(extents(), measuredAsHeld);
 }
 
 // A file of AutoCAD 2004 as another program writes it: code page, escapes, no subclass markers

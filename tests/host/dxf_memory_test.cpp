@@ -1,6 +1,8 @@
 // The memory a drawing needs, counted before reading: a file past the limit is refused before
 // its groups take memory, and what opening takes stays within the count.
 #include "dxf_file_fixture.h"
+#include "hostiledrawings.h"
+#include "memorybound.h"
 
 using dxffile::DxfFile;
 
@@ -130,4 +132,52 @@ TEST_F(DxfFile, AMillionBareLinesOpenWithinTheirMemoryBound)
     const long grownMb = (after.ru_maxrss - before.ru_maxrss) / 1024;
     std::printf("1,000,000 lines: %ld MB\n", grownMb);
     EXPECT_LT(grownMb, kBareLinesBoundMb);
+}
+
+// The count before reading holds what opening takes for every kind kept as read, however the
+// file cuts it: objects of a few to just under a thousand groups, many hatches and splines just
+// under the mark of many groups, texts whose groups the host does not hold. Each opens in a
+// child whose growth may not pass the count beyond the text it starts with; under the
+// sanitizers, whose guard zones and quarantine of freed memory take two to four times more, the
+// heap the reader asked for at its peak is held to the count.
+TEST_F(DxfFile, OpeningKeptRecordsOfEveryKindStaysWithinTheCount)
+{
+    using zentatest::ManyOf;
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"objects of 5 groups", zentatest::keptObjectsText(200000, 5)},
+        {"objects of 100 groups", zentatest::keptObjectsText(10000, 100)},
+        {"objects of 990 groups", zentatest::keptObjectsText(1000, 990)},
+        {"hatches of 320 bulges", zentatest::repeatedText(ManyOf::BulgedHatch, 320, 1000)},
+        {"splines of 240 points", zentatest::repeatedText(ManyOf::SplinePoints, 240, 1000)},
+        {"texts of 980 groups", zentatest::repeatedText(ManyOf::TextOfManyGroups, 980, 1000)},
+    };
+    const bool sanitizers = zentatest::heapPeakDuring([] {}) >= 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const zhost::DxfMemoryNeed need = zhost::dxfMemoryNeed(c.text);
+        const long long count = static_cast<long long>(need.bytes - c.text.size());
+        std::fflush(stdout); // what is printed goes out once, not again from the child
+        const zentatest::MemoryBoundRun run = zentatest::runWithinMemory(
+            [&] {
+                bool opened = false;
+                const long long heap = zentatest::heapPeakDuring([&] {
+                    std::string error;
+                    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(c.text, &error));
+                    opened = db != nullptr;
+                });
+                std::printf("%s: heap %lld MB of %lld MB counted\n", c.name, heap >> 20,
+                            count >> 20);
+                std::fflush(stdout); // the child ends without flushing
+                return !opened ? 2 : heap > count ? 3 : 0;
+            },
+            sanitizers ? 4 * count : count);
+        std::printf("%s: %lld MB of %lld MB counted\n", c.name, run.peakGrowth >> 20, count >> 20);
+        EXPECT_TRUE(run.withinBound) << (run.peakGrowth >> 20) << " MB of " << (count >> 20);
+        EXPECT_EQ(run.exitCode, 0) << "2: not opened, 3: the heap passed the count";
+    }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -99,8 +100,26 @@ enum class ManyOf {
     LongMTextPieces,
     LongAttributes,
     NestedReferences,
-    BlockArrays
+    BlockArrays,
+    SplinePoints,     // a spline of count control points
+    TextOfManyGroups, // a text of count groups the host does not hold (kept with it)
 };
+
+// count objects kept as read (XRECORDs of groupsEach groups, a short string and a handle in
+// turn, under the root dictionary), in a drawing of no entities.
+inline std::string keptObjectsText(int count, int groupsEach)
+{
+    std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1021\n0\nENDSEC\n"
+                       "0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n5\nC\n330\n0\n100\nAcDbDictionary\n";
+    char handle[32];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(handle, sizeof handle, "%X", 0x100 + i);
+        text += std::string("0\nXRECORD\n5\n") + handle + "\n330\nC\n100\nAcDbXrecord\n280\n1\n";
+        for (int k = 4; k < groupsEach; ++k)
+            text += k % 2 ? "1\nvalue of a record\n" : "340\nC\n";
+    }
+    return text + "0\nENDSEC\n0\nEOF\n";
+}
 
 inline std::string manyOfText(ManyOf kind, int count)
 {
@@ -166,6 +185,19 @@ inline std::string manyOfText(ManyOf kind, int count)
         for (int i = 0; i < count; ++i)
             text += "0\nINSERT\n8\n0\n2\nNEST5\n10\n" + std::to_string(20 * i) + "\n20\n0\n30\n0\n";
         break;
+    case ManyOf::SplinePoints:
+        text += "0\nSPLINE\n100\nAcDbEntity\n8\n0\n100\nAcDbSpline\n70\n8\n71\n3\n72\n"
+                + std::to_string(count + 4) + "\n73\n" + std::to_string(count) + "\n74\n0\n";
+        for (int i = 0; i < count + 4; ++i)
+            text += "40\n" + std::to_string(std::clamp(i - 3, 0, count - 3)) + "\n";
+        for (int i = 0; i < count; ++i)
+            text += "10\n" + std::to_string(i) + "\n20\n" + std::to_string(i % 7) + "\n30\n0\n";
+        break;
+    case ManyOf::TextOfManyGroups:
+        text += "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\nA\n";
+        for (int i = 5; i < count; ++i)
+            text += "3\nvalue of a group\n";
+        break;
     case ManyOf::BlockArrays:
         text = withBlocks(nestedBlocksText(3));
         for (int i = 0; i < count; ++i)
@@ -174,6 +206,21 @@ inline std::string manyOfText(ManyOf kind, int count)
         break;
     }
     return text + "0\nENDSEC\n0\nEOF\n";
+}
+
+// records entities of a kind that holds no blocks, each as manyOfText(kind, each) holds it (a
+// file of many records just under the mark of many groups, kDxfManyGroups).
+inline std::string repeatedText(ManyOf kind, int each, int records)
+{
+    const std::string one = manyOfText(kind, each);
+    const std::string head = "2\nENTITIES\n";
+    const size_t from = one.find(head) + head.size();
+    const size_t to = one.rfind("0\nENDSEC\n");
+    std::string text = one.substr(0, from);
+    text.reserve(one.size() + (to - from) * static_cast<size_t>(records));
+    for (int i = 0; i < records; ++i)
+        text.append(one, from, to - from);
+    return text + one.substr(to);
 }
 
 // What the walk sees of an entity: whether it has extents and which, its own segments and the

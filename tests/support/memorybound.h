@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -24,8 +25,12 @@
 #endif
 #endif
 #ifdef ZENTATEST_HEAP_OF_ASAN
-// The sanitizer's runtime has it; not every compiler ships its header.
+// The sanitizer's runtime has them; not every compiler ships their header.
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             size_t),
+                                                         void (*free_hook)(const volatile void*));
 #endif
 
 namespace zentatest {
@@ -39,6 +44,38 @@ inline long long heldHeapBytes()
 #else
     const struct mallinfo2 heap = ::mallinfo2();
     return static_cast<long long>(heap.uordblks + heap.hblkhd);
+#endif
+}
+
+// The most heap the program asked for at once while work ran, beyond what it held when work
+// started, as the sanitizers' allocator counts it (their guard zones and the quarantine of
+// freed memory, which the resident size holds, do not count); -1 without the sanitizers. For a
+// child of runWithinMemory: the hooks stay for the process.
+inline long long heapPeakDuring(const std::function<void()>& work)
+{
+#ifdef ZENTATEST_HEAP_OF_ASAN
+    static std::atomic<long long> held{0}, peak{0};
+    static const bool hooked =
+        __sanitizer_install_malloc_and_free_hooks(
+            [](const volatile void*, size_t size) {
+                const long long now = held += static_cast<long long>(size);
+                long long top = peak.load();
+                while (now > top && !peak.compare_exchange_weak(top, now)) {
+                }
+            },
+            [](const volatile void* p) {
+                if (p)
+                    held -= static_cast<long long>(__sanitizer_get_allocated_size(p));
+            })
+        != 0;
+    (void)hooked;
+    const long long start = held.load();
+    peak = start;
+    work();
+    return peak.load() - start;
+#else
+    work();
+    return -1;
 #endif
 }
 

@@ -56,18 +56,29 @@ constexpr unsigned long long kDxfBytesPerStringByte = 10;
 // (a hatch of a million bulges holds 140 bytes a group at its peak).
 constexpr unsigned long long kDxfManyGroups = 1000;
 constexpr unsigned long long kDxfBytesPerGroupOfMany = 160;
+// What a group kept as read takes besides: one of an object, a class, the header or a record of
+// a table the model does not hold (a group each, as read); one of an entity kept whole (packed
+// with its entity); one an entity or record the model holds keeps beside what the model holds
+// (with the name of its subclass). An XRECORD's group takes about 87 bytes in all, a spline's 47,
+// a text's group of no use to the host 134.
+constexpr unsigned long long kDxfBytesPerKeptGroup = 64;
+constexpr unsigned long long kDxfBytesPerPackedGroup = 24;
+constexpr unsigned long long kDxfBytesPerGroupBeside = 112;
 
 // What opening DXF text would take, counted before any of it is read from what the reader holds:
 // the text, every group, every record (a group whose code is 0 as the reader reads codes:
 // "0", "00", " 0", "\t0", "0\t", ...), the groups of records of many groups again, each string
-// value by its bytes past those a group holds in itself (15), and the drawing's one room for
-// outlines. loadDxf refuses a file whose bytes
-// pass kMaxDxfMemory.
+// value by its bytes past those a group holds in itself (15), the groups kept as read by how they
+// are kept (by section, record type and code), and the drawing's one room for outlines. loadDxf
+// refuses a file whose bytes pass kMaxDxfMemory.
 struct DxfMemoryNeed
 {
     unsigned long long groups = 0;
     unsigned long long records = 0;
     unsigned long long groupsOfMany = 0; // of records of more than kDxfManyGroups groups
+    unsigned long long keptGroups = 0;   // of objects, classes, the header, tables not modelled
+    unsigned long long packedGroups = 0; // of entities kept whole
+    unsigned long long groupsBeside = 0; // kept beside what the model holds of a record
     unsigned long long stringBytes = 0;
     unsigned long long bytes = 0;
 };
@@ -108,6 +119,8 @@ enum class DxfCodepage {
 
 // One string value as written: UTF-8 with control characters and carets in caret notation.
 std::string dxfEncodeString(const std::wstring& text);
+// The same of text in UTF-8, appended to out.
+void dxfAppendEncoded(std::string& out, std::string_view utf8);
 // One string value as read: decoded from the code page, caret notation undone and, for the
 // older code pages, "\U+XXXX" escapes (surrogate pairs joined) turned into characters. Bad
 // bytes become U+FFFD.

@@ -160,20 +160,26 @@ size_t utf8Length(char32_t c)
 
 std::string zhost::dxfEncodeString(const std::wstring& text)
 {
-    std::wstring caret;
-    caret.reserve(text.size());
-    for (ACHAR c : text) {
-        auto u = static_cast<std::uint32_t>(c);
-        if (u < 0x20) {
-            caret += L'^';
-            caret += static_cast<ACHAR>(u + 64);
-        } else if (c == L'^') {
-            caret += L"^ ";
+    std::string out;
+    dxfAppendEncoded(out, wideToUtf8(text));
+    return out;
+}
+
+void zhost::dxfAppendEncoded(std::string& out, std::string_view utf8)
+{
+    // Read as utf8ToWide reads it (a byte of no character is U+FFFD), written back as
+    // wideToUtf8 would write it: the text a wide string of it would give.
+    for (size_t i = 0; i < utf8.size();) {
+        const char32_t c = nextUtf8(utf8, i);
+        if (c < 0x20) {
+            out += '^';
+            out += static_cast<char>(c + 64);
+        } else if (c == U'^') {
+            out += "^ ";
         } else {
-            caret += c;
+            appendUtf8(out, c);
         }
     }
-    return wideToUtf8(caret);
 }
 
 std::wstring zhost::dxfDecodeString(std::string_view value, DxfCodepage codepage)

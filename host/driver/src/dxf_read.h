@@ -158,6 +158,9 @@ bool validLineWeight(long v);
 // The group code a line of a file holds, as the reader takes it (blanks, tabs and a carriage
 // return around it, leading zeros): false when it holds none.
 bool groupCode(std::string_view line, int& code);
+// Groups the model holds of each kind it models (besides the common ones of every entity);
+// empty for a kind it does not model.
+const std::set<int>& heldCodes(std::string_view type);
 
 // ---- tags --------------------------------------------------------------------------------------
 

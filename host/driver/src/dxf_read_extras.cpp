@@ -9,32 +9,6 @@ namespace zhost::dxfread {
 
 namespace {
 
-// Groups the model holds of each kind it models, besides the common ones of every entity
-// (handle, owner, layer, colour, linetype, lineweight, visibility, space). A group the writer
-// fills with a value of its own when none was read (MTEXT's line spacing, a block record's
-// flags) is not among them: the kept value goes out instead.
-const std::set<int>& heldCodes(const std::string& type)
-{
-    static const std::set<int> none;
-    static const std::map<std::string, std::set<int>> held{
-        {"LINE", {10, 20, 30, 11, 21, 31}},
-        {"CIRCLE", {10, 20, 30, 40, 210, 220, 230}},
-        {"LWPOLYLINE", {90, 38, 43, 10, 20, 40, 41, 42, 91}},
-        {"TEXT", {10, 20, 30, 40, 1, 50, 41, 7, 72, 11, 21, 31, 73}},
-        {"ATTDEF", {10, 20, 30, 40, 1, 50, 41, 7, 72, 11, 21, 31, 3, 2, 70, 73, 74, 280}},
-        {"ATTRIB", {10, 20, 30, 40, 1, 50, 41, 7, 72, 11, 21, 31, 2, 70, 73, 74, 280}},
-        {"MTEXT", {10, 20, 30, 40, 41, 71, 1, 3, 7, 50}},
-        {"INSERT", {66, 2, 10, 20, 30, 41, 42, 43, 50}},
-        {"LAYER", {2, 62, 420, 6, 370, 290}},
-        {"STYLE", {2, 40, 41, 3}},
-        {"BLOCK_RECORD", {2}},
-        {"APPID", {2}},
-        {"BLOCK", {2, 3, 10, 20, 30}},
-    };
-    const auto it = held.find(type);
-    return it == held.end() ? none : it->second;
-}
-
 // The arbitrary axis algorithm: from an object coordinate system to the world.
 AcGeMatrix3d ocsToWorld(const AcGeVector3d& n)
 {
@@ -56,13 +30,39 @@ AcGeMatrix3d ocsToWorld(const AcGeVector3d& n)
 
 } // namespace
 
+// Groups the model holds of each kind it models, besides the common ones of every entity
+// (handle, owner, layer, colour, linetype, lineweight, visibility, space). A group the writer
+// fills with a value of its own when none was read (MTEXT's line spacing, a block record's
+// flags) is not among them: the kept value goes out instead.
+const std::set<int>& heldCodes(std::string_view type)
+{
+    static const std::set<int> none;
+    static const std::map<std::string, std::set<int>, std::less<>> held{
+        {"LINE", {10, 20, 30, 11, 21, 31}},
+        {"CIRCLE", {10, 20, 30, 40, 210, 220, 230}},
+        {"LWPOLYLINE", {90, 38, 43, 10, 20, 40, 41, 42, 91}},
+        {"TEXT", {10, 20, 30, 40, 1, 50, 41, 7, 72, 11, 21, 31, 73}},
+        {"ATTDEF", {10, 20, 30, 40, 1, 50, 41, 7, 72, 11, 21, 31, 3, 2, 70, 73, 74, 280}},
+        {"ATTRIB", {10, 20, 30, 40, 1, 50, 41, 7, 72, 11, 21, 31, 2, 70, 73, 74, 280}},
+        {"MTEXT", {10, 20, 30, 40, 41, 71, 1, 3, 7, 50}},
+        {"INSERT", {66, 2, 10, 20, 30, 41, 42, 43, 50}},
+        {"LAYER", {2, 62, 420, 6, 370, 290}},
+        {"STYLE", {2, 40, 41, 3}},
+        {"BLOCK_RECORD", {2}},
+        {"APPID", {2}},
+        {"BLOCK", {2, 3, 10, 20, 30}},
+    };
+    const auto it = held.find(type);
+    return it == held.end() ? none : it->second;
+}
+
 void Builder::keepGroups(AcDbObjectId id, const Entity& e, bool wholeKept)
 {
     std::vector<zhost::KeptGroup> out;
     for (const Tag& t : e.links())
         out.push_back({std::string(), foreignGroup(t)});
     if (!wholeKept) {
-        const std::set<int>& held = heldCodes(std::string(e.type));
+        const std::set<int>& held = heldCodes(e.type.str());
         // The model holds a text's alignment point only when the text is aligned by it.
         const bool text = e.type == "TEXT" || e.type == "ATTDEF" || e.type == "ATTRIB";
         const bool aligned =

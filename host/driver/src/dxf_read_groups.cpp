@@ -3,7 +3,9 @@
 #include "page_release.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace zhost::dxfread {
@@ -242,6 +244,37 @@ Entity Parser::entity(const Record& r)
 
 } // namespace zhost::dxfread
 
+namespace {
+
+// How the groups of a record are kept.
+enum class Keeping { Modelled, Kept, Packed };
+
+// The codes a record of a modelled kind does not keep beside the model: those the model holds,
+// the common ones, subclass markers and extended data (held apart); null for a kind not modelled.
+const std::bitset<1072>* notKeptBeside(std::string_view type)
+{
+    static const std::map<std::string, std::bitset<1072>, std::less<>> byType = [] {
+        std::map<std::string, std::bitset<1072>, std::less<>> out;
+        for (const char* kind :
+             {"LINE", "CIRCLE", "LWPOLYLINE", "TEXT", "ATTDEF", "ATTRIB", "MTEXT", "INSERT",
+              "LAYER", "STYLE", "BLOCK_RECORD", "APPID", "BLOCK"}) {
+            std::bitset<1072> bits;
+            for (int code : zhost::dxfread::heldCodes(kind))
+                bits.set(static_cast<size_t>(code));
+            for (int code : {5, 105, 330, 8, 6, 62, 420, 370, 60, 67, 100})
+                bits.set(static_cast<size_t>(code));
+            for (size_t code = 1000; code < bits.size(); ++code)
+                bits.set(code);
+            out.emplace(kind, bits);
+        }
+        return out;
+    }();
+    const auto it = byType.find(type);
+    return it == byType.end() ? nullptr : &it->second;
+}
+
+} // namespace
+
 zhost::DxfMemoryNeed zhost::dxfMemoryNeed(std::string_view text)
 {
     DxfMemoryNeed need;
@@ -253,28 +286,64 @@ zhost::DxfMemoryNeed zhost::dxfMemoryNeed(std::string_view text)
             need.groupsOfMany += recordGroups;
         recordGroups = 0;
     };
+    // Where the groups stand: the section, the record's type and how its groups are kept.
+    std::string_view section, type;
+    bool sectionNamed = false;
+    Keeping keeping = Keeping::Kept;
+    const std::bitset<1072>* modelled = nullptr;
+    int code = -1;
     const char* const stop = text.data() + text.size();
     for (const char* at = text.data(); at < stop; ++lines) {
         const char* end = static_cast<const char*>(std::memchr(at, '\n', stop - at));
         if (!end)
             end = stop;
         const std::string_view line(at, static_cast<size_t>(end - at));
-        int code = -1;
         if (lines % 2 != 0) {
             if (line.size() > kInline)
                 need.stringBytes += line.size() - kInline;
-        } else if (dxfread::groupCode(line, code) && code == 0) {
+            if (code == 0) {
+                const std::string_view read = dxfread::trimmed(line);
+                sectionNamed = read == "SECTION";
+                if (read == "ENDSEC")
+                    section = std::string_view();
+                if (read != type) {
+                    type = read;
+                    modelled = notKeptBeside(type);
+                }
+                const bool drawn = section == "ENTITIES" || section == "BLOCKS";
+                const bool tableModelled = section == "TABLES"
+                                           && (type == "LAYER" || type == "STYLE"
+                                               || type == "BLOCK_RECORD" || type == "APPID");
+                keeping = (drawn && modelled) || tableModelled ? Keeping::Modelled
+                          : drawn                              ? Keeping::Packed
+                                                               : Keeping::Kept;
+            } else if (code == 2 && sectionNamed) {
+                section = dxfread::trimmed(line);
+                sectionNamed = false;
+            }
+        } else if (!dxfread::groupCode(line, code)) {
+            code = -1;
+            ++recordGroups;
+        } else if (code == 0) {
             ++need.records;
             recordEnds();
         } else {
             ++recordGroups;
+            if (keeping == Keeping::Kept)
+                ++need.keptGroups;
+            else if (keeping == Keeping::Packed)
+                ++need.packedGroups;
+            else if (!modelled->test(static_cast<size_t>(code)))
+                ++need.groupsBeside;
         }
         at = end + 1;
     }
     recordEnds();
     need.groups = lines / 2 + 1;
-    need.bytes = text.size() + need.groups * kDxfBytesPerGroup + need.records * kDxfBytesPerRecord
-                 + need.groupsOfMany * kDxfBytesPerGroupOfMany
-                 + need.stringBytes * kDxfBytesPerStringByte + zhost::detail::OutlineRoom::kBytes;
+    need.bytes =
+        text.size() + need.groups * kDxfBytesPerGroup + need.records * kDxfBytesPerRecord
+        + need.groupsOfMany * kDxfBytesPerGroupOfMany + need.keptGroups * kDxfBytesPerKeptGroup
+        + need.packedGroups * kDxfBytesPerPackedGroup + need.groupsBeside * kDxfBytesPerGroupBeside
+        + need.stringBytes * kDxfBytesPerStringByte + zhost::detail::OutlineRoom::kBytes;
     return need;
 }

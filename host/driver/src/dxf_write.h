@@ -203,7 +203,20 @@ private:
     void entity(const AcDbEntity* e, unsigned long long owner, bool paper);
     void entityHead(const char* type, const AcDbEntity* e, unsigned long long h,
                     unsigned long long owner, bool paper);
-    void textBody(const AcDbText* t, const std::wstring& text);
+    void textBody(const AcDbText* t);
+    // A string value written from UTF-8 as it stands (a long text as the file gave it).
+    void encodedTag(int code, std::string_view utf8)
+    {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%3d", code);
+        m_out += buf;
+        m_out += "\r\n";
+        zhost::dxfAppendEncoded(m_out, utf8);
+        m_out += "\r\n";
+    }
+    // A multiline text's contents in pieces of at most 250 characters, never splitting a caret
+    // pair: the pieces as 3 groups, the last as 1.
+    void contentsPieces(std::string_view utf8);
     void foreignGroups(const std::vector<zhost::ForeignGroup>& groups);
     void foreignGroups(const zhost::ForeignGroups& groups);
     void foreignGroup(const zhost::ForeignGroupView& g);

@@ -27,7 +27,7 @@ void Writer::entityHead(const char* type, const AcDbEntity* e, unsigned long lon
         integer(60, 1);
 }
 
-void Writer::textBody(const AcDbText* t, const std::wstring& text)
+void Writer::textBody(const AcDbText* t)
 {
     marker("AcDbText");
     // A text placed by its alignment point keeps the insertion point read with it while that
@@ -49,7 +49,11 @@ void Writer::textBody(const AcDbText* t, const std::wstring& text)
         point(10, t->position());
     }
     real(40, t->height());
-    str(1, text);
+    // A long text the file gave goes out as it is held, never made wide.
+    if (const std::shared_ptr<const std::string> held = ZDb::heldUtf8(t))
+        encodedTag(1, *held);
+    else
+        str(1, t->textString().wstring());
     if (t->rotation() != 0.0)
         angle(50, t->rotation());
     if (t->widthFactor() != 1.0)
@@ -83,6 +87,23 @@ void Writer::foreignGroup(const zhost::ForeignGroupView& g)
         handle(g.code, linkTarget(g));
     else
         tag(g.code, g.value);
+}
+
+void Writer::contentsPieces(std::string_view utf8)
+{
+    size_t start = 0, chars = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t at = i;
+        const char32_t c = zhost::nextUtf8(utf8, i);
+        const size_t width = c == U'^' || c < 0x20 ? 2 : 1;
+        if (chars + width > 250) {
+            encodedTag(3, utf8.substr(start, at - start));
+            start = at;
+            chars = 0;
+        }
+        chars += width;
+    }
+    encodedTag(1, utf8.substr(std::min(start, utf8.size())));
 }
 
 // Closes the run of records that follow an entity (attributes, vertices).
@@ -164,7 +185,7 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
             point(210, n.x, n.y, n.z);
     } else if (auto* def = AcDbAttributeDefinition::cast(e)) {
         entityHead("ATTDEF", e, h, owner, paper);
-        textBody(def, def->textString().wstring());
+        textBody(def);
         marker("AcDbAttributeDefinition");
         if (m_version >= "AC1024")
             integer(280, 0); // the version of the record, before the lock flag
@@ -181,7 +202,7 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
         return; // attributes go with their reference
     } else if (auto* text = AcDbText::cast(e)) {
         entityHead("TEXT", e, h, owner, paper);
-        textBody(text, text->textString().wstring());
+        textBody(text);
         marker("AcDbText");
         if (text->verticalMode() != AcDb::kTextBase)
             integer(73, static_cast<int>(text->verticalMode()));
@@ -193,26 +214,10 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
         real(41, mt->width());
         integer(71, static_cast<int>(mt->attachment()));
         keptOr(72, "1");
-        // Long contents go in pieces of at most 250 characters, never splitting a caret pair.
-        const std::wstring contents = mt->contents().wstring();
-        std::vector<std::string> pieces;
-        std::string piece;
-        size_t chars = 0;
-        for (ACHAR ch : contents) {
-            std::string one = zhost::dxfEncodeString(std::wstring(1, ch));
-            size_t width = ch == L'^' || (static_cast<std::uint32_t>(ch) < 0x20) ? 2 : 1;
-            if (chars + width > 250) {
-                pieces.push_back(piece);
-                piece.clear();
-                chars = 0;
-            }
-            piece += one;
-            chars += width;
-        }
-        pieces.push_back(piece);
-        for (size_t i = 0; i + 1 < pieces.size(); ++i)
-            tag(3, pieces[i]);
-        tag(1, pieces.back());
+        if (const std::shared_ptr<const std::string> held = ZDb::heldUtf8(mt))
+            contentsPieces(*held);
+        else
+            contentsPieces(zhost::wideToUtf8(mt->contents().wstring()));
         str(7, recordName(mt->textStyle(), L"Standard"));
         if (keptValue(11)) {
             // Read as a direction: written as one.
@@ -249,7 +254,7 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
             return;
         for (const AcDbAttribute* att : atts) {
             entityHead("ATTRIB", att, handleOf(att->objectId()), h, paper);
-            textBody(att, att->textString().wstring());
+            textBody(att);
             marker("AcDbAttribute");
             if (m_version >= "AC1024")
                 integer(280, 0);

@@ -115,6 +115,9 @@ std::wstring formatWide(const ACHAR* fmt, va_list args);
 std::wstring formatWideV(const ACHAR* fmt, ...);
 // UTF-8 <-> wide, one code point per element; bad input becomes U+FFFD, never an error.
 std::wstring utf8ToWide(std::string_view utf8);
+// The character of utf8 at byte i, i moved past it: a byte that starts no valid sequence is
+// U+FFFD and moves i by one, as utf8ToWide reads it.
+char32_t nextUtf8(std::string_view utf8, size_t& i);
 std::string wideToUtf8(const std::wstring& wide);
 // Appends the UTF-8 bytes of c as it is (no check: a surrogate gets its three bytes).
 void appendUtf8(std::string& out, char32_t c);

@@ -316,6 +316,8 @@ private:
     // The text; one a file gave at length is held as UTF-8 (a quarter of its wide form) until
     // it is first asked for.
     const std::wstring& wideText() const;
+    // Its width by the host's text rule, from the text as held.
+    double shownWidth() const;
 
     AcGePoint3d m_position;
     AcGePoint3d m_alignment;

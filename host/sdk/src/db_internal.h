@@ -156,6 +156,16 @@ struct ZDb
     {
         takeUtf8(std::move(s), text->m_contents, text->m_utf8Contents);
     }
+    // The long string a file gave, still as UTF-8 (null once it was asked for, or when short):
+    // what a save writes without making it wide.
+    static std::shared_ptr<const std::string> heldUtf8(const AcDbText* text)
+    {
+        return text->m_utf8Text;
+    }
+    static std::shared_ptr<const std::string> heldUtf8(const AcDbMText* text)
+    {
+        return text->m_utf8Contents;
+    }
     static constexpr size_t kUtf8TextFrom = 4096;
     static void takeUtf8(std::string&& s, std::wstring& wide,
                          std::shared_ptr<const std::string>& utf8)

@@ -2,7 +2,9 @@
 // multiline texts.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cwctype>
+#include <string_view>
 
 #include "db_internal.h"
 
@@ -23,6 +25,22 @@ size_t shownLength(const std::wstring& s)
         if (s[i] == L'%' && i + 2 < s.size() && s[i + 1] == L'%'
             && std::wcschr(L"cdpCDP%", s[i + 2]))
             i += 2;
+    }
+    return n;
+}
+
+// The same of UTF-8 text, read as utf8ToWide reads it: the characters of a special are ASCII,
+// one byte each.
+size_t shownLengthUtf8(std::string_view s)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++n) {
+        if (s[i] == '%' && i + 2 < s.size() && s[i + 1] == '%' && s[i + 2] != '\0'
+            && std::strchr("cdpCDP%", s[i + 2])) {
+            i += 3;
+            continue;
+        }
+        zhost::nextUtf8(s, i);
     }
     return n;
 }
@@ -201,11 +219,20 @@ AcRxObject* AcDbText::clone() const
     return new AcDbText(*this);
 }
 
+double AcDbText::shownWidth() const
+{
+    // A long text the file gave is measured as it is held, never made wide for it.
+    if (m_utf8Text)
+        return static_cast<double>(shownLengthUtf8(*m_utf8Text)) * zhost::kCharWidthFactor
+               * m_height * m_widthFactor;
+    return zhost::textWidth(m_text.c_str(), m_height, m_widthFactor);
+}
+
 AcGePoint3d AcDbText::position() const
 {
     if (isDefaultAlignment() || m_horzMode == AcDb::kTextAlign || m_horzMode == AcDb::kTextFit)
         return m_position;
-    double w = zhost::textWidth(wideText().c_str(), m_height, m_widthFactor);
+    double w = shownWidth();
     double h = m_height;
     double dx = 0.0, dy = 0.0;
     switch (m_horzMode) {
@@ -339,7 +366,7 @@ bool AcDbText::zCorners(AcGePoint3d corners[4]) const
 {
     if (m_text.empty() && !m_utf8Text)
         return false;
-    double w = zhost::textWidth(wideText().c_str(), m_height, m_widthFactor);
+    double w = shownWidth();
     double h = m_height;
     AcGePoint3d p = position();
     AcGeVector3d u(std::cos(m_rotation), std::sin(m_rotation), 0.0);
