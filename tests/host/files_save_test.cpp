@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,30 +28,67 @@ namespace {
 
 using FileSave = ZentaTest;
 
-// The file system's answer to a reservation, for one scope.
 enum class Reserve { Real, Unsupported, NoSpace };
 
-int unsupported(int, long long)
+// One fault a test plants in the saves of its scope: the step it strikes, from which byte of a
+// write, the errno it answers, how many times (every time when negative) and whether it ends
+// the process there instead.
+struct Fault
 {
-    return EOPNOTSUPP;
-}
-int noSpace(int, long long)
+    zhost::SaveStep step = zhost::SaveStep::Write;
+    long long at = 0;
+    int code = 0;
+    int times = -1;
+    bool kill = false;
+};
+Fault g_fault;
+int g_struck = 0;
+
+int strike(zhost::SaveStep step, long long offset, long long& length)
 {
-    return ENOSPC;
+    if (step != g_fault.step || g_fault.code == 0
+        || (g_fault.times >= 0 && g_struck >= g_fault.times))
+        return 0;
+    if (offset < g_fault.at) {
+        // The bytes before the fault reach the file.
+        length = std::min(length, g_fault.at - offset);
+        return 0;
+    }
+    ++g_struck;
+    if (g_fault.kill)
+        ::raise(SIGKILL);
+    return g_fault.code;
 }
 
+class FaultAs
+{
+public:
+    explicit FaultAs(const Fault& fault)
+    {
+        g_fault = fault;
+        g_struck = 0;
+        zhost::setSaveFaultForTest(strike);
+    }
+    ~FaultAs() { zhost::setSaveFaultForTest(nullptr); }
+    FaultAs(const FaultAs&) = delete;
+    FaultAs& operator=(const FaultAs&) = delete;
+    static int struck() { return g_struck; }
+};
+
+// The file system's answer to a reservation, for one scope.
 class ReserveAs
 {
 public:
     explicit ReserveAs(Reserve how)
+        : m_fault(Fault{zhost::SaveStep::Reserve, 0,
+                        how == Reserve::Real          ? 0
+                        : how == Reserve::Unsupported ? EOPNOTSUPP
+                                                      : ENOSPC})
     {
-        zhost::setReserveSpaceForTest(how == Reserve::Real          ? nullptr
-                                      : how == Reserve::Unsupported ? unsupported
-                                                                    : noSpace);
     }
-    ~ReserveAs() { zhost::setReserveSpaceForTest(nullptr); }
-    ReserveAs(const ReserveAs&) = delete;
-    ReserveAs& operator=(const ReserveAs&) = delete;
+
+private:
+    FaultAs m_fault;
 };
 
 std::string textOf(const std::string& path)
