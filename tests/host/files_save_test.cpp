@@ -1,5 +1,6 @@
 // Saving over a file: no byte of the old text changes before the new size is reserved, and a
 // failed save leaves the old text whole under every name of the file.
+#include "files_support.h"
 #include "filesizelimit.h"
 #include "sealedpath.h"
 #include "zentatest.h"
@@ -28,91 +29,7 @@ namespace {
 
 using FileSave = ZentaTest;
 
-enum class Reserve { Real, Unsupported, NoSpace };
-
-// One fault a test plants in the saves of its scope: the step it strikes, from which byte of a
-// write, the errno it answers, how many times (every time when negative) and whether it ends
-// the process there instead.
-struct Fault
-{
-    zhost::SaveStep step = zhost::SaveStep::Write;
-    long long at = 0;
-    int code = 0;
-    int times = -1;
-    bool kill = false;
-};
-Fault g_fault;
-int g_struck = 0;
-
-int strike(zhost::SaveStep step, long long offset, long long& length)
-{
-    if (step != g_fault.step || g_fault.code == 0
-        || (g_fault.times >= 0 && g_struck >= g_fault.times))
-        return 0;
-    if (offset < g_fault.at) {
-        // The bytes before the fault reach the file.
-        length = std::min(length, g_fault.at - offset);
-        return 0;
-    }
-    ++g_struck;
-    if (g_fault.kill)
-        ::raise(SIGKILL);
-    return g_fault.code;
-}
-
-class FaultAs
-{
-public:
-    explicit FaultAs(const Fault& fault)
-    {
-        g_fault = fault;
-        g_struck = 0;
-        zhost::setSaveFaultForTest(strike);
-    }
-    ~FaultAs() { zhost::setSaveFaultForTest(nullptr); }
-    FaultAs(const FaultAs&) = delete;
-    FaultAs& operator=(const FaultAs&) = delete;
-    static int struck() { return g_struck; }
-};
-
-// The file system's answer to a reservation, for one scope.
-class ReserveAs
-{
-public:
-    explicit ReserveAs(Reserve how)
-        : m_fault(Fault{zhost::SaveStep::Reserve, 0,
-                        how == Reserve::Real          ? 0
-                        : how == Reserve::Unsupported ? EOPNOTSUPP
-                                                      : ENOSPC})
-    {
-    }
-
-private:
-    FaultAs m_fault;
-};
-
-std::string textOf(const std::string& path)
-{
-    std::string text;
-    zhost::readRegularFile(path, 1 << 20, text, nullptr, nullptr);
-    return text;
-}
-
-struct stat statOf(const std::string& path)
-{
-    struct stat info = {};
-    ::stat(path.c_str(), &info);
-    return info;
-}
-
-// Files the save left beside the ones named.
-int leftOver(const std::string& folder)
-{
-    return QDir(QFile::decodeName(folder.c_str()))
-        .entryList(QDir::Files | QDir::Hidden)
-        .filter(QStringLiteral(".zenta"))
-        .size();
-}
+using namespace filestest;
 
 const std::string kEarlier = "the earlier text, whole\n";
 
