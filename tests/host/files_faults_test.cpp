@@ -238,3 +238,198 @@ TEST_F(FileFaults, AStepASignalInterruptedIsTakenAgain)
     EXPECT_NE(error.find("the earlier text is back in place"), std::string::npos) << error;
     EXPECT_TRUE(textOf(drawing.names[1]) == earlier);
 }
+
+// What the file system answers decides the way: a reservation it cannot make (EOPNOTSUPP, or
+// ENOSYS where fallocate is missing), a file it cannot rename over (EBUSY, EXDEV), an attribute a
+// new file cannot take.
+TEST_F(FileFaults, EveryAnswerOfTheFileSystemTakesItsWay)
+{
+    const std::string dir = QFile::encodeName(tempDir()).toStdString();
+    const std::string earlier = pattern('e', 3000), later = pattern('n', 4000);
+    const std::string noReserve =
+        "this file system cannot reserve the space to write it where it stands, and ";
+    struct Case
+    {
+        const char* what;
+        Way way;
+        std::vector<Fault> faults;
+        const char* said; // the failure, or the notice of a save under this name only
+        bool saved;
+        bool sameFile; // written where it stands
+    };
+    const Case cases[] = {
+        {"no fallocate, two names",
+         Way::InPlace,
+         {{SaveStep::Reserve, 0, ENOSYS}},
+         "its 1 other name keeps the earlier text",
+         true,
+         false},
+        {"no reservation, two names",
+         Way::InPlace,
+         {{SaveStep::Reserve, 0, EOPNOTSUPP}},
+         "its 1 other name keeps the earlier text",
+         true,
+         false},
+        {"no fallocate, a folder that takes no new file",
+         Way::InPlaceMemory,
+         {{SaveStep::Reserve, 0, ENOSYS}},
+         "no new file can be made beside it",
+         false,
+         true},
+        {"busy", Way::NewFile, {{SaveStep::Rename, 0, EBUSY}}, nullptr, true, true},
+        {"another file system", Way::NewFile, {{SaveStep::Rename, 0, EXDEV}}, nullptr, true, true},
+        {"busy, no reservation",
+         Way::NewFile,
+         {{SaveStep::Rename, 0, EBUSY}, {SaveStep::Reserve, 0, EOPNOTSUPP}},
+         "it cannot be replaced by a new file (Device or resource busy)",
+         false,
+         true},
+        {"another file system, no fallocate",
+         Way::NewFile,
+         {{SaveStep::Rename, 0, EXDEV}, {SaveStep::Reserve, 0, ENOSYS}},
+         "it cannot be replaced by a new file (Invalid cross-device link)",
+         false,
+         true},
+        {"an attribute a new file cannot take",
+         Way::NewFile,
+         {{SaveStep::Attributes, 0, EPERM}},
+         nullptr,
+         true,
+         true},
+        {"an attribute a new file cannot take, no reservation",
+         Way::NewFile,
+         {{SaveStep::Attributes, 0, EPERM}, {SaveStep::Reserve, 0, EOPNOTSUPP}},
+         "a new file cannot keep its extended attribute \"user.zenta\" (Operation not permitted)",
+         false,
+         true},
+    };
+    int folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawing drawing(dir + "/case" + std::to_string(folder++), c.way, earlier);
+        if (!drawing.ready())
+            GTEST_SKIP() << "no folder here takes no new file";
+        if (::setxattr(drawing.names[0].c_str(), "user.zenta", "kept", 4, 0) != 0)
+            GTEST_SKIP() << "the temporary folder keeps no user attributes: "
+                         << std::strerror(errno);
+        const ino_t before = statOf(drawing.names[0]).st_ino;
+        std::string error, notice;
+        bool saved = false;
+        {
+            FaultAs faults({});
+            planted().assign(c.faults.begin(), c.faults.end());
+            saved = zhost::writeFileWhole(drawing.names[0], later, &error, &notice);
+            for (size_t n = 0; n < c.faults.size(); ++n)
+                EXPECT_GT(FaultAs::struck(n), 0) << n;
+        }
+        drawing.seal.reset();
+        EXPECT_EQ(saved, c.saved) << error;
+        EXPECT_EQ(leftOver(drawing.folder), 0);
+        EXPECT_EQ(statOf(drawing.names[0]).st_ino == before, c.sameFile);
+        if (!c.saved) {
+            EXPECT_EQ(
+                error.rfind("cannot write \"" + drawing.names[0] + "\": " + noReserve + c.said, 0),
+                0u)
+                << error;
+            EXPECT_EQ(error.substr(error.size() - 23), "; the file is unchanged") << error;
+            EXPECT_TRUE(textOf(drawing.names[0]) == earlier);
+            continue;
+        }
+        EXPECT_TRUE(textOf(drawing.names[0]) == later);
+        EXPECT_EQ(notice.find(c.said ? c.said : "none") != std::string::npos, c.said != nullptr)
+            << notice;
+        char value[8] = {};
+        EXPECT_EQ(::getxattr(drawing.names[0].c_str(), "user.zenta", value, sizeof value), 4);
+        EXPECT_STREQ(value, "kept");
+    }
+}
+
+// A save ended by a kill leaves the earlier text beside the file, and the next open of the
+// drawing names that copy, whether the file opens or not.
+TEST_F(FileFaults, ASaveEndedByAKillLeavesACopyTheNextOpenNames)
+{
+    const std::string dir = QFile::encodeName(tempDir()).toStdString();
+    std::string error;
+    struct Case
+    {
+        const char* what;
+        Fault kill;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"midway", {SaveStep::Write, 1000, EIO, -1, true}, false},
+        {"at the flush", {SaveStep::Sync, 0, EIO, -1, true}, true},
+    };
+    int folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string d = dir + "/case" + std::to_string(folder++);
+        ASSERT_EQ(::mkdir(d.c_str(), 0755), 0);
+        const std::string file = d + "/plan.dxf", other = d + "/other.dxf";
+        ASSERT_TRUE(zhost::saveDxf(database(), file, &error)) << error;
+        ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+        const std::string earlier = textOf(file);
+        // Cut short, the new text is no drawing; whole, it is the same drawing.
+        const std::string later =
+            c.opens ? earlier : "0\nSECTION\n" + std::string(earlier.size(), 'x') + "\n";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            FaultAs faults({c.kill});
+            zhost::writeFileWhole(file, later, nullptr);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const std::vector<std::string> copies = zhost::earlierCopiesOf(file);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(textOf(copies[0]) == earlier);
+        EXPECT_TRUE(textOf(other) == textOf(file));
+        const std::string named =
+            "A save of " + file + " did not finish: its earlier text is kept in " + copies[0];
+        zhost::clearTranscript();
+        std::string why;
+        AcApDocument* doc = zhost::openDocument(zhost::pathToWide(file), &why);
+        EXPECT_EQ(doc != nullptr, c.opens) << why;
+        EXPECT_NE((c.opens ? transcript() : why).find(named), std::string::npos)
+            << transcript() << why;
+        // The copy opens as the drawing it was.
+        std::unique_ptr<AcDbDatabase> kept(zhost::loadDxf(copies[0], &why));
+        EXPECT_NE(kept, nullptr) << why;
+    }
+}
+
+// The host under a file-size limit (ulimit -f): the save of a drawing of two names fails as on a
+// full disk, the earlier text is put back under both, and the host goes on to exit with 1.
+TEST_F(FileFaults, TheHostUnderAFileSizeLimitPutsTheEarlierTextBackUnderEveryName)
+{
+    const std::string dir = QFile::encodeName(tempDir()).toStdString();
+    const std::string start = dir + "/start.dxf", file = dir + "/plan.dxf",
+                      other = dir + "/other.dxf";
+    std::string error;
+    ASSERT_TRUE(zhost::saveDxf(database(), start, &error)) << error;
+    const rlim_t limit = textOf(start).size() / 2;
+    const std::string earlier = pattern('e', 3 * limit);
+    ASSERT_TRUE(zhost::writeFileWhole(file, earlier, &error)) << error;
+    ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+    const std::string script = dir + "/save.scr";
+    ASSERT_TRUE(zhost::writeFileWhole(script, "save " + file + "\n", &error)) << error;
+    const zentatest::HostRun run = zentatest::runHostProgram(
+        {QStringLiteral("--headless"), QStringLiteral("--script"),
+         QFile::decodeName(script.c_str()), QFile::decodeName(start.c_str())},
+        QProcessEnvironment::systemEnvironment(), 120000, QString(), [limit] {
+            // As a shell leaves it: the signal ends a process that does not ignore it.
+            ::signal(SIGXFSZ, SIG_DFL);
+            const rlimit size = {limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+        });
+    const std::string said = run.out + run.err;
+    EXPECT_EQ(run.exitCode, 1) << said;
+    EXPECT_NE(said.find("cannot write \"" + file
+                        + "\": File too large; the earlier text is back in place"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(textOf(file) == earlier);
+    EXPECT_TRUE(textOf(other) == earlier);
+    EXPECT_EQ(leftOver(dir), 0);
+}
