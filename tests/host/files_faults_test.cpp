@@ -193,9 +193,28 @@ TEST_F(FileFaults, AStepASignalInterruptedIsTakenAgain)
 {
     const std::string dir = QFile::encodeName(tempDir()).toStdString();
     const std::string earlier = pattern('e', 3000), later = pattern('n', 4000);
-    const SaveStep steps[] = {SaveStep::Reserve, SaveStep::Read,       SaveStep::Copy,
-                              SaveStep::Write,   SaveStep::Size,       SaveStep::Sync,
-                              SaveStep::Close,   SaveStep::Attributes, SaveStep::Rename};
+    const SaveStep steps[] = {SaveStep::Reserve, SaveStep::Read,           SaveStep::Copy,
+                              SaveStep::Write,   SaveStep::Size,           SaveStep::Sync,
+                              SaveStep::Close,   SaveStep::ReadAttributes, SaveStep::Attributes,
+                              SaveStep::Rename};
+    // The steps each way takes (the attributes', when the file has one).
+    const auto taken = [](Way way, SaveStep step, bool attribute) {
+        switch (step) {
+        case SaveStep::Write:
+        case SaveStep::Sync:
+            return true;
+        case SaveStep::Close:
+        case SaveStep::Rename:
+            return way == Way::NewFile;
+        case SaveStep::ReadAttributes:
+        case SaveStep::Attributes:
+            return way == Way::NewFile && attribute;
+        case SaveStep::Copy:
+            return way == Way::InPlace;
+        default:
+            return way != Way::NewFile;
+        }
+    };
     int folder = 0;
     for (const Way way : {Way::NewFile, Way::InPlace, Way::InPlaceMemory}) {
         for (const SaveStep step : steps) {
@@ -211,14 +230,7 @@ TEST_F(FileFaults, AStepASignalInterruptedIsTakenAgain)
             {
                 FaultAs faults({{step, 0, EINTR, 1}});
                 saved = zhost::writeFileWhole(drawing.names[0], later, &error);
-                const bool onTheWay =
-                    way == Way::NewFile ? step == SaveStep::Write || step == SaveStep::Sync
-                                              || step == SaveStep::Close || step == SaveStep::Rename
-                                              || (step == SaveStep::Attributes && attribute)
-                                        : step != SaveStep::Close && step != SaveStep::Rename
-                                              && step != SaveStep::Attributes
-                                              && (step != SaveStep::Copy || way == Way::InPlace);
-                EXPECT_EQ(FaultAs::struck(), onTheWay ? 1 : 0);
+                EXPECT_EQ(FaultAs::struck(), taken(way, step, attribute) ? 1 : 0);
             }
             drawing.seal.reset();
             EXPECT_TRUE(saved) << error;
@@ -255,7 +267,8 @@ TEST_F(FileFaults, EveryAnswerOfTheFileSystemTakesItsWay)
         std::vector<Fault> faults;
         const char* said; // the failure, or the notice of a save under this name only
         bool saved;
-        bool sameFile; // written where it stands
+        bool sameFile;         // written where it stands
+        bool attribute = true; // the file keeps its attribute
     };
     const Case cases[] = {
         {"no fallocate, two names",
@@ -302,6 +315,31 @@ TEST_F(FileFaults, EveryAnswerOfTheFileSystemTakesItsWay)
          "a new file cannot keep its extended attribute \"user.zenta\" (Operation not permitted)",
          false,
          true},
+        {"a file system that keeps no attributes",
+         Way::NewFile,
+         {{SaveStep::ReadAttributes, 0, ENOTSUP}},
+         nullptr,
+         true,
+         false,
+         false},
+        {"attributes that grew while they were read",
+         Way::NewFile,
+         {{SaveStep::ReadAttributes, 0, ERANGE, 1}},
+         nullptr,
+         true,
+         false},
+        {"attributes that cannot be read",
+         Way::NewFile,
+         {{SaveStep::ReadAttributes, 0, EIO}},
+         nullptr,
+         true,
+         true},
+        {"attributes that cannot be read, no reservation",
+         Way::NewFile,
+         {{SaveStep::ReadAttributes, 0, EIO}, {SaveStep::Reserve, 0, EOPNOTSUPP}},
+         "a new file cannot keep its extended attributes (Input/output error)",
+         false,
+         true},
     };
     int folder = 0;
     for (const Case& c : cases) {
@@ -339,8 +377,9 @@ TEST_F(FileFaults, EveryAnswerOfTheFileSystemTakesItsWay)
         EXPECT_EQ(notice.find(c.said ? c.said : "none") != std::string::npos, c.said != nullptr)
             << notice;
         char value[8] = {};
-        EXPECT_EQ(::getxattr(drawing.names[0].c_str(), "user.zenta", value, sizeof value), 4);
-        EXPECT_STREQ(value, "kept");
+        EXPECT_EQ(::getxattr(drawing.names[0].c_str(), "user.zenta", value, sizeof value),
+                  c.attribute ? 4 : -1);
+        EXPECT_STREQ(value, c.attribute ? "kept" : "");
     }
 }
 

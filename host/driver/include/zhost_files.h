@@ -47,16 +47,17 @@ std::vector<std::string> earlierCopiesOf(const std::string& path);
 // or ENOSYS act as a file system that cannot reserve). A write asks at each offset it starts
 // from and may be cut shorter (length), so a fault can strike at any byte. Null restores it.
 enum class SaveStep {
-    Reserve,    // the new size, reserved in place
-    Write,      // the new text, in place or into the new file
-    Size,       // the file cut to its new size
-    Sync,       // the new text flushed to the disk
-    Close,      // the new file closed
-    Attributes, // an extended attribute given to the new file
-    Rename,     // the new file renamed over the old
-    Copy,       // the copy of the earlier text beside the file
-    Restore,    // the earlier text written back in place
-    Read,       // a read of a file
+    Reserve,        // the new size, reserved in place
+    Write,          // the new text, in place or into the new file
+    Size,           // the file cut to its new size
+    Sync,           // the new text flushed to the disk
+    Close,          // the new file closed
+    ReadAttributes, // the list of a file's extended attributes, or one's value, read
+    Attributes,     // an extended attribute given to the new file, or taken from it
+    Rename,         // the new file renamed over the old
+    Copy,           // the copy of the earlier text beside the file
+    Restore,        // the earlier text written back in place
+    Read,           // a read of a file
 };
 using SaveFault = int (*)(SaveStep step, long long offset, long long& length);
 void setSaveFaultForTest(SaveFault fault);

@@ -197,29 +197,46 @@ enum class Outcome {
     NotRenamed
 };
 
-// The extended attributes of a file (by path, or open), listed; an empty list where its file
-// system keeps none.
+// A list of attributes or an attribute's value, whose size is asked first: asked again when it
+// grew in between (ERANGE).
+template <typename Get>
+int readSized(Get get, std::string& bytes)
+{
+    for (;;) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0)
+            return errno;
+        bytes.assign(static_cast<size_t>(size), '\0');
+        ssize_t n = 0;
+        const int code = attempt(SaveStep::ReadAttributes, [&] {
+            n = get(bytes.data(), bytes.size());
+            return n >= 0;
+        });
+        if (code == 0) {
+            bytes.resize(static_cast<size_t>(n));
+            return 0;
+        }
+        if (code != ERANGE)
+            return code;
+    }
+}
+
+// The extended attributes of a file (by path, or open), listed; none where its file system keeps
+// none (ENOTSUP, as NFS v3 answers).
 int attributeNames(const std::string& path, int fd, std::vector<std::string>& names)
 {
     names.clear();
-    std::vector<char> buffer;
-    for (;;) {
-        const ssize_t size =
-            fd < 0 ? ::listxattr(path.c_str(), nullptr, 0) : ::flistxattr(fd, nullptr, 0);
-        if (size < 0)
-            return errno == ENOTSUP ? 0 : errno;
-        buffer.resize(static_cast<size_t>(size));
-        const ssize_t n = fd < 0 ? ::listxattr(path.c_str(), buffer.data(), buffer.size())
-                                 : ::flistxattr(fd, buffer.data(), buffer.size());
-        if (n >= 0) {
-            buffer.resize(static_cast<size_t>(n));
-            break;
-        }
-        if (errno != ERANGE) // grown meanwhile: asked again
-            return errno;
-    }
-    for (size_t at = 0; at < buffer.size();) {
-        const std::string name(buffer.data() + at);
+    std::string list;
+    const int code = readSized(
+        [&](char* buffer, size_t size) {
+            return fd < 0 ? ::listxattr(path.c_str(), buffer, size)
+                          : ::flistxattr(fd, buffer, size);
+        },
+        list);
+    if (code != 0)
+        return code == ENOTSUP ? 0 : code;
+    for (size_t at = 0; at < list.size();) {
+        const std::string name(list.c_str() + at);
         at += name.size() + 1;
         if (!name.empty())
             names.push_back(name);
@@ -229,19 +246,11 @@ int attributeNames(const std::string& path, int fd, std::vector<std::string>& na
 
 int attributeValue(const std::string& path, const std::string& name, std::string& value)
 {
-    for (;;) {
-        const ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
-        if (size < 0)
-            return errno;
-        value.assign(static_cast<size_t>(size), '\0');
-        const ssize_t n = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
-        if (n >= 0) {
-            value.resize(static_cast<size_t>(n));
-            return 0;
-        }
-        if (errno != ERANGE)
-            return errno;
-    }
+    return readSized(
+        [&](char* buffer, size_t size) {
+            return ::getxattr(path.c_str(), name.c_str(), buffer, size);
+        },
+        value);
 }
 
 // Gives the new file fd the extended attributes of the file at path (its ACL among them) and
@@ -250,6 +259,7 @@ int attributeValue(const std::string& path, const std::string& name, std::string
 int carryAttributes(const std::string& path, int fd, std::string& which)
 {
     std::vector<std::string> names, made;
+    which.clear();
     int code = attributeNames(path, -1, names);
     for (const std::string& name : names) {
         std::string value;
@@ -515,8 +525,10 @@ bool writeFileWhole(const std::string& given, const std::string& data, std::stri
         else if (why == Outcome::OwnerNotKept)
             cause = "a new file cannot keep its owner and group";
         else if (why == Outcome::AttributeNotKept)
-            cause = "a new file cannot keep its extended attribute \"" + whyName + "\" ("
-                    + systemReason(whyCode) + ")";
+            cause =
+                "a new file cannot keep its extended "
+                + (whyName.empty() ? std::string("attributes") : "attribute \"" + whyName + "\"")
+                + " (" + systemReason(whyCode) + ")";
         return failWith(
             "this file system cannot reserve the space to write it where it stands, and " + cause
             + "; the file is unchanged");
