@@ -29,12 +29,13 @@ std::string absolutePath(const std::string& path);
 // in a folder that takes no new file and one that cannot be renamed over (a mount point) is
 // written over where it stands, and only after its new size is reserved. Before its first byte
 // changes, the earlier text is kept in a copy beside it (earlierCopiesOf), or in memory where
-// the folder takes no new file; a write that fails midway puts the earlier text back and says
-// so, and the copy goes once the new text is whole and flushed. A save ended by a kill leaves the
-// copy. Where the file system cannot reserve, a file of several names is replaced under this
-// name only (*notice, when given, says that its other names keep the earlier text); the others
-// are refused. On any failure the new file is removed, the old one is left whole under every
-// name and *error (when given) says "cannot write \"PATH\": REASON".
+// the folder takes no new file; a write that fails midway puts the earlier text back, and the
+// copy goes once the new text is whole and flushed. A save ended by a kill leaves the copy.
+// Where the file system cannot reserve, a file of several names is replaced under this name
+// only (*notice, when given, says that its other names keep the earlier text); the others are
+// refused. On any failure the new file is removed, the old one is left whole under every name
+// and *error (when given) says "cannot write \"PATH\": REASON", followed, in place, by "; the
+// earlier text is back in place", or where even that failed by why and the copy that holds it.
 bool writeFileWhole(const std::string& path, const std::string& data, std::string* error,
                     std::string* notice = nullptr);
 
