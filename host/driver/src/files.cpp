@@ -114,25 +114,29 @@ int attempt(SaveStep step, Call call)
     }
 }
 
-// Writes size bytes of data from the file's start; written counts those that reached it.
-int writeAt(int fd, const char* data, size_t size, SaveStep step, size_t& written)
+// Writes size bytes of data from the file's start; *written (when given) counts those that
+// reached it, also when a write failed.
+int writeAt(int fd, const char* data, size_t size, SaveStep step, size_t* written = nullptr)
 {
-    written = 0;
-    while (written < size) {
-        long long length = static_cast<long long>(size - written);
-        int code = injected(step, static_cast<long long>(written), length);
+    size_t done = 0;
+    int code = 0;
+    while (done < size && code == 0) {
+        long long length = static_cast<long long>(size - done);
+        code = injected(step, static_cast<long long>(done), length);
         if (code == 0) {
-            const ssize_t n = ::pwrite(fd, data + written, static_cast<size_t>(length),
-                                       static_cast<off_t>(written));
+            const ssize_t n =
+                ::pwrite(fd, data + done, static_cast<size_t>(length), static_cast<off_t>(done));
             if (n < 0)
                 code = errno;
             else
-                written += static_cast<size_t>(n);
+                done += static_cast<size_t>(n);
         }
-        if (code != 0 && code != EINTR)
-            return code;
+        if (code == EINTR) // interrupted: written on
+            code = 0;
     }
-    return 0;
+    if (written)
+        *written = done;
+    return code;
 }
 
 // Reads an open file of size bytes from its start (fewer when it ends sooner).
@@ -221,11 +225,10 @@ int readSized(Get get, std::string& bytes)
     }
 }
 
-// The extended attributes of a file (by path, or open), listed; none where its file system keeps
-// none (ENOTSUP, as NFS v3 answers).
+// The extended attributes of a file (by path, or open), added to names; none where its file
+// system keeps none (ENOTSUP, as NFS v3 answers).
 int attributeNames(const std::string& path, int fd, std::vector<std::string>& names)
 {
-    names.clear();
     std::string list;
     const int code = readSized(
         [&](char* buffer, size_t size) {
@@ -296,8 +299,7 @@ std::string keepCopy(const std::string& path, const std::string& earlier)
     const int fd = ::mkstemp(copy.data());
     if (fd < 0)
         return std::string();
-    size_t written = 0;
-    int code = writeAt(fd, earlier.data(), earlier.size(), SaveStep::Copy, written);
+    int code = writeAt(fd, earlier.data(), earlier.size(), SaveStep::Copy);
     if (code == 0)
         code = attempt(SaveStep::Copy, [&] { return ::fsync(fd) == 0; });
     ::close(fd);
@@ -318,9 +320,7 @@ std::string keepCopy(const std::string& path, const std::string& earlier)
 // file-size limit that stopped the new text does not stop its undoing.
 int putBack(int fd, const std::string& earlier, size_t touched)
 {
-    size_t written = 0;
-    int code =
-        writeAt(fd, earlier.data(), std::min(touched, earlier.size()), SaveStep::Restore, written);
+    int code = writeAt(fd, earlier.data(), std::min(touched, earlier.size()), SaveStep::Restore);
     if (code == 0)
         code = attempt(SaveStep::Restore,
                        [&] { return ::ftruncate(fd, static_cast<off_t>(earlier.size())) == 0; });
@@ -359,7 +359,7 @@ Outcome rewriteInPlace(const std::string& path, const std::string& data, int& co
     }
     const std::string copy = keepCopy(path, earlier);
     size_t touched = 0;
-    code = writeAt(fd, data.data(), data.size(), SaveStep::Write, touched);
+    code = writeAt(fd, data.data(), data.size(), SaveStep::Write, &touched);
     if (code == 0) {
         if (data.size() < earlier.size())
             touched = earlier.size();
@@ -423,11 +423,10 @@ Outcome replaceByNewFile(const std::string& path, const std::string& data, const
         ::close(fd);
         return drop(Outcome::AttributeNotKept);
     }
-    size_t written = 0;
     if (::fchmod(fd, mode) != 0)
         code = errno;
     if (code == 0)
-        code = writeAt(fd, data.data(), data.size(), SaveStep::Write, written);
+        code = writeAt(fd, data.data(), data.size(), SaveStep::Write);
     if (code == 0)
         code = attempt(SaveStep::Sync, [&] { return ::fsync(fd) == 0; });
     const int closed = closeFile(fd);
