@@ -40,7 +40,7 @@ bool writeFileWhole(const std::string& path, const std::string& data, std::strin
                     std::string* notice = nullptr);
 
 // The copies of the earlier text that saves of path ended midway (by a kill, a crash) left
-// beside the file, oldest name first.
+// beside the file, in the order of their names.
 std::vector<std::string> earlierCopiesOf(const std::string& path);
 
 // Tests only: each step of a save asks fault first; it answers 0 to let the step run or an errno
