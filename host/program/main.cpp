@@ -1,6 +1,7 @@
 // zenta-host: the stand-in host program. It creates the application and its main window, a
 // new drawing (or opens a DXF drawing), loads a plug-in, runs a script and prints the command
 // line on standard output.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -69,6 +70,9 @@ void writeStdout(const std::string& text)
 
 int main(int argc, char** argv)
 {
+    // A file-size limit (ulimit -f) fails a write as a full disk does; its signal would end the
+    // host in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     const bool headless = decideHeadless(argc, argv);
     if (headless)
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -320,7 +320,8 @@ TEST_F(AppHostProgram, AFailedWriteKeepsTheOldFileNamesItAndExitsWithOne)
     const QString full = tempDir() + QStringLiteral("/full");
     const bool mounted = mountFullTmpfs(full);
     std::vector<Where> places = {{"file size limit", tempDir() + QStringLiteral("/limited"), [] {
-                                      ::signal(SIGXFSZ, SIG_IGN);
+                                      // The host itself ignores the signal.
+                                      ::signal(SIGXFSZ, SIG_DFL);
                                       const rlimit limit = {2048, 2048};
                                       ::setrlimit(RLIMIT_FSIZE, &limit);
                                   }}};

@@ -1,5 +1,6 @@
 // Saving over a file: no byte of the old text changes before the new size is reserved, and a
 // failed save leaves the old text whole under every name of the file.
+#include "files_support.h"
 #include "filesizelimit.h"
 #include "sealedpath.h"
 #include "zentatest.h"
@@ -10,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,54 +29,7 @@ namespace {
 
 using FileSave = ZentaTest;
 
-// The file system's answer to a reservation, for one scope.
-enum class Reserve { Real, Unsupported, NoSpace };
-
-int unsupported(int, long long)
-{
-    return EOPNOTSUPP;
-}
-int noSpace(int, long long)
-{
-    return ENOSPC;
-}
-
-class ReserveAs
-{
-public:
-    explicit ReserveAs(Reserve how)
-    {
-        zhost::setReserveSpaceForTest(how == Reserve::Real          ? nullptr
-                                      : how == Reserve::Unsupported ? unsupported
-                                                                    : noSpace);
-    }
-    ~ReserveAs() { zhost::setReserveSpaceForTest(nullptr); }
-    ReserveAs(const ReserveAs&) = delete;
-    ReserveAs& operator=(const ReserveAs&) = delete;
-};
-
-std::string textOf(const std::string& path)
-{
-    std::string text;
-    zhost::readRegularFile(path, 1 << 20, text, nullptr, nullptr);
-    return text;
-}
-
-struct stat statOf(const std::string& path)
-{
-    struct stat info = {};
-    ::stat(path.c_str(), &info);
-    return info;
-}
-
-// Files the save left beside the ones named.
-int leftOver(const std::string& folder)
-{
-    return QDir(QFile::decodeName(folder.c_str()))
-        .entryList(QDir::Files | QDir::Hidden)
-        .filter(QStringLiteral(".zenta"))
-        .size();
-}
+using namespace filestest;
 
 const std::string kEarlier = "the earlier text, whole\n";
 

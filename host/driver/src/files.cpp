@@ -4,11 +4,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -62,19 +65,10 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool writeAll(int fd, std::string_view data)
+std::string baseOf(const std::string& path)
 {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The file a name stands for: a chain of symbolic links followed to its end, which need not
@@ -98,52 +92,305 @@ bool linkTarget(const std::string& given, std::string& path)
     }
 }
 
-// The reservation of a file's new size; a test puts a file system that cannot reserve in its place.
-ReserveSpace g_reserve = nullptr;
+SaveFault g_fault = nullptr;
 
-int reserveSpace(int fd, long long length)
+// What a test answers for a step; 0 lets it run.
+int injected(SaveStep step, long long offset, long long& length)
 {
-    if (g_reserve)
-        return g_reserve(fd, length);
+    return g_fault ? g_fault(step, offset, length) : 0;
+}
+
+// One call of a step: 0 or the errno it failed with, tried again when a signal interrupted it.
+template <typename Call>
+int attempt(SaveStep step, Call call)
+{
+    for (;;) {
+        long long length = 0;
+        int code = injected(step, 0, length);
+        if (code == 0)
+            code = call() ? 0 : errno;
+        if (code != EINTR)
+            return code;
+    }
+}
+
+// Writes size bytes of data from the file's start; *written (when given) counts those that
+// reached it, also when a write failed.
+int writeAt(int fd, const char* data, size_t size, SaveStep step, size_t* written = nullptr)
+{
+    size_t done = 0;
     int code = 0;
-    do
-        code = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0 ? 0 : errno;
-    while (code == EINTR);
+    while (done < size && code == 0) {
+        long long length = static_cast<long long>(size - done);
+        code = injected(step, static_cast<long long>(done), length);
+        if (code == 0) {
+            const ssize_t n =
+                ::pwrite(fd, data + done, static_cast<size_t>(length), static_cast<off_t>(done));
+            if (n < 0)
+                code = errno;
+            else
+                done += static_cast<size_t>(n);
+        }
+        if (code == EINTR) // interrupted: written on
+            code = 0;
+    }
+    if (written)
+        *written = done;
     return code;
 }
 
-enum class Outcome { Written, Failed, CannotReserve, NoNewFile, OwnerNotKept };
-
-// Writes data over the file at path, keeping the file itself (owner, links, permissions). No
-// byte changes before the new size is reserved, so a full disk leaves the old text whole; a
-// file system that cannot reserve leaves the file untouched (CannotReserve).
-Outcome rewriteInPlace(const std::string& path, std::string_view data, int& code)
+// Reads an open file of size bytes from its start (fewer when it ends sooner).
+int readAll(int fd, size_t size, std::string& data)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    data.assign(size, '\0');
+    size_t done = 0;
+    int code = 0;
+    while (done < data.size()) {
+        long long length = static_cast<long long>(data.size() - done);
+        code = injected(SaveStep::Read, static_cast<long long>(done), length);
+        ssize_t n = 0;
+        if (code == 0) {
+            n = ::pread(fd, data.data() + done, static_cast<size_t>(length),
+                        static_cast<off_t>(done));
+            code = n < 0 ? errno : 0;
+        }
+        if (code == EINTR)
+            continue;
+        if (code != 0 || n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    data.resize(done);
+    return code;
+}
+
+// Closing the new file is where a network file system reports a write it could not make.
+int closeFile(int fd)
+{
+    int code = ::close(fd) == 0 ? 0 : errno;
+    long long length = 0;
+    if (code == 0)
+        code = injected(SaveStep::Close, 0, length);
+    return code == EINTR ? 0 : code; // the descriptor is closed all the same
+}
+
+int reserveSpace(int fd, size_t length)
+{
+    return attempt(SaveStep::Reserve, [&] {
+        return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0;
+    });
+}
+
+// Why the user may not write the file at path, 0 when they may: the system's answer for this
+// user (its permissions, a read-only mount, an immutable flag); a file no one may write by its
+// permissions was protected by its owner, and an editor refuses it also to root.
+int writeRefusal(const std::string& path, const struct stat& old)
+{
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
+    return (old.st_mode & 0222) == 0 ? EACCES : 0;
+}
+
+enum class Outcome {
+    Written,
+    Failed,
+    CannotReserve,
+    NoNewFile,
+    OwnerNotKept,
+    AttributeNotKept,
+    NotRenamed
+};
+
+// A list of attributes or an attribute's value, whose size is asked first: asked again when it
+// grew in between (ERANGE).
+template <typename Get>
+int readSized(Get get, std::string& bytes)
+{
+    for (;;) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0)
+            return errno;
+        bytes.assign(static_cast<size_t>(size), '\0');
+        ssize_t n = 0;
+        const int code = attempt(SaveStep::ReadAttributes, [&] {
+            n = get(bytes.data(), bytes.size());
+            return n >= 0;
+        });
+        if (code == 0) {
+            bytes.resize(static_cast<size_t>(n));
+            return 0;
+        }
+        if (code != ERANGE)
+            return code;
+    }
+}
+
+// The extended attributes of a file (by path, or open), added to names; none where its file
+// system keeps none (ENOTSUP, as NFS v3 answers).
+int attributeNames(const std::string& path, int fd, std::vector<std::string>& names)
+{
+    std::string list;
+    const int code = readSized(
+        [&](char* buffer, size_t size) {
+            return fd < 0 ? ::listxattr(path.c_str(), buffer, size)
+                          : ::flistxattr(fd, buffer, size);
+        },
+        list);
+    if (code != 0)
+        return code == ENOTSUP ? 0 : code;
+    for (size_t at = 0; at < list.size();) {
+        const std::string name(list.c_str() + at);
+        at += name.size() + 1;
+        if (!name.empty())
+            names.push_back(name);
+    }
+    return 0;
+}
+
+int attributeValue(const std::string& path, const std::string& name, std::string& value)
+{
+    return readSized(
+        [&](char* buffer, size_t size) {
+            return ::getxattr(path.c_str(), name.c_str(), buffer, size);
+        },
+        value);
+}
+
+// Gives the new file fd the extended attributes of the file at path (its ACL among them) and
+// takes away those it got from elsewhere (a folder's default ACL); which names the one that
+// could not be given or taken.
+int carryAttributes(const std::string& path, int fd, std::string& which)
+{
+    std::vector<std::string> names, made;
+    which.clear();
+    int code = attributeNames(path, -1, names);
+    for (const std::string& name : names) {
+        std::string value;
+        which = name;
+        code = code != 0 ? code : attributeValue(path, name, value);
+        if (code == 0)
+            code = attempt(SaveStep::Attributes, [&] {
+                return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0;
+            });
+        if (code != 0)
+            return code;
+    }
+    code = attributeNames(path, fd, made);
+    for (const std::string& name : made) {
+        which = name;
+        if (code == 0 && std::find(names.begin(), names.end(), name) == names.end())
+            code = attempt(SaveStep::Attributes,
+                           [&] { return ::fremovexattr(fd, name.c_str()) == 0; });
+        if (code != 0)
+            return code;
+    }
+    which.clear();
+    return code;
+}
+
+constexpr const char* kCopyMark = ".zenta-earlier-";
+
+// A copy of the earlier text beside the file, on the disk before the file changes; empty where
+// the folder takes no new file (the text is then kept in memory only).
+std::string keepCopy(const std::string& path, const std::string& earlier)
+{
+    const std::string folder = folderOf(path);
+    std::string copy = folder + "/." + baseOf(path) + kCopyMark + "XXXXXX";
+    const int fd = ::mkstemp(copy.data());
+    if (fd < 0)
+        return std::string();
+    int code = writeAt(fd, earlier.data(), earlier.size(), SaveStep::Copy);
+    if (code == 0)
+        code = attempt(SaveStep::Copy, [&] { return ::fsync(fd) == 0; });
+    ::close(fd);
+    if (code != 0) {
+        ::unlink(copy.c_str());
+        return std::string();
+    }
+    // Its name, too, survives a crash.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return copy;
+}
+
+// Puts the earlier text back over the file, where the new text reached (touched bytes), so a
+// file-size limit that stopped the new text does not stop its undoing.
+int putBack(int fd, const std::string& earlier, size_t touched)
+{
+    int code = writeAt(fd, earlier.data(), std::min(touched, earlier.size()), SaveStep::Restore);
+    if (code == 0)
+        code = attempt(SaveStep::Restore,
+                       [&] { return ::ftruncate(fd, static_cast<off_t>(earlier.size())) == 0; });
+    if (code == 0)
+        code = attempt(SaveStep::Restore, [&] { return ::fsync(fd) == 0; });
+    return code;
+}
+
+// Writes data over the file at path where it stands, keeping the file itself (owner, links,
+// permissions, attributes). No byte changes before the new size is reserved, so a full disk
+// leaves the old text whole, and before the earlier text is kept (beside the file, or in
+// memory); a write that fails midway puts it back, and after says what became of it.
+// CannotReserve: the file system cannot reserve, and the file is untouched.
+Outcome rewriteInPlace(const std::string& path, std::string_view data, int& code,
+                       std::string& after)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         code = errno;
         return Outcome::Failed;
     }
-    code = data.empty() ? 0 : reserveSpace(fd, static_cast<long long>(data.size()));
+    struct stat info = {};
+    code = ::fstat(fd, &info) == 0 ? 0 : errno;
+    if (code == 0 && !data.empty())
+        code = reserveSpace(fd, data.size());
     if (code == EOPNOTSUPP || code == ENOSYS) {
         ::close(fd);
         return Outcome::CannotReserve;
     }
-    if (code == 0
-        && (!writeAll(fd, data) || ::ftruncate(fd, static_cast<off_t>(data.size())) != 0
-            || ::fsync(fd) != 0))
-        code = errno;
-    if (::close(fd) != 0 && code == 0)
-        code = errno;
+    std::string earlier;
+    if (code == 0)
+        code = readAll(fd, static_cast<size_t>(info.st_size), earlier);
+    if (code != 0) {
+        ::close(fd);
+        return Outcome::Failed;
+    }
+    const std::string copy = keepCopy(path, earlier);
+    size_t touched = 0;
+    code = writeAt(fd, data.data(), data.size(), SaveStep::Write, &touched);
+    if (code == 0) {
+        if (data.size() < earlier.size())
+            touched = earlier.size();
+        code = attempt(SaveStep::Size,
+                       [&] { return ::ftruncate(fd, static_cast<off_t>(data.size())) == 0; });
+    }
+    if (code == 0)
+        code = attempt(SaveStep::Sync, [&] { return ::fsync(fd) == 0; });
+    bool copyNeeded = false;
+    if (code != 0) {
+        const int lost = putBack(fd, earlier, touched);
+        copyNeeded = lost != 0;
+        if (lost == 0)
+            after = "the earlier text is back in place";
+        else
+            after = "the earlier text could not be put back (" + systemReason(lost) + ")"
+                    + (copy.empty() ? std::string() : "; it is kept in \"" + copy + "\"");
+    }
+    ::close(fd); // after a whole flush, nothing is left for the close to report
+    if (!copy.empty() && !copyNeeded)
+        ::unlink(copy.c_str());
     return code == 0 ? Outcome::Written : Outcome::Failed;
 }
 
 // Writes data to a new file beside path and renames it over path: the old file stays whole
-// until the new one is on the disk. The new file takes the old one's owner, group and
-// permissions (old, when replacing), or those a new file gets. NoNewFile: the folder takes no
-// new file; OwnerNotKept: the old file's owner or group cannot be given to the new one.
+// until the new one is on the disk. The new file takes the old one's owner, group, permissions
+// and extended attributes (old, when replacing), or those a new file gets. NoNewFile: the folder
+// takes no new file; OwnerNotKept, AttributeNotKept (which names it): the new file cannot take
+// the old one's; NotRenamed: the old file cannot be replaced (a mount point, EBUSY or EXDEV).
 Outcome replaceByNewFile(const std::string& path, std::string_view data, const struct stat* old,
-                         int& code)
+                         int& code, std::string& which)
 {
     std::string temporary = folderOf(path) + "/.zenta-save-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
@@ -151,6 +398,10 @@ Outcome replaceByNewFile(const std::string& path, std::string_view data, const s
         code = errno;
         return Outcome::NoNewFile;
     }
+    const auto drop = [&](Outcome why) {
+        ::unlink(temporary.c_str());
+        return why;
+    };
     mode_t mode = 0;
     if (old) {
         mode = old->st_mode & 07777;
@@ -165,20 +416,28 @@ Outcome replaceByNewFile(const std::string& path, std::string_view data, const s
         && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
         code = errno;
         ::close(fd);
-        ::unlink(temporary.c_str());
-        return Outcome::OwnerNotKept;
+        return drop(Outcome::OwnerNotKept);
     }
-    if (::fchmod(fd, mode) != 0 || !writeAll(fd, data) || ::fsync(fd) != 0)
-        code = errno;
-    if (::close(fd) != 0 && code == 0)
-        code = errno;
-    if (code == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
-        code = errno;
-    if (code != 0) {
-        ::unlink(temporary.c_str());
-        return Outcome::Failed;
+    // After the owner, whose change clears some attributes; before the mode, which an ACL sets.
+    if (old && (code = carryAttributes(path, fd, which)) != 0) {
+        ::close(fd);
+        return drop(Outcome::AttributeNotKept);
     }
-    return Outcome::Written;
+    if (::fchmod(fd, mode) != 0)
+        code = errno;
+    if (code == 0)
+        code = writeAt(fd, data.data(), data.size(), SaveStep::Write);
+    if (code == 0)
+        code = attempt(SaveStep::Sync, [&] { return ::fsync(fd) == 0; });
+    const int closed = closeFile(fd);
+    if (code == 0)
+        code = closed;
+    if (code == 0)
+        code = attempt(SaveStep::Rename,
+                       [&] { return ::rename(temporary.c_str(), path.c_str()) == 0; });
+    if (code == EBUSY || code == EXDEV)
+        return drop(Outcome::NotRenamed);
+    return code == 0 ? Outcome::Written : drop(Outcome::Failed);
 }
 
 } // namespace
@@ -248,29 +507,46 @@ bool writeFileWhole(const std::string& given, std::string_view data, std::string
     const bool replacing = ::stat(path.c_str(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode))
         return failWith("it is no regular file");
+    if (replacing) {
+        if (const int refused = writeRefusal(path, old))
+            return fail(refused);
+    }
+    int code = 0;
+    std::string which, after;
+    const auto failedInPlace = [&] {
+        return failWith(systemReason(code) + (after.empty() ? std::string() : "; " + after));
+    };
     // Neither way keeps the old text whole on a full disk: nothing is written.
-    const auto refuse = [&](Outcome why, int code) {
-        const std::string cause =
-            why == Outcome::NoNewFile
-                ? "no new file can be made beside it (" + systemReason(code) + ")"
-                : std::string("a new file cannot keep its owner and group");
+    const auto refuse = [&](Outcome why, int whyCode, const std::string& whyName) {
+        std::string cause = "it cannot be replaced by a new file (" + systemReason(whyCode) + ")";
+        if (why == Outcome::NoNewFile)
+            cause = "no new file can be made beside it (" + systemReason(whyCode) + ")";
+        else if (why == Outcome::OwnerNotKept)
+            cause = "a new file cannot keep its owner and group";
+        else if (why == Outcome::AttributeNotKept)
+            cause =
+                "a new file cannot keep its extended "
+                + (whyName.empty() ? std::string("attributes") : "attribute \"" + whyName + "\"")
+                + " (" + systemReason(whyCode) + ")";
         return failWith(
             "this file system cannot reserve the space to write it where it stands, and " + cause
             + "; the file is unchanged");
     };
-    int code = 0;
-    // A file of several names (hard links) is rewritten where it stands, so that every name
-    // shows the new text; where its space cannot be reserved, only this name takes the new text.
+    // This is where the way of a save is chosen. A file of several names (hard links) is
+    // rewritten where it stands, so that every name shows the new text; where its space cannot
+    // be reserved, only this name takes the new text.
     if (replacing && old.st_nlink > 1) {
-        Outcome done = rewriteInPlace(path, data, code);
-        const bool newFile = done == Outcome::CannotReserve;
-        if (newFile)
-            done = replaceByNewFile(path, data, &old, code);
+        Outcome done = rewriteInPlace(path, data, code, after);
+        if (done == Outcome::Failed)
+            return failedInPlace();
+        if (done == Outcome::Written)
+            return true;
+        done = replaceByNewFile(path, data, &old, code, which);
         if (done == Outcome::Failed)
             return fail(code);
         if (done != Outcome::Written)
-            return refuse(done, code);
-        if (newFile && notice) {
+            return refuse(done, code, which);
+        if (notice) {
             const nlink_t others = old.st_nlink - 1;
             *notice = "\"" + given + "\" is a new file: its " + std::to_string(others)
                       + (others == 1 ? " other name keeps" : " other names keep")
@@ -279,24 +555,47 @@ bool writeFileWhole(const std::string& given, std::string_view data, std::string
         }
         return true;
     }
-    Outcome done = replaceByNewFile(path, data, replacing ? &old : nullptr, code);
+    Outcome done = replaceByNewFile(path, data, replacing ? &old : nullptr, code, which);
     if (done == Outcome::Written)
         return true;
     if (done == Outcome::Failed || !replacing)
         return fail(code);
-    // A folder that takes no new file, or an owner this process cannot give a new file: the
-    // old file takes the text where it stands.
+    // A folder that takes no new file, a new file that cannot take the old one's owner or
+    // attributes, a file that cannot be renamed over: the old file takes the text where it
+    // stands.
     const Outcome why = done;
     const int whyCode = code;
-    done = rewriteInPlace(path, data, code);
+    const std::string whyName = which;
+    done = rewriteInPlace(path, data, code, after);
     if (done == Outcome::Written)
         return true;
-    return done == Outcome::CannotReserve ? refuse(why, whyCode) : fail(code);
+    return done == Outcome::CannotReserve ? refuse(why, whyCode, whyName) : failedInPlace();
 }
 
-void setReserveSpaceForTest(ReserveSpace reserve)
+std::vector<std::string> earlierCopiesOf(const std::string& given)
 {
-    g_reserve = reserve;
+    std::string path;
+    if (!linkTarget(given, path))
+        return {};
+    const std::string folder = folderOf(path);
+    const std::string start = "." + baseOf(path) + kCopyMark;
+    std::vector<std::string> copies;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return copies;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() == start.size() + 6 && name.compare(0, start.size(), start) == 0)
+            copies.push_back(folder + "/" + name);
+    }
+    ::closedir(dir);
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
+void setSaveFaultForTest(SaveFault fault)
+{
+    g_fault = fault;
 }
 
 ReadResult readRegularFile(const std::string& path, long long maxSize, std::string& data,
@@ -321,21 +620,8 @@ ReadResult readRegularFile(const std::string& path, long long maxSize, std::stri
             *size = info.st_size;
         result = ReadResult::TooLarge;
     } else {
-        data.assign(static_cast<size_t>(info.st_size), '\0');
-        size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                result = unreadable(errno);
-                break;
-            }
-            if (n == 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
-        data.resize(done);
+        if (const int code = readAll(fd, static_cast<size_t>(info.st_size), data))
+            result = unreadable(code);
     }
     ::close(fd);
     return result;

@@ -23,10 +23,22 @@ namespace zhost {
 AcApDocument* openDocument(const std::wstring& path, std::string* error)
 {
     const std::string absolute = absolutePath(pathFromWide(path));
+    // A save ended midway left the earlier text beside the file: the user learns where.
+    std::string unfinished;
+    for (const std::string& copy : earlierCopiesOf(absolute))
+        unfinished +=
+            "A save of " + absolute + " did not finish: its earlier text is kept in " + copy + "\n";
     std::vector<std::string> leftOut;
     AcDbDatabase* db = loadDxf(absolute, error, &leftOut);
-    if (!db)
+    if (!db) {
+        if (error && !unfinished.empty())
+            *error += "\n" + unfinished.substr(0, unfinished.size() - 1);
         return nullptr;
+    }
+    if (!unfinished.empty()) {
+        detail::ensureLineStart();
+        detail::writeLine(unfinished);
+    }
     // Never dropped silently: the user learns on opening what the next save will not hold.
     if (!leftOut.empty()) {
         detail::ensureLineStart();
