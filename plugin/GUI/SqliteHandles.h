@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include "GUI/CatalogueNotices.h"
+
 // The connection and statement handles of the code that opens SQLite files (SqliteMethods and
 // the catalogue scan of the equipment list), each released when it goes out of scope.
 namespace zenta::sqlite {
@@ -48,9 +50,13 @@ public:
     }
 
     // A catalogue file, read-only: a writer's lock is waited for a while, as every catalogue
-    // read does.
+    // read does. Only a regular file is opened: a pipe that never answers would hold the read.
     bool openCatalogue(const std::string& path, bool oneThread = false)
     {
+        if (!zenta::catalogue::IsRegularFile(path)) {
+            m_error = "unable to open database file";
+            return false;
+        }
         if (!open(path, true, oneThread))
             return false;
         sqlite3_busy_timeout(m_db, kCatalogueBusyMilliseconds);

@@ -14,6 +14,7 @@
 #include "Classes/EquipmentList/CatalogueScan.h"
 #include "Classes/Platform/BumpArena.h"
 #include "Classes/Platform/FileSignature.h"
+#include "GUI/CatalogueNotices.h"
 #include "GUI/SqliteMethods.h"
 
 namespace {
@@ -204,6 +205,7 @@ public:
     {
         m_opened = true;
         m_locked = true;
+        zenta::catalogue::NoteLocked(path);
         m_stem = fileStem(path);
         m_rows.clear();
     }
