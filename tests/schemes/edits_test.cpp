@@ -449,6 +449,20 @@ void lockOnItsOwnLayer(const AcDbObjectId& id, const wchar_t* tag = nullptr)
     zentatest::setLayerLocked(L"Locked", true);
 }
 
+// An object of the plant by name, or an object of a cable as "<number>.<end object>".
+AcDbObjectId partOf(std::map<std::string, AcDbObjectId>& objects, const std::string& part)
+{
+    const size_t dot = part.find('.');
+    if (dot == std::string::npos)
+        return objects[part];
+    const smdraw::Cable& cable = plantCables()[part.substr(0, dot)];
+    const std::string end = part.substr(dot + 1);
+    return end == "outMarker"  ? cable.outMarker
+           : end == "outText"  ? cable.outText
+           : end == "inMarker" ? cable.inMarker
+                               : cable.inText;
+}
+
 } // namespace
 
 // A device or rack whose block (or name attribute) cannot take the new name is left whole: its
@@ -535,19 +549,7 @@ TEST_F(SchemesEditTest, RenameOfAnythingALockedLayerHoldsLeavesTheItemWhole)
         SetUp();
         o["SW1copy"] = smdraw::device(L"SW1", L"Nordlink NX-8", L"R1, Unit 5, Rear", 0, 80,
                                       {{L"RACK", L"R1"}});
-        const std::string part = c.part;
-        AcDbObjectId target;
-        if (const size_t dot = part.find('.'); dot != std::string::npos) {
-            const smdraw::Cable& cable = plantCables()[part.substr(0, dot)];
-            const std::string end = part.substr(dot + 1);
-            target = end == "outMarker"  ? cable.outMarker
-                     : end == "outText"  ? cable.outText
-                     : end == "inMarker" ? cable.inMarker
-                                         : cable.inText;
-        } else {
-            target = o[part];
-        }
-        lockOnItsOwnLayer(target, c.tag);
+        lockOnItsOwnLayer(partOf(o, c.part), c.tag);
         const std::string before = zhost::dumpDocument();
         select(equipment, "Sysname", {c.item});
         zentatest::answerSysname("X9", "", "1", "");
@@ -642,15 +644,7 @@ TEST_F(SchemesEditTest, DeleteOfWhatALockedLayerHoldsLeavesItWhole)
     };
     for (const auto& c : cases) {
         SetUp();
-        const std::string part = c.part;
-        AcDbObjectId target = o[part];
-        if (const size_t dot = part.find('.'); dot != std::string::npos) {
-            const smdraw::Cable& cable = plantCables()[part.substr(0, dot)];
-            target = part.substr(dot + 1) == "inMarker"    ? cable.inMarker
-                     : part.substr(dot + 1) == "outMarker" ? cable.outMarker
-                                                           : cable.inText;
-        }
-        lockOnItsOwnLayer(target);
+        lockOnItsOwnLayer(partOf(o, c.part));
         const std::string before = zhost::dumpDocument();
         select(c.device ? equipment : cables, c.device ? "Sysname" : "CableNumber", {c.row});
         auto box = zentatest::clickInNextModal("OK", "Delete",
