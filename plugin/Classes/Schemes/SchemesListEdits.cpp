@@ -279,10 +279,16 @@ void SchemesListEdits::DeleteEquipmentItems(const QList<EquipmentItem>& items)
 {
     Placements placements;
     const QList<CableItem> cables = CableListMethods::GetCableList(placements);
-    QList<QString> all;
+    // Only the cables the delete would erase are tried.
+    QSet<QString> names;
+    for (const EquipmentItem& item : items)
+        if (!item.Sysname.isEmpty())
+            names.insert(item.Sysname);
+    QList<QString> touched;
     for (const CableItem& cable : cables)
-        all.append(cable.CableNumber);
-    const QMap<QString, QString> unwritable = CableListMethods::UnwritableCables(all);
+        if (names.contains(cable.SysnameIn) || names.contains(cable.SysnameOut))
+            touched.append(cable.CableNumber);
+    const QMap<QString, QString> unwritable = CableListMethods::UnwritableCables(touched);
     // An item whose blocks or cables cannot all be erased is left whole, before anything goes.
     QStringList refusals;
     QList<EquipmentItem> deleted;
