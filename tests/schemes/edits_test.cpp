@@ -657,6 +657,25 @@ TEST_F(SchemesEditTest, DeleteOfWhatALockedLayerHoldsLeavesItWhole)
     SetUp();
 }
 
+// What a locked layer holds of other devices and cables stops no delete: the device and its
+// cables go, the locked ones stay, and no box is shown.
+TEST_F(SchemesEditTest, DeleteBesideWhatALockedLayerHoldsGoesAhead)
+{
+    lockOnItsOwnLayer(o["CAM1"]);
+    lockOnItsOwnLayer(plantCables()["2"].inText);
+    select(equipment, "Sysname", {"DISP1"});
+    choose(equipment, "Delete");
+    EXPECT_TRUE(isErased(o["DISP1"]));
+    EXPECT_TRUE(isErased(plantCables()["3"].inText));
+    EXPECT_TRUE(isErased(plantCables()["3"].outMarker));
+    EXPECT_FALSE(isErased(o["CAM1"]));
+    select(cables, "CableNumber", {"4"});
+    choose(cables, "Delete");
+    EXPECT_TRUE(isErased(plantCables()["4"].outText));
+    EXPECT_FALSE(isErased(plantCables()["2"].inText));
+    EXPECT_EQ(zentatest::takeUnexpectedModalCount(), 0);
+}
+
 // A cable one of whose texts or markers lies on a locked layer is not split between two
 // numbers: the renumbering changes nothing and the box names the cable.
 TEST_F(SchemesEditTest, RenumberingACableOnALockedLayerChangesNothing)
