@@ -37,6 +37,14 @@ bool IsRegularFile(const std::string& path)
     return false;
 }
 
+bool IsOtherThanRegularFile(const std::string& path)
+{
+    struct stat status
+    {
+    };
+    return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
 void NoteLocked(const std::string& path)
 {
     const std::lock_guard<std::mutex> lock(guard);

@@ -12,6 +12,10 @@ namespace zenta::catalogue {
 // that exists and is no regular file is noted to be named once on the command line.
 bool IsRegularFile(const std::string& path);
 
+// Whether something other than a regular file stands at the path (a link is followed): a pipe,
+// socket, device or folder, which SQLite would open and might wait on for ever. Nothing is noted.
+bool IsOtherThanRegularFile(const std::string& path);
+
 // Notes a catalogue file that a list build found locked.
 void NoteLocked(const std::string& path);
 

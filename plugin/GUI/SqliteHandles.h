@@ -30,12 +30,17 @@ public:
     }
 
     // Read-only opens never create the file; read-write opens create it when missing. A
-    // connection used by one thread only can leave out SQLite's per-call locking.
+    // connection used by one thread only can leave out SQLite's per-call locking. Only a
+    // regular file is opened: a pipe whose writer never comes would hold the caller.
     bool open(const std::string& path, bool readOnly, bool oneThread = false)
     {
         if (path.empty()) {
             // SQLite would open a private temporary database for an empty name.
             m_error = "unable to open database file";
+            return false;
+        }
+        if (zenta::catalogue::IsOtherThanRegularFile(path)) {
+            m_error = "not a regular file";
             return false;
         }
         const int flags =

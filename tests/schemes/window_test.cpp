@@ -629,13 +629,16 @@ size_t occurrences(const std::string& text, const std::string& part)
 
 // Entries named "*.xml" that are no regular file (a pipe no one writes, a folder, a socket) are
 // passed over without being opened: the window opens, lists the catalogue beside them, and the
-// command line names each entry once, however often the list is read.
+// command line names each entry once, however often the list is read. A parameter library that
+// is a pipe holds no export either.
 TEST_F(SchemesWindowTest, CatalogueFolderEntriesThatAreNoFilesArePassedOverAndNamedOnce)
 {
     smdraw::buildPlant();
     writeCameraCatalogue();
     const std::string folder = SqliteMethods::GetDatabasesFolder().toStdString();
     ASSERT_EQ(::mkfifo((folder + "/Pipe.xml").c_str(), 0600), 0);
+    // The parameter library of the same folder, read by the export, as a pipe too.
+    ASSERT_EQ(::mkfifo(SqliteMethods::GetLibraryDatabasePath().c_str(), 0600), 0);
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder + "/Folder.xml")));
     const int unixSocket = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(unixSocket, 0);

@@ -180,18 +180,25 @@ QString TemporaryName(int k)
     return QString("zenta~renaming~%1~").arg(k);
 }
 
-void RenameAll(const QList<EquipmentItem>& requested, const QString& base, const QString& number)
+// With `given`, the names are those given (one per requested item), else the dialog's base and
+// number make them.
+void RenameAll(const QList<EquipmentItem>& requested, const QString& base, const QString& number,
+               const QList<QString>* given = nullptr)
 {
     // An item one of whose objects cannot be written is left whole, before anything changes,
     // so no other record's step takes its name or its contents.
     QList<EquipmentItem> records;
+    QList<QString> givenNames;
     QStringList refusals;
-    for (const EquipmentItem& item : requested) {
-        const QString refusal = RenameRefusal(item);
-        if (refusal.isEmpty())
-            records.append(item);
-        else
+    for (int k = 0; k < requested.size(); ++k) {
+        const QString refusal = RenameRefusal(requested.at(k));
+        if (!refusal.isEmpty()) {
             refusals.append(refusal);
+            continue;
+        }
+        records.append(requested.at(k));
+        if (given)
+            givenNames.append(given->at(k));
     }
     if (records.isEmpty()) {
         ShowRefusals(refusals, QStringLiteral("Rename"), QStringLiteral("renamed"));
@@ -199,8 +206,11 @@ void RenameAll(const QList<EquipmentItem>& requested, const QString& base, const
     }
     // The numbers skip every name the drawing keeps, a refused item's included: no two items
     // end with one name.
-    const QList<QString> newNames = SchemesListEdits::NewSysnames(
-        base, number, records.size(), number.isEmpty() ? QSet<QString>() : KeptNames(records));
+    const QList<QString> newNames =
+        given ? givenNames
+              : SchemesListEdits::NewSysnames(base, number, records.size(),
+                                              number.isEmpty() ? QSet<QString>()
+                                                               : KeptNames(records));
     // Whatever the host would refuse is found before the first change: then nothing changes.
     std::pair<QList<CableItem>, Placements> cables;
     cables.first = CableListMethods::GetCableList(cables.second);
@@ -340,6 +350,16 @@ void SchemesListEdits::RenameEquipmentItems(const QList<EquipmentItem>& items)
             RenameAll(items, base, dialog.ReturnNumber());
     }
     RequestRegeneration(document);
+}
+
+void SchemesListEdits::RenameEquipmentItemsTo(const QList<EquipmentItem>& items,
+                                              const QList<QString>& newNames)
+{
+    AcApDocument* document = acDocManager->curDocument();
+    if (!document || newNames.size() != items.size())
+        return;
+    zenta::DocumentWriteLock lock(document);
+    RenameAll(items, QString(), QString(), &newNames);
 }
 
 void SchemesListEdits::DeleteCableItems(const QList<CableItem>& cables)

@@ -24,6 +24,11 @@ public:
     // cable ends; a renamed rack moves the locations of what it holds. An item one of whose
     // objects cannot be written keeps its name and everything else; a "Rename" box names it.
     static void RenameEquipmentItems(const QList<EquipmentItem>& items);
+    // The same with the names given (one per item, in order), without the dialog; an item that
+    // is refused keeps its name. When the host would refuse the new data of a cable, nothing
+    // changes and a box says which cable.
+    static void RenameEquipmentItemsTo(const QList<EquipmentItem>& items,
+                                       const QList<QString>& newNames);
     // Erases the markers and cable-number texts of the cables; a cable one of whose objects
     // cannot be erased is left whole and a "Delete" box names it.
     static void DeleteCableItems(const QList<CableItem>& cables);
