@@ -1,5 +1,6 @@
 #include "Classes/CableList/CableListMethods.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -731,8 +732,18 @@ QString CableListMethods::RenameRefusal(const QString& name, bool rack)
     if (name.isEmpty() || !acDocManager->curDocument())
         return QString();
     DocumentWriteLock lock(acDocManager->curDocument());
-    // (id, what it is) of every object the rename writes, found before any is opened for write.
+    // (id, what it is) of every object the rename writes, found in one walk before any is
+    // opened for write.
     std::vector<std::pair<AcDbObjectId, QString>> written;
+    // A device's cables as GetCableList reads them: the first text of a number says whether the
+    // cable has an end at the device, and every text of the number is rewritten.
+    struct Texts
+    {
+        bool atDevice = false;
+        std::vector<AcDbObjectId> ids;
+    };
+    QHash<QString, Texts> byNumber;
+    QList<QString> numbers;
     const std::wstring oldText = name.toStdWString();
     const auto cableText = [&](const QString& number) {
         return QStringLiteral("The number text of cable %1 %2 %3")
@@ -751,26 +762,33 @@ QString CableListMethods::RenameRefusal(const QString& name, bool rack)
             written.emplace_back(entity->objectId(),
                                  QStringLiteral("The marker of cable %1 at %2").arg(number, name));
         }
-        if (!rack)
-            return;
-        // What UpdateCableLocations rewrites: a text whose first row has an end in the rack.
         ResbufChain report(text->xData(kReportApp));
         const QList<QString> rows =
             report.get() ? CollectQORMMarkCablesReportXData(report.get()) : QList<QString>();
         if (rows.isEmpty())
             return;
         const CableItem cable = ParseCableItemFromString(rows.first());
-        if (CommonMethods::LocationInRack(cable.LocationIn, name)
-            || CommonMethods::LocationInRack(cable.LocationOut, name))
-            written.emplace_back(entity->objectId(), cableText(cable.CableNumber));
+        if (rack) {
+            // What UpdateCableLocations rewrites: a text whose first row has an end in the rack.
+            if (CommonMethods::LocationInRack(cable.LocationIn, name)
+                || CommonMethods::LocationInRack(cable.LocationOut, name))
+                written.emplace_back(entity->objectId(), cableText(cable.CableNumber));
+            return;
+        }
+        auto found = byNumber.find(cable.CableNumber);
+        if (found == byNumber.end()) {
+            found = byNumber.insert(cable.CableNumber, Texts());
+            found->atDevice = cable.SysnameIn == name || cable.SysnameOut == name;
+            numbers.append(cable.CableNumber);
+        }
+        found->ids.push_back(entity->objectId());
     });
-    if (!rack) {
-        // What UpdateCableItem rewrites: every text of a cable whose first text has an end here.
-        QMap<QString, CablePlacement> placements;
-        for (const CableItem& cable : GetCableList(placements))
-            if (cable.SysnameIn == name || cable.SysnameOut == name)
-                for (const AcDbObjectId& id : placements.value(cable.CableNumber).objects)
-                    written.emplace_back(id, cableText(cable.CableNumber));
+    // What UpdateCableItem rewrites: every text of a cable whose first text has an end here.
+    for (const QString& number : numbers) {
+        const Texts& texts = byNumber[number];
+        if (texts.atDevice)
+            for (const AcDbObjectId& id : texts.ids)
+                written.emplace_back(id, cableText(number));
     }
     for (const auto& [id, what] : written) {
         OpenedObject<AcDbEntity> entity;
