@@ -657,18 +657,38 @@ TEST_F(SchemesEditTest, DeleteOfWhatALockedLayerHoldsLeavesItWhole)
     SetUp();
 }
 
-// What a locked layer holds of other devices and cables stops no delete: the device and its
-// cables go, the locked ones stay, and no box is shown.
-TEST_F(SchemesEditTest, DeleteBesideWhatALockedLayerHoldsGoesAhead)
+// What a locked layer holds of other devices and cables, or of what an edit does not write,
+// stops no edit of the rest: a rename of a rack beside a locked device of the same name and a
+// locked device outside it, a rename of a device whose model attribute is locked, a delete of a
+// device after a refused one and of a cable beside a locked one.
+TEST_F(SchemesEditTest, EditsBesideWhatALockedLayerHoldsGoAhead)
 {
+    const AcDbObjectId namesake = smdraw::device(L"R1", L"Vistar V55", L"Hall", 0, 120);
+    lockOnItsOwnLayer(namesake);
     lockOnItsOwnLayer(o["CAM1"]);
+    lockOnItsOwnLayer(o["SW1"], L"MODEL");
+    select(equipment, "Sysname", {"R1"});
+    zentatest::answerSysname("RX", "", "1", "");
+    choose(equipment, "Rename");
+    EXPECT_EQ(attribute(o["R1"], L"RACKNAME"), L"RX");
+    EXPECT_EQ(attribute(o["SW1"], L"LOCATION"), L"RX, Unit 5, Front");
+    EXPECT_EQ(attribute(namesake, L"SYSNAME"), L"R1");
+    select(equipment, "Sysname", {"SW1"});
+    zentatest::answerSysname("SWX", "", "1", "");
+    choose(equipment, "Rename");
+    EXPECT_EQ(attribute(o["SW1"], L"SYSNAME"), L"SWX");
+    EXPECT_EQ(zentatest::takeUnexpectedModalCount(), 0);
+
     lockOnItsOwnLayer(plantCables()["2"].inText);
-    select(equipment, "Sysname", {"DISP1"});
+    select(equipment, "Sysname", {"CAM1", "DISP1"});
+    auto box = zentatest::clickInNextModal("OK", "Delete",
+                                           "CAM1 is on a locked layer. Nothing of it was deleted.");
     choose(equipment, "Delete");
+    EXPECT_TRUE(box->answered);
+    EXPECT_FALSE(isErased(o["CAM1"]));
     EXPECT_TRUE(isErased(o["DISP1"]));
     EXPECT_TRUE(isErased(plantCables()["3"].inText));
     EXPECT_TRUE(isErased(plantCables()["3"].outMarker));
-    EXPECT_FALSE(isErased(o["CAM1"]));
     select(cables, "CableNumber", {"4"});
     choose(cables, "Delete");
     EXPECT_TRUE(isErased(plantCables()["4"].outText));
