@@ -5,6 +5,7 @@
 #include "Classes/Excel/ExcelExport.h"
 #include "Classes/Records/ItemToMapConversion.h"
 #include "GUI/AppSettings.h"
+#include "GUI/CatalogueNotices.h"
 #include "GUI/DeviceValueTables.h"
 #include "GUI/FilterProxy.h"
 #include "GUI/OperationGuard.h"
@@ -130,9 +131,34 @@ void ShowEquipment(ZentaTableWidget* table, const QList<EquipmentItem>& equipmen
     ShowRecords(table, equipment, ItemToMapConversion::EquipmentColumns(), fill);
 }
 
+// The equipment list read anew for the window; each catalogue that a writer held locked past the
+// wait, and so lent no descriptions, is named to the user once per window.
+QList<EquipmentItem> ReadEquipment(QWidget* window)
+{
+    // What builds this window did not ask for found is not its to tell.
+    zenta::catalogue::TakeLocked();
+    QList<EquipmentItem> equipment = AutoCAD_Get::GetEquipmentList();
+    const char* const toldKey = "zentaLockedCataloguesTold";
+    QStringList told = window->property(toldKey).toStringList();
+    QStringList lines;
+    for (const std::string& path : zenta::catalogue::TakeLocked()) {
+        const QString file = QString::fromStdString(path);
+        if (told.contains(file))
+            continue;
+        told.append(file);
+        lines.append(QStringLiteral("The catalogue %1 is locked by another program: its devices "
+                                    "are listed without their descriptions.")
+                         .arg(file));
+    }
+    window->setProperty(toldKey, told);
+    if (!lines.isEmpty())
+        QMessageBox::warning(window, QStringLiteral("Warning"), lines.join(QLatin1Char('\n')));
+    return equipment;
+}
+
 void RefillEquipment(ZentaTableWidget* table, Fill fill)
 {
-    ShowEquipment(table, AutoCAD_Get::GetEquipmentList(), fill);
+    ShowEquipment(table, ReadEquipment(table->window()), fill);
 }
 
 void RefillCables(ZentaTableWidget* table, Fill fill)
@@ -240,7 +266,7 @@ SchemesManager::SchemesManager(const QString& drawingFolder, QWidget* parent)
 
     const QList<CableItem> cables = AutoCAD_Get::GetCableList();
     const QList<Assignment> assignments = AutoCAD_Get::GetAssignmentList();
-    const QList<EquipmentItem> equipment = AutoCAD_Get::GetEquipmentList();
+    const QList<EquipmentItem> equipment = ReadEquipment(this);
 
     FillEquipmentTable(equipment);
 
@@ -323,7 +349,7 @@ void SchemesManager::on_ScanAgainBtn_clicked()
 {
     SafeExecute(kCommand, [this]() {
         CreateProjectTables();
-        const QList<EquipmentItem> equipment = AutoCAD_Get::GetEquipmentList();
+        const QList<EquipmentItem> equipment = ReadEquipment(this);
         FillEquipmentTable(equipment);
         FillDeviceLists(equipment);
     });

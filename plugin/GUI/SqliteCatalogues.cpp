@@ -1,5 +1,6 @@
 #include "GUI/SqliteMethods.h"
 
+#include "GUI/CatalogueNotices.h"
 #include "GUI/SqliteHandles.h"
 
 #include <cerrno>
@@ -327,7 +328,7 @@ std::vector<std::string> SqliteMethods::CatalogueFiles(bool* complete)
     const fs::directory_iterator end;
     for (; !ec && it != end; it.increment(ec)) {
         const fs::path file = it->path();
-        if (file.extension().string() == ".xml")
+        if (file.extension().string() == ".xml" && zenta::catalogue::IsRegularFile(file.string()))
             files.push_back(file.string());
     }
     if (complete)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <sqlite3.h>
 
+#include "GUI/CatalogueNotices.h"
+
 // The connection and statement handles of the code that opens SQLite files (SqliteMethods and
 // the catalogue scan of the equipment list), each released when it goes out of scope.
 namespace zenta::sqlite {
@@ -29,12 +31,17 @@ public:
     }
 
     // Read-only opens never create the file; read-write opens create it when missing. A
-    // connection used by one thread only can leave out SQLite's per-call locking.
+    // connection used by one thread only can leave out SQLite's per-call locking. Only a
+    // regular file is opened: a pipe whose writer never comes would hold the caller.
     bool open(const std::string& path, bool readOnly, bool oneThread = false)
     {
         if (path.empty()) {
             // SQLite would open a private temporary database for an empty name.
             m_error = "unable to open database file";
+            return false;
+        }
+        if (zenta::catalogue::IsOtherThanRegularFile(path)) {
+            m_error = "not a regular file";
             return false;
         }
         const int flags =
@@ -49,9 +56,13 @@ public:
     }
 
     // A catalogue file, read-only: a writer's lock is waited for a while, as every catalogue
-    // read does.
+    // read does. Only a regular file is opened: a pipe that never answers would hold the read.
     bool openCatalogue(const std::string& path, bool oneThread = false)
     {
+        if (!zenta::catalogue::IsRegularFile(path)) {
+            m_error = "unable to open database file";
+            return false;
+        }
         if (!open(path, true, oneThread))
             return false;
         sqlite3_busy_timeout(m_db, kCatalogueBusyMilliseconds);

@@ -24,7 +24,8 @@ using namespace zenta::sqlite;
 std::string SqliteMethods::DatabaseSignature(const std::string& path)
 {
     std::string signature = zenta::FileSignature(path);
-    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not held by a pipe whose writer never comes: such a file has no header to read.
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     unsigned char counter[4] = {};
     const bool read = fd >= 0 && ::pread(fd, counter, sizeof counter, 24) == sizeof counter;
     if (fd >= 0)

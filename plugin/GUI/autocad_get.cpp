@@ -5,10 +5,13 @@
 #include "Classes/EquipmentList/EquipmentListMethods.h"
 #include "Classes/Excel/ExcelImport.h"
 #include "Classes/Racks/RackMethods.h"
+#include "GUI/CatalogueNotices.h"
 
 QList<EquipmentItem> AutoCAD_Get::GetEquipmentList()
 {
-    return EquipmentListMethods::GetEquipmentListFromDrawing();
+    QList<EquipmentItem> list = EquipmentListMethods::GetEquipmentListFromDrawing();
+    zenta::catalogue::NameSkippedEntries();
+    return list;
 }
 
 QList<Assignment> AutoCAD_Get::GetAssignmentList()

@@ -449,6 +449,20 @@ void lockOnItsOwnLayer(const AcDbObjectId& id, const wchar_t* tag = nullptr)
     zentatest::setLayerLocked(L"Locked", true);
 }
 
+// An object of the plant by name, or an object of a cable as "<number>.<end object>".
+AcDbObjectId partOf(std::map<std::string, AcDbObjectId>& objects, const std::string& part)
+{
+    const size_t dot = part.find('.');
+    if (dot == std::string::npos)
+        return objects[part];
+    const smdraw::Cable& cable = plantCables()[part.substr(0, dot)];
+    const std::string end = part.substr(dot + 1);
+    return end == "outMarker"  ? cable.outMarker
+           : end == "outText"  ? cable.outText
+           : end == "inMarker" ? cable.inMarker
+                               : cable.inText;
+}
+
 } // namespace
 
 // A device or rack whose block (or name attribute) cannot take the new name is left whole: its
@@ -483,7 +497,8 @@ TEST_F(SchemesEditTest, RenameOfWhatALockedLayerHoldsLeavesItWhole)
     SetUp();
 }
 
-// The others of the same rename go ahead: the free device, its cable ends and marker texts.
+// The others of the same rename go ahead: the free device, its cable ends and marker texts,
+// under the first number that no device keeps.
 TEST_F(SchemesEditTest, RenameOfALockedDeviceBesideAFreeOneRenamesTheFreeOne)
 {
     lockOnItsOwnLayer(o["CAM1"]);
@@ -496,9 +511,189 @@ TEST_F(SchemesEditTest, RenameOfALockedDeviceBesideAFreeOneRenamesTheFreeOne)
     EXPECT_EQ(attribute(o["CAM1"], L"SYSNAME"), L"CAM1");
     EXPECT_EQ(report(plantCables()["1"].outText).substr(0, 7), "1|CAM1|");
     EXPECT_EQ(contents(plantCables()["1"].inMarker), L"CAM1 OUT1");
-    EXPECT_EQ(attribute(o["CAM2"], L"SYSNAME"), L"CAM8");
-    EXPECT_EQ(report(plantCables()["2"].outText).substr(0, 7), "2|CAM8|");
-    EXPECT_EQ(contents(plantCables()["2"].inMarker), L"CAM8 OUT1");
+    EXPECT_EQ(attribute(o["CAM2"], L"SYSNAME"), L"CAM7");
+    EXPECT_EQ(report(plantCables()["2"].outText).substr(0, 7), "2|CAM7|");
+    EXPECT_EQ(contents(plantCables()["2"].inMarker), L"CAM7 OUT1");
+}
+
+// Everything a rename writes is tried before the first change: a marker, a cable's texts, a
+// copy of the device in a rack, what a rack holds. One that a locked layer holds keeps the whole
+// device or rack as it was (the host's dump of the drawing is unchanged) and the box names it.
+TEST_F(SchemesEditTest, RenameOfAnythingALockedLayerHoldsLeavesTheItemWhole)
+{
+    const struct
+    {
+        const char* name;
+        const char* item;
+        const char* part; // an object of the plant, or cable "<number>.<end object>"
+        const wchar_t* tag;
+        const char* message;
+    } cases[] = {
+        {"device: marker naming it", "SW1", "1.outMarker", nullptr,
+         "The marker of cable 1 at SW1 is on a locked layer."},
+        {"device: number text at its end", "SW1", "3.outText", nullptr,
+         "The number text of cable 3 at SW1 is on a locked layer."},
+        {"device: report data at the far end", "SW1", "3.inText", nullptr,
+         "The number text of cable 3 at SW1 is on a locked layer."},
+        {"device: its copy in a rack", "SW1", "SW1copy", nullptr, "SW1 is on a locked layer."},
+        {"device: location of its copy", "SW1", "SW1copy", L"LOCATION",
+         "The location of SW1 is on a locked layer."},
+        {"rack: device copy in it", "R1", "SW1", nullptr, "SW1 in rack R1 is on a locked layer."},
+        {"rack: location of a device in it", "R1", "SW1", L"LOCATION",
+         "The location of SW1 in rack R1 is on a locked layer."},
+        {"rack: panel in it", "R1", "PP1", nullptr, "PP1 in rack R1 is on a locked layer."},
+        {"rack: cable text in it", "R1", "1.inText", nullptr,
+         "The number text of cable 1 in rack R1 is on a locked layer."},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        o["SW1copy"] = smdraw::device(L"SW1", L"Nordlink NX-8", L"R1, Unit 5, Rear", 0, 80,
+                                      {{L"RACK", L"R1"}});
+        lockOnItsOwnLayer(partOf(o, c.part), c.tag);
+        const std::string before = zhost::dumpDocument();
+        select(equipment, "Sysname", {c.item});
+        zentatest::answerSysname("X9", "", "1", "");
+        auto box = zentatest::clickInNextModal("OK", "Rename",
+                                               QString(c.message) + " Nothing of it was renamed.");
+        choose(equipment, "Rename");
+        EXPECT_TRUE(box->answered) << c.name;
+        EXPECT_EQ(zhost::dumpDocument(), before) << c.name;
+        TearDown();
+    }
+    SetUp();
+}
+
+// A refused item keeps its name wherever it stands in the selection, and the numbers given to
+// the others skip every name the drawing keeps: no two devices end with one name, and each
+// cable end and marker names its device's new name.
+TEST_F(SchemesEditTest, MultiRenameWithARefusedItemInEachPlaceGivesNoNameTwice)
+{
+    const QStringList selection = {"CAM1", "CAM2", "DISP1"};
+    const struct
+    {
+        const char* refused;
+        const wchar_t* cam1;
+        const wchar_t* cam2;
+        const wchar_t* disp1;
+    } cases[] = {
+        {nullptr, L"CAM2", L"CAM3", L"CAM4"},
+        {"CAM1", L"CAM1", L"CAM2", L"CAM3"},
+        {"CAM2", L"CAM3", L"CAM2", L"CAM4"},
+        {"DISP1", L"CAM2", L"CAM3", L"DISP1"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const std::string name = c.refused ? c.refused : "none";
+        if (c.refused)
+            lockOnItsOwnLayer(o[c.refused]);
+        select(equipment, "Sysname", selection);
+        zentatest::answerSysname("CAM", "2", "1", "");
+        std::shared_ptr<const zentatest::ModalAnswerState> box;
+        if (c.refused)
+            box = zentatest::clickInNextModal(
+                "OK", "Rename",
+                QString(c.refused) + " is on a locked layer. Nothing of it was renamed.");
+        choose(equipment, "Rename");
+        if (box) {
+            EXPECT_TRUE(box->answered) << name;
+        }
+        EXPECT_EQ(attribute(o["CAM1"], L"SYSNAME"), c.cam1) << name;
+        EXPECT_EQ(attribute(o["CAM2"], L"SYSNAME"), c.cam2) << name;
+        EXPECT_EQ(attribute(o["DISP1"], L"SYSNAME"), c.disp1) << name;
+        const std::string cam1 = zentatest::utf8(c.cam1);
+        const std::string cam2 = zentatest::utf8(c.cam2);
+        const std::string disp1 = zentatest::utf8(c.disp1);
+        EXPECT_EQ(report(plantCables()["1"].inText).substr(0, 3 + cam1.size()), "1|" + cam1 + "|")
+            << name;
+        EXPECT_EQ(report(plantCables()["2"].inText).substr(0, 3 + cam2.size()), "2|" + cam2 + "|")
+            << name;
+        EXPECT_NE(report(plantCables()["3"].inText).find("|" + disp1 + "|HDMI|IN1|"),
+                  std::string::npos)
+            << name;
+        EXPECT_EQ(contents(plantCables()["1"].inMarker), std::wstring(c.cam1) + L" OUT1") << name;
+        EXPECT_EQ(contents(plantCables()["3"].outMarker), std::wstring(c.disp1) + L" IN1") << name;
+        std::map<std::string, int> names;
+        for (const zentatest::BlockReference& b :
+             zentatest::blockReferences(zentatest::workingDatabase()))
+            if (b.attribute("SYSNAME") != "not_found" && b.id != o["SW1"])
+                ++names[b.attribute("SYSNAME")];
+        for (const auto& [sysname, count] : names)
+            EXPECT_EQ(count, 1) << name << ": " << sysname;
+        TearDown();
+    }
+    SetUp();
+}
+
+// A delete whose device or cable has an object on a locked layer leaves it whole and says so;
+// the host's dump of the drawing is unchanged.
+TEST_F(SchemesEditTest, DeleteOfWhatALockedLayerHoldsLeavesItWhole)
+{
+    const struct
+    {
+        const char* name;
+        bool device; // a device row, else a cable row
+        const char* row;
+        const char* part;
+        const char* message;
+    } cases[] = {
+        {"device block", true, "DISP1", "DISP1", "DISP1 is on a locked layer."},
+        {"marker of a device's cable", true, "DISP1", "3.inMarker",
+         "Cable 3 is on a locked layer."},
+        {"number text of a cable", false, "2", "2.inText", "Cable 2 is on a locked layer."},
+        {"marker of a cable", false, "2", "2.outMarker", "Cable 2 is on a locked layer."},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        lockOnItsOwnLayer(partOf(o, c.part));
+        const std::string before = zhost::dumpDocument();
+        select(c.device ? equipment : cables, c.device ? "Sysname" : "CableNumber", {c.row});
+        auto box = zentatest::clickInNextModal("OK", "Delete",
+                                               QString(c.message) + " Nothing of it was deleted.");
+        choose(c.device ? equipment : cables, "Delete");
+        EXPECT_TRUE(box->answered) << c.name;
+        EXPECT_EQ(zhost::dumpDocument(), before) << c.name;
+        TearDown();
+    }
+    SetUp();
+}
+
+// What a locked layer holds of other devices and cables, or of what an edit does not write,
+// stops no edit of the rest: a rename of a rack beside a locked device of the same name and a
+// locked device outside it, a rename of a device whose model attribute is locked, a delete of a
+// device after a refused one and of a cable beside a locked one.
+TEST_F(SchemesEditTest, EditsBesideWhatALockedLayerHoldsGoAhead)
+{
+    const AcDbObjectId namesake = smdraw::device(L"R1", L"Vistar V55", L"Hall", 0, 120);
+    lockOnItsOwnLayer(namesake);
+    lockOnItsOwnLayer(o["CAM1"]);
+    lockOnItsOwnLayer(o["SW1"], L"MODEL");
+    select(equipment, "Sysname", {"R1"});
+    zentatest::answerSysname("RX", "", "1", "");
+    choose(equipment, "Rename");
+    EXPECT_EQ(attribute(o["R1"], L"RACKNAME"), L"RX");
+    EXPECT_EQ(attribute(o["SW1"], L"LOCATION"), L"RX, Unit 5, Front");
+    EXPECT_EQ(attribute(namesake, L"SYSNAME"), L"R1");
+    select(equipment, "Sysname", {"SW1"});
+    zentatest::answerSysname("SWX", "", "1", "");
+    choose(equipment, "Rename");
+    EXPECT_EQ(attribute(o["SW1"], L"SYSNAME"), L"SWX");
+    EXPECT_EQ(zentatest::takeUnexpectedModalCount(), 0);
+
+    lockOnItsOwnLayer(plantCables()["2"].inText);
+    select(equipment, "Sysname", {"CAM1", "DISP1"});
+    auto box = zentatest::clickInNextModal("OK", "Delete",
+                                           "CAM1 is on a locked layer. Nothing of it was deleted.");
+    choose(equipment, "Delete");
+    EXPECT_TRUE(box->answered);
+    EXPECT_FALSE(isErased(o["CAM1"]));
+    EXPECT_TRUE(isErased(o["DISP1"]));
+    EXPECT_TRUE(isErased(plantCables()["3"].inText));
+    EXPECT_TRUE(isErased(plantCables()["3"].outMarker));
+    select(cables, "CableNumber", {"4"});
+    choose(cables, "Delete");
+    EXPECT_TRUE(isErased(plantCables()["4"].outText));
+    EXPECT_FALSE(isErased(plantCables()["2"].inText));
+    EXPECT_EQ(zentatest::takeUnexpectedModalCount(), 0);
 }
 
 // A cable one of whose texts or markers lies on a locked layer is not split between two

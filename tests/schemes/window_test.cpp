@@ -12,6 +12,13 @@
 #include <QTableView>
 
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -27,6 +34,7 @@
 #include "schemes_drawing_support.h"
 #include "schemes_support.h"
 #include "sealedpath.h"
+#include "watchdog.h"
 #include "workbookreader.h"
 #include "zentatest.h"
 
@@ -584,4 +592,105 @@ TEST_F(SchemesWindowTest, APageDamagedAnywhereInTheProjectDatabaseGivesTheWarnin
         m_window.reset();
     }
     QFile::remove(databasePath());
+}
+
+namespace {
+
+// A catalogue of one device, the plant's cameras: "Altrivox AX-CAM20" described "Camera 20".
+QString writeCameraCatalogue()
+{
+    const QString folder = SqliteMethods::GetDatabasesFolder();
+    QDir().mkpath(folder);
+    const QString path = folder + "/Altrivox.xml";
+    QFile::remove(path);
+    for (const char* sql : {"CREATE TABLE Full_Table (Manufacturer TEXT, Model TEXT, Comment TEXT)",
+                            "INSERT INTO Full_Table VALUES ('Altrivox', 'AX-CAM20', 'Camera 20')"})
+        EXPECT_TRUE(SqliteMethods::RunQuery(path.toStdString(), sql, {}));
+    return path;
+}
+
+QString descriptionOf(const ZentaTableWidget* table, const QString& sysname)
+{
+    const QStringList names = texts(table, "Sysname");
+    const QStringList descriptions = texts(table, "Description");
+    const qsizetype at = names.indexOf(sysname);
+    return at < 0 ? QStringLiteral("<no row>") : descriptions.at(at);
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// Entries named "*.xml" that are no regular file (a pipe no one writes, a folder, a socket) are
+// passed over without being opened: the window opens, lists the catalogue beside them, and the
+// command line names each entry once, however often the list is read. A parameter library that
+// is a pipe holds no export either.
+TEST_F(SchemesWindowTest, CatalogueFolderEntriesThatAreNoFilesArePassedOverAndNamedOnce)
+{
+    smdraw::buildPlant();
+    writeCameraCatalogue();
+    const std::string folder = SqliteMethods::GetDatabasesFolder().toStdString();
+    ASSERT_EQ(::mkfifo((folder + "/Pipe.xml").c_str(), 0600), 0);
+    // The parameter library of the same folder, read by the export, as a pipe too.
+    ASSERT_EQ(::mkfifo(SqliteMethods::GetLibraryDatabasePath().c_str(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder + "/Folder.xml")));
+    const int unixSocket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(unixSocket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = folder + "/Socket.xml";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(unixSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    {
+        const zentatest::Watchdog watchdog(std::chrono::seconds(60),
+                                           "Schemes Manager over a catalogue folder with a pipe");
+        SchemesManager* w = open();
+        const auto* equipment = w->findChild<ZentaTableWidget*>("EquipmentListTable");
+        EXPECT_EQ(descriptionOf(equipment, "CAM1"), "Camera 20");
+        child<QPushButton>("ScanAgainBtn")->click();
+        EXPECT_EQ(descriptionOf(equipment, "CAM1"), "Camera 20");
+        EXPECT_FALSE(w->EquipmentForExport().isEmpty());
+    }
+    ::close(unixSocket);
+    for (const char* name : {"Pipe.xml", "Folder.xml", "Socket.xml"})
+        EXPECT_EQ(occurrences(printed(), "/" + std::string(name)
+                                             + " in the catalogue folder: it "
+                                               "is not a regular file."),
+                  1u)
+            << name;
+}
+
+// A catalogue another program holds locked past the wait: its devices read "Description" as
+// before, and a box names the file once for the window, not again at a rescan.
+TEST_F(SchemesWindowTest, CatalogueLockedByAnotherProgramIsNamedOncePerWindow)
+{
+    smdraw::buildPlant();
+    const QString path = writeCameraCatalogue();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toStdString().c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto box = zentatest::clickInNextModal("OK", "Warning", path + " is locked by another program");
+    SchemesManager* w = open();
+    EXPECT_TRUE(box->answered);
+    const auto* equipment = w->findChild<ZentaTableWidget*>("EquipmentListTable");
+    EXPECT_EQ(descriptionOf(equipment, "CAM1"), "Description");
+    // A second box would be an unanswered modal window: a failure of its own.
+    child<QPushButton>("ScanAgainBtn")->click();
+    EXPECT_EQ(zentatest::takeUnexpectedModalCount(), 0);
+    for (const EquipmentItem& row : w->EquipmentForExport())
+        if (row.Sysname == "CAM1") {
+            EXPECT_EQ(row.Description, "Description");
+        }
+    // Once the writer is gone, the next read lists the description.
+    sqlite3_exec(writer, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    child<QPushButton>("ScanAgainBtn")->click();
+    EXPECT_EQ(descriptionOf(equipment, "CAM1"), "Camera 20");
 }

@@ -1,5 +1,6 @@
 #include "Classes/CableList/CableListMethods.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -194,6 +195,24 @@ Acad::ErrorStatus writeReportData(const AcDbObjectId& text, const CableItem& cab
 bool startsWith(const std::wstring& text, const std::wstring& prefix)
 {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The contents a cable-end marker text (a multiline text with marker data) takes when the name
+// it begins with, before a blank or (two-line texts) "\\P", becomes newText; none when it does
+// not begin so.
+std::optional<std::wstring> renamedMarkerText(const AcDbMText* text, const std::wstring& oldText,
+                                              const std::wstring& newText)
+{
+    ResbufChain marker(text->xData(kMarkerApp));
+    if (!marker.get())
+        return std::nullopt;
+    const std::wstring contents(text->contentsConst());
+    for (const wchar_t* separator : {L" ", L"\\P"}) {
+        const std::wstring prefix = oldText + separator;
+        if (!contents.empty() && startsWith(contents, prefix))
+            return newText + separator + contents.substr(prefix.size());
+    }
+    return std::nullopt;
 }
 
 // The cable numbers of one edit, each with its place in the edit's list (a number given twice
@@ -698,27 +717,122 @@ void CableListMethods::ReplaceMTextPrefixByVariable(const AcString& oldName,
 {
     const std::wstring oldText(oldName.kwszPtr());
     const std::wstring newText(newName.kwszPtr());
-    // Marker texts put the name before a blank or, in two-line texts, before "\P".
-    const std::wstring separators[] = {L" ", L"\\P"};
-
     walkModelSpace([&](AcDbEntity* entity) {
         AcDbMText* text = AcDbMText::cast(entity);
         if (!text)
             return;
-        ResbufChain marker(text->xData(kMarkerApp));
-        if (!marker.get())
-            return;
-        const std::wstring contents(text->contentsConst());
-        if (contents.empty())
-            return;
-        for (const std::wstring& separator : separators) {
-            const std::wstring prefix = oldText + separator;
-            if (!startsWith(contents, prefix))
-                continue;
-            const std::wstring renamed = newText + separator + contents.substr(prefix.size());
-            if (openedForWrite(text))
-                text->setContents(renamed.c_str());
-            break;
-        }
+        const std::optional<std::wstring> renamed = renamedMarkerText(text, oldText, newText);
+        if (renamed && openedForWrite(text))
+            text->setContents(renamed->c_str());
     });
+}
+
+QString CableListMethods::RenameRefusal(const QString& name, bool rack)
+{
+    if (name.isEmpty() || !acDocManager->curDocument())
+        return QString();
+    DocumentWriteLock lock(acDocManager->curDocument());
+    // (id, what it is) of every object the rename writes, found in one walk before any is
+    // opened for write.
+    std::vector<std::pair<AcDbObjectId, QString>> written;
+    // A device's cables as GetCableList reads them: the first text of a number says whether the
+    // cable has an end at the device, and every text of the number is rewritten.
+    struct Texts
+    {
+        bool atDevice = false;
+        std::vector<AcDbObjectId> ids;
+    };
+    QHash<QString, Texts> byNumber;
+    QList<QString> numbers;
+    const std::wstring oldText = name.toStdWString();
+    const auto cableText = [&](const QString& number) {
+        return QStringLiteral("The number text of cable %1 %2 %3")
+            .arg(number, rack ? QStringLiteral("in rack") : QStringLiteral("at"), name);
+    };
+    walkModelSpace([&](AcDbEntity* entity) {
+        const AcDbMText* text = AcDbMText::cast(entity);
+        if (!text)
+            return;
+        if (renamedMarkerText(text, oldText, oldText)) {
+            ResbufChain marker(text->xData(kMarkerApp));
+            const resbuf* first = marker.get() ? marker.get()->rbnext : nullptr;
+            const QString number = first && first->restype == kTextCode && first->resval.rstring
+                                       ? WideText(first->resval.rstring)
+                                       : QString();
+            written.emplace_back(entity->objectId(),
+                                 QStringLiteral("The marker of cable %1 at %2").arg(number, name));
+        }
+        ResbufChain report(text->xData(kReportApp));
+        const QList<QString> rows =
+            report.get() ? CollectQORMMarkCablesReportXData(report.get()) : QList<QString>();
+        if (rows.isEmpty())
+            return;
+        const CableItem cable = ParseCableItemFromString(rows.first());
+        if (rack) {
+            // What UpdateCableLocations rewrites: a text whose first row has an end in the rack.
+            if (CommonMethods::LocationInRack(cable.LocationIn, name)
+                || CommonMethods::LocationInRack(cable.LocationOut, name))
+                written.emplace_back(entity->objectId(), cableText(cable.CableNumber));
+            return;
+        }
+        auto found = byNumber.find(cable.CableNumber);
+        if (found == byNumber.end()) {
+            found = byNumber.insert(cable.CableNumber, Texts());
+            found->atDevice = cable.SysnameIn == name || cable.SysnameOut == name;
+            numbers.append(cable.CableNumber);
+        }
+        found->ids.push_back(entity->objectId());
+    });
+    // What UpdateCableItem rewrites: every text of a cable whose first text has an end here.
+    for (const QString& number : numbers) {
+        const Texts& texts = byNumber[number];
+        if (texts.atDevice)
+            for (const AcDbObjectId& id : texts.ids)
+                written.emplace_back(id, cableText(number));
+    }
+    for (const auto& [id, what] : written) {
+        OpenedObject<AcDbEntity> entity;
+        const Acad::ErrorStatus es = acdbOpenObject(entity.slot(), id, AcDb::kForWrite);
+        if (es == Acad::eOk && entity)
+            continue;
+        entity.slot() = nullptr;
+        return what
+               + (es == Acad::eOnLockedLayer ? QStringLiteral(" is on a locked layer.")
+                                             : QStringLiteral(" cannot be changed."));
+    }
+    return QString();
+}
+
+QMap<QString, QString> CableListMethods::UnwritableCables(const QList<QString>& numbers)
+{
+    QMap<QString, QString> refusals;
+    if (!acDocManager->curDocument())
+        return refusals;
+    DocumentWriteLock lock(acDocManager->curDocument());
+    std::vector<std::wstring> list;
+    for (const QString& number : numbers)
+        list.push_back(number.toStdWString());
+    const NumberIndex index(std::move(list));
+    CableObjects found(index.size());
+    walkModelSpace([&](AcDbEntity* entity) { collectCableObjects(entity, index, found); });
+    // Each cable is judged alone: its texts and the markers of its number.
+    std::vector<CableObjects> cables(index.size(), CableObjects(index.size()));
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        cables[i].shown[i] = found.shown[i];
+        cables[i].reports[i] = found.reports[i];
+    }
+    for (const AcDbObjectId& id : found.markers) {
+        OpenedObject<AcDbEntity> entity;
+        if (acdbOpenObject(entity.slot(), id, AcDb::kForRead) != Acad::eOk || !entity) {
+            entity.slot() = nullptr;
+            continue;
+        }
+        ResbufChain marker(entity->xData(kMarkerApp));
+        if (const auto place = markerNumber(marker.get(), index))
+            cables[*place].markers.push_back(id);
+    }
+    for (std::size_t i = 0; i < index.size(); ++i)
+        if (const QString why = unwritableCable(cables[i], index); !why.isEmpty())
+            refusals.insert(WideText(index.at(i)), why);
+    return refusals;
 }

@@ -89,6 +89,15 @@ public:
     // not caught twice. Markers take the new marker data, texts show the new number.
     static void ReplaceCableNumbers(const std::vector<std::pair<AcString, AcString>>& oldToNew);
 
+    // Why an object that the rename of the device (or rack) `name` writes in the cable data
+    // cannot be opened for write: the marker texts that begin with the name and, for a device,
+    // every text of its cables, for a rack every text whose cable has an end in it ("The number
+    // text of cable 3 at CAM1 is on a locked layer."); empty when all can. Nothing is written.
+    static QString RenameRefusal(const QString& name, bool rack);
+    // For each number one of whose markers or cable-number texts cannot be opened for write,
+    // why ("Cable 3 is on a locked layer."); numbers whose objects all can are not in the map.
+    static QMap<QString, QString> UnwritableCables(const QList<QString>& numbers);
+
     // Renames the cable-end marker texts ("QORMAdvancedCabling" multiline texts) that begin
     // with oldName followed by a blank or a paragraph break.
     static void ReplaceMTextPrefixByVariable(const AcString& oldName, const AcString& newName);

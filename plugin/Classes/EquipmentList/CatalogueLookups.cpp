@@ -15,6 +15,7 @@
 #include "Classes/Platform/BumpArena.h"
 #include "Classes/Platform/FileSignature.h"
 #include "Classes/Platform/Workers.h"
+#include "GUI/CatalogueNotices.h"
 #include "GUI/SqliteMethods.h"
 
 namespace {
@@ -205,6 +206,7 @@ public:
     {
         m_opened = true;
         m_locked = true;
+        zenta::catalogue::NoteLocked(path);
         m_stem = fileStem(path);
         m_rows.clear();
     }

@@ -71,9 +71,13 @@ public:
                                                         const std::string& newSysname,
                                                         QString* refusal = nullptr,
                                                         bool* renamed = nullptr);
-    // Why the blocks of the item's Sysname and Type cannot all take a new name ("CAM1 is on a
-    // locked layer."); empty when they can. Nothing is written.
+    // Why a block the rename of the item writes cannot be opened for write ("CAM1 is on a locked
+    // layer."): the blocks of its Sysname and Type with their name, LOCATION and IP attributes,
+    // and for a rack every block located in it with its LOCATION; empty when all can. Nothing
+    // is written.
     static QString RenameRefusal(const EquipmentItem& item);
+    // The same for the blocks RemoveEquipmentItem(item, false, nullptr) erases.
+    static QString DeleteRefusal(const EquipmentItem& item);
     // Gives each item the Location and IP of the first row the equipment list gives for its
     // Sysname and Type in the drawing as it is now; an item it lists no row for keeps its own.
     // One walk, no catalogue.

@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -108,27 +109,36 @@ EquipmentItem asRow(const BlockIdentity& identity)
     return row;
 }
 
-// Why the block cannot take a new name in its attribute `tag`; empty when it can. The block and
-// that attribute are each opened for write and closed again.
-QString nameRefusal(const AcDbObjectId& id, const wchar_t* tag, const QString& name)
+// Why the block, or one of its attributes that a rename writes, cannot be opened for write;
+// empty when all can. `what` names the block ("CAM1", "SW1 in rack R1"); `nameTag`, when given,
+// is an attribute the block must hold; `tags` are written only where the block holds them.
+// Everything opened is closed again.
+QString writeRefusal(const AcDbObjectId& id, const wchar_t* nameTag,
+                     std::initializer_list<const wchar_t*> tags, const QString& what)
 {
-    const auto because = [&name](Acad::ErrorStatus es, bool attribute) {
-        if (es == Acad::eOnLockedLayer)
-            return attribute ? QStringLiteral("The name of %1 is on a locked layer.").arg(name)
-                             : QStringLiteral("%1 is on a locked layer.").arg(name);
-        return QStringLiteral("%1 cannot be changed in the drawing.").arg(name);
+    const auto because = [&what](Acad::ErrorStatus es, const wchar_t* tag) {
+        if (es != Acad::eOnLockedLayer)
+            return QStringLiteral("%1 cannot be changed in the drawing.").arg(what);
+        if (!tag)
+            return QStringLiteral("%1 is on a locked layer.").arg(what);
+        const std::wstring name(tag);
+        const QString part = name == L"LOCATION" ? QStringLiteral("location")
+                             : name == L"IP"     ? QStringLiteral("IP address")
+                                                 : QStringLiteral("name");
+        return QStringLiteral("The %1 of %2 is on a locked layer.").arg(part, what);
     };
     OpenedObject<AcDbBlockReference> reference;
     const Acad::ErrorStatus opened = acdbOpenObject(reference.slot(), id, AcDb::kForWrite);
     if (opened != Acad::eOk || !reference) {
         reference.slot() = nullptr;
-        return because(opened, false);
+        return because(opened, nullptr);
     }
     std::unique_ptr<AcDbObjectIterator> it(reference->attributeIterator());
     if (!it)
-        return because(Acad::eKeyNotFound, true);
+        return nameTag ? because(Acad::eKeyNotFound, nameTag) : QString();
+    bool named = false;
     for (it->start(); !it->done(); it->step()) {
-        bool named = false;
+        const wchar_t* written = nullptr;
         {
             OpenedObject<AcDbAttribute> attribute;
             if (acdbOpenObject(attribute.slot(), it->objectId(), AcDb::kForRead) != Acad::eOk
@@ -136,20 +146,25 @@ QString nameRefusal(const AcDbObjectId& id, const wchar_t* tag, const QString& n
                 attribute.slot() = nullptr;
                 continue;
             }
-            named = std::wstring(attribute->tagConst()) == tag;
+            const std::wstring tag(attribute->tagConst());
+            if (nameTag && tag == nameTag)
+                written = nameTag;
+            for (const wchar_t* other : tags)
+                if (!written && tag == other)
+                    written = other;
         }
-        if (!named)
+        if (!written)
             continue;
+        named = named || written == nameTag;
         OpenedObject<AcDbAttribute> attribute;
         const Acad::ErrorStatus es =
             acdbOpenObject(attribute.slot(), it->objectId(), AcDb::kForWrite);
         if (es != Acad::eOk || !attribute) {
             attribute.slot() = nullptr;
-            return because(es, true);
+            return because(es, written);
         }
-        return QString();
     }
-    return because(Acad::eKeyNotFound, true);
+    return named || !nameTag ? QString() : because(Acad::eKeyNotFound, nameTag);
 }
 
 // UpdateEquipmentItem; with `current`, Location and IP come from the first listed block of the
@@ -192,7 +207,7 @@ EquipmentItem updateBlocks(EquipmentItem item, const std::string& newSysname, bo
         if (rename) {
             for (const auto& [id, row] : matches) {
                 const wchar_t* tag = nameTagFor(row.type);
-                const QString why = tag ? nameRefusal(id, tag, item.Sysname) : QString();
+                const QString why = tag ? writeRefusal(id, tag, {}, item.Sysname) : QString();
                 if (why.isEmpty())
                     continue;
                 if (refusal)
@@ -274,17 +289,51 @@ QString EquipmentListMethods::RenameRefusal(const EquipmentItem& item)
     if (!document)
         return QString();
     DocumentWriteLock lock(document);
+    // What the rename writes: the item's blocks (name, location, IP) and, for a rack, the
+    // location of every block placed in it.
     std::vector<std::pair<AcDbObjectId, const wchar_t*>> named;
+    std::vector<std::pair<AcDbObjectId, QString>> contents;
+    const bool rack = item.Type == QLatin1String("Rack");
     visitBlockIdentities(nullptr, [&](const AcDbObjectId& id, BlockIdentity&& row) {
         const bool sameType =
-            row.type == item.Type
-            || (row.type == QLatin1String("Rack Side") && item.Type == QLatin1String("Rack"));
+            row.type == item.Type || (row.type == QLatin1String("Rack Side") && rack);
         if (row.sysname == item.Sysname && sameType)
             if (const wchar_t* tag = nameTagFor(row.type))
                 named.emplace_back(id, tag);
+        if (rack && row.type != QLatin1String("not_zenta")
+            && CommonMethods::LocationInRack(row.location, item.Sysname))
+            contents.emplace_back(id, row.sysname);
     });
     for (const auto& [id, tag] : named) {
-        const QString why = nameRefusal(id, tag, item.Sysname);
+        const QString why = writeRefusal(id, tag, {L"LOCATION", L"IP"}, item.Sysname);
+        if (!why.isEmpty())
+            return why;
+    }
+    if (item.Sysname.isEmpty())
+        return QString();
+    for (const auto& [id, name] : contents) {
+        const QString what = QStringLiteral("%1 in rack %2").arg(name, item.Sysname);
+        const QString why = writeRefusal(id, nullptr, {L"LOCATION"}, what);
+        if (!why.isEmpty())
+            return why;
+    }
+    return QString();
+}
+
+QString EquipmentListMethods::DeleteRefusal(const EquipmentItem& item)
+{
+    AcApDocument* document = acDocManager->curDocument();
+    if (!document)
+        return QString();
+    DocumentWriteLock lock(document);
+    std::vector<AcDbObjectId> erased;
+    visitBlockIdentities(nullptr, [&](const AcDbObjectId& id, BlockIdentity&& row) {
+        if (row.type != QLatin1String("not_zenta") && row.sysname == item.Sysname
+            && row.type == item.Type)
+            erased.push_back(id);
+    });
+    for (const AcDbObjectId& id : erased) {
+        const QString why = writeRefusal(id, nullptr, {}, item.Sysname);
         if (!why.isEmpty())
             return why;
     }

@@ -132,16 +132,46 @@ QString RenameOne(EquipmentItem item, const QString& oldName, const QString& new
     return QString();
 }
 
-// One line per device or rack left as it was.
-void ShowRefusals(const QStringList& refusals)
+// One line per device, rack or cable left as it was; `title` is the edit's.
+void ShowRefusals(const QStringList& refusals, const QString& title, const QString& done)
 {
     if (refusals.isEmpty())
         return;
     QStringList lines;
     for (const QString& refusal : refusals)
-        lines.append(refusal + QStringLiteral(" Nothing of it was renamed."));
-    QMessageBox::warning(nullptr, QStringLiteral("Rename"), lines.join(QLatin1Char('\n')),
-                         QMessageBox::Ok);
+        lines.append(refusal + QStringLiteral(" Nothing of it was ") + done + QLatin1Char('.'));
+    QMessageBox::warning(nullptr, title, lines.join(QLatin1Char('\n')), QMessageBox::Ok);
+}
+
+// Why renaming the item would change only part of it: an object the rename writes (its blocks
+// and name attributes, its cables' texts and markers, its rack's contents) cannot be opened
+// for write. Empty when every one can.
+QString RenameRefusal(const EquipmentItem& item)
+{
+    if (item.Sysname.isEmpty())
+        return QString();
+    const QString blocks = EquipmentListMethods::RenameRefusal(item);
+    return blocks.isEmpty() ? CableListMethods::RenameRefusal(item.Sysname, isRack(item)) : blocks;
+}
+
+// The names the devices, racks and panels of the drawing keep when the records are renamed:
+// every name but those of the records' own blocks.
+QSet<QString> KeptNames(const QList<EquipmentItem>& records)
+{
+    QSet<QPair<QString, QString>> renamed;
+    for (const EquipmentItem& record : records) {
+        renamed.insert({record.Sysname, record.Type});
+        if (isRack(record))
+            renamed.insert({record.Sysname, QStringLiteral("Rack Side")});
+    }
+    QSet<QString> kept;
+    EquipmentListMethods::VisitBlockIdentities(
+        [&](const AcDbObjectId&, EquipmentListMethods::BlockIdentity&& row) {
+            if (row.type != QLatin1String("not_zenta") && !row.sysname.isEmpty()
+                && !renamed.contains({row.sysname, row.type}))
+                kept.insert(row.sysname);
+        });
+    return kept;
 }
 
 // A name no drawing uses, without blanks (marker texts are matched up to the first blank).
@@ -150,28 +180,37 @@ QString TemporaryName(int k)
     return QString("zenta~renaming~%1~").arg(k);
 }
 
-void RenameAll(const QList<EquipmentItem>& requested, const QList<QString>& requestedNames)
+// With `given`, the names are those given (one per requested item), else the dialog's base and
+// number make them.
+void RenameAll(const QList<EquipmentItem>& requested, const QString& base, const QString& number,
+               const QList<QString>* given = nullptr)
 {
-    // A device or rack whose blocks cannot all take a new name is left whole, before anything
-    // changes, so no other record's step takes its name or its contents.
+    // An item one of whose objects cannot be written is left whole, before anything changes,
+    // so no other record's step takes its name or its contents.
     QList<EquipmentItem> records;
-    QList<QString> newNames;
+    QList<QString> givenNames;
     QStringList refusals;
     for (int k = 0; k < requested.size(); ++k) {
-        const QString refusal = requested.at(k).Sysname.isEmpty()
-                                    ? QString()
-                                    : EquipmentListMethods::RenameRefusal(requested.at(k));
+        const QString refusal = RenameRefusal(requested.at(k));
         if (!refusal.isEmpty()) {
             refusals.append(refusal);
             continue;
         }
         records.append(requested.at(k));
-        newNames.append(requestedNames.at(k));
+        if (given)
+            givenNames.append(given->at(k));
     }
     if (records.isEmpty()) {
-        ShowRefusals(refusals);
+        ShowRefusals(refusals, QStringLiteral("Rename"), QStringLiteral("renamed"));
         return;
     }
+    // The numbers skip every name the drawing keeps, a refused item's included: no two items
+    // end with one name.
+    const QList<QString> newNames =
+        given ? givenNames
+              : SchemesListEdits::NewSysnames(base, number, records.size(),
+                                              number.isEmpty() ? QSet<QString>()
+                                                               : KeptNames(records));
     // Whatever the host would refuse is found before the first change: then nothing changes.
     std::pair<QList<CableItem>, Placements> cables;
     cables.first = CableListMethods::GetCableList(cables.second);
@@ -214,17 +253,25 @@ void RenameAll(const QList<EquipmentItem>& requested, const QList<QString>& requ
         for (int k = 0; k < records.size(); ++k)
             noteRefusal(RenameOne(records.at(k), TemporaryName(k), newNames.at(k)));
     }
-    ShowRefusals(refusals);
+    ShowRefusals(refusals, QStringLiteral("Rename"), QStringLiteral("renamed"));
 }
 
 } // namespace
 
-QList<QString> SchemesListEdits::NewSysnames(const QString& base, const QString& number, int count)
+QList<QString> SchemesListEdits::NewSysnames(const QString& base, const QString& number, int count,
+                                             const QSet<QString>& kept)
 {
     QList<QString> names;
-    const int first = TextNumbers::NumberFromText(number);
-    for (int k = 0; k < count; ++k)
-        names.append(number.isEmpty() ? base : base + QString::number(qint64(first) + k));
+    qint64 next = TextNumbers::NumberFromText(number);
+    for (int k = 0; k < count; ++k) {
+        if (number.isEmpty()) {
+            names.append(base);
+            continue;
+        }
+        while (kept.contains(base + QString::number(next)))
+            ++next;
+        names.append(base + QString::number(next++));
+    }
     return names;
 }
 
@@ -242,19 +289,47 @@ void SchemesListEdits::DeleteEquipmentItems(const QList<EquipmentItem>& items)
 {
     Placements placements;
     const QList<CableItem> cables = CableListMethods::GetCableList(placements);
+    // Only the cables the delete would erase are tried.
+    QSet<QString> names;
+    for (const EquipmentItem& item : items)
+        if (!item.Sysname.isEmpty())
+            names.insert(item.Sysname);
+    QList<QString> touched;
+    for (const CableItem& cable : cables)
+        if (names.contains(cable.SysnameIn) || names.contains(cable.SysnameOut))
+            touched.append(cable.CableNumber);
+    const QMap<QString, QString> unwritable = CableListMethods::UnwritableCables(touched);
+    // An item whose blocks or cables cannot all be erased is left whole, before anything goes.
+    QStringList refusals;
+    QList<EquipmentItem> deleted;
     QSet<QString> removed;
     QList<QString> numbers;
     for (const EquipmentItem& item : items) {
-        EquipmentListMethods::RemoveEquipmentItem(item, false, nullptr);
+        QString refusal = EquipmentListMethods::DeleteRefusal(item);
+        QList<QString> own;
         for (const CableItem& cable : cables) {
-            if (!HasEndAt(cable, item.Sysname) || removed.contains(cable.CableNumber))
+            if (!HasEndAt(cable, item.Sysname))
                 continue;
-            removed.insert(cable.CableNumber);
-            numbers.append(cable.CableNumber);
+            if (refusal.isEmpty())
+                refusal = unwritable.value(cable.CableNumber);
+            own.append(cable.CableNumber);
         }
+        if (!refusal.isEmpty()) {
+            refusals.append(refusal);
+            continue;
+        }
+        deleted.append(item);
+        for (const QString& number : own)
+            if (!removed.contains(number)) {
+                removed.insert(number);
+                numbers.append(number);
+            }
     }
+    for (const EquipmentItem& item : deleted)
+        EquipmentListMethods::RemoveEquipmentItem(item, false, nullptr);
     // The cables of every deleted device go in one walk.
     CableListMethods::RemoveCables(numbers);
+    ShowRefusals(refusals, QStringLiteral("Delete"), QStringLiteral("deleted"));
     if (AcApDocument* document = acDocManager->curDocument()) {
         zenta::DocumentWriteLock lock(document);
         RequestRegeneration(document);
@@ -272,7 +347,7 @@ void SchemesListEdits::RenameEquipmentItems(const QList<EquipmentItem>& items)
         const QString base = dialog.ReturnSysname();
         // An empty name would blank the blocks and every cable end that named them.
         if (!base.isEmpty())
-            RenameAll(items, NewSysnames(base, dialog.ReturnNumber(), items.size()));
+            RenameAll(items, base, dialog.ReturnNumber());
     }
     RequestRegeneration(document);
 }
@@ -284,7 +359,7 @@ void SchemesListEdits::RenameEquipmentItemsTo(const QList<EquipmentItem>& items,
     if (!document || newNames.size() != items.size())
         return;
     zenta::DocumentWriteLock lock(document);
-    RenameAll(items, newNames);
+    RenameAll(items, QString(), QString(), &newNames);
 }
 
 void SchemesListEdits::DeleteCableItems(const QList<CableItem>& cables)
@@ -292,7 +367,19 @@ void SchemesListEdits::DeleteCableItems(const QList<CableItem>& cables)
     QList<QString> numbers;
     for (const CableItem& cable : cables)
         numbers.append(cable.CableNumber);
-    CableListMethods::RemoveCables(numbers);
+    // A cable one of whose markers or texts cannot be erased is left whole.
+    const QMap<QString, QString> unwritable = CableListMethods::UnwritableCables(numbers);
+    QList<QString> removed;
+    QStringList refusals;
+    for (const QString& number : numbers) {
+        const QString why = unwritable.value(number);
+        if (why.isEmpty())
+            removed.append(number);
+        else if (!refusals.contains(why))
+            refusals.append(why);
+    }
+    CableListMethods::RemoveCables(removed);
+    ShowRefusals(refusals, QStringLiteral("Delete"), QStringLiteral("deleted"));
 }
 
 bool SchemesListEdits::RenumberCableItems(const QList<CableItem>& cables,

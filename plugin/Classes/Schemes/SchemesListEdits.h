@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include "Classes/Records/Assignment.h"
@@ -15,17 +16,21 @@ class SchemesListEdits
 public:
     SchemesListEdits() = delete;
 
-    // Erases the items' blocks and every cable with an end at one of their system names.
+    // Erases the items' blocks and every cable with an end at one of their system names. An
+    // item whose blocks, or a marker or text of whose cables, cannot be erased is left whole;
+    // a "Delete" box names it and says why.
     static void DeleteEquipmentItems(const QList<EquipmentItem>& items);
     // Asks for a system name (and a first number) and gives it to the items' blocks and their
-    // cable ends; a renamed rack moves the locations of what it holds.
+    // cable ends; a renamed rack moves the locations of what it holds. An item one of whose
+    // objects cannot be written keeps its name and everything else; a "Rename" box names it.
     static void RenameEquipmentItems(const QList<EquipmentItem>& items);
-    // The same with the names given (one per item, in order; NewSysnames makes them), without
-    // the dialog. When the host would refuse the new data of a cable, nothing changes and a
-    // box says which cable.
+    // The same with the names given (one per item, in order), without the dialog; an item that
+    // is refused keeps its name. When the host would refuse the new data of a cable, nothing
+    // changes and a box says which cable.
     static void RenameEquipmentItemsTo(const QList<EquipmentItem>& items,
                                        const QList<QString>& newNames);
-    // Erases the markers and cable-number texts of the cables.
+    // Erases the markers and cable-number texts of the cables; a cable one of whose objects
+    // cannot be erased is left whole and a "Delete" box names it.
     static void DeleteCableItems(const QList<CableItem>& cables);
     // Asks for prefix, start number and suffix and renumbers the cables in list order; says so
     // when the drawing cannot store the new numbers.
@@ -38,8 +43,10 @@ public:
     static void DeleteAssignments(const QList<Assignment>& assignments);
 
     // The names an equipment rename gives: the base alone without a number, else base + the
-    // number read from `number` (0 when it holds none) + the record's place in the list.
-    static QList<QString> NewSysnames(const QString& base, const QString& number, int count);
+    // numbers from the one read from `number` (0 when it holds none) on, one per record in list
+    // order, skipping those that would give a name in `kept`.
+    static QList<QString> NewSysnames(const QString& base, const QString& number, int count,
+                                      const QSet<QString>& kept = {});
     // The numbers a cable rename gives: prefix + (start + place in the list) + suffix.
     static QList<QString> NewCableNumbers(const QString& prefix, const QString& start,
                                           const QString& suffix, int count);
