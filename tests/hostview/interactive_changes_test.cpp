@@ -14,7 +14,9 @@ TEST_F(InteractiveView, HostActionsSaveAndShowTheDrawing)
     EXPECT_EQ(QString::fromStdWString(zhost::currentDocument()->fileName()),
               QFileInfo(dxf).absoluteFilePath());
     session->runLine(QStringLiteral("open ") + dxf);
-    EXPECT_NE(zhost::transcript().find("Opened "), std::string::npos) << zhost::transcript();
+    EXPECT_NE(zhost::transcript().find("Opening " + dxf.toStdString() + " ...\nOpened "),
+              std::string::npos)
+        << zhost::transcript();
     EXPECT_NE(zhost::currentDocument(), document());
 }
 

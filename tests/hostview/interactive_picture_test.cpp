@@ -179,3 +179,26 @@ TEST_F(InteractiveView, WhatChangedOutsideACommandIsShownOnceTheHostIsIdle)
     shot = view()->grab().toImage();
     EXPECT_TRUE(colorNear(shot, middle, QColor(0, 0, 0), 1));
 }
+
+// The window is sized again as it opens (once the window manager's frame is known): a drawing
+// fitted stays fitted to the final size, and one zoomed by the person stays as zoomed.
+TEST_F(InteractiveView, FittedDrawingStaysFittedWhileTheWindowIsSizedAgain)
+{
+    append(line(100, 100, 300, 200));
+    view()->zoomExtents();
+    for (const QSize size : {QSize(700, 500), QSize(640, 420), QSize(1000, 760)}) {
+        window->resize(size);
+        QApplication::processEvents();
+        const QPointF a = view()->toView(QPointF(100, 100)), b = view()->toView(QPointF(300, 200));
+        EXPECT_TRUE(QRectF(view()->rect()).contains(a)) << size.width();
+        EXPECT_TRUE(QRectF(view()->rect()).contains(b)) << size.width();
+        EXPECT_GT(std::max((b.x() - a.x()) / view()->width(), (a.y() - b.y()) / view()->height()),
+                  0.8)
+            << size.width();
+    }
+    view()->zoomAt(2.0, QPointF(100, 100));
+    const double scale = view()->scale();
+    window->resize(700, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(view()->scale(), scale);
+}

@@ -50,6 +50,8 @@ public:
     // "x,y" for a world point, rounded to what one pixel can tell apart.
     std::string pointText(const QPointF& world) const;
 
+    // Fits the drawing to the view; it stays fitted while the view is resized, until zoomed or
+    // panned.
     void zoomExtents();
     // Zooms by factor (> 1 magnifies) keeping the world point under viewPoint in place.
     void zoomAt(double factor, const QPointF& viewPoint);
@@ -112,9 +114,10 @@ private:
     zhost::InputRequest m_request;
     bool m_hasRequest = false;
 
-    QPointF m_centre;      // world point at the middle of the view
-    double m_scale = 1.0;  // pixels per drawing unit
-    bool m_fitted = false; // zoomed to the extents once, when first sized
+    QPointF m_centre;          // world point at the middle of the view
+    double m_scale = 1.0;      // pixels per drawing unit
+    bool m_fitted = false;     // zoomed to the extents once, when first sized
+    bool m_keepFitted = false; // fitted and not zoomed or panned since: a resize fits again
     bool m_dark = false;
 
     QPointF m_cursor;
