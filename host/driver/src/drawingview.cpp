@@ -260,7 +260,22 @@ void DrawingView::paintEvent(QPaintEvent*)
         m_cache.fill(style.background);
         if (db) {
             QPainter cachePainter(&m_cache);
-            DrawingRenderer(db, style).paintModelSpace(cachePainter, worldToView());
+            const QTransform toView = worldToView();
+            // Zoomed in, only what the view shows is drawn; the index of a changed drawing is
+            // made again only then, so a change seen at the extents costs no index.
+            const bool current = m_index && m_index->database() == db
+                                 && m_index->changeCount() == zhost::changeCount(db);
+            if (!current
+                && (!m_index
+                    || !m_index->coversMostOf(DrawingRenderer::visibleWorld(m_cache, toView)))) {
+                m_index = std::make_unique<ModelSpaceIndex>(db);
+                ++m_indexBuilds;
+            }
+            if (m_index && m_index->database() == db
+                && m_index->changeCount() == zhost::changeCount(db))
+                DrawingRenderer(db, style).paintModelSpace(cachePainter, toView, *m_index);
+            else
+                DrawingRenderer(db, style).paintModelSpace(cachePainter, toView);
         }
         m_cacheValid = true;
         m_renderedDatabase = db;

@@ -13,8 +13,10 @@
 #include <QTransform>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "modelspaceindex.h"
 #include "renderer.h"
 #include "snappoints.h"
 #include "zhost.h"
@@ -72,6 +74,8 @@ public:
     const QImage& picture() const { return m_cache; }
     // How many times the drawing was rendered (the tests count them).
     long renders() const { return m_renders; }
+    // How many times the index of what lies where was made (the tests count them).
+    long indexBuilds() const { return m_indexBuilds; }
     // Half the pick box's side in drawing units (a few pixels at the current zoom).
     double pickBoxSize() const;
 
@@ -137,6 +141,8 @@ private:
     AcDbDatabase* m_renderedDatabase = nullptr;
     unsigned long long m_renderedChanges = 0;
     long m_renders = 0;
+    std::unique_ptr<ModelSpaceIndex> m_index; // of the drawing as last drawn zoomed in
+    long m_indexBuilds = 0;
 
     bool m_snapping = true;
     SnapPoints m_snapPoints; // of this database at this change count
