@@ -11,6 +11,7 @@
 #include "hostview_support.h"
 #include "modelspaceindex.h"
 #include "renderer.h"
+#include "zhost_dxf.h"
 
 using namespace hostview;
 
@@ -67,12 +68,12 @@ void generate(std::mt19937& random, int count)
     }
 }
 
-QImage render(const QTransform& view, const ModelSpaceIndex* index)
+QImage render(const QTransform& view, const ModelSpaceIndex* index, AcDbDatabase* db = workingDb())
 {
     QImage image(kImageSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
-    DrawingRenderer renderer(workingDb());
+    DrawingRenderer renderer(db);
     if (index)
         renderer.paintModelSpace(painter, view, *index);
     else
@@ -142,4 +143,44 @@ TEST_F(RendererIndex, AnIndexOfAnotherStateOfTheDrawingIsNotUsed)
     const QTransform view(20, 0, 0, -20, 50, 200);
     EXPECT_TRUE(render(view, &index) == render(view, nullptr));
     EXPECT_TRUE(colorNear(render(view, &index), view.map(QPointF(5, 5)), QColor(0, 0, 0), 1));
+}
+
+TEST_F(RendererIndex, KindsKeptAsReadAreDrawnWhateverTheirExtentsTell)
+{
+    // A dimension at (70,40) whose block draws a line from (50,40) to (70,40), as another
+    // program writes one.
+    const std::string text =
+        "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\n*D1\n 70\n1\n 10\n0\n 20\n0\n"
+        " 30\n0\n  3\n*D1\n  1\n\n  0\nLINE\n  8\n0\n 62\n0\n 10\n50\n 20\n40\n 30\n0\n"
+        " 11\n70\n 21\n40\n 31\n0\n  0\nENDBLK\n  8\n0\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nLINE\n  8\n0\n 10\n-500\n 20\n0\n 30\n0\n 11\n-400\n 21\n0\n 31\n0\n"
+        "  0\nDIMENSION\n  8\n0\n 62\n6\n100\nAcDbDimension\n  2\n*D1\n 10\n70\n 20\n40\n"
+        " 30\n0\n 70\n32\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
+    ASSERT_NE(db, nullptr) << error;
+    const ModelSpaceIndex index(db.get());
+    // Zoomed in on the block's line, far from the dimension's own point and the other line.
+    const QTransform view(20, 0, 0, -20, 200 - 55 * 20, 150 + 40 * 20);
+    const QImage image = render(view, &index, db.get());
+    EXPECT_TRUE(image == render(view, nullptr, db.get()));
+    EXPECT_TRUE(colorNear(image, view.map(QPointF(55, 40)), QColor(255, 0, 255), 1));
+}
+
+TEST_F(RendererIndex, AnEntityOpenForWriteIsSkippedAsByTheWholeWalk)
+{
+    append(line(0, 0, 10, 0));
+    const AcDbObjectId held = append(line(0, 5, 10, 5));
+    const ModelSpaceIndex index(workingDb());
+    AcDbLine* writing = nullptr;
+    ASSERT_EQ(acdbOpenObject(writing, held, AcDb::kForWrite), Acad::eOk);
+    const QTransform view(20, 0, 0, -20, 50, 200);
+    const QImage image = render(view, &index);
+    const QImage whole = render(view, nullptr);
+    writing->close();
+    EXPECT_TRUE(image == whole);
+    EXPECT_FALSE(colorNear(image, view.map(QPointF(5, 5)), QColor(0, 0, 0), 1));
+    EXPECT_TRUE(colorNear(image, view.map(QPointF(5, 0)), QColor(0, 0, 0), 1));
 }

@@ -78,7 +78,7 @@ ModelSpaceIndex::ModelSpaceIndex(AcDbDatabase* db) : m_db(db), m_changes(zhost::
 bool ModelSpaceIndex::coversMostOf(const QRectF& world) const
 {
     if (m_area.isNull())
-        return true;
+        return false;
     const QRectF shared = world.intersected(m_area);
     return shared.width() * shared.height() >= 0.5 * m_area.width() * m_area.height();
 }
