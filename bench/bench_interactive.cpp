@@ -215,12 +215,10 @@ void BM_DragSample(benchmark::State& state)
     state.counters["render_ratio"] = spent * 1000.0 / state.iterations() / render;
 }
 
-// One wheel notch, in and out by turns, and the paint that shows it.
-void BM_WheelNotch(benchmark::State& state)
+// Wheel notches at one point of the view, in and out by turns, each with the paint that shows
+// it; the mean milliseconds of one.
+double timeWheelNotches(benchmark::State& state, DrawingView* view)
 {
-    Host host;
-    const double render = host.meanRenderMilliseconds(3);
-    DrawingView* view = host.view();
     const QPointF at(400, 300);
     int notch = 0;
     double spent = 0;
@@ -235,7 +233,15 @@ void BM_WheelNotch(benchmark::State& state)
         state.SetIterationTime(run);
         spent += run;
     }
-    state.counters["render_ratio"] = spent * 1000.0 / state.iterations() / render;
+    return spent * 1000.0 / static_cast<double>(state.iterations());
+}
+
+// One wheel notch at the extents.
+void BM_WheelNotch(benchmark::State& state)
+{
+    Host host;
+    const double render = host.meanRenderMilliseconds(3);
+    state.counters["render_ratio"] = timeWheelNotches(state, host.view()) / render;
 }
 
 // The view zoomed in to a few devices (about three across) in the middle of the drawing, the
@@ -255,26 +261,12 @@ struct ZoomedIn
     double firstPaint = 0;
 };
 
-// One wheel notch zoomed in to a few devices, in and out by turns, and the paint that shows it.
+// One wheel notch zoomed in to a few devices.
 void BM_WheelNotchZoomedIn(benchmark::State& state)
 {
     Host host;
     const ZoomedIn zoomed(host);
-    const QPointF at(400, 300);
-    int notch = 0;
-    double spent = 0;
-    for (auto _ : state) {
-        const int delta = notch++ % 2 == 0 ? 120 : -120;
-        const double run = seconds([&] {
-            QWheelEvent wheel(at, zoomed.view->mapToGlobal(at), QPoint(), QPoint(0, delta),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(zoomed.view, &wheel);
-            zoomed.view->repaint();
-        });
-        state.SetIterationTime(run);
-        spent += run;
-    }
-    state.counters["render_ratio"] = spent * 1000.0 / state.iterations() / zoomed.atExtents;
+    state.counters["render_ratio"] = timeWheelNotches(state, zoomed.view) / zoomed.atExtents;
     state.counters["first_paint_ratio"] = zoomed.firstPaint / zoomed.atExtents;
 }
 

@@ -80,7 +80,7 @@ bool ModelSpaceIndex::coversMostOf(const QRectF& world) const
     if (m_area.isNull())
         return false;
     const QRectF shared = world.intersected(m_area);
-    return shared.width() * shared.height() >= 0.5 * m_area.width() * m_area.height();
+    return shared.width() * shared.height() >= 0.8 * m_area.width() * m_area.height();
 }
 
 std::vector<AcDbObjectId> ModelSpaceIndex::entitiesIn(const QRectF& world) const

@@ -335,16 +335,11 @@ void DrawingRenderer::paintModelSpace(QPainter& painter, const QTransform& world
 {
     if (!m_db)
         return;
-    loadLayers();
     const AcDbObjectId spaceId = zhost::blockRecordId(m_db, ACDB_MODEL_SPACE);
     if (spaceId.isNull())
         return;
     m_instances = 0;
-    Context ctx;
-    ctx.toView = worldToView;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, m_style.antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing, m_style.antialiasing);
+    const Context ctx = startPaint(painter, worldToView);
     zhost::forEachReadableEntity(
         spaceId, [&](AcDbObjectId, const AcDbEntity* entity) { paint(painter, entity, ctx); });
     painter.restore();
@@ -368,13 +363,8 @@ void DrawingRenderer::paintModelSpace(QPainter& painter, const QTransform& world
         paintModelSpace(painter, worldToView);
         return;
     }
-    loadLayers();
     m_instances = 0;
-    Context ctx;
-    ctx.toView = worldToView;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, m_style.antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing, m_style.antialiasing);
+    const Context ctx = startPaint(painter, worldToView);
     for (const AcDbObjectId id : index.entitiesIn(world)) {
         AcDbEntity* entity = nullptr;
         // One another user holds open for write is skipped, as in the whole walk.
@@ -391,14 +381,21 @@ void DrawingRenderer::paintEntity(QPainter& painter, const QTransform& worldToVi
 {
     if (!entity)
         return;
+    const Context ctx = startPaint(painter, worldToView);
+    paint(painter, entity, ctx);
+    painter.restore();
+}
+
+DrawingRenderer::Context DrawingRenderer::startPaint(QPainter& painter,
+                                                     const QTransform& worldToView)
+{
     loadLayers();
     Context ctx;
     ctx.toView = worldToView;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, m_style.antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing, m_style.antialiasing);
-    paint(painter, entity, ctx);
-    painter.restore();
+    return ctx;
 }
 
 void DrawingRenderer::paint(QPainter& painter, const AcDbEntity* entity, const Context& ctx)

@@ -88,6 +88,9 @@ private:
     };
 
     void loadLayers();
+    // Layers loaded, the painter saved (the caller restores it) and set to draw; the context of
+    // model space through worldToView.
+    Context startPaint(QPainter& painter, const QTransform& worldToView);
     const Layer* layer(const std::wstring& name) const;
     std::wstring effectiveLayer(const AcDbEntity* entity, const Context& ctx) const;
     bool shown(const AcDbEntity* entity, const Context& ctx) const;
