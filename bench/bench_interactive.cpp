@@ -1,7 +1,8 @@
 // The interactive host's drawing view on a drawing of 10,000 devices, each user action through
 // the view beside a full render of the same drawing in the same run: a prompt step (a point
 // typed at PLINE's prompt, the screen painted), a drag sample (a cursor move while a device is
-// dragged, the screen painted) and a wheel notch (the zoom and the paint that shows it).
+// dragged, the screen painted), a wheel notch (the zoom and the paint that shows it) at the
+// extents and zoomed in to a few devices, and a pan step zoomed in.
 // `render_ratio` is the action's mean time over the mean full render measured in the same
 // benchmark.
 #include <QApplication>
@@ -214,12 +215,10 @@ void BM_DragSample(benchmark::State& state)
     state.counters["render_ratio"] = spent * 1000.0 / state.iterations() / render;
 }
 
-// One wheel notch, in and out by turns, and the paint that shows it.
-void BM_WheelNotch(benchmark::State& state)
+// Wheel notches at one point of the view, in and out by turns, each with the paint that shows
+// it; the mean milliseconds of one.
+double timeWheelNotches(benchmark::State& state, DrawingView* view)
 {
-    Host host;
-    const double render = host.meanRenderMilliseconds(3);
-    DrawingView* view = host.view();
     const QPointF at(400, 300);
     int notch = 0;
     double spent = 0;
@@ -234,7 +233,60 @@ void BM_WheelNotch(benchmark::State& state)
         state.SetIterationTime(run);
         spent += run;
     }
-    state.counters["render_ratio"] = spent * 1000.0 / state.iterations() / render;
+    return spent * 1000.0 / static_cast<double>(state.iterations());
+}
+
+// One wheel notch at the extents.
+void BM_WheelNotch(benchmark::State& state)
+{
+    Host host;
+    const double render = host.meanRenderMilliseconds(3);
+    state.counters["render_ratio"] = timeWheelNotches(state, host.view()) / render;
+}
+
+// The view zoomed in to a few devices (about three across) in the middle of the drawing, the
+// full render at the extents measured before; the index the view draws by made by a first
+// paint, its time reported beside.
+struct ZoomedIn
+{
+    explicit ZoomedIn(Host& host) : view(host.view())
+    {
+        atExtents = host.meanRenderMilliseconds(3);
+        view->setView(QPointF(2500, 30.0 * g_devices / 200.0), view->width() / 150.0);
+        const double start = seconds([&] { view->repaint(); });
+        firstPaint = start * 1000.0;
+    }
+    DrawingView* view;
+    double atExtents = 0;
+    double firstPaint = 0;
+};
+
+// One wheel notch zoomed in to a few devices.
+void BM_WheelNotchZoomedIn(benchmark::State& state)
+{
+    Host host;
+    const ZoomedIn zoomed(host);
+    state.counters["render_ratio"] = timeWheelNotches(state, zoomed.view) / zoomed.atExtents;
+    state.counters["first_paint_ratio"] = zoomed.firstPaint / zoomed.atExtents;
+}
+
+// One pan step zoomed in (an arrow key, right and left by turns) and the paint that shows it.
+void BM_PanStepZoomedIn(benchmark::State& state)
+{
+    Host host;
+    const ZoomedIn zoomed(host);
+    int step = 0;
+    double spent = 0;
+    for (auto _ : state) {
+        const Qt::Key key = step++ % 2 == 0 ? Qt::Key_Right : Qt::Key_Left;
+        const double run = seconds([&] {
+            pressKey(zoomed.view, key);
+            zoomed.view->repaint();
+        });
+        state.SetIterationTime(run);
+        spent += run;
+    }
+    state.counters["render_ratio"] = spent * 1000.0 / state.iterations() / zoomed.atExtents;
 }
 
 void registerAll()
@@ -246,7 +298,9 @@ void registerAll()
              {"BM_FullRender", BM_FullRender},
              {"BM_PromptStepTypedPoint", BM_PromptStepTypedPoint},
              {"BM_DragSample", BM_DragSample},
-             {"BM_WheelNotch", BM_WheelNotch}}) {
+             {"BM_WheelNotch", BM_WheelNotch},
+             {"BM_WheelNotchZoomedIn", BM_WheelNotchZoomedIn},
+             {"BM_PanStepZoomedIn", BM_PanStepZoomedIn}}) {
         auto* registered = benchmark::RegisterBenchmark(name, function);
         registered->Unit(benchmark::kMillisecond);
         if (std::string(name) != "BM_FullRender")

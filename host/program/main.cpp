@@ -140,6 +140,9 @@ int main(int argc, char** argv)
     if (positional.isEmpty()) {
         zhost::newDocument();
     } else {
+        // A large drawing takes a while: the window says what it waits for meanwhile.
+        window.appendCommandLine(QStringLiteral("Opening %1 ...\n").arg(positional.first()));
+        window.repaint();
         std::string error;
         if (!zhost::openDocument(zhost::pathToWide(rawArgument(argc, argv, positional.first())),
                                  &error))

@@ -114,6 +114,13 @@ inline AcDbObjectId insertWithAttributes(AcDbObjectId block, const AcGePoint3d& 
     return id;
 }
 
+// A DXF blocks section holding "*D1", a dimension's block: a line ByBlock from (50,40) to
+// (70,40), as another program writes one.
+inline const char* const kDimensionBlockDxf =
+    "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\n*D1\n 70\n1\n 10\n0\n 20\n0\n"
+    " 30\n0\n  3\n*D1\n  1\n\n  0\nLINE\n  8\n0\n 62\n0\n 10\n50\n 20\n40\n 30\n0\n"
+    " 11\n70\n 21\n40\n 31\n0\n  0\nENDBLK\n  8\n0\n  0\nENDSEC\n";
+
 // ---- Images ----------------------------------------------------------------------------
 
 inline bool sameColor(const QColor& a, const QColor& b, int tolerance)

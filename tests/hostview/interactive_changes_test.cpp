@@ -14,7 +14,9 @@ TEST_F(InteractiveView, HostActionsSaveAndShowTheDrawing)
     EXPECT_EQ(QString::fromStdWString(zhost::currentDocument()->fileName()),
               QFileInfo(dxf).absoluteFilePath());
     session->runLine(QStringLiteral("open ") + dxf);
-    EXPECT_NE(zhost::transcript().find("Opened "), std::string::npos) << zhost::transcript();
+    EXPECT_NE(zhost::transcript().find("Opening " + dxf.toStdString() + " ...\nOpened "),
+              std::string::npos)
+        << zhost::transcript();
     EXPECT_NE(zhost::currentDocument(), document());
 }
 
@@ -268,4 +270,26 @@ TEST_F(InteractivePlugin, MarkCablesMarkersLeaveTheTitleUnchanged)
     EXPECT_EQ(window->windowTitle().toStdString(), unchanged.toStdString());
     EXPECT_TRUE(circleCentres().empty());
     EXPECT_EQ(unplannedPrompts, 0);
+}
+
+// A change made while a modal window is up shows in the title once that window has closed,
+// though nothing changes after it.
+TEST_F(InteractiveView, AChangeMadeUnderAModalWindowShowsInTheTitleOnceItCloses)
+{
+    zhost::markDocumentSaved(document());
+    QTest::qWait(50);
+    ASSERT_FALSE(window->windowTitle().endsWith(QLatin1Char('*')));
+    QString titleUnderTheBox;
+    auto box = zentatest::answerNextModal([&](QWidget* dialog) {
+        append(line(0, 0, 10, 10));
+        QTest::qWait(150);
+        titleUnderTheBox = window->windowTitle();
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QMessageBox::information(window.get(), QStringLiteral("Placed"), QStringLiteral("Done."));
+    EXPECT_TRUE(box->answered);
+    EXPECT_FALSE(titleUnderTheBox.endsWith(QLatin1Char('*')));
+    QTest::qWait(250);
+    EXPECT_TRUE(window->windowTitle().endsWith(QLatin1Char('*')))
+        << window->windowTitle().toStdString();
 }

@@ -179,3 +179,62 @@ TEST_F(InteractiveView, WhatChangedOutsideACommandIsShownOnceTheHostIsIdle)
     shot = view()->grab().toImage();
     EXPECT_TRUE(colorNear(shot, middle, QColor(0, 0, 0), 1));
 }
+
+// The window is sized again as it opens (once the window manager's frame is known): a drawing
+// fitted stays fitted to the final size, and one zoomed by the person stays as zoomed.
+TEST_F(InteractiveView, FittedDrawingStaysFittedWhileTheWindowIsSizedAgain)
+{
+    append(line(100, 100, 300, 200));
+    view()->zoomExtents();
+    for (const QSize size : {QSize(700, 500), QSize(640, 420), QSize(1000, 760)}) {
+        window->resize(size);
+        QApplication::processEvents();
+        const QPointF a = view()->toView(QPointF(100, 100)), b = view()->toView(QPointF(300, 200));
+        EXPECT_TRUE(QRectF(view()->rect()).contains(a)) << size.width();
+        EXPECT_TRUE(QRectF(view()->rect()).contains(b)) << size.width();
+        EXPECT_GT(std::max((b.x() - a.x()) / view()->width(), (a.y() - b.y()) / view()->height()),
+                  0.8)
+            << size.width();
+    }
+    view()->zoomAt(2.0, QPointF(100, 100));
+    const double scale = view()->scale();
+    window->resize(700, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(view()->scale(), scale);
+}
+
+// The view draws zoomed in by an index of where the entities lie: made again for a changed
+// drawing only when zoomed in, once for each state of the drawing, and the picture always the
+// drawing as it is.
+TEST_F(InteractiveView, ZoomedInTheViewDrawsByAnIndexMadeOncePerChange)
+{
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j)
+            append(line(50.0 * i, 50.0 * j, 50.0 * i + 20, 50.0 * j + 10));
+    window->zoomExtentsAction()->trigger();
+    view()->grab();
+    const long first = view()->indexBuilds();
+    // At the extents a change costs no index.
+    append(line(0, 0, 1000, 1000));
+    view()->grab();
+    expectPictureCurrent("after a change at the extents");
+    EXPECT_EQ(view()->indexBuilds(), first);
+    // Zoomed in: one index for the drawing as it is, used by every later zoom and pan.
+    view()->setView(QPointF(500, 500), 10.0);
+    view()->grab();
+    expectPictureCurrent("zoomed in");
+    EXPECT_EQ(view()->indexBuilds(), first + 1);
+    view()->setFocus();
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_PageUp, Qt::Key_Right, Qt::Key_PageDown}) {
+        QTest::keyClick(view(), key);
+        view()->grab();
+        expectPictureCurrent("after a zoom or pan key");
+    }
+    EXPECT_EQ(view()->indexBuilds(), first + 1);
+    append(line(495, 495, 505, 505, 1));
+    view()->grab();
+    expectPictureCurrent("after a change zoomed in");
+    EXPECT_EQ(view()->indexBuilds(), first + 2);
+    EXPECT_TRUE(
+        colorNear(view()->picture(), view()->toView(QPointF(500, 500)), QColor(255, 0, 0), 1));
+}

@@ -282,6 +282,8 @@ protected:
     {
         if (!window || !window->isVisible())
             return;
+        // What the idle session asks for (a paint) is posted as it runs: a second pass paints.
+        QApplication::processEvents();
         QApplication::processEvents();
         const QImage& shown = view()->picture();
         QImage fresh(shown.size(), shown.format());

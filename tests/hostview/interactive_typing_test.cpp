@@ -238,5 +238,15 @@ TEST_F(InteractivePlugin, LinesTypedAheadOfAnOpeningWindowReachTheCommandLine)
         opened->close();
         QApplication::processEvents();
     }
+    // A window hidden before anyone clicked in it holds no keys any more.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    input()->setFocus();
+    typeLinesAsAPerson({"DrawRack"});
+    QWidget* racks = window->keysHeldFrom();
+    ASSERT_NE(racks, nullptr);
+    racks->hide();
+    EXPECT_EQ(window->keysHeldFrom(), nullptr);
+    racks->close();
     EXPECT_EQ(unplannedPrompts, 0);
 }

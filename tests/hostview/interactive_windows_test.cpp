@@ -232,4 +232,12 @@ TEST_F(InteractivePlugin, EveryPluginWindowStaysAboveTheHostAndFitsTheScreen)
     orphan.resize(300, 200);
     orphan.show();
     check(&orphan, "a window without a parent");
+    // One made transient for another window of the plug-in stays so, above the host through it.
+    QWidget above;
+    above.resize(200, 100);
+    above.winId();
+    above.windowHandle()->setTransientParent(orphan.windowHandle());
+    above.show();
+    EXPECT_EQ(above.windowHandle()->transientParent(), orphan.windowHandle());
+    EXPECT_TRUE(aboveHost(&above));
 }

@@ -172,6 +172,7 @@ void DrawingView::zoomExtents()
     m_centre = QPointF((extents.minPoint().x + extents.maxPoint().x) / 2.0,
                        (extents.minPoint().y + extents.maxPoint().y) / 2.0);
     m_fitted = true;
+    m_keepFitted = true;
     viewChanged();
 }
 
@@ -181,6 +182,7 @@ void DrawingView::zoomAt(double factor, const QPointF& viewPoint)
         return;
     const QPointF anchor = toWorld(viewPoint);
     m_scale = std::clamp(m_scale * factor, 1e-9, 1e9);
+    m_keepFitted = false;
     m_centre = QPointF(anchor.x() - (viewPoint.x() - width() / 2.0) / m_scale,
                        anchor.y() + (viewPoint.y() - height() / 2.0) / m_scale);
     viewChanged();
@@ -189,6 +191,7 @@ void DrawingView::zoomAt(double factor, const QPointF& viewPoint)
 void DrawingView::panBy(const QPointF& pixels)
 {
     m_centre -= QPointF(pixels.x() / m_scale, -pixels.y() / m_scale);
+    m_keepFitted = false;
     viewChanged();
 }
 
@@ -197,6 +200,7 @@ void DrawingView::setView(const QPointF& worldCentre, double scale)
     m_centre = worldCentre;
     m_scale = std::clamp(scale, 1e-9, 1e9);
     m_fitted = true;
+    m_keepFitted = false;
     viewChanged();
 }
 
@@ -256,7 +260,22 @@ void DrawingView::paintEvent(QPaintEvent*)
         m_cache.fill(style.background);
         if (db) {
             QPainter cachePainter(&m_cache);
-            DrawingRenderer(db, style).paintModelSpace(cachePainter, worldToView());
+            const QTransform toView = worldToView();
+            // Zoomed in, only what the view shows is drawn; the index of a changed drawing is
+            // made again only then, so a change seen at the extents costs no index.
+            const bool current = m_index && m_index->database() == db
+                                 && m_index->changeCount() == zhost::changeCount(db);
+            if (!current
+                && (!m_index
+                    || !m_index->coversMostOf(DrawingRenderer::visibleWorld(m_cache, toView)))) {
+                m_index = std::make_unique<ModelSpaceIndex>(db);
+                ++m_indexBuilds;
+            }
+            if (m_index && m_index->database() == db
+                && m_index->changeCount() == zhost::changeCount(db))
+                DrawingRenderer(db, style).paintModelSpace(cachePainter, toView, *m_index);
+            else
+                DrawingRenderer(db, style).paintModelSpace(cachePainter, toView);
         }
         m_cacheValid = true;
         m_renderedDatabase = db;
@@ -323,7 +342,9 @@ void DrawingView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_cacheValid = false;
-    if (!m_fitted && width() > 0 && height() > 0)
+    // The window is sized and placed more than once as it opens (the window manager's frame
+    // known only once shown): the drawing stays fitted to the final size until zoomed or panned.
+    if ((!m_fitted || m_keepFitted) && width() > 0 && height() > 0)
         zoomExtents();
 }
 

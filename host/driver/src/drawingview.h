@@ -13,8 +13,10 @@
 #include <QTransform>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "modelspaceindex.h"
 #include "renderer.h"
 #include "snappoints.h"
 #include "zhost.h"
@@ -50,6 +52,8 @@ public:
     // "x,y" for a world point, rounded to what one pixel can tell apart.
     std::string pointText(const QPointF& world) const;
 
+    // Fits the drawing to the view; it stays fitted while the view is resized, until zoomed or
+    // panned.
     void zoomExtents();
     // Zooms by factor (> 1 magnifies) keeping the world point under viewPoint in place.
     void zoomAt(double factor, const QPointF& viewPoint);
@@ -70,6 +74,8 @@ public:
     const QImage& picture() const { return m_cache; }
     // How many times the drawing was rendered (the tests count them).
     long renders() const { return m_renders; }
+    // How many times the index of what lies where was made (the tests count them).
+    long indexBuilds() const { return m_indexBuilds; }
     // Half the pick box's side in drawing units (a few pixels at the current zoom).
     double pickBoxSize() const;
 
@@ -112,9 +118,10 @@ private:
     zhost::InputRequest m_request;
     bool m_hasRequest = false;
 
-    QPointF m_centre;      // world point at the middle of the view
-    double m_scale = 1.0;  // pixels per drawing unit
-    bool m_fitted = false; // zoomed to the extents once, when first sized
+    QPointF m_centre;          // world point at the middle of the view
+    double m_scale = 1.0;      // pixels per drawing unit
+    bool m_fitted = false;     // zoomed to the extents once, when first sized
+    bool m_keepFitted = false; // fitted and not zoomed or panned since: a resize fits again
     bool m_dark = false;
 
     QPointF m_cursor;
@@ -134,6 +141,8 @@ private:
     AcDbDatabase* m_renderedDatabase = nullptr;
     unsigned long long m_renderedChanges = 0;
     long m_renders = 0;
+    std::unique_ptr<ModelSpaceIndex> m_index; // of the drawing as last drawn zoomed in
+    long m_indexBuilds = 0;
 
     bool m_snapping = true;
     SnapPoints m_snapPoints; // of this database at this change count

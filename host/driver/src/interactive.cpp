@@ -386,6 +386,11 @@ void InteractiveSession::startLine(const QString& line)
             afterCommand();
             return;
         }
+        if (verb == QLatin1String("open") && !argument.isEmpty()) {
+            // A large drawing takes a while: say so on the screen before the window stalls.
+            zhost::writeCommandLine("Opening " + argument.toStdString() + " ...\n");
+            m_window.repaint();
+        }
         try {
             action->run(argument.toStdString());
         } catch (const zhost::ScriptError& e) {

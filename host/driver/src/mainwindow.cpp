@@ -268,7 +268,7 @@ bool HostMainWindow::eventFilter(QObject* watched, QEvent* event)
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-            if (m_input && !QApplication::activeModalWidget()) {
+            if (m_input) {
                 if (event->type() == QEvent::KeyPress) {
                     m_input->setFocus();
                     // A copy: a key the input line leaves (Enter) must not travel on to the

@@ -65,7 +65,7 @@ public:
     void setCloseHandler(std::function<bool()> handler);
     // A window a command just opened takes the focus, but keys typed ahead of it are meant for
     // the command line: they go to the input line until the person clicks in that window (or
-    // it hides). A modal window gets its keys. Null ends the hold.
+    // it hides). Null ends the hold.
     void holdKeysFrom(QWidget* opened);
     QWidget* keysHeldFrom() const { return m_keysHeldFrom; }
 

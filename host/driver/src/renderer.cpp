@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "modelspaceindex.h"
 #include "zhost_db.h"
 #include "zhost_files.h"
 #include "zhost_foreign.h"
@@ -334,18 +335,44 @@ void DrawingRenderer::paintModelSpace(QPainter& painter, const QTransform& world
 {
     if (!m_db)
         return;
-    loadLayers();
     const AcDbObjectId spaceId = zhost::blockRecordId(m_db, ACDB_MODEL_SPACE);
     if (spaceId.isNull())
         return;
     m_instances = 0;
-    Context ctx;
-    ctx.toView = worldToView;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, m_style.antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing, m_style.antialiasing);
+    const Context ctx = startPaint(painter, worldToView);
     zhost::forEachReadableEntity(
         spaceId, [&](AcDbObjectId, const AcDbEntity* entity) { paint(painter, entity, ctx); });
+    painter.restore();
+}
+
+QRectF DrawingRenderer::visibleWorld(const QPaintDevice& device, const QTransform& worldToView)
+{
+    // The widest pen a lineweight gives (2.11 mm) and antialiasing's pixel, with room to spare.
+    constexpr double kReach = 16.0;
+    const QRectF pixels(0.0, 0.0, device.width() / device.devicePixelRatioF(),
+                        device.height() / device.devicePixelRatioF());
+    return worldToView.inverted().mapRect(pixels.adjusted(-kReach, -kReach, kReach, kReach));
+}
+
+void DrawingRenderer::paintModelSpace(QPainter& painter, const QTransform& worldToView,
+                                      const ModelSpaceIndex& index)
+{
+    const QRectF world = painter.device() ? visibleWorld(*painter.device(), worldToView) : QRectF();
+    if (!m_db || index.database() != m_db || index.changeCount() != zhost::changeCount(m_db)
+        || world.isNull() || index.coversMostOf(world)) {
+        paintModelSpace(painter, worldToView);
+        return;
+    }
+    m_instances = 0;
+    const Context ctx = startPaint(painter, worldToView);
+    for (const AcDbObjectId id : index.entitiesIn(world)) {
+        AcDbEntity* entity = nullptr;
+        // One another user holds open for write is skipped, as in the whole walk.
+        if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk)
+            continue;
+        paint(painter, entity, ctx);
+        entity->close();
+    }
     painter.restore();
 }
 
@@ -354,14 +381,21 @@ void DrawingRenderer::paintEntity(QPainter& painter, const QTransform& worldToVi
 {
     if (!entity)
         return;
+    const Context ctx = startPaint(painter, worldToView);
+    paint(painter, entity, ctx);
+    painter.restore();
+}
+
+DrawingRenderer::Context DrawingRenderer::startPaint(QPainter& painter,
+                                                     const QTransform& worldToView)
+{
     loadLayers();
     Context ctx;
     ctx.toView = worldToView;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, m_style.antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing, m_style.antialiasing);
-    paint(painter, entity, ctx);
-    painter.restore();
+    return ctx;
 }
 
 void DrawingRenderer::paint(QPainter& painter, const AcDbEntity* entity, const Context& ctx)

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QTransform>
@@ -14,6 +15,9 @@
 #include <string>
 
 #include "dbents.h"
+
+class ModelSpaceIndex;
+class QPaintDevice;
 
 struct RenderStyle
 {
@@ -44,6 +48,13 @@ public:
 
     // Model space in append order. Entities another user holds open for write are skipped.
     void paintModelSpace(QPainter& painter, const QTransform& worldToView);
+    // The same picture, drawing only the entities index finds in the painter's device (index of
+    // this database as it is now); all of them when the view shows most of the drawing.
+    void paintModelSpace(QPainter& painter, const QTransform& worldToView,
+                         const ModelSpaceIndex& index);
+    // The world rectangle a device shows through worldToView, widened by the pixels a pen or
+    // a glyph may reach past an entity's bounds.
+    static QRectF visibleWorld(const QPaintDevice& device, const QTransform& worldToView);
     // One entity as model space shows it; it may be in no database (a jig's), then its block
     // definitions and layers are looked up in this renderer's database.
     void paintEntity(QPainter& painter, const QTransform& worldToView, const AcDbEntity* entity);
@@ -77,6 +88,9 @@ private:
     };
 
     void loadLayers();
+    // Layers loaded, the painter saved (the caller restores it) and set to draw; the context of
+    // model space through worldToView.
+    Context startPaint(QPainter& painter, const QTransform& worldToView);
     const Layer* layer(const std::wstring& name) const;
     std::wstring effectiveLayer(const AcDbEntity* entity, const Context& ctx) const;
     bool shown(const AcDbEntity* entity, const Context& ctx) const;

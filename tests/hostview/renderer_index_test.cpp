@@ -1,0 +1,184 @@
+// What the renderer draws of a view zoomed in: the entities its index finds in the view, judged
+// against a brute force over every entity's extents, and the picture against a full render of
+// the same view, over generated drawings.
+#include "zentatest.h"
+
+#include <QPainter>
+
+#include <random>
+#include <set>
+
+#include "hostview_support.h"
+#include "modelspaceindex.h"
+#include "renderer.h"
+#include "zhost_dxf.h"
+
+using namespace hostview;
+
+namespace {
+
+const QSize kImageSize(400, 300);
+
+// A drawing of every kind the renderer draws, spread over about 1000 x 600 units, sizes from
+// a fraction of a unit to a few hundred, some crossing the whole drawing.
+void generate(std::mt19937& random, int count)
+{
+    std::uniform_real_distribution<double> x(-100.0, 900.0), y(-50.0, 550.0), size(0.2, 40.0),
+        text(0.5, 8.0);
+    std::uniform_int_distribution<int> kind(0, 5), colour(1, 7);
+    const AcDbObjectId block = addBlock(L"GEN");
+    append(line(0, 0, 12, 0), L"GEN");
+    append(line(12, 0, 12, -9), L"GEN");
+    append(new AcDbText(AcGePoint3d(1, -3, 0), L"Port gj", AcDbObjectId::kNull, 2.0), L"GEN");
+    auto* tag =
+        new AcDbAttributeDefinition(AcGePoint3d(0, 2, 0), L"", L"NAME", L"", AcDbObjectId::kNull);
+    tag->setHeight(1.5);
+    append(tag, L"GEN");
+    for (int i = 0; i < count; ++i) {
+        const double x0 = x(random), y0 = y(random), s = size(random);
+        AcDbEntity* entity = nullptr;
+        switch (kind(random)) {
+        case 0:
+            entity = line(x0, y0, x0 + s, y0 - s / 2, colour(random));
+            break;
+        case 1:
+            entity = new AcDbCircle(AcGePoint3d(x0, y0, 0), AcGeVector3d::kZAxis, s / 4);
+            break;
+        case 2: {
+            auto* polyline = new AcDbPolyline;
+            polyline->addVertexAt(0, AcGePoint2d(x0, y0));
+            polyline->addVertexAt(1, AcGePoint2d(x0 + s, y0 + s), 0.5);
+            polyline->addVertexAt(2, AcGePoint2d(x0 + 2 * s, y0));
+            entity = polyline;
+            break;
+        }
+        case 3:
+            entity = new AcDbText(AcGePoint3d(x0, y0, 0), L"Ag qy Wj", AcDbObjectId::kNull,
+                                  text(random));
+            break;
+        case 4:
+            insertWithAttributes(block, AcGePoint3d(x0, y0, 0), L"DEV gy");
+            continue;
+        default:
+            // A long one across the drawing.
+            entity = line(x0 - 600, y0, x0 + 600, y0 + s, colour(random));
+            break;
+        }
+        append(entity);
+    }
+}
+
+QImage render(const QTransform& view, const ModelSpaceIndex* index, AcDbDatabase* db = workingDb())
+{
+    QImage image(kImageSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    DrawingRenderer renderer(db);
+    if (index)
+        renderer.paintModelSpace(painter, view, *index);
+    else
+        renderer.paintModelSpace(painter, view);
+    return image;
+}
+
+// Every entity of model space whose extents meet the rectangle (or that has none).
+std::set<AcDbObjectId> bruteForce(const QRectF& world)
+{
+    std::set<AcDbObjectId> shown;
+    zhost::forEachReadableEntity(
+        zhost::blockRecordId(workingDb(), ACDB_MODEL_SPACE),
+        [&](AcDbObjectId id, const AcDbEntity* entity) {
+            AcDbExtents e;
+            if (entity->getGeomExtents(e) != Acad::eOk
+                || !(e.maxPoint().x < world.left() || e.minPoint().x > world.right()
+                     || e.maxPoint().y < world.top() || e.minPoint().y > world.bottom()))
+                shown.insert(id);
+        });
+    return shown;
+}
+
+} // namespace
+
+class RendererIndex : public ZentaTest
+{
+};
+
+TEST_F(RendererIndex, ViewsZoomedInDrawWhatAFullRenderDraws)
+{
+    std::mt19937 random(20261214);
+    generate(random, 600);
+    const ModelSpaceIndex index(workingDb());
+    std::uniform_real_distribution<double> cx(-150.0, 950.0), cy(-100.0, 600.0), zoom(0.0, 6.0);
+    int zoomedIn = 0;
+    for (int i = 0; i < 40; ++i) {
+        // From the whole drawing to a few units across the view.
+        const double scale = 0.3 * std::pow(2.0, zoom(random));
+        const QPointF centre(cx(random), cy(random));
+        const QTransform view(scale, 0, 0, -scale, kImageSize.width() / 2.0 - centre.x() * scale,
+                              kImageSize.height() / 2.0 + centre.y() * scale);
+        const QImage probe(kImageSize, QImage::Format_ARGB32_Premultiplied);
+        const QRectF world = DrawingRenderer::visibleWorld(probe, view);
+        const std::vector<AcDbObjectId> found = index.entitiesIn(world);
+        const std::set<AcDbObjectId> foundSet(found.begin(), found.end());
+        EXPECT_EQ(foundSet.size(), found.size()) << "each once";
+        EXPECT_TRUE(std::is_sorted(found.begin(), found.end(), [](AcDbObjectId a, AcDbObjectId b) {
+            return a.asOldId() < b.asOldId();
+        })) << "in model space's order";
+        for (const AcDbObjectId id : bruteForce(world))
+            EXPECT_TRUE(foundSet.count(id)) << "view " << i << " misses #" << id.asOldId();
+        if (!index.coversMostOf(world)) {
+            ++zoomedIn;
+            EXPECT_LT(found.size(), index.size()) << "view " << i;
+        }
+        EXPECT_TRUE(render(view, &index) == render(view, nullptr)) << "view " << i;
+    }
+    EXPECT_GT(zoomedIn, 20);
+}
+
+TEST_F(RendererIndex, AnIndexOfAnotherStateOfTheDrawingIsNotUsed)
+{
+    append(line(0, 0, 10, 0));
+    const ModelSpaceIndex index(workingDb());
+    append(line(0, 5, 10, 5)); // after the index was made
+    const QTransform view(20, 0, 0, -20, 50, 200);
+    EXPECT_TRUE(render(view, &index) == render(view, nullptr));
+    EXPECT_TRUE(colorNear(render(view, &index), view.map(QPointF(5, 5)), QColor(0, 0, 0), 1));
+}
+
+TEST_F(RendererIndex, KindsKeptAsReadAreDrawnWhateverTheirExtentsTell)
+{
+    // A dimension at (70,40) whose block draws a line from (50,40) to (70,40), as another
+    // program writes one.
+    const std::string text =
+        std::string(kDimensionBlockDxf)
+        + "  0\nSECTION\n  2\nENTITIES\n"
+          "  0\nLINE\n  8\n0\n 10\n-500\n 20\n0\n 30\n0\n 11\n-400\n 21\n0\n 31\n0\n"
+          "  0\nDIMENSION\n  8\n0\n 62\n6\n100\nAcDbDimension\n  2\n*D1\n 10\n70\n 20\n40\n"
+          " 30\n0\n 70\n32\n"
+          "  0\nENDSEC\n  0\nEOF\n";
+    std::string error;
+    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
+    ASSERT_NE(db, nullptr) << error;
+    const ModelSpaceIndex index(db.get());
+    // Zoomed in on the block's line, far from the dimension's own point and the other line.
+    const QTransform view(20, 0, 0, -20, 200 - 55 * 20, 150 + 40 * 20);
+    const QImage image = render(view, &index, db.get());
+    EXPECT_TRUE(image == render(view, nullptr, db.get()));
+    EXPECT_TRUE(colorNear(image, view.map(QPointF(55, 40)), QColor(255, 0, 255), 1));
+}
+
+TEST_F(RendererIndex, AnEntityOpenForWriteIsSkippedAsByTheWholeWalk)
+{
+    append(line(0, 0, 10, 0));
+    const AcDbObjectId held = append(line(0, 5, 10, 5));
+    const ModelSpaceIndex index(workingDb());
+    AcDbLine* writing = nullptr;
+    ASSERT_EQ(acdbOpenObject(writing, held, AcDb::kForWrite), Acad::eOk);
+    const QTransform view(20, 0, 0, -20, 50, 200);
+    const QImage image = render(view, &index);
+    const QImage whole = render(view, nullptr);
+    writing->close();
+    EXPECT_TRUE(image == whole);
+    EXPECT_FALSE(colorNear(image, view.map(QPointF(5, 5)), QColor(0, 0, 0), 1));
+    EXPECT_TRUE(colorNear(image, view.map(QPointF(5, 0)), QColor(0, 0, 0), 1));
+}
