@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "Classes/Schemes/SchemesListEdits.h"
 #include "GUI/SchemesManager.h"
 #include "drawingprobe.h"
 #include "modalanswer.h"
@@ -694,6 +695,28 @@ TEST_F(SchemesEditTest, EditsBesideWhatALockedLayerHoldsGoAhead)
     EXPECT_TRUE(isErased(plantCables()["4"].outText));
     EXPECT_FALSE(isErased(plantCables()["2"].inText));
     EXPECT_EQ(zentatest::takeUnexpectedModalCount(), 0);
+}
+
+// The rename with names given (no dialog) leaves a refused item whole and gives the others
+// their names, cable ends and marker texts included.
+TEST_F(SchemesEditTest, RenameToGivenNamesLeavesARefusedItemWhole)
+{
+    lockOnItsOwnLayer(plantCables()["1"].inMarker);
+    EquipmentItem cam1;
+    cam1.Type = "Device";
+    cam1.Sysname = "CAM1";
+    EquipmentItem cam2 = cam1;
+    cam2.Sysname = "CAM2";
+    auto box = zentatest::clickInNextModal(
+        "OK", "Rename",
+        "The marker of cable 1 at CAM1 is on a locked layer. Nothing of it was renamed.");
+    SchemesListEdits::RenameEquipmentItemsTo({cam1, cam2}, {"A1", "A2"});
+    EXPECT_TRUE(box->answered);
+    EXPECT_EQ(attribute(o["CAM1"], L"SYSNAME"), L"CAM1");
+    EXPECT_EQ(report(plantCables()["1"].outText).substr(0, 7), "1|CAM1|");
+    EXPECT_EQ(attribute(o["CAM2"], L"SYSNAME"), L"A2");
+    EXPECT_EQ(report(plantCables()["2"].outText).substr(0, 5), "2|A2|");
+    EXPECT_EQ(contents(plantCables()["2"].inMarker), L"A2 OUT1");
 }
 
 // A cable one of whose texts or markers lies on a locked layer is not split between two
