@@ -7,11 +7,13 @@
 #include <QRectF>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "arxhost.h"
 #include "drawingbuilder.h"
 #include "zhost.h"
+#include "zhost_dxf.h"
 
 namespace hostview {
 
@@ -114,12 +116,21 @@ inline AcDbObjectId insertWithAttributes(AcDbObjectId block, const AcGePoint3d& 
     return id;
 }
 
-// A DXF blocks section holding "*D1", a dimension's block: a line ByBlock from (50,40) to
-// (70,40), as another program writes one.
-inline const char* const kDimensionBlockDxf =
-    "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\n*D1\n 70\n1\n 10\n0\n 20\n0\n"
-    " 30\n0\n  3\n*D1\n  1\n\n  0\nLINE\n  8\n0\n 62\n0\n 10\n50\n 20\n40\n 30\n0\n"
-    " 11\n70\n 21\n40\n 31\n0\n  0\nENDBLK\n  8\n0\n  0\nENDSEC\n";
+// A drawing read from DXF as another program writes one: the entities given, then a dimension
+// at (70,40) in colour 6 whose block "*D1" draws a line ByBlock from (50,40) to (70,40).
+inline std::unique_ptr<AcDbDatabase> loadWithDimension(const std::string& entities,
+                                                       std::string* error)
+{
+    const std::string text =
+        "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\n*D1\n 70\n1\n 10\n0\n 20\n0\n"
+        " 30\n0\n  3\n*D1\n  1\n\n  0\nLINE\n  8\n0\n 62\n0\n 10\n50\n 20\n40\n 30\n0\n"
+        " 11\n70\n 21\n40\n 31\n0\n  0\nENDBLK\n  8\n0\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n"
+        + entities
+        + "  0\nDIMENSION\n  8\n0\n 62\n6\n100\nAcDbDimension\n  2\n*D1\n 10\n70\n 20\n40\n"
+          " 30\n0\n 70\n32\n  0\nENDSEC\n  0\nEOF\n";
+    return std::unique_ptr<AcDbDatabase>(zhost::loadDxfText(text, error));
+}
 
 // ---- Images ----------------------------------------------------------------------------
 

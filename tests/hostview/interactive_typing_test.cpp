@@ -250,3 +250,21 @@ TEST_F(InteractivePlugin, LinesTypedAheadOfAnOpeningWindowReachTheCommandLine)
     racks->close();
     EXPECT_EQ(unplannedPrompts, 0);
 }
+
+// A line given while a modal window is up (a window's message box) waits for it, then runs.
+TEST_F(InteractiveView, ALineGivenUnderAModalWindowRunsOnceItCloses)
+{
+    int countUnderTheBox = -1;
+    auto box = zentatest::answerNextModal([&](QWidget* dialog) {
+        session->runLine(QStringLiteral("hvcount"));
+        QTest::qWait(150);
+        countUnderTheBox = seen().count;
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QMessageBox::information(window.get(), QStringLiteral("Placed"), QStringLiteral("Done."));
+    EXPECT_TRUE(box->answered);
+    EXPECT_EQ(countUnderTheBox, 0);
+    for (int i = 0; i < 25 && seen().count == 0; ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(seen().count, 1);
+}

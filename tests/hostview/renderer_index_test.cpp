@@ -149,15 +149,9 @@ TEST_F(RendererIndex, KindsKeptAsReadAreDrawnWhateverTheirExtentsTell)
 {
     // A dimension at (70,40) whose block draws a line from (50,40) to (70,40), as another
     // program writes one.
-    const std::string text =
-        std::string(kDimensionBlockDxf)
-        + "  0\nSECTION\n  2\nENTITIES\n"
-          "  0\nLINE\n  8\n0\n 10\n-500\n 20\n0\n 30\n0\n 11\n-400\n 21\n0\n 31\n0\n"
-          "  0\nDIMENSION\n  8\n0\n 62\n6\n100\nAcDbDimension\n  2\n*D1\n 10\n70\n 20\n40\n"
-          " 30\n0\n 70\n32\n"
-          "  0\nENDSEC\n  0\nEOF\n";
     std::string error;
-    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
+    const std::unique_ptr<AcDbDatabase> db = loadWithDimension(
+        "  0\nLINE\n  8\n0\n 10\n-500\n 20\n0\n 30\n0\n 11\n-400\n 21\n0\n 31\n0\n", &error);
     ASSERT_NE(db, nullptr) << error;
     const ModelSpaceIndex index(db.get());
     // Zoomed in on the block's line, far from the dimension's own point and the other line.

@@ -196,22 +196,17 @@ TEST_F(Renderer, KindsKeptAsReadShowAsTheLinesOfTheirOutline)
 {
     // An arc, a hatch boundary, an ellipse and a dimension (its block's line ByBlock) from a
     // file, as another program writes them.
-    const std::string text =
-        std::string(kDimensionBlockDxf)
-        + "  0\nSECTION\n  2\nENTITIES\n"
-          "  0\nARC\n  8\n0\n 62\n1\n100\nAcDbCircle\n 10\n10\n 20\n58\n 30\n0\n 40\n8\n"
-          "100\nAcDbArc\n 50\n0\n 51\n180\n"
-          "  0\nHATCH\n  8\n0\n 62\n3\n100\nAcDbHatch\n 10\n0\n 20\n0\n 30\n0\n210\n0\n220\n0\n"
-          "230\n1\n  2\nSOLID\n 70\n1\n 71\n0\n 91\n1\n 92\n3\n 72\n0\n 73\n1\n 93\n4\n"
-          " 10\n30\n 20\n52\n 10\n40\n 20\n52\n 10\n40\n 20\n62\n 10\n30\n 20\n62\n 97\n0\n"
-          " 75\n1\n 76\n1\n 98\n0\n"
-          "  0\nELLIPSE\n  8\n0\n 62\n5\n100\nAcDbEllipse\n 10\n60\n 20\n58\n 30\n0\n 11\n8\n"
-          " 21\n0\n 31\n0\n 40\n0.5\n 41\n0\n 42\n6.283185307179586\n"
-          "  0\nDIMENSION\n  8\n0\n 62\n6\n100\nAcDbDimension\n  2\n*D1\n 10\n70\n 20\n40\n"
-          " 30\n0\n 70\n32\n"
-          "  0\nENDSEC\n  0\nEOF\n";
     std::string error;
-    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
+    const std::unique_ptr<AcDbDatabase> db = loadWithDimension(
+        "  0\nARC\n  8\n0\n 62\n1\n100\nAcDbCircle\n 10\n10\n 20\n58\n 30\n0\n 40\n8\n"
+        "100\nAcDbArc\n 50\n0\n 51\n180\n"
+        "  0\nHATCH\n  8\n0\n 62\n3\n100\nAcDbHatch\n 10\n0\n 20\n0\n 30\n0\n210\n0\n220\n0\n"
+        "230\n1\n  2\nSOLID\n 70\n1\n 71\n0\n 91\n1\n 92\n3\n 72\n0\n 73\n1\n 93\n4\n"
+        " 10\n30\n 20\n52\n 10\n40\n 20\n52\n 10\n40\n 20\n62\n 10\n30\n 20\n62\n 97\n0\n"
+        " 75\n1\n 76\n1\n 98\n0\n"
+        "  0\nELLIPSE\n  8\n0\n 62\n5\n100\nAcDbEllipse\n 10\n60\n 20\n58\n 30\n0\n 11\n8\n"
+        " 21\n0\n 31\n0\n 40\n0.5\n 41\n0\n 42\n6.283185307179586\n",
+        &error);
     ASSERT_NE(db, nullptr) << error;
     const QImage image = renderModelSpace(db.get());
 

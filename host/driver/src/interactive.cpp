@@ -290,6 +290,7 @@ void InteractiveSession::typed()
     input->remember(text);
     m_typedAhead.push_back({text, false});
     takeTyped();
+    holdBackUntilIdle();
 }
 
 void InteractiveSession::escape()
@@ -363,6 +364,14 @@ void InteractiveSession::runLine(const QString& line)
     // A line given while a command runs waits for its end, as a typed one does.
     m_typedAhead.push_back({line, false});
     takeTyped();
+    holdBackUntilIdle();
+}
+
+void InteractiveSession::holdBackUntilIdle()
+{
+    // A modal window kept the line back: the idle session looks again until it has gone.
+    if (!m_typedAhead.empty() && QApplication::activeModalWidget())
+        wake();
 }
 
 void InteractiveSession::startLine(const QString& line)

@@ -65,6 +65,7 @@ private:
     void typed();
     void escape();
     void takeTyped();
+    void holdBackUntilIdle();
     void answerTyped(const Typed& typed);
     void startLine(const QString& line);
     void fromView(const std::string& line);
