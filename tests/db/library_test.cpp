@@ -313,6 +313,29 @@ TEST_F(DbLibrary, KitTablesCreatedThroughRunQuery)
     EXPECT_EQ(items[0].quantity, "");
 }
 
+// A statement with bound values tells every failure, one that fails only when it runs too; the
+// file then holds what it held.
+TEST_F(DbLibrary, RunQueryWithValuesIsFalseOnAnyFailure)
+{
+    const std::string fresh = (folder() + "/Unique.sqlite3").toStdString();
+    exec(fresh, "CREATE TABLE Names (name TEXT UNIQUE NOT NULL);");
+    const struct
+    {
+        const char* name;
+        const char* sql;
+        bool done;
+    } cases[] = {
+        {"a new row", "INSERT INTO Names VALUES (?1)", true},
+        {"the same row again, against the UNIQUE column", "INSERT INTO Names VALUES (?1)", false},
+        {"two statements", "INSERT INTO Names VALUES (?1); DELETE FROM Names;", false},
+        {"a statement SQLite cannot read", "INSERT INTO Nowhere VALUES (?1)", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SqliteMethods::RunQuery(fresh, c.sql, {"A"}), c.done) << c.name;
+    EXPECT_EQ(SqliteMethods::ReturnList(fresh, "SELECT name FROM Names", "name"),
+              std::vector<std::string>{"A"});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Assignment tables: the two checks
 
