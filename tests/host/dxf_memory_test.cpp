@@ -157,6 +157,9 @@ TEST_F(DxfFile, KeptGroupsCountByHowTheyAreKept)
         {"a line",
          entities + "0\nLINE\n5\nA\n8\n0\n10\n0\n20\n0\n39\n2\n999\nnote\n1001\nAPP\n" + end, 1, 0,
          2},
+        // A reference's block name names no section.
+        {"a reference and a line",
+         entities + "0\nINSERT\n2\nB\n10\n0\n20\n0\n0\nLINE\n39\n2\n" + end, 1, 0, 1},
         // An arc is kept whole, every group packed with it.
         {"an arc", entities + "0\nARC\n8\n0\n10\n0\n20\n0\n40\n1\n" + end, 1, 4, 0},
         // A layer the model holds; a linetype it keeps as read.
