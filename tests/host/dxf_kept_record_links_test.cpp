@@ -293,3 +293,41 @@ TEST_F(DxfKept, OrphanChainsAreLeftOutInEitherOrder)
         EXPECT_NE(recordOf(saved, "C"), nullptr);
     }
 }
+
+// An entity erased before the save takes what it owns with it, down a chain of any length and
+// order, and its place in the draw order: the table keeps its other pairs whole.
+TEST_F(DxfKept, AnErasedEntityTakesItsObjectsAndItsPlaceInTheDrawOrder)
+{
+    for (const bool ownersFirst : {true, false}) {
+        SCOPED_TRACE(ownersFirst ? "owners first" : "owners last");
+        std::string text = drawingOf(keptRecords().front(), [](const std::string& h) { return h; });
+        // Line 30 owns dictionary 60, which owns 61, ... 64.
+        text.replace(text.find("LINE\n5\n30\n"), std::string("LINE\n5\n30\n").size(),
+                     "LINE\n5\n30\n102\n{ACAD_XDICTIONARY\n360\n60\n102\n}\n");
+        std::vector<std::string> chain;
+        for (int i = 0; i < 5; ++i)
+            chain.push_back("0\nDICTIONARY\n5\n6" + std::to_string(i) + "\n330\n"
+                            + (i == 0 ? std::string("30") : "6" + std::to_string(i - 1))
+                            + "\n100\nAcDbDictionary\n"
+                            + (i < 4 ? "3\nNEXT\n360\n6" + std::to_string(i + 1) + "\n" : ""));
+        if (!ownersFirst)
+            std::reverse(chain.begin(), chain.end());
+        std::string objects;
+        for (const std::string& o : chain)
+            objects += o;
+        text.insert(text.rfind("0\nENDSEC\n"), objects);
+        std::vector<std::string> leftOut;
+        std::unique_ptr<AcDbDatabase> db = opened(text, &leftOut);
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(leftOut, std::vector<std::string>());
+        eraseRead(db.get(), "30");
+        const std::string saved = zhost::dxfText(db.get());
+        const std::vector<DxfRecord> records = dxfRecords(saved);
+        for (const char* h : {"60", "61", "62", "63", "64"})
+            EXPECT_EQ(recordOf(records, h), nullptr) << h;
+        const auto links = linksOf(saved);
+        const std::vector<std::pair<int, std::string>> order = {
+            {330, "C"}, {330, "1F"}, {331, "31"}, {5, "30"}};
+        EXPECT_EQ(links.at("24"), order);
+    }
+}
