@@ -103,7 +103,7 @@ TEST(DxfCodec, DecodesUtf8AsTheWideDecoderDoes)
 // have written that text.
 TEST(DxfLongStrings, OpenAsTheyReadAndSaveAsTheyWouldHave)
 {
-    std::string unit = "M\xC3\xBCller ^J caret^ \xE2\x82\xAC \xFF cut\xE2\x82^Jend ";
+    std::string unit = "M\xC3\xBCller ^J caret^ \xE2\x82\xAC \xFF 20%%d %%%%c cut\xE2\x82^Jend ";
     std::string raw;
     while (raw.size() < 9000)
         raw += unit;
