@@ -1,5 +1,6 @@
 // What the benchmark programs that read the user's folders share: a temporary HOME for the
-// whole run, set before anything reads settings or catalogues, and the benchmark main loop.
+// whole run, set before anything reads settings or catalogues, the process's memory, and the
+// benchmark main loop.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -8,6 +9,9 @@
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <fstream>
+#include <string>
 
 namespace bench {
 
@@ -31,6 +35,22 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// A line of /proc/self/status in bytes ("VmRSS:", "VmHWM:"); 0 when it cannot be read.
+inline long long statusBytes(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    long long kilobytes = 0;
+    while (status >> word) {
+        if (word == key) {
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
 
 // Runs the benchmarks the command line selects; the exit code for main.
 inline int runBenchmarks(int argc, char** argv)

@@ -327,21 +327,6 @@ BENCHMARK(BM_OpenNestedDimensions)
 // before reading (the count a file must pass to open): the peak of the open beyond what the
 // process held before it (open_MB), that of the open and a save (peak_MB), beside the count
 // (count_MB).
-long long statusBytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    long long kilobytes = 0;
-    while (status >> word) {
-        if (word == key) {
-            status >> kilobytes;
-            return kilobytes * 1024;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
-
 void BM_OpenAgainstCount(benchmark::State& state)
 {
     const int kind = static_cast<int>(state.range(0));
@@ -358,16 +343,16 @@ void BM_OpenAgainstCount(benchmark::State& state)
     for (auto _ : state) {
         ::malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
-        const long long before = statusBytes("VmRSS:");
+        const long long before = bench::statusBytes("VmRSS:");
         std::string error;
         std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
         if (!db) {
             state.SkipWithError(error.c_str());
             break;
         }
-        open = std::max(open, statusBytes("VmHWM:") - before);
+        open = std::max(open, bench::statusBytes("VmHWM:") - before);
         std::string saved = zhost::dxfText(db.get());
-        peak = std::max(peak, statusBytes("VmHWM:") - before);
+        peak = std::max(peak, bench::statusBytes("VmHWM:") - before);
         benchmark::DoNotOptimize(saved);
     }
     static const char* const kinds[] = {"XRECORDs of 990 groups", "hatches of 320 bulges",

@@ -48,21 +48,6 @@ const std::string& drawingFile(int count)
     return files.emplace(count, path).first->second;
 }
 
-long long statusBytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    long long kilobytes = 0;
-    while (status >> word) {
-        if (word == key) {
-            status >> kilobytes;
-            return kilobytes * 1024;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
-
 void setCounters(benchmark::State& state, long long peak, long long held, const std::string& path)
 {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
@@ -79,14 +64,14 @@ void BM_OpenDrawing(benchmark::State& state)
         // The peak counts from here, what earlier iterations freed given back first.
         ::malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
-        const long long before = statusBytes("VmRSS:");
+        const long long before = bench::statusBytes("VmRSS:");
         const auto start = std::chrono::steady_clock::now();
         std::string error;
         std::unique_ptr<AcDbDatabase> db(zhost::loadDxf(path, &error));
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
-        peak = std::max(peak, statusBytes("VmHWM:") - before);
-        held = std::max(held, statusBytes("VmRSS:") - before);
+        peak = std::max(peak, bench::statusBytes("VmHWM:") - before);
+        held = std::max(held, bench::statusBytes("VmRSS:") - before);
         if (!db) {
             state.SkipWithError(error.c_str());
             break;

@@ -4,8 +4,6 @@
 // erased first (the whole chain goes with it). The figure is the time of the save alone.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -112,8 +110,6 @@ void registerAll()
 int main(int argc, char** argv)
 {
     const bench::TemporaryHome home;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     registerAll();
     return bench::runBenchmarks(argc, argv);
 }

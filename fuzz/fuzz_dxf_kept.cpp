@@ -16,8 +16,10 @@ std::string sharedHandle(std::string_view text)
 {
     std::set<std::string_view> seen;
     bool header = false;
-    // A dimension style's handle is its 105; its 5 names an arrow block.
+    // A dimension style's handle is its 105; its 5 names an arrow block. A draw order table's
+    // 5 groups after its own are sort handles, named after the entities they order.
     bool dimStyle = false;
+    bool own = false;
     size_t at = 0;
     const auto line = [&]() {
         const size_t end = text.find("\r\n", at);
@@ -30,15 +32,19 @@ std::string sharedHandle(std::string_view text)
     while (at < text.size()) {
         const std::string_view code = line();
         const std::string_view value = line();
-        if (code == "0")
+        if (code == "0") {
             dimStyle = value == "DIMSTYLE";
+            own = true;
+        }
         if (code == "2" && (value == "HEADER" || value == "CLASSES"))
             header = true;
         else if (code == "0" && value == "ENDSEC")
             header = false;
-        else if (!header && ((code == "5" && !dimStyle) || code == "105")
-                 && !seen.insert(value).second)
-            return std::string(value);
+        else if (!header && own && ((code == "5" && !dimStyle) || code == "105")) {
+            own = false;
+            if (!seen.insert(value).second)
+                return std::string(value);
+        }
     }
     return std::string();
 }

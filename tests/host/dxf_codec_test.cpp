@@ -103,7 +103,7 @@ TEST(DxfCodec, DecodesUtf8AsTheWideDecoderDoes)
 // have written that text.
 TEST(DxfLongStrings, OpenAsTheyReadAndSaveAsTheyWouldHave)
 {
-    std::string unit = "M\xC3\xBCller ^J caret^ \xE2\x82\xAC \xFF cut\xE2\x82^Jend ";
+    std::string unit = "M\xC3\xBCller ^J caret^ \xE2\x82\xAC \xFF 20%%d %%%%c cut\xE2\x82^Jend ";
     std::string raw;
     while (raw.size() < 9000)
         raw += unit;
@@ -159,6 +159,22 @@ TEST(DxfLongStrings, OpenAsTheyReadAndSaveAsTheyWouldHave)
                       std::string::npos);
         }
     }
+    // The multiline texts' pieces: each of 250 characters, or 249 before a caret pair (as the
+    // host counts them, a pair two).
+    size_t longPieces = 0;
+    for (size_t at = saved.find("\r\n  3\r\n"); at != std::string::npos;
+         at = saved.find("\r\n  3\r\n", at + 1)) {
+        const size_t from = at + 7, to = saved.find("\r\n", from);
+        if (to - from < 200)
+            continue; // another record's 3 group (a prompt)
+        ++longPieces;
+        size_t width = 0;
+        for (const wchar_t c :
+             zhost::dxfDecodeString(saved.substr(from, to - from), zhost::DxfCodepage::kUtf8))
+            width += c == L'^' || static_cast<unsigned>(c) < 0x20 ? 2 : 1;
+        EXPECT_TRUE(width == 249 || width == 250) << width;
+    }
+    EXPECT_GT(longPieces, 60u);
     // Saved again after the texts were asked for: the same file.
     EXPECT_EQ(zhost::dxfText(db.get(), &error), saved);
     EXPECT_EQ(extents(), measuredAsHeld);

@@ -62,29 +62,6 @@ TEST_F(DxfKept, GeneratedDrawingsReadBackAsWritten)
     }
 }
 
-namespace {
-
-// Erases the entity of the drawing read with handle h (its handle in the file).
-void eraseRead(AcDbDatabase* db, const std::string& h)
-{
-    AcDbObjectId found;
-    const unsigned long long want = std::stoull(h, nullptr, 16);
-    for (const wchar_t* space : {L"*Model_Space", L"*Paper_Space"})
-        zhost::forEachReadableEntity(zhost::blockRecordId(db, space),
-                                     [&](AcDbObjectId id, const AcDbEntity*) {
-                                         const auto& handles = zhost::keptDrawing(db).handles;
-                                         const auto it = handles.find(id);
-                                         if (it != handles.end() && it->second == want)
-                                             found = id;
-                                     });
-    AcDbEntity* e = nullptr;
-    ASSERT_EQ(acdbOpenObject(e, found, AcDb::kForWrite), Acad::eOk) << h;
-    e->erase();
-    e->close();
-}
-
-} // namespace
-
 // Kept objects and sections name the entities they named when read, and lose their links to
 // entities erased since: a group no longer lists them, a record's link is no link, an erased
 // entity's dictionary goes with it (and the entry naming it), a solid's body names no solid.

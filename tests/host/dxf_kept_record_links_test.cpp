@@ -4,6 +4,7 @@
 // the handles of its links.
 #include "dxf_kept_support.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 
@@ -251,4 +252,82 @@ TEST_F(DxfKept, SavedDrawingsReadInEzdxfAsTheyWereRead)
     EXPECT_EQ(code, 0) << report;
     EXPECT_NE(report.find("read back " + std::to_string(inputs.size()) + " of "), std::string::npos)
         << report;
+}
+
+// Objects owned by nothing the file holds are left out wherever they stand in the file, and so is
+// what they own, before or after them; each is named.
+TEST_F(DxfKept, OrphanChainsAreLeftOutInEitherOrder)
+{
+    const auto drawing = [](bool ownersFirst) {
+        std::vector<std::string> objects;
+        objects.push_back("0\nXRECORD\n5\nE\n330\n77\n100\nAcDbXrecord\n");
+        for (int i = 1; i < 4; ++i)
+            objects.push_back("0\nXRECORD\n5\nE" + std::to_string(i) + "\n330\nE"
+                              + (i == 1 ? std::string() : std::to_string(i - 1))
+                              + "\n100\nAcDbXrecord\n");
+        if (!ownersFirst)
+            std::reverse(objects.begin(), objects.end());
+        std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n0\nENDSEC\n"
+                           "0\nSECTION\n2\nOBJECTS\n";
+        for (const std::string& o : objects)
+            text += o;
+        return text + "0\nDICTIONARY\n5\nC\n330\n0\n100\nAcDbDictionary\n0\nENDSEC\n0\nEOF\n";
+    };
+    for (const bool ownersFirst : {true, false}) {
+        SCOPED_TRACE(ownersFirst ? "owners first" : "owners last");
+        std::vector<std::string> leftOut;
+        std::unique_ptr<AcDbDatabase> db = opened(drawing(ownersFirst), &leftOut);
+        ASSERT_NE(db, nullptr);
+        ASSERT_EQ(leftOut.size(), 2u);
+        EXPECT_NE(leftOut[0].find("link to handle 77: left out: it belongs to an object the file "
+                                  "does not hold"),
+                  std::string::npos)
+            << leftOut[0];
+        EXPECT_NE(leftOut[1].find("left out: it belongs to an object left out (3 like it in all)"),
+                  std::string::npos)
+            << leftOut[1];
+        const std::vector<DxfRecord> saved = dxfRecords(zhost::dxfText(db.get()));
+        EXPECT_EQ(std::count_if(saved.begin(), saved.end(),
+                                [](const DxfRecord& r) { return r.type == "XRECORD"; }),
+                  0);
+        EXPECT_NE(recordOf(saved, "C"), nullptr);
+    }
+}
+
+// An entity erased before the save takes what it owns with it, down a chain of any length and
+// order, and its place in the draw order: the table keeps its other pairs whole.
+TEST_F(DxfKept, AnErasedEntityTakesItsObjectsAndItsPlaceInTheDrawOrder)
+{
+    for (const bool ownersFirst : {true, false}) {
+        SCOPED_TRACE(ownersFirst ? "owners first" : "owners last");
+        std::string text = drawingOf(keptRecords().front(), [](const std::string& h) { return h; });
+        // Line 30 owns dictionary 60, which owns 61, ... 64.
+        text.replace(text.find("LINE\n5\n30\n"), std::string("LINE\n5\n30\n").size(),
+                     "LINE\n5\n30\n102\n{ACAD_XDICTIONARY\n360\n60\n102\n}\n");
+        std::vector<std::string> chain;
+        for (int i = 0; i < 5; ++i)
+            chain.push_back("0\nDICTIONARY\n5\n6" + std::to_string(i) + "\n330\n"
+                            + (i == 0 ? std::string("30") : "6" + std::to_string(i - 1))
+                            + "\n100\nAcDbDictionary\n"
+                            + (i < 4 ? "3\nNEXT\n360\n6" + std::to_string(i + 1) + "\n" : ""));
+        if (!ownersFirst)
+            std::reverse(chain.begin(), chain.end());
+        std::string objects;
+        for (const std::string& o : chain)
+            objects += o;
+        text.insert(text.rfind("0\nENDSEC\n"), objects);
+        std::vector<std::string> leftOut;
+        std::unique_ptr<AcDbDatabase> db = opened(text, &leftOut);
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(leftOut, std::vector<std::string>());
+        eraseRead(db.get(), "30");
+        const std::string saved = zhost::dxfText(db.get());
+        const std::vector<DxfRecord> records = dxfRecords(saved);
+        for (const char* h : {"60", "61", "62", "63", "64"})
+            EXPECT_EQ(recordOf(records, h), nullptr) << h;
+        const auto links = linksOf(saved);
+        const std::vector<std::pair<int, std::string>> order = {
+            {330, "C"}, {330, "1F"}, {331, "31"}, {5, "30"}};
+        EXPECT_EQ(links.at("24"), order);
+    }
 }

@@ -450,6 +450,25 @@ inline std::unique_ptr<AcDbDatabase> opened(const std::string& text,
     return db;
 }
 
+// Erases the entity of the drawing read with handle h (its handle in the file).
+inline void eraseRead(AcDbDatabase* db, const std::string& h)
+{
+    AcDbObjectId found;
+    const unsigned long long want = std::stoull(h, nullptr, 16);
+    for (const wchar_t* space : {L"*Model_Space", L"*Paper_Space"})
+        zhost::forEachReadableEntity(zhost::blockRecordId(db, space),
+                                     [&](AcDbObjectId id, const AcDbEntity*) {
+                                         const auto& handles = zhost::keptDrawing(db).handles;
+                                         const auto it = handles.find(id);
+                                         if (it != handles.end() && it->second == want)
+                                             found = id;
+                                     });
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, found, AcDb::kForWrite), Acad::eOk) << h;
+    e->erase();
+    e->close();
+}
+
 class DxfKept : public ZentaTest
 {
 };

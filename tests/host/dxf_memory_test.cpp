@@ -134,6 +134,50 @@ TEST_F(DxfFile, AMillionBareLinesOpenWithinTheirMemoryBound)
     EXPECT_LT(grownMb, kBareLinesBoundMb);
 }
 
+// Groups kept as read count by how they are kept, as the reader keeps them: by section, by the
+// kind of their record, and for a kind the model holds, by whether it holds the group.
+TEST_F(DxfFile, KeptGroupsCountByHowTheyAreKept)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        unsigned long long kept, packed, beside;
+    };
+    const std::string entities = "0\nSECTION\n  2\nENTITIES\n";
+    const std::string end = "0\nENDSEC\n0\nEOF\n";
+    const std::vector<Case> cases = {
+        // The header's variables, a class, an object: each group kept (the sections' names too).
+        {"header, classes and objects",
+         "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n0\nENDSEC\n0\nSECTION\n2\nCLASSES\n"
+         "0\nCLASS\n1\nX\n0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n0\nXRECORD\n5\nA\n330\n0\n"
+             + end,
+         8, 0, 0},
+        // A line: handle, layer, points held; a thickness and a comment kept beside.
+        {"a line",
+         entities + "0\nLINE\n5\nA\n8\n0\n10\n0\n20\n0\n39\n2\n999\nnote\n1001\nAPP\n" + end, 1, 0,
+         2},
+        // A reference's block name names no section.
+        {"a reference and a line",
+         entities + "0\nINSERT\n2\nB\n10\n0\n20\n0\n0\nLINE\n39\n2\n" + end, 1, 0, 1},
+        // An arc is kept whole, every group packed with it.
+        {"an arc", entities + "0\nARC\n8\n0\n10\n0\n20\n0\n40\n1\n" + end, 1, 4, 0},
+        // A layer the model holds; a linetype it keeps as read.
+        {"tables",
+         "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nA\n62\n1\n290\n0\n72\n1\n"
+         "0\nLTYPE\n2\nDASHED\n3\n__\n0\nENDTAB\n"
+             + end,
+         4, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const zhost::DxfMemoryNeed need = zhost::dxfMemoryNeed(c.text);
+        EXPECT_EQ(need.keptGroups, c.kept);
+        EXPECT_EQ(need.packedGroups, c.packed);
+        EXPECT_EQ(need.groupsBeside, c.beside);
+    }
+}
+
 // The count before reading holds what opening takes for every kind kept as read, however the
 // file cuts it: objects of a few to just under a thousand groups, many hatches and splines just
 // under the mark of many groups, texts whose groups the host does not hold. Each opens in a

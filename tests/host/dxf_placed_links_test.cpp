@@ -38,7 +38,7 @@ sectionRecords(const std::string& text, const std::string& section = "ENTITIES")
 TEST_F(DxfFile, EntitiesTheModelCannotPlaceStandWhereTheyWere)
 {
     // A door block referenced seen from below (world x = -OCS x), a 2 x 2 array of it, a text
-    // seen from below and a line with thickness and transparency.
+    // seen from below, one tilted and a line with thickness and transparency.
     const std::string text =
         "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nDOOR\n 70\n0\n 10\n0\n 20\n0\n"
         "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n900\n 21\n0\n  0\nENDBLK\n  0\nENDSEC\n"
@@ -48,6 +48,8 @@ TEST_F(DxfFile, EntitiesTheModelCannotPlaceStandWhereTheyWere)
         " 45\n2000\n"
         "  0\nTEXT\n  5\n42\n  8\n0\n 10\n-2000\n 20\n500\n 40\n100\n  1\nEXIT\n210\n0\n220\n0\n"
         "230\n-1\n"
+        "  0\nTEXT\n  5\n44\n  8\n0\n 10\n1000\n 20\n0\n 40\n100\n  1\nTILT\n210\n0\n220\n0.6\n"
+        "230\n0.8\n"
         "  0\nLINE\n  5\n43\n100\nAcDbEntity\n  8\n0\n440\n33554559\n100\nAcDbLine\n 39\n250\n"
         " 10\n0\n 20\n0\n 11\n1\n 21\n0\n"
         "  0\nENDSEC\n  0\nEOF\n";
@@ -60,7 +62,10 @@ TEST_F(DxfFile, EntitiesTheModelCannotPlaceStandWhereTheyWere)
     for (const char* placed : {"extents (100.0000,0.0000,0.0000)-(1000.0000,0.0000,0.0000)",
                                "extents (0.0000,5000.0000,0.0000)-(1900.0000,7000.0000,0.0000)",
                                "TEXT layer=\"0\" kept as read (7 groups) extents "
-                               "(2000.0000,500.0000,0.0000)-(2000.0000,500.0000,0.0000)"})
+                               "(2000.0000,500.0000,0.0000)-(2000.0000,500.0000,0.0000)",
+                               // Tilted: its X axis is the unit vector of Z x its normal.
+                               "TEXT layer=\"0\" kept as read (7 groups) extents "
+                               "(-1000.0000,0.0000,0.0000)-(-1000.0000,0.0000,0.0000)"})
         EXPECT_NE(dump.find(placed), std::string::npos) << placed << "\n" << dump;
     // The references show the door's own outline, shared, placed for each: mirrored, each cell.
     std::vector<std::pair<AcGePoint3d, AcGePoint3d>> doors;
