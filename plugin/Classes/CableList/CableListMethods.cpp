@@ -803,7 +803,9 @@ QString CableListMethods::RenameRefusal(const QString& name, bool rack)
     return QString();
 }
 
-QMap<QString, QString> CableListMethods::UnwritableCables(const QList<QString>& numbers)
+QMap<QString, QString>
+CableListMethods::UnwritableCables(const QList<QString>& numbers,
+                                   QMap<QString, QList<AcDbObjectId>>* objects)
 {
     QMap<QString, QString> refusals;
     if (!acDocManager->curDocument())
@@ -815,12 +817,11 @@ QMap<QString, QString> CableListMethods::UnwritableCables(const QList<QString>& 
     const NumberIndex index(std::move(list));
     CableObjects found(index.size());
     walkModelSpace([&](AcDbEntity* entity) { collectCableObjects(entity, index, found); });
-    // Each cable is judged alone: its texts and the markers of its number.
+    // Each cable is judged alone: the texts that store its number and the markers of its number,
+    // what RemoveCables erases.
     std::vector<CableObjects> cables(index.size(), CableObjects(index.size()));
-    for (std::size_t i = 0; i < index.size(); ++i) {
+    for (std::size_t i = 0; i < index.size(); ++i)
         cables[i].shown[i] = found.shown[i];
-        cables[i].reports[i] = found.reports[i];
-    }
     for (const AcDbObjectId& id : found.markers) {
         OpenedObject<AcDbEntity> entity;
         if (acdbOpenObject(entity.slot(), id, AcDb::kForRead) != Acad::eOk || !entity) {
@@ -831,8 +832,31 @@ QMap<QString, QString> CableListMethods::UnwritableCables(const QList<QString>& 
         if (const auto place = markerNumber(marker.get(), index))
             cables[*place].markers.push_back(id);
     }
-    for (std::size_t i = 0; i < index.size(); ++i)
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        const QString number = WideText(index.at(i));
         if (const QString why = unwritableCable(cables[i], index); !why.isEmpty())
-            refusals.insert(WideText(index.at(i)), why);
+            refusals.insert(number, why);
+        if (!objects)
+            continue;
+        QList<AcDbObjectId>& ids = (*objects)[number];
+        for (const std::vector<AcDbObjectId>* part : {&cables[i].markers, &cables[i].shown[i]})
+            for (const AcDbObjectId& id : *part)
+                if (!ids.contains(id))
+                    ids.append(id);
+    }
     return refusals;
+}
+
+void CableListMethods::EraseObjects(const QList<AcDbObjectId>& ids)
+{
+    if (!acDocManager->curDocument())
+        return;
+    DocumentWriteLock lock(acDocManager->curDocument());
+    for (const AcDbObjectId& id : ids) {
+        OpenedObject<AcDbEntity> entity;
+        if (acdbOpenObject(entity.slot(), id, AcDb::kForRead) == Acad::eOk && entity)
+            eraseEntity(entity.get());
+        else
+            entity.slot() = nullptr;
+    }
 }
