@@ -358,10 +358,8 @@ QString EquipmentListMethods::BlocksRefusal(const std::vector<AcDbObjectId>& blo
 
 void EquipmentListMethods::EraseBlocks(const std::vector<AcDbObjectId>& blocks)
 {
-    AcApDocument* document = acDocManager->curDocument();
-    if (!document)
-        return;
-    DocumentWriteLock lock(document);
+    // Also for a caller at work on a database without a document: it holds what lock it needs.
+    DocumentWriteLock lock(acDocManager->curDocument());
     for (const AcDbObjectId& id : blocks) {
         OpenedObject<AcDbBlockReference> reference;
         if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk || !reference)
