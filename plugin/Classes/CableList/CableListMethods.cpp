@@ -379,41 +379,46 @@ void applyRenumbering(const CableObjects& found, const NumberIndex& numbers,
     }
 }
 
+// Why the object cannot be opened for write, naming the cable at `place` of the numbers (found
+// from a marker's data when no place is given): "Cable 3 is on a locked layer."; empty when it
+// can.
+QString unwritableObject(const AcDbObjectId& id, std::optional<std::size_t> place,
+                         const NumberIndex& numbers)
+{
+    Acad::ErrorStatus es = Acad::eOk;
+    {
+        OpenedObject<AcDbEntity> entity;
+        es = acdbOpenObject(entity.slot(), id, AcDb::kForWrite);
+        if (es == Acad::eOk && entity)
+            return QString();
+        entity.slot() = nullptr;
+    }
+    if (!place) {
+        OpenedObject<AcDbEntity> entity;
+        if (acdbOpenObject(entity.slot(), id, AcDb::kForRead) == Acad::eOk && entity) {
+            ResbufChain marker(entity->xData(kMarkerApp));
+            place = markerNumber(marker.get(), numbers);
+        } else {
+            entity.slot() = nullptr;
+        }
+    }
+    const QString cable =
+        place ? QStringLiteral("Cable ") + WideText(numbers.at(*place)) : QStringLiteral("A cable");
+    return es == Acad::eOnLockedLayer ? cable + QStringLiteral(" is on a locked layer.")
+                                      : cable + QStringLiteral(" cannot be changed.");
+}
+
 // Why an object of the renumbering cannot be written, naming its cable ("Cable 3 is on a locked
 // layer."); empty when every one can. A cable is renumbered whole or not at all.
 QString unwritableCable(const CableObjects& found, const NumberIndex& numbers)
 {
-    const auto refusal = [&numbers](const AcDbObjectId& id,
-                                    std::optional<std::size_t> place) -> QString {
-        Acad::ErrorStatus es = Acad::eOk;
-        {
-            OpenedObject<AcDbEntity> entity;
-            es = acdbOpenObject(entity.slot(), id, AcDb::kForWrite);
-            if (es == Acad::eOk && entity)
-                return QString();
-            entity.slot() = nullptr;
-        }
-        if (!place) {
-            OpenedObject<AcDbEntity> entity;
-            if (acdbOpenObject(entity.slot(), id, AcDb::kForRead) == Acad::eOk && entity) {
-                ResbufChain marker(entity->xData(kMarkerApp));
-                place = markerNumber(marker.get(), numbers);
-            } else {
-                entity.slot() = nullptr;
-            }
-        }
-        const QString cable = place ? QStringLiteral("Cable ") + WideText(numbers.at(*place))
-                                    : QStringLiteral("A cable");
-        return es == Acad::eOnLockedLayer ? cable + QStringLiteral(" is on a locked layer.")
-                                          : cable + QStringLiteral(" cannot be changed.");
-    };
     for (std::size_t i = 0; i < found.shown.size(); ++i)
         for (const std::vector<AcDbObjectId>* ids : {&found.shown[i], &found.reports[i]})
             for (const AcDbObjectId& id : *ids)
-                if (const QString why = refusal(id, i); !why.isEmpty())
+                if (const QString why = unwritableObject(id, i, numbers); !why.isEmpty())
                     return why;
     for (const AcDbObjectId& id : found.markers)
-        if (const QString why = refusal(id, std::nullopt); !why.isEmpty())
+        if (const QString why = unwritableObject(id, std::nullopt, numbers); !why.isEmpty())
             return why;
     return QString();
 }
@@ -803,7 +808,9 @@ QString CableListMethods::RenameRefusal(const QString& name, bool rack)
     return QString();
 }
 
-QMap<QString, QString> CableListMethods::UnwritableCables(const QList<QString>& numbers)
+QMap<QString, QString>
+CableListMethods::UnwritableCables(const QList<QString>& numbers,
+                                   QMap<QString, QList<AcDbObjectId>>* objects)
 {
     QMap<QString, QString> refusals;
     if (!acDocManager->curDocument())
@@ -815,12 +822,9 @@ QMap<QString, QString> CableListMethods::UnwritableCables(const QList<QString>& 
     const NumberIndex index(std::move(list));
     CableObjects found(index.size());
     walkModelSpace([&](AcDbEntity* entity) { collectCableObjects(entity, index, found); });
-    // Each cable is judged alone: its texts and the markers of its number.
-    std::vector<CableObjects> cables(index.size(), CableObjects(index.size()));
-    for (std::size_t i = 0; i < index.size(); ++i) {
-        cables[i].shown[i] = found.shown[i];
-        cables[i].reports[i] = found.reports[i];
-    }
+    // Each cable is judged alone: the texts that store its number and the markers of its number,
+    // what RemoveCables erases.
+    std::vector<std::vector<AcDbObjectId>> markers(index.size());
     for (const AcDbObjectId& id : found.markers) {
         OpenedObject<AcDbEntity> entity;
         if (acdbOpenObject(entity.slot(), id, AcDb::kForRead) != Acad::eOk || !entity) {
@@ -829,10 +833,39 @@ QMap<QString, QString> CableListMethods::UnwritableCables(const QList<QString>& 
         }
         ResbufChain marker(entity->xData(kMarkerApp));
         if (const auto place = markerNumber(marker.get(), index))
-            cables[*place].markers.push_back(id);
+            markers[*place].push_back(id);
     }
-    for (std::size_t i = 0; i < index.size(); ++i)
-        if (const QString why = unwritableCable(cables[i], index); !why.isEmpty())
-            refusals.insert(WideText(index.at(i)), why);
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        const QString number = WideText(index.at(i));
+        for (const std::vector<AcDbObjectId>* part : {&found.shown[i], &markers[i]}) {
+            for (const AcDbObjectId& id : *part) {
+                if (refusals.contains(number))
+                    break;
+                if (const QString why = unwritableObject(id, i, index); !why.isEmpty())
+                    refusals.insert(number, why);
+            }
+        }
+        if (!objects)
+            continue;
+        QList<AcDbObjectId>& ids = (*objects)[number];
+        for (const std::vector<AcDbObjectId>* part : {&markers[i], &found.shown[i]})
+            for (const AcDbObjectId& id : *part)
+                if (!ids.contains(id))
+                    ids.append(id);
+    }
     return refusals;
+}
+
+void CableListMethods::EraseObjects(const QList<AcDbObjectId>& ids)
+{
+    if (!acDocManager->curDocument())
+        return;
+    DocumentWriteLock lock(acDocManager->curDocument());
+    for (const AcDbObjectId& id : ids) {
+        OpenedObject<AcDbEntity> entity;
+        if (acdbOpenObject(entity.slot(), id, AcDb::kForRead) == Acad::eOk && entity)
+            eraseEntity(entity.get());
+        else
+            entity.slot() = nullptr;
+    }
 }

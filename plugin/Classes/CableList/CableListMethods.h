@@ -94,9 +94,14 @@ public:
     // every text of its cables, for a rack every text whose cable has an end in it ("The number
     // text of cable 3 at CAM1 is on a locked layer."); empty when all can. Nothing is written.
     static QString RenameRefusal(const QString& name, bool rack);
-    // For each number one of whose markers or cable-number texts cannot be opened for write,
-    // why ("Cable 3 is on a locked layer."); numbers whose objects all can are not in the map.
-    static QMap<QString, QString> UnwritableCables(const QList<QString>& numbers);
+    // For each number one of whose markers or cable-number texts (what RemoveCables erases)
+    // cannot be opened for write, why ("Cable 3 is on a locked layer."); numbers whose objects
+    // all can are not in the map. One walk; `objects`, when given, takes those of each number.
+    static QMap<QString, QString>
+    UnwritableCables(const QList<QString>& numbers,
+                     QMap<QString, QList<AcDbObjectId>>* objects = nullptr);
+    // Erases the objects (one that cannot be opened for write stays).
+    static void EraseObjects(const QList<AcDbObjectId>& ids);
 
     // Renames the cable-end marker texts ("QORMAdvancedCabling" multiline texts) that begin
     // with oldName followed by a blank or a paragraph break.

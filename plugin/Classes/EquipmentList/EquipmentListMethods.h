@@ -76,8 +76,13 @@ public:
     // and for a rack every block located in it with its LOCATION; empty when all can. Nothing
     // is written.
     static QString RenameRefusal(const EquipmentItem& item);
-    // The same for the blocks RemoveEquipmentItem(item, false, nullptr) erases.
-    static QString DeleteRefusal(const EquipmentItem& item);
+    // For each item, the blocks RemoveEquipmentItem(item, false, nullptr) erases: one walk.
+    static QList<std::vector<AcDbObjectId>> BlocksOf(const QList<EquipmentItem>& items);
+    // Why one of the blocks cannot be opened for write, naming them `name` ("CAM1 is on a locked
+    // layer."); empty when all can. Nothing is written.
+    static QString BlocksRefusal(const std::vector<AcDbObjectId>& blocks, const QString& name);
+    // Erases the blocks (one that cannot be opened for write stays).
+    static void EraseBlocks(const std::vector<AcDbObjectId>& blocks);
     // Gives each item the Location and IP of the first row the equipment list gives for its
     // Sysname and Type in the drawing as it is now; an item it lists no row for keeps its own.
     // One walk, no catalogue.

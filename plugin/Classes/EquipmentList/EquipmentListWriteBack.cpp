@@ -320,24 +320,53 @@ QString EquipmentListMethods::RenameRefusal(const EquipmentItem& item)
     return QString();
 }
 
-QString EquipmentListMethods::DeleteRefusal(const EquipmentItem& item)
+QList<std::vector<AcDbObjectId>> EquipmentListMethods::BlocksOf(const QList<EquipmentItem>& items)
+{
+    QList<std::vector<AcDbObjectId>> blocks(items.size());
+    AcApDocument* document = acDocManager->curDocument();
+    if (!document)
+        return blocks;
+    DocumentWriteLock lock(document);
+    QHash<QPair<QString, QString>, QList<qsizetype>> wanted;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        wanted[qMakePair(items.at(i).Sysname, items.at(i).Type)].append(i);
+    visitBlockIdentities(nullptr, [&](const AcDbObjectId& id, BlockIdentity&& row) {
+        if (row.type == QLatin1String("not_zenta"))
+            return;
+        const auto found = wanted.constFind(qMakePair(row.sysname, row.type));
+        if (found != wanted.constEnd())
+            for (qsizetype i : *found)
+                blocks[i].push_back(id);
+    });
+    return blocks;
+}
+
+QString EquipmentListMethods::BlocksRefusal(const std::vector<AcDbObjectId>& blocks,
+                                            const QString& name)
 {
     AcApDocument* document = acDocManager->curDocument();
     if (!document)
         return QString();
     DocumentWriteLock lock(document);
-    std::vector<AcDbObjectId> erased;
-    visitBlockIdentities(nullptr, [&](const AcDbObjectId& id, BlockIdentity&& row) {
-        if (row.type != QLatin1String("not_zenta") && row.sysname == item.Sysname
-            && row.type == item.Type)
-            erased.push_back(id);
-    });
-    for (const AcDbObjectId& id : erased) {
-        const QString why = writeRefusal(id, nullptr, {}, item.Sysname);
+    for (const AcDbObjectId& id : blocks) {
+        const QString why = writeRefusal(id, nullptr, {}, name);
         if (!why.isEmpty())
             return why;
     }
     return QString();
+}
+
+void EquipmentListMethods::EraseBlocks(const std::vector<AcDbObjectId>& blocks)
+{
+    // Also for a caller at work on a database without a document: it holds what lock it needs.
+    DocumentWriteLock lock(acDocManager->curDocument());
+    for (const AcDbObjectId& id : blocks) {
+        OpenedObject<AcDbBlockReference> reference;
+        if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk || !reference)
+            continue;
+        if (reference->erase() == Acad::eOk)
+            reference->recordGraphicsModified();
+    }
 }
 
 void EquipmentListMethods::ReadCurrentLocations(QList<EquipmentItem>& items)
@@ -409,12 +438,5 @@ void EquipmentListMethods::RemoveEquipmentItem(EquipmentItem item, bool onlyInRa
         });
     if (walked != Acad::eOk)
         return;
-
-    for (const AcDbObjectId& id : erased) {
-        OpenedObject<AcDbBlockReference> reference;
-        if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk || !reference)
-            continue;
-        if (reference->erase() == Acad::eOk)
-            reference->recordGraphicsModified();
-    }
+    EraseBlocks(erased);
 }

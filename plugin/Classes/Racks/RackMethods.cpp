@@ -477,13 +477,7 @@ void replaceCopies(RackFillBlocks& blocks, const EquipmentItem& item,
         copy.inRack = true;
         blocks.added(copy);
     }
-    for (const AcDbObjectId& id : older) {
-        OpenedObject<AcDbBlockReference> reference;
-        if (acdbOpenObject(reference.slot(), id, AcDb::kForWrite) != Acad::eOk || !reference)
-            continue;
-        if (reference->erase() == Acad::eOk)
-            reference->recordGraphicsModified();
-    }
+    EquipmentListMethods::EraseBlocks(older);
     blocks.erased(older);
 }
 

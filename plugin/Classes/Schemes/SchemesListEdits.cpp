@@ -298,14 +298,18 @@ void SchemesListEdits::DeleteEquipmentItems(const QList<EquipmentItem>& items)
     for (const CableItem& cable : cables)
         if (names.contains(cable.SysnameIn) || names.contains(cable.SysnameOut))
             touched.append(cable.CableNumber);
-    const QMap<QString, QString> unwritable = CableListMethods::UnwritableCables(touched);
+    QMap<QString, QList<AcDbObjectId>> cableObjects;
+    const QMap<QString, QString> unwritable =
+        CableListMethods::UnwritableCables(touched, &cableObjects);
+    const QList<std::vector<AcDbObjectId>> blocks = EquipmentListMethods::BlocksOf(items);
     // An item whose blocks or cables cannot all be erased is left whole, before anything goes.
     QStringList refusals;
-    QList<EquipmentItem> deleted;
+    std::vector<AcDbObjectId> erasedBlocks;
     QSet<QString> removed;
-    QList<QString> numbers;
-    for (const EquipmentItem& item : items) {
-        QString refusal = EquipmentListMethods::DeleteRefusal(item);
+    QList<AcDbObjectId> erasedCables;
+    for (qsizetype k = 0; k < items.size(); ++k) {
+        const EquipmentItem& item = items.at(k);
+        QString refusal = EquipmentListMethods::BlocksRefusal(blocks.at(k), item.Sysname);
         QList<QString> own;
         for (const CableItem& cable : cables) {
             if (!HasEndAt(cable, item.Sysname))
@@ -318,17 +322,15 @@ void SchemesListEdits::DeleteEquipmentItems(const QList<EquipmentItem>& items)
             refusals.append(refusal);
             continue;
         }
-        deleted.append(item);
+        erasedBlocks.insert(erasedBlocks.end(), blocks.at(k).begin(), blocks.at(k).end());
         for (const QString& number : own)
             if (!removed.contains(number)) {
                 removed.insert(number);
-                numbers.append(number);
+                erasedCables.append(cableObjects.value(number));
             }
     }
-    for (const EquipmentItem& item : deleted)
-        EquipmentListMethods::RemoveEquipmentItem(item, false, nullptr);
-    // The cables of every deleted device go in one walk.
-    CableListMethods::RemoveCables(numbers);
+    EquipmentListMethods::EraseBlocks(erasedBlocks);
+    CableListMethods::EraseObjects(erasedCables);
     ShowRefusals(refusals, QStringLiteral("Delete"), QStringLiteral("deleted"));
     if (AcApDocument* document = acDocManager->curDocument()) {
         zenta::DocumentWriteLock lock(document);
@@ -368,17 +370,22 @@ void SchemesListEdits::DeleteCableItems(const QList<CableItem>& cables)
     for (const CableItem& cable : cables)
         numbers.append(cable.CableNumber);
     // A cable one of whose markers or texts cannot be erased is left whole.
-    const QMap<QString, QString> unwritable = CableListMethods::UnwritableCables(numbers);
-    QList<QString> removed;
+    QMap<QString, QList<AcDbObjectId>> objects;
+    const QMap<QString, QString> unwritable = CableListMethods::UnwritableCables(numbers, &objects);
+    QList<AcDbObjectId> erased;
+    QSet<QString> done;
     QStringList refusals;
     for (const QString& number : numbers) {
         const QString why = unwritable.value(number);
-        if (why.isEmpty())
-            removed.append(number);
-        else if (!refusals.contains(why))
-            refusals.append(why);
+        if (!why.isEmpty()) {
+            if (!refusals.contains(why))
+                refusals.append(why);
+        } else if (!done.contains(number)) {
+            done.insert(number);
+            erased.append(objects.value(number));
+        }
     }
-    CableListMethods::RemoveCables(removed);
+    CableListMethods::EraseObjects(erased);
     ShowRefusals(refusals, QStringLiteral("Delete"), QStringLiteral("deleted"));
 }
 
