@@ -331,3 +331,42 @@ TEST_F(DxfKept, AnErasedEntityTakesItsObjectsAndItsPlaceInTheDrawOrder)
         EXPECT_EQ(links.at("24"), order);
     }
 }
+
+// A record of each table kept as read, from a file of R12 (no subclass markers), is written with
+// the common marker and its own, in turn.
+TEST_F(DxfKept, OldTableRecordsGetTheirSubclassMarkers)
+{
+    for (const KeptRecord& r : keptRecords()) {
+        if (std::string(r.type) == "LAYER" || std::string(r.type) == "APPID")
+            continue; // the model's own
+        SCOPED_TRACE(r.type);
+        const bool dimStyle = std::string(r.type) == "DIMSTYLE";
+        DxfText t;
+        t.g(0, "SECTION");
+        t.g(2, "HEADER");
+        t.g(9, "$ACADVER");
+        t.g(1, "AC1009");
+        t.g(0, "ENDSEC");
+        t.g(0, "SECTION");
+        t.g(2, "TABLES");
+        t.g(0, "TABLE");
+        t.g(2, r.type);
+        t.g(70, "1");
+        t.g(0, r.type);
+        t.g(dimStyle ? 105 : 5, "20");
+        t.g(2, r.name);
+        for (const auto& [code, value] : r.own)
+            t.g(code, value);
+        t.g(0, "ENDTAB");
+        t.g(0, "ENDSEC");
+        t.g(0, "EOF");
+        std::unique_ptr<AcDbDatabase> db = opened(t.text(), nullptr);
+        ASSERT_NE(db, nullptr);
+        const std::string saved = zhost::dxfText(db.get());
+        const std::vector<DxfRecord> records = dxfRecords(saved);
+        const DxfRecord* written = recordOf(records, "20");
+        ASSERT_NE(written, nullptr) << saved;
+        EXPECT_EQ(written->values(100),
+                  (std::vector<std::string>{"AcDbSymbolTableRecord", r.subclass}));
+    }
+}
