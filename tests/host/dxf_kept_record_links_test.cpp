@@ -267,18 +267,22 @@ TEST_F(DxfKept, OrphanChainsAreLeftOutInEitherOrder)
                               + "\n100\nAcDbXrecord\n");
         if (!ownersFirst)
             std::reverse(objects.begin(), objects.end());
+        // The root first, naming a record the file does not hold.
         std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n0\nENDSEC\n"
-                           "0\nSECTION\n2\nOBJECTS\n";
+                           "0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n5\nC\n330\n0\n100\n"
+                           "AcDbDictionary\n3\nX\n350\n99\n";
         for (const std::string& o : objects)
             text += o;
-        return text + "0\nDICTIONARY\n5\nC\n330\n0\n100\nAcDbDictionary\n0\nENDSEC\n0\nEOF\n";
+        return text + "0\nENDSEC\n0\nEOF\n";
     };
     for (const bool ownersFirst : {true, false}) {
         SCOPED_TRACE(ownersFirst ? "owners first" : "owners last");
         std::vector<std::string> leftOut;
         std::unique_ptr<AcDbDatabase> db = opened(drawing(ownersFirst), &leftOut);
         ASSERT_NE(db, nullptr);
-        ASSERT_EQ(leftOut.size(), 2u);
+        ASSERT_EQ(leftOut.size(), 3u);
+        EXPECT_EQ(leftOut[2], "DICTIONARY (line 15, handle C), link to handle 99: a link to an "
+                              "object the host does not keep is written as no link");
         EXPECT_NE(leftOut[0].find("link to handle 77: left out: it belongs to an object the file "
                                   "does not hold"),
                   std::string::npos)
