@@ -83,6 +83,10 @@ TEST(DxfCodec, DecodesUtf8AsTheWideDecoderDoes)
                                              "\xF0\x9F\x98\x80",
                                              "\xF0\x9F",
                                              "\x80",
+                                             "\xEF\xBC\x81",
+                                             "\xED\xA0\xBD",
+                                             "\xF4\x90\x80\x80",
+                                             "\xC0\xAF",
                                              "\n",
                                              std::string(1, '\0')};
     std::mt19937 random(7);

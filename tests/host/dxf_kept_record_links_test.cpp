@@ -267,18 +267,22 @@ TEST_F(DxfKept, OrphanChainsAreLeftOutInEitherOrder)
                               + "\n100\nAcDbXrecord\n");
         if (!ownersFirst)
             std::reverse(objects.begin(), objects.end());
+        // The root first, naming a record the file does not hold.
         std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n0\nENDSEC\n"
-                           "0\nSECTION\n2\nOBJECTS\n";
+                           "0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n5\nC\n330\n0\n100\n"
+                           "AcDbDictionary\n3\nX\n350\n99\n";
         for (const std::string& o : objects)
             text += o;
-        return text + "0\nDICTIONARY\n5\nC\n330\n0\n100\nAcDbDictionary\n0\nENDSEC\n0\nEOF\n";
+        return text + "0\nENDSEC\n0\nEOF\n";
     };
     for (const bool ownersFirst : {true, false}) {
         SCOPED_TRACE(ownersFirst ? "owners first" : "owners last");
         std::vector<std::string> leftOut;
         std::unique_ptr<AcDbDatabase> db = opened(drawing(ownersFirst), &leftOut);
         ASSERT_NE(db, nullptr);
-        ASSERT_EQ(leftOut.size(), 2u);
+        ASSERT_EQ(leftOut.size(), 3u);
+        EXPECT_EQ(leftOut[2], "DICTIONARY (line 15, handle C), link to handle 99: a link to an "
+                              "object the host does not keep is written as no link");
         EXPECT_NE(leftOut[0].find("link to handle 77: left out: it belongs to an object the file "
                                   "does not hold"),
                   std::string::npos)
@@ -329,5 +333,44 @@ TEST_F(DxfKept, AnErasedEntityTakesItsObjectsAndItsPlaceInTheDrawOrder)
         const std::vector<std::pair<int, std::string>> order = {
             {330, "C"}, {330, "1F"}, {331, "31"}, {5, "30"}};
         EXPECT_EQ(links.at("24"), order);
+    }
+}
+
+// A record of each table kept as read, from a file of R12 (no subclass markers), is written with
+// the common marker and its own, in turn.
+TEST_F(DxfKept, OldTableRecordsGetTheirSubclassMarkers)
+{
+    for (const KeptRecord& r : keptRecords()) {
+        if (std::string(r.type) == "LAYER" || std::string(r.type) == "APPID")
+            continue; // the model's own
+        SCOPED_TRACE(r.type);
+        const bool dimStyle = std::string(r.type) == "DIMSTYLE";
+        DxfText t;
+        t.g(0, "SECTION");
+        t.g(2, "HEADER");
+        t.g(9, "$ACADVER");
+        t.g(1, "AC1009");
+        t.g(0, "ENDSEC");
+        t.g(0, "SECTION");
+        t.g(2, "TABLES");
+        t.g(0, "TABLE");
+        t.g(2, r.type);
+        t.g(70, "1");
+        t.g(0, r.type);
+        t.g(dimStyle ? 105 : 5, "20");
+        t.g(2, r.name);
+        for (const auto& [code, value] : r.own)
+            t.g(code, value);
+        t.g(0, "ENDTAB");
+        t.g(0, "ENDSEC");
+        t.g(0, "EOF");
+        std::unique_ptr<AcDbDatabase> db = opened(t.text(), nullptr);
+        ASSERT_NE(db, nullptr);
+        const std::string saved = zhost::dxfText(db.get());
+        const std::vector<DxfRecord> records = dxfRecords(saved);
+        const DxfRecord* written = recordOf(records, "20");
+        ASSERT_NE(written, nullptr) << saved;
+        EXPECT_EQ(written->values(100),
+                  (std::vector<std::string>{"AcDbSymbolTableRecord", r.subclass}));
     }
 }
