@@ -70,8 +70,9 @@ int modelSpaceEntities()
 } // namespace
 
 // Each window's action, then the picture once the host is idle: the catalogue's device placed by
-// its last prompt, a device filled into a rack after the selection that ends the prompts, and a
-// cable deleted from the Schemes Manager's menu with no prompt at all.
+// its last prompt, a device filled into a rack after the selection that ends the prompts, one
+// dropped into a rack by its last prompt, and a cable deleted from the Schemes Manager's menu
+// with no prompt at all.
 TEST_F(InteractivePlugin, WhatAWindowChangesAfterItsLastPromptIsShown)
 {
     // A window that waits for an answer nobody gives would hang the run.
@@ -116,10 +117,27 @@ TEST_F(InteractivePlugin, WhatAWindowChangesAfterItsLastPromptIsShown)
     zentatest::namedChild<QCheckBox>(filling, "FrontViewCheckBox")->setChecked(true);
     answers({"pick 400,100", "enter"});
     window->zoomExtentsAction()->trigger(); // the rack in the view
-    expectPictureCurrent("with the Racks window open");
+    expectPictureCurrent("with the FillRack window open");
     QTest::mouseClick(zentatest::namedChild<QPushButton>(filling, "AddToRackBtn"), Qt::LeftButton);
     EXPECT_EQ(referencesOf("SYSNAME", "DSP"), 2) << "the device and its copy in the rack";
     expectPictureCurrent("after FillRack filled the rack");
+
+    // The Racks window's free placement: the copy is drawn after the drop, the last prompt.
+    session->runLine(QStringLiteral("DrawRack"));
+    QWidget* racksWindow = pluginWindow(QStringLiteral("Racks"));
+    ASSERT_NE(racksWindow, nullptr);
+    racks::placeDeviceBlock(L"AMP", L"Orbilon OB-AMP2", 450, 100);
+    answers({"pick 450,100", "-24.13,156.2"}); // into the front view, at its third unit
+    window->zoomExtentsAction()->trigger();
+    expectPictureCurrent("with the Racks window open");
+    auto* drawFree = zentatest::namedChild<QPushButton>(racksWindow, "DrawFreeBtn");
+    ASSERT_TRUE(drawFree->isEnabled());
+    drawFree->click(); // on a page of the window not shown
+    // The window sends the command to the command line; it runs, drop and all, once the host
+    // is idle.
+    expectPictureCurrent("after DrawFree placed a device in the rack");
+    EXPECT_EQ(referencesOf("SYSNAME", "AMP"), 2) << "the device and its copy in the rack";
+    racksWindow->close();
 
     // MarkCables numbers a cable from the camera to the first decoder.
     QWidget* marking = openMarkCables(1);
