@@ -199,6 +199,14 @@ TEST_F(InteractivePlugin, EveryPluginWindowStaysAboveTheHostAndFitsTheScreen)
     };
     const auto check = [&](QWidget* opened, const std::string& what) {
         EXPECT_TRUE(aboveHost(opened)) << what << " may fall behind the host";
+        // An X11 window manager honours the transient parent of a dialog's kind only.
+        const QWindow* handle = opened->windowHandle();
+        ASSERT_NE(handle, nullptr) << what;
+        EXPECT_EQ(handle->type(), Qt::Dialog) << what << " is no dialog for the window manager";
+        if (opened->windowType() == Qt::Window) {
+            EXPECT_TRUE(handle->flags().testFlag(Qt::WindowMinMaxButtonsHint))
+                << what << " lost its title bar's buttons";
+        }
         if (!served)
             return;
         const QRect frame = opened->frameGeometry();
@@ -240,4 +248,5 @@ TEST_F(InteractivePlugin, EveryPluginWindowStaysAboveTheHostAndFitsTheScreen)
     above.show();
     EXPECT_EQ(above.windowHandle()->transientParent(), orphan.windowHandle());
     EXPECT_TRUE(aboveHost(&above));
+    EXPECT_EQ(above.windowHandle()->type(), Qt::Dialog);
 }

@@ -204,6 +204,15 @@ void HostMainWindow::keepAbove(QWidget* other)
     if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool)
         return;
     QWindow* handle = other->windowHandle();
+    if (type == Qt::Window) {
+        // An X11 window manager keeps a window above its parent only when it is of a dialog's
+        // kind (Qt sets WM_TRANSIENT_FOR for no other); its title bar buttons stay as they were.
+        Qt::WindowFlags flags = handle->flags();
+        if (!(flags & Qt::CustomizeWindowHint))
+            flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                     | Qt::WindowCloseButtonHint;
+        handle->setFlags((flags & ~Qt::WindowType_Mask) | Qt::Dialog);
+    }
     // One the plug-in parented to another of its windows already stands above that one.
     if (handle->transientParent() || !windowHandle())
         return;
