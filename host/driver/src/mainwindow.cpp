@@ -206,12 +206,9 @@ void HostMainWindow::keepAbove(QWidget* other)
     QWindow* handle = other->windowHandle();
     if (type == Qt::Window) {
         // An X11 window manager keeps a window above its parent only when it is of a dialog's
-        // kind (Qt sets WM_TRANSIENT_FOR for no other); its title bar buttons stay as they were.
-        Qt::WindowFlags flags = handle->flags();
-        if (!(flags & Qt::CustomizeWindowHint))
-            flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                     | Qt::WindowCloseButtonHint;
-        handle->setFlags((flags & ~Qt::WindowType_Mask) | Qt::Dialog);
+        // kind (Qt sets WM_TRANSIENT_FOR for no other). The widget gave the window its title bar
+        // buttons already, so they stay.
+        handle->setFlags((handle->flags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     }
     // One the plug-in parented to another of its windows already stands above that one.
     if (handle->transientParent() || !windowHandle())
