@@ -1,5 +1,5 @@
 // A save that fails at any step, on every way a save takes, leaves the earlier text whole under
-// every name and says what became of it; a save ended by a kill leaves a copy the next open names.
+// every name and says what became of it. (What a kill leaves: files_kill_test.cpp.)
 #include "files_support.h"
 #include "hostprocess.h"
 #include "sealedpath.h"
@@ -33,16 +33,16 @@ using zhost::SaveStep;
 
 // The ways a save takes.
 enum class Way {
-    NewFile,       // one name: a new file renamed over it
-    InPlace,       // two names: written where it stands, the earlier text copied beside it
-    InPlaceMemory, // one name in a folder that takes no new file: the earlier text in memory
+    NewFile,     // one name: a new file renamed over it
+    InPlace,     // two names: written where it stands, the earlier text copied beside it
+    InPlaceData, // one name in a folder that takes no new file: the copy in the data folder
 };
 
 const char* wayName(Way way)
 {
     return way == Way::NewFile   ? "new file"
            : way == Way::InPlace ? "in place"
-                                 : "in place, no copy";
+                                 : "in place, the copy in the data folder";
 }
 
 std::string pattern(char first, size_t size)
@@ -53,7 +53,7 @@ std::string pattern(char first, size_t size)
     return text;
 }
 
-// A drawing's folder for one case, with its names, and the folder sealed for Way::InPlaceMemory.
+// A drawing's folder for one case, with its names, and the folder sealed for Way::InPlaceData.
 struct Drawing
 {
     Drawing(const std::string& dir, Way way, const std::string& earlier) : folder(dir)
@@ -65,7 +65,7 @@ struct Drawing
             names.push_back(folder + "/other.dxf");
             EXPECT_EQ(::link(names[0].c_str(), names[1].c_str()), 0);
         }
-        if (way == Way::InPlaceMemory)
+        if (way == Way::InPlaceData)
             seal = std::make_unique<zentatest::SealedPath>(QFile::decodeName(folder.c_str()));
     }
     bool ready() const { return !seal || seal->isSealed(); }
@@ -90,8 +90,8 @@ TEST_F(FileFaults, AFaultAtAnyStepOfEveryWayLeavesTheEarlierTextUnderEveryNameAn
         std::vector<Fault> faults; // Fault::at < 0: counted back from the new text's end
         std::vector<Way> ways;     // the ways the save fails on; it succeeds on the others
     };
-    const std::vector<Way> all = {Way::NewFile, Way::InPlace, Way::InPlaceMemory};
-    const std::vector<Way> inPlace = {Way::InPlace, Way::InPlaceMemory};
+    const std::vector<Way> all = {Way::NewFile, Way::InPlace, Way::InPlaceData};
+    const std::vector<Way> inPlace = {Way::InPlace, Way::InPlaceData};
     const Case cases[] = {
         {"the first byte", {{SaveStep::Write, 0, EIO}}, all},
         {"a byte midway", {{SaveStep::Write, 1500, EIO}}, all},
@@ -139,7 +139,10 @@ TEST_F(FileFaults, AFaultAtAnyStepOfEveryWayLeavesTheEarlierTextUnderEveryNameAn
                     copies = zhost::earlierCopiesOf(drawing.names[0]);
                     // The fault that fails the save struck (the copy's only where one is made).
                     if (fails) {
-                        EXPECT_GT(FaultAs::struck(c.faults[0].step == SaveStep::Copy ? 1 : 0), 0);
+                        const bool copied = way != Way::NewFile;
+                        EXPECT_GT(
+                            FaultAs::struck(c.faults[0].step == SaveStep::Copy && !copied ? 1 : 0),
+                            0);
                     }
                 }
                 drawing.seal.reset();
@@ -148,41 +151,52 @@ TEST_F(FileFaults, AFaultAtAnyStepOfEveryWayLeavesTheEarlierTextUnderEveryNameAn
                     for (const std::string& name : drawing.names)
                         EXPECT_TRUE(textOf(name) == later) << name;
                     EXPECT_EQ(leftOver(drawing.folder), 0);
+                    EXPECT_EQ(inDataFolder(), 0);
                     continue;
                 }
                 const std::string reason = std::strerror(c.faults[0].code);
                 std::string said = "cannot write \"" + drawing.names[0] + "\": ";
                 const bool undone = c.faults.size() < 2 || c.faults[1].step != SaveStep::Restore;
+                const bool copyFailed = c.faults[0].step == SaveStep::Copy && way != Way::NewFile;
                 const bool changed = way != Way::NewFile && c.faults[0].step != SaveStep::Reserve
-                                     && c.faults[0].step != SaveStep::Read;
-                if (c.faults[0].step == SaveStep::Copy) {
-                    // The copy could not be made: the earlier text, kept in memory, is put back.
-                    said += std::strerror(c.faults[1].code)
-                            + std::string(way == Way::NewFile ? "" : back);
+                                     && c.faults[0].step != SaveStep::Read && !copyFailed;
+                const std::string copyFolder =
+                    way == Way::InPlace ? drawing.folder : zhost::earlierCopyFolder();
+                if (copyFailed) {
+                    // No whole copy of the earlier text: refused before any byte changed.
+                    said += "no whole copy of its earlier text can be kept in \"" + copyFolder
+                            + "\" (" + reason + "); the file is unchanged";
+                } else if (c.faults[0].step == SaveStep::Copy) {
+                    said += std::strerror(c.faults[1].code);
                 } else if (!changed) {
                     said += reason;
                 } else if (undone) {
                     said += reason + back;
                 } else {
                     said += reason + lost;
-                    if (way == Way::InPlace) {
-                        ASSERT_EQ(copies.size(), 1u);
-                        said += "; it is kept in \"" + copies[0] + "\"";
-                    }
+                    ASSERT_EQ(copies.size(), 1u);
+                    said += "; it is kept in \"" + copies[0] + "\"";
                 }
                 EXPECT_EQ(error, said);
                 if (!undone && changed) {
-                    // The file is torn; the copy beside it, where one could be made, is whole.
-                    if (way == Way::InPlace) {
-                        EXPECT_TRUE(textOf(copies[0]) == earlier);
-                    }
-                    EXPECT_EQ(leftOver(drawing.folder), way == Way::InPlace ? 1 : 0);
+                    // The file is torn; the copy, beside it or in the data folder, is whole: the
+                    // next open reads the earlier text from it.
+                    EXPECT_EQ(copies[0].rfind(copyFolder + "/", 0), 0u) << copies[0];
+                    EXPECT_EQ(leftOver(drawing.folder) + inDataFolder(), 1);
+                    // (Where only the undoing's flush failed, the earlier text is whole again.)
+                    const bool torn = textOf(drawing.names[0]) != earlier;
+                    const zhost::UnfinishedSaves open =
+                        zhost::settleUnfinishedSaves(drawing.names[0]);
+                    EXPECT_EQ(open.tornCopy, torn ? copies[0] : std::string());
+                    EXPECT_TRUE(!torn || open.earlierText == earlier);
+                    ::unlink(copies[0].c_str());
                     continue;
                 }
                 for (const std::string& name : drawing.names)
                     EXPECT_TRUE(textOf(name) == earlier) << name;
                 EXPECT_EQ(statOf(drawing.names[0]).st_nlink, drawing.names.size());
                 EXPECT_EQ(leftOver(drawing.folder), 0);
+                EXPECT_EQ(inDataFolder(), 0);
             }
         }
     }
@@ -196,12 +210,13 @@ TEST_F(FileFaults, AStepASignalInterruptedIsTakenAgain)
     const SaveStep steps[] = {SaveStep::Reserve, SaveStep::Read,           SaveStep::Copy,
                               SaveStep::Write,   SaveStep::Size,           SaveStep::Sync,
                               SaveStep::Close,   SaveStep::ReadAttributes, SaveStep::Attributes,
-                              SaveStep::Rename};
+                              SaveStep::Rename,  SaveStep::Create,         SaveStep::Drop};
     // The steps each way takes (the attributes', when the file has one).
     const auto taken = [](Way way, SaveStep step, bool attribute) {
         switch (step) {
         case SaveStep::Write:
         case SaveStep::Sync:
+        case SaveStep::Create:
             return true;
         case SaveStep::Close:
         case SaveStep::Rename:
@@ -210,13 +225,14 @@ TEST_F(FileFaults, AStepASignalInterruptedIsTakenAgain)
         case SaveStep::Attributes:
             return way == Way::NewFile && attribute;
         case SaveStep::Copy:
-            return way == Way::InPlace;
+        case SaveStep::Drop:
+            return way != Way::NewFile;
         default:
             return way != Way::NewFile;
         }
     };
     int folder = 0;
-    for (const Way way : {Way::NewFile, Way::InPlace, Way::InPlaceMemory}) {
+    for (const Way way : {Way::NewFile, Way::InPlace, Way::InPlaceData}) {
         for (const SaveStep step : steps) {
             SCOPED_TRACE(std::string(wayName(way)) + ", step " + std::to_string(int(step)));
             Drawing drawing(dir + "/case" + std::to_string(folder++), way, earlier);
@@ -237,6 +253,7 @@ TEST_F(FileFaults, AStepASignalInterruptedIsTakenAgain)
             for (const std::string& name : drawing.names)
                 EXPECT_TRUE(textOf(name) == later) << name;
             EXPECT_EQ(leftOver(drawing.folder), 0);
+            EXPECT_EQ(inDataFolder(), 0);
         }
     }
     // Also the undoing of a failed write.
@@ -284,7 +301,7 @@ TEST_F(FileFaults, EveryAnswerOfTheFileSystemTakesItsWay)
          true,
          false},
         {"no fallocate, a folder that takes no new file",
-         Way::InPlaceMemory,
+         Way::InPlaceData,
          {{SaveStep::Reserve, 0, ENOSYS}},
          "no new file can be made beside it",
          false,
@@ -383,61 +400,6 @@ TEST_F(FileFaults, EveryAnswerOfTheFileSystemTakesItsWay)
     }
 }
 
-// A save ended by a kill leaves the earlier text beside the file, and the next open of the
-// drawing names that copy, whether the file opens or not.
-TEST_F(FileFaults, ASaveEndedByAKillLeavesACopyTheNextOpenNames)
-{
-    const std::string dir = QFile::encodeName(tempDir()).toStdString();
-    std::string error;
-    struct Case
-    {
-        const char* what;
-        Fault kill;
-        bool opens;
-    };
-    const Case cases[] = {
-        {"midway", {SaveStep::Write, 1000, EIO, -1, true}, false},
-        {"at the flush", {SaveStep::Sync, 0, EIO, -1, true}, true},
-    };
-    int folder = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string d = dir + "/case" + std::to_string(folder++);
-        ASSERT_EQ(::mkdir(d.c_str(), 0755), 0);
-        const std::string file = d + "/plan.dxf", other = d + "/other.dxf";
-        ASSERT_TRUE(zhost::saveDxf(database(), file, &error)) << error;
-        ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
-        const std::string earlier = textOf(file);
-        // Cut short, the new text is no drawing; whole, it is the same drawing.
-        const std::string later =
-            c.opens ? earlier : "0\nSECTION\n" + std::string(earlier.size(), 'x') + "\n";
-        const pid_t child = ::fork();
-        if (child == 0) {
-            FaultAs faults({c.kill});
-            zhost::writeFileWhole(file, later, nullptr);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-        const std::vector<std::string> copies = zhost::earlierCopiesOf(file);
-        ASSERT_EQ(copies.size(), 1u);
-        EXPECT_TRUE(textOf(copies[0]) == earlier);
-        EXPECT_TRUE(textOf(other) == textOf(file));
-        const std::string named =
-            "A save of " + file + " did not finish: its earlier text is kept in " + copies[0];
-        zhost::clearTranscript();
-        std::string why;
-        AcApDocument* doc = zhost::openDocument(zhost::pathToWide(file), &why);
-        EXPECT_EQ(doc != nullptr, c.opens) << why;
-        EXPECT_NE((c.opens ? transcript() : why).find(named), std::string::npos)
-            << transcript() << why;
-        // The copy opens as the drawing it was.
-        std::unique_ptr<AcDbDatabase> kept(zhost::loadDxf(copies[0], &why));
-        EXPECT_NE(kept, nullptr) << why;
-    }
-}
-
 // The host under a file-size limit (ulimit -f): the save of a drawing of two names fails as on a
 // full disk, the earlier text is put back under both, and the host goes on to exit with 1.
 TEST_F(FileFaults, TheHostUnderAFileSizeLimitPutsTheEarlierTextBackUnderEveryName)
@@ -447,8 +409,9 @@ TEST_F(FileFaults, TheHostUnderAFileSizeLimitPutsTheEarlierTextBackUnderEveryNam
                       other = dir + "/other.dxf";
     std::string error;
     ASSERT_TRUE(zhost::saveDxf(database(), start, &error)) << error;
+    // The copy of the earlier text fits under the limit; the new text does not.
     const rlim_t limit = textOf(start).size() / 2;
-    const std::string earlier = pattern('e', 3 * limit);
+    const std::string earlier = pattern('e', limit / 2);
     ASSERT_TRUE(zhost::writeFileWhole(file, earlier, &error)) << error;
     ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
     const std::string script = dir + "/save.scr";

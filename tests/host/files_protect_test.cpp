@@ -80,26 +80,6 @@ std::map<std::string, std::string> attributesOf(const std::string& path)
     return attributes;
 }
 
-// A POSIX ACL as the kernel keeps it in its attribute: (tag, permissions, id) entries.
-std::string acl(std::initializer_list<std::array<uint32_t, 3>> entries)
-{
-    std::string bytes;
-    const auto put = [&](uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    put(2, 4); // the format's version
-    for (const auto& entry : entries) {
-        put(entry[0], 2);
-        put(entry[1], 2);
-        put(entry[2], 4);
-    }
-    return bytes;
-}
-
-constexpr uint32_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
-constexpr uint32_t kNoId = 0xFFFFFFFF;
-
 const std::string kEarlier = "the earlier text, whole\n";
 const std::string kLater = "the later text\n";
 

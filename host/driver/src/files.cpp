@@ -1,11 +1,14 @@
 #include "zhost_files.h"
 
 #include "acstring.h"
+#include "earlier_copies.h"
+#include "file_steps.h"
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
@@ -16,6 +19,8 @@
 #include <vector>
 
 namespace zhost {
+
+using namespace filesteps;
 
 namespace {
 
@@ -52,128 +57,6 @@ size_t sequenceLength(const std::string& text, size_t i, char32_t& code)
     return length;
 }
 
-std::string systemReason(int code)
-{
-    return std::strerror(code);
-}
-
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a name stands for: a chain of symbolic links followed to its end, which need not
-// exist (a dangling link names the file to make). False for a chain that never ends.
-bool linkTarget(const std::string& given, std::string& path)
-{
-    constexpr int kMaxLinks = 40; // as the kernel's own limit
-    path = given;
-    for (int links = 0;; ++links) {
-        struct stat info = {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return true;
-        if (links == kMaxLinks)
-            return false;
-        std::vector<char> buffer(static_cast<size_t>(PATH_MAX) + 1, '\0');
-        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size() - 1);
-        if (n <= 0)
-            return true;
-        const std::string target(buffer.data(), static_cast<size_t>(n));
-        path = target[0] == '/' ? target : folderOf(path) + "/" + target;
-    }
-}
-
-SaveFault g_fault = nullptr;
-
-// What a test answers for a step; 0 lets it run.
-int injected(SaveStep step, long long offset, long long& length)
-{
-    return g_fault ? g_fault(step, offset, length) : 0;
-}
-
-// One call of a step: 0 or the errno it failed with, tried again when a signal interrupted it.
-template <typename Call>
-int attempt(SaveStep step, Call call)
-{
-    for (;;) {
-        long long length = 0;
-        int code = injected(step, 0, length);
-        if (code == 0)
-            code = call() ? 0 : errno;
-        if (code != EINTR)
-            return code;
-    }
-}
-
-// Writes size bytes of data from the file's start; *written (when given) counts those that
-// reached it, also when a write failed.
-int writeAt(int fd, const char* data, size_t size, SaveStep step, size_t* written = nullptr)
-{
-    size_t done = 0;
-    int code = 0;
-    while (done < size && code == 0) {
-        long long length = static_cast<long long>(size - done);
-        code = injected(step, static_cast<long long>(done), length);
-        if (code == 0) {
-            const ssize_t n =
-                ::pwrite(fd, data + done, static_cast<size_t>(length), static_cast<off_t>(done));
-            if (n < 0)
-                code = errno;
-            else
-                done += static_cast<size_t>(n);
-        }
-        if (code == EINTR) // interrupted: written on
-            code = 0;
-    }
-    if (written)
-        *written = done;
-    return code;
-}
-
-// Reads an open file of size bytes from its start (fewer when it ends sooner).
-int readAll(int fd, size_t size, std::string& data)
-{
-    data.assign(size, '\0');
-    size_t done = 0;
-    int code = 0;
-    while (done < data.size()) {
-        long long length = static_cast<long long>(data.size() - done);
-        code = injected(SaveStep::Read, static_cast<long long>(done), length);
-        ssize_t n = 0;
-        if (code == 0) {
-            n = ::pread(fd, data.data() + done, static_cast<size_t>(length),
-                        static_cast<off_t>(done));
-            code = n < 0 ? errno : 0;
-        }
-        if (code == EINTR)
-            continue;
-        if (code != 0 || n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    data.resize(done);
-    return code;
-}
-
-// Closing the new file is where a network file system reports a write it could not make.
-int closeFile(int fd)
-{
-    int code = ::close(fd) == 0 ? 0 : errno;
-    long long length = 0;
-    if (code == 0)
-        code = injected(SaveStep::Close, 0, length);
-    return code == EINTR ? 0 : code; // the descriptor is closed all the same
-}
-
 int reserveSpace(int fd, size_t length)
 {
     return attempt(SaveStep::Reserve, [&] {
@@ -198,7 +81,8 @@ enum class Outcome {
     NoNewFile,
     OwnerNotKept,
     AttributeNotKept,
-    NotRenamed
+    NotRenamed,
+    NoCopy
 };
 
 // A list of attributes or an attribute's value, whose size is asked first: asked again when it
@@ -288,34 +172,6 @@ int carryAttributes(const std::string& path, int fd, std::string& which)
     return code;
 }
 
-constexpr const char* kCopyMark = ".zenta-earlier-";
-
-// A copy of the earlier text beside the file, on the disk before the file changes; empty where
-// the folder takes no new file (the text is then kept in memory only).
-std::string keepCopy(const std::string& path, const std::string& earlier)
-{
-    const std::string folder = folderOf(path);
-    std::string copy = folder + "/." + baseOf(path) + kCopyMark + "XXXXXX";
-    const int fd = ::mkstemp(copy.data());
-    if (fd < 0)
-        return std::string();
-    int code = writeAt(fd, earlier.data(), earlier.size(), SaveStep::Copy);
-    if (code == 0)
-        code = attempt(SaveStep::Copy, [&] { return ::fsync(fd) == 0; });
-    ::close(fd);
-    if (code != 0) {
-        ::unlink(copy.c_str());
-        return std::string();
-    }
-    // Its name, too, survives a crash.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return copy;
-}
-
 // Puts the earlier text back over the file, where the new text reached (touched bytes), so a
 // file-size limit that stopped the new text does not stop its undoing.
 int putBack(int fd, const std::string& earlier, size_t touched)
@@ -331,11 +187,13 @@ int putBack(int fd, const std::string& earlier, size_t touched)
 
 // Writes data over the file at path where it stands, keeping the file itself (owner, links,
 // permissions, attributes). No byte changes before the new size is reserved, so a full disk
-// leaves the old text whole, and before the earlier text is kept (beside the file, or in
-// memory); a write that fails midway puts it back, and after says what became of it.
-// CannotReserve: the file system cannot reserve, and the file is untouched.
-Outcome rewriteInPlace(const std::string& path, std::string_view data, int& code,
-                       std::string& after)
+// leaves the old text whole, and before a whole copy of the earlier text is on the disk; a write
+// that fails midway puts it back, and after says what became of it. The earlier text is the
+// file's own, or where a save before tore it, the one that save kept (torn). CannotReserve: the
+// file system cannot reserve; NoCopy: no copy can be kept (after says why); the file is
+// untouched either way.
+Outcome rewriteInPlace(const std::string& path, std::string_view data, const std::string* torn,
+                       int& code, std::string& after)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
@@ -350,14 +208,21 @@ Outcome rewriteInPlace(const std::string& path, std::string_view data, int& code
         ::close(fd);
         return Outcome::CannotReserve;
     }
-    std::string earlier;
-    if (code == 0)
-        code = readAll(fd, static_cast<size_t>(info.st_size), earlier);
+    std::string own;
+    if (code == 0 && !torn)
+        code = readAll(fd, static_cast<size_t>(info.st_size), own);
     if (code != 0) {
         ::close(fd);
         return Outcome::Failed;
     }
-    const std::string copy = keepCopy(path, earlier);
+    const std::string& earlier = torn ? *torn : own;
+    earlier::KeptCopy copy;
+    code = copy.keep(path, fd, earlier, data, after);
+    if (code != 0) {
+        ::close(fd);
+        after += "; the file is unchanged";
+        return Outcome::NoCopy;
+    }
     size_t touched = 0;
     code = writeAt(fd, data.data(), data.size(), SaveStep::Write, &touched);
     if (code == 0) {
@@ -370,46 +235,47 @@ Outcome rewriteInPlace(const std::string& path, std::string_view data, int& code
         code = attempt(SaveStep::Sync, [&] { return ::fsync(fd) == 0; });
     bool copyNeeded = false;
     if (code != 0) {
-        const int lost = putBack(fd, earlier, touched);
+        // A torn file's bytes past those written are not its earlier text: all of it goes back.
+        const int lost = putBack(fd, earlier, torn ? earlier.size() : touched);
         copyNeeded = lost != 0;
         if (lost == 0)
             after = "the earlier text is back in place";
         else
-            after = "the earlier text could not be put back (" + systemReason(lost) + ")"
-                    + (copy.empty() ? std::string() : "; it is kept in \"" + copy + "\"");
+            after = "the earlier text could not be put back (" + systemReason(lost)
+                    + "); it is kept in \"" + copy.path() + "\"";
     }
     ::close(fd); // after a whole flush, nothing is left for the close to report
-    if (!copy.empty() && !copyNeeded)
-        ::unlink(copy.c_str());
+    if (!copyNeeded)
+        copy.drop();
     return code == 0 ? Outcome::Written : Outcome::Failed;
 }
 
 // Writes data to a new file beside path and renames it over path: the old file stays whole
 // until the new one is on the disk. The new file takes the old one's owner, group, permissions
-// and extended attributes (old, when replacing), or those a new file gets. NoNewFile: the folder
-// takes no new file; OwnerNotKept, AttributeNotKept (which names it): the new file cannot take
-// the old one's; NotRenamed: the old file cannot be replaced (a mount point, EBUSY or EXDEV).
+// and extended attributes (old, when replacing), or those a new file gets in its folder.
+// NoNewFile: the folder takes no new file; OwnerNotKept, AttributeNotKept (which names it): the
+// new file cannot take the old one's; NotRenamed: the old file cannot be replaced (a mount
+// point, EBUSY or EXDEV).
 Outcome replaceByNewFile(const std::string& path, std::string_view data, const struct stat* old,
                          int& code, std::string& which)
 {
-    std::string temporary = folderOf(path) + "/.zenta-save-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        code = errno;
+    std::string temporary;
+    int fd = -1;
+    // Made as open(O_CREAT, 0666) makes any new file there (the folder's default ACL and its
+    // mask, or the umask); a file that replaces another takes that one's mode below.
+    code = createUnique(folderOf(path), earlier::temporaryStem(path), old ? 0600 : 0666, temporary,
+                        fd);
+    if (code != 0)
         return Outcome::NoNewFile;
-    }
+    // Held to the rename, so an open in another process does not take the file for a leftover.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    const int lock = ::dup(fd);
     const auto drop = [&](Outcome why) {
         ::unlink(temporary.c_str());
+        if (lock >= 0)
+            ::close(lock);
         return why;
     };
-    mode_t mode = 0;
-    if (old) {
-        mode = old->st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
     code = 0;
     struct stat made = {};
     if (old && ::fstat(fd, &made) == 0 && (made.st_uid != old->st_uid || made.st_gid != old->st_gid)
@@ -423,7 +289,7 @@ Outcome replaceByNewFile(const std::string& path, std::string_view data, const s
         ::close(fd);
         return drop(Outcome::AttributeNotKept);
     }
-    if (::fchmod(fd, mode) != 0)
+    if (old && ::fchmod(fd, old->st_mode & 07777) != 0)
         code = errno;
     if (code == 0)
         code = writeAt(fd, data.data(), data.size(), SaveStep::Write);
@@ -437,7 +303,11 @@ Outcome replaceByNewFile(const std::string& path, std::string_view data, const s
                        [&] { return ::rename(temporary.c_str(), path.c_str()) == 0; });
     if (code == EBUSY || code == EXDEV)
         return drop(Outcome::NotRenamed);
-    return code == 0 ? Outcome::Written : drop(Outcome::Failed);
+    if (code != 0)
+        return drop(Outcome::Failed);
+    if (lock >= 0)
+        ::close(lock);
+    return Outcome::Written;
 }
 
 } // namespace
@@ -511,6 +381,17 @@ bool writeFileWhole(const std::string& given, std::string_view data, std::string
         if (const int refused = writeRefusal(path, old))
             return fail(refused);
     }
+    // Copies that saves of this file ended midway left: the newest tells whether it is torn,
+    // and they go once the file holds a whole new text.
+    earlier::Review unfinished;
+    if (replacing)
+        unfinished = earlier::review(path);
+    const std::string* torn =
+        unfinished.torn && unfinished.earlierRead ? &unfinished.earlier : nullptr;
+    const auto saved = [&] {
+        earlier::removeAll(unfinished.unfinished);
+        return true;
+    };
     int code = 0;
     std::string which, after;
     const auto failedInPlace = [&] {
@@ -536,11 +417,13 @@ bool writeFileWhole(const std::string& given, std::string_view data, std::string
     // rewritten where it stands, so that every name shows the new text; where its space cannot
     // be reserved, only this name takes the new text.
     if (replacing && old.st_nlink > 1) {
-        Outcome done = rewriteInPlace(path, data, code, after);
+        Outcome done = rewriteInPlace(path, data, torn, code, after);
+        if (done == Outcome::NoCopy)
+            return failWith(after);
         if (done == Outcome::Failed)
             return failedInPlace();
         if (done == Outcome::Written)
-            return true;
+            return saved();
         done = replaceByNewFile(path, data, &old, code, which);
         if (done == Outcome::Failed)
             return fail(code);
@@ -553,11 +436,11 @@ bool writeFileWhole(const std::string& given, std::string_view data, std::string
                       + " the earlier text (this file system cannot reserve the space to write it "
                         "where it stands)";
         }
-        return true;
+        return true; // the copies stay for the other names, which keep the earlier file
     }
     Outcome done = replaceByNewFile(path, data, replacing ? &old : nullptr, code, which);
     if (done == Outcome::Written)
-        return true;
+        return saved();
     if (done == Outcome::Failed || !replacing)
         return fail(code);
     // A folder that takes no new file, a new file that cannot take the old one's owner or
@@ -566,36 +449,12 @@ bool writeFileWhole(const std::string& given, std::string_view data, std::string
     const Outcome why = done;
     const int whyCode = code;
     const std::string whyName = which;
-    done = rewriteInPlace(path, data, code, after);
+    done = rewriteInPlace(path, data, torn, code, after);
     if (done == Outcome::Written)
-        return true;
+        return saved();
+    if (done == Outcome::NoCopy)
+        return failWith(after);
     return done == Outcome::CannotReserve ? refuse(why, whyCode, whyName) : failedInPlace();
-}
-
-std::vector<std::string> earlierCopiesOf(const std::string& given)
-{
-    std::string path;
-    if (!linkTarget(given, path))
-        return {};
-    const std::string folder = folderOf(path);
-    const std::string start = "." + baseOf(path) + kCopyMark;
-    std::vector<std::string> copies;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return copies;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() == start.size() + 6 && name.compare(0, start.size(), start) == 0)
-            copies.push_back(folder + "/" + name);
-    }
-    ::closedir(dir);
-    std::sort(copies.begin(), copies.end());
-    return copies;
-}
-
-void setSaveFaultForTest(SaveFault fault)
-{
-    g_fault = fault;
 }
 
 ReadResult readRegularFile(const std::string& path, long long maxSize, std::string& data,

@@ -23,21 +23,26 @@ namespace zhost {
 AcApDocument* openDocument(const std::wstring& path, std::string* error)
 {
     const std::string absolute = absolutePath(pathFromWide(path));
-    // A save ended midway left the earlier text beside the file: the user learns where.
-    std::string unfinished;
-    for (const std::string& copy : earlierCopiesOf(absolute))
-        unfinished +=
-            "A save of " + absolute + " did not finish: its earlier text is kept in " + copy + "\n";
+    // A save that did not finish: its leftovers go, and a file it tore is read from its copy.
+    const UnfinishedSaves unfinished = settleUnfinishedSaves(absolute);
+    std::string said;
+    for (const std::string& line : unfinished.said)
+        said += line + "\n";
     std::vector<std::string> leftOut;
-    AcDbDatabase* db = loadDxf(absolute, error, &leftOut);
+    AcDbDatabase* db = nullptr;
+    if (!unfinished.tornCopy.empty())
+        db =
+            loadDxfText(unfinished.earlierText, error, "\"" + unfinished.tornCopy + "\"", &leftOut);
+    else if (!unfinished.unreadable)
+        db = loadDxf(absolute, error, &leftOut);
     if (!db) {
-        if (error && !unfinished.empty())
-            *error += "\n" + unfinished.substr(0, unfinished.size() - 1);
+        if (error && !said.empty())
+            *error += (error->empty() ? "" : "\n") + said.substr(0, said.size() - 1);
         return nullptr;
     }
-    if (!unfinished.empty()) {
+    if (!said.empty()) {
         detail::ensureLineStart();
-        detail::writeLine(unfinished);
+        detail::writeLine(said);
     }
     // Never dropped silently: the user learns on opening what the next save will not hold.
     if (!leftOut.empty()) {
