@@ -174,6 +174,21 @@ TEST_F(FileKeeping, TheCopyGoesToTheUsersDataFolderWhereTheFolderTakesNoNewFile)
         EXPECT_TRUE(zhost::writeFileWhole(drawing.names[0], later, &error)) << error;
         EXPECT_EQ(inDataFolder(), 0);
     }
+    // A drawing with a name in another folder needs the data folder for the link to its copy.
+    const EnvironmentAs noData("XDG_DATA_HOME", nullptr);
+    const EnvironmentAs noHome("HOME", nullptr);
+    const std::string file = dir + "/case0/linked.dxf", other = home + "/linked.dxf";
+    ASSERT_TRUE(zhost::writeFileWhole(file, earlier, nullptr));
+    ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(zhost::writeFileWhole(file, later, &error));
+    EXPECT_EQ(error,
+              "cannot write \"" + file
+                  + "\": its names in other folders cannot be led to the copy of its earlier "
+                    "text: neither XDG_DATA_HOME nor HOME names the user's data folder; the "
+                    "file is unchanged");
+    EXPECT_TRUE(textOf(other) == earlier);
+    EXPECT_EQ(leftOver(dir + "/case0"), 0);
 }
 
 // Where no whole copy of the earlier text fits (a full disk, a file-size limit), the save in
