@@ -6,6 +6,7 @@
 #include "hostprocess.h"
 #include "zentatest.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,43 +80,83 @@ const Fault kTear = {SaveStep::Write, 1000000, EIO, -1, true};
 
 } // namespace
 
-// A copy of a file since replaced by another, and a copy an older host left (named by the
-// drawing's name): each open names it with its date and size, and leaves it to the user.
+// A copy whose file is gone, was replaced by another, or was made anew under its name in the
+// inode number the old one freed, and a copy an older host left (named by the drawing's name):
+// each open names it with its date and size and leaves it to the user.
 TEST_F(FileCopies, ACopyThatNoLongerBelongsToTheFileIsNamedWithItsDateAndSize)
 {
     const std::string dir = QFile::encodeName(tempDir()).toStdString();
     const EnvironmentAs data("XDG_DATA_HOME", dir + "/data");
     const Drawings& texts = drawings(dir);
-    for (const bool olderHost : {false, true}) {
-        SCOPED_TRACE(olderHost ? "a copy of an older host" : "a file replaced since");
-        const std::vector<std::string> names =
-            twoNames(dir + (olderHost ? "/older" : "/replaced"), texts.small);
-        std::string copy;
-        if (olderHost) {
-            copy = dir + "/older/.plan.dxf.zenta-earlier-Ab12Cd";
+    enum class Then { Replaced, Removed, MadeAnew, OlderHost };
+    const std::pair<Then, const char*> cases[] = {
+        {Then::Replaced, "the file replaced by another"},
+        {Then::Removed, "the file removed"},
+        {Then::MadeAnew, "the file made anew in the inode number the old one freed"},
+        {Then::OlderHost, "a copy an older host left"},
+    };
+    int folder = 0;
+    for (const auto& [then, what] : cases) {
+        SCOPED_TRACE(what);
+        const std::string d = dir + "/case" + std::to_string(folder++);
+        const std::vector<std::string> names = twoNames(d, texts.small);
+        std::string copy = d + "/.plan.dxf.zenta-earlier-Ab12Cd";
+        if (then == Then::OlderHost) {
             ASSERT_TRUE(zhost::writeFileWhole(copy, texts.small, nullptr));
         } else {
             ASSERT_TRUE(killedSave(names[0], texts.large, kTear));
-            const std::vector<std::string> copies = zhost::earlierCopiesOf(names[0]);
-            ASSERT_EQ(copies.size(), 1u);
-            copy = copies[0];
-            // The user puts another file in its place.
+            copy = zhost::earlierCopiesOf(names[0]).at(0);
+        }
+        const ino_t inode = statOf(names[0]).st_ino;
+        if (then != Then::OlderHost) {
             ASSERT_EQ(::unlink(names[0].c_str()), 0);
+        }
+        if (then == Then::Replaced) {
             ASSERT_TRUE(zhost::writeFileWhole(names[0], texts.large, nullptr));
+        }
+        if (then == Then::Removed || then == Then::MadeAnew) {
+            ASSERT_EQ(::unlink(names[1].c_str()), 0);
+        }
+        if (then == Then::MadeAnew) {
+            // New files until one is given the freed inode number; it becomes the drawing.
+            std::vector<std::string> probes;
+            for (int n = 0; n < 200 && statOf(names[0]).st_ino != inode; ++n) {
+                probes.push_back(d + "/probe" + std::to_string(n));
+                const int fd = ::open(probes.back().c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                ASSERT_GE(fd, 0);
+                const bool again = statOf(probes.back()).st_ino == inode;
+                if (again) {
+                    EXPECT_EQ(::write(fd, texts.large.data(), texts.large.size()),
+                              static_cast<ssize_t>(texts.large.size()));
+                }
+                ::close(fd);
+                if (again) {
+                    ASSERT_EQ(::rename(probes.back().c_str(), names[0].c_str()), 0);
+                }
+            }
+            for (const std::string& probe : probes)
+                ::unlink(probe.c_str());
+            if (statOf(names[0]).st_ino != inode) {
+                std::fprintf(stderr, "No inode number given again here: \"%s\" not run.\n", what);
+                continue;
+            }
         }
         const std::string named = copy + " holds an earlier text of " + names[0] + " from "
                                   + dateOf(copy) + " (" + withThousands(statOf(copy).st_size)
                                   + " bytes), left by a save that did not finish; the file has "
                                     "changed since, so the copy is yours to keep or delete.";
+        const int lines = then == Then::OlderHost ? texts.smallLines
+                          : then == Then::Removed ? -1
+                                                  : texts.largeLines;
         for (int open = 0; open < 2; ++open) {
             const Opened opened = openAsTheUser(names[0]);
-            EXPECT_EQ(opened.lines, olderHost ? texts.smallLines : texts.largeLines);
+            EXPECT_EQ(opened.lines, lines);
             EXPECT_NE(opened.said.find(named), std::string::npos) << opened.said;
             EXPECT_EQ(opened.said.find("is torn"), std::string::npos) << opened.said;
-            EXPECT_EQ(statOf(copy).st_size > 0, true);
+            EXPECT_GT(statOf(copy).st_size, 0);
         }
         // The name that kept the old file (a link of the torn one) still reads its copy.
-        if (!olderHost) {
+        if (then == Then::Replaced) {
             const Opened other = openAsTheUser(names[1]);
             EXPECT_EQ(other.lines, texts.smallLines);
             EXPECT_NE(other.said.find("is torn"), std::string::npos) << other.said;
@@ -123,57 +164,101 @@ TEST_F(FileCopies, ACopyThatNoLongerBelongsToTheFileIsNamedWithItsDateAndSize)
     }
 }
 
-// A save that still runs in another process (stopped midway) holds its files: an open neither
-// removes nor names them, and reads a drawing it tore from its copy. Once that save is dead, its
-// leftover goes with the next open. Another drawing's open in the folder leaves them alone.
+// A save that still runs in another process (stopped at a step) holds its files: an open neither
+// removes nor names them (it reads a drawing that save tore from its copy). Once that save is
+// dead, the next open settles what it left. Another drawing's open in the folder leaves them.
 TEST_F(FileCopies, ASaveStillRunningIsLeftAloneAndAnotherDrawingsLeftoversStay)
 {
     const std::string dir = QFile::encodeName(tempDir()).toStdString();
     const EnvironmentAs data("XDG_DATA_HOME", dir + "/data");
     const Drawings& texts = drawings(dir);
-    for (const bool inPlace : {false, true}) {
-        SCOPED_TRACE(inPlace ? "in place" : "by rename");
-        const std::string folder = dir + (inPlace ? "/inplace" : "/rename");
-        std::vector<std::string> names = {folder + "/plan.dxf"};
-        if (inPlace) {
-            names = twoNames(folder, texts.small);
+    enum class After { Removed, Silent, Torn }; // once the save is dead
+    struct Case
+    {
+        const char* what;
+        bool inPlace;
+        Fault stop;
+        After after;
+    };
+    const Case cases[] = {
+        {"by rename, before the rename", false, {SaveStep::Rename}, After::Removed},
+        {"in place, writing the copy", true, {SaveStep::Copy, 1000000}, After::Removed},
+        {"in place, at the first byte", true, {SaveStep::Write}, After::Silent},
+        {"in place, midway", true, {SaveStep::Write, 1000000}, After::Torn},
+    };
+    int folder = 0;
+    for (Case c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string d = dir + "/case" + std::to_string(folder++);
+        std::vector<std::string> names = {d + "/plan.dxf"};
+        if (c.inPlace) {
+            names = twoNames(d, texts.small);
         } else {
-            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+            ASSERT_EQ(::mkdir(d.c_str(), 0755), 0);
             ASSERT_TRUE(zhost::writeFileWhole(names[0], texts.small, nullptr));
         }
-        const std::string neighbour = folder + "/neighbour.dxf";
+        const std::string neighbour = d + "/neighbour.dxf";
         ASSERT_TRUE(zhost::writeFileWhole(neighbour, texts.small, nullptr));
-        Fault stop = kTear;
-        stop.kill = false;
-        stop.stop = true;
+        c.stop.code = EIO;
+        c.stop.stop = true;
         pid_t running = 0;
-        ASSERT_TRUE(killedSave(names[0], texts.large, stop, false, &running));
-        ASSERT_EQ(leftOver(folder), 1);
+        ASSERT_TRUE(killedSave(names[0], texts.large, c.stop, false, &running));
+        ASSERT_EQ(leftOver(d), 1);
+        const bool torn = c.after == After::Torn;
         for (const std::string& name : {neighbour, names[0]}) {
             const Opened opened = openAsTheUser(name);
             EXPECT_EQ(opened.said.find("did not finish before it changed"), std::string::npos)
                 << opened.said;
             EXPECT_EQ(opened.lines, texts.smallLines);
-            EXPECT_EQ(opened.said.find("is torn") != std::string::npos, inPlace && name == names[0])
+            EXPECT_EQ(opened.said.find("is torn") != std::string::npos, torn && name == names[0])
                 << opened.said;
         }
-        EXPECT_EQ(leftOver(folder), 1);
+        EXPECT_EQ(leftOver(d), 1);
         endStoppedSave(running);
-        // The neighbour's open leaves this drawing's leftover; this drawing's open removes it.
+        // The neighbour's open leaves this drawing's leftover; this drawing's open settles it.
         EXPECT_EQ(openAsTheUser(neighbour).said.find("did not finish"), std::string::npos);
-        EXPECT_EQ(leftOver(folder), 1);
+        EXPECT_EQ(leftOver(d), 1);
         const Opened opened = openAsTheUser(names[0]);
         EXPECT_EQ(opened.lines, texts.smallLines);
-        if (inPlace) {
-            EXPECT_NE(opened.said.find("is torn"), std::string::npos) << opened.said;
-            continue;
-        }
+        EXPECT_EQ(opened.said.find("is torn") != std::string::npos, torn) << opened.said;
         EXPECT_EQ(zentatest::occurrences(opened.said, "A save of " + names[0]
                                                           + " did not finish before it changed "
                                                             "the file: "),
-                  1u)
+                  c.after == After::Removed ? 1u : 0u)
             << opened.said;
-        EXPECT_EQ(leftOver(folder), 0);
+        EXPECT_EQ(leftOver(d), torn ? 1 : 0);
+    }
+}
+
+// A copy cut short anywhere in its record, or with a record past any number, is a leftover of
+// a save that never changed the file: the open removes it, says so, and opens the file as it is.
+TEST_F(FileCopies, ACopyCutShortInItsRecordIsALeftoverOfASaveThatChangedNothing)
+{
+    const std::string dir = QFile::encodeName(tempDir()).toStdString();
+    const EnvironmentAs data("XDG_DATA_HOME", dir + "/data");
+    const std::string earlier(3000, 'e'), later(4000, 'n');
+    const std::vector<std::string> names = twoNames(dir + "/drawing", earlier);
+    // A whole copy with its record, from a save killed before its first byte.
+    ASSERT_TRUE(killedSave(names[0], later, {SaveStep::Write, 0, EIO, -1, true}));
+    const std::string copy = zhost::earlierCopiesOf(names[0]).at(0);
+    const std::string whole = textOf(copy);
+    const size_t record = whole.size() - earlier.size();
+    std::vector<std::string> broken;
+    for (size_t cut = 0; cut < record; ++cut)
+        broken.push_back(whole.substr(0, cut));
+    std::string huge = whole;
+    huge.replace(huge.find("earlier ") + 8, 4, "999999999999999999999999");
+    broken.push_back(huge);
+    for (const std::string& text : broken) {
+        SCOPED_TRACE(text.size());
+        ASSERT_TRUE(zhost::writeFileWhole(copy, text, nullptr));
+        const zhost::UnfinishedSaves open = zhost::settleUnfinishedSaves(names[0]);
+        EXPECT_EQ(open.tornCopy, "");
+        ASSERT_EQ(open.said.size(), 1u);
+        EXPECT_EQ(open.said[0], "A save of " + names[0]
+                                    + " did not finish before it changed the file: " + copy
+                                    + ", which it left, was removed.");
+        EXPECT_EQ(leftOver(dir + "/drawing"), 0);
     }
 }
 
@@ -196,38 +281,55 @@ TEST_F(FileCopies, ALinkToACopyThatIsGoneGoesWithTheNextOpen)
 
 // A torn drawing saved again: the save's earlier text is the one its copy kept, not the torn
 // one, whether that save fails (the copy's text is put back) or is killed in turn (the next
-// open still reads the copy's text).
+// open still reads the copy's text). Where the file system cannot reserve, the save replaces the
+// name saved only, and the copy stays for the other name, still torn.
 TEST_F(FileCopies, ATornDrawingSavedAgainKeepsTheEarlierTextOfItsCopy)
 {
     const std::string dir = QFile::encodeName(tempDir()).toStdString();
     const EnvironmentAs data("XDG_DATA_HOME", dir + "/data");
     const Drawings& texts = drawings(dir);
-    for (const bool killed : {false, true}) {
-        SCOPED_TRACE(killed ? "killed in turn" : "failing");
-        const std::string folder = dir + (killed ? "/killed" : "/failing");
-        const std::vector<std::string> names = twoNames(folder, texts.small);
+    enum class Save { Failing, Killed, ThisNameOnly };
+    const std::pair<Save, const char*> cases[] = {
+        {Save::Failing, "failing"},
+        {Save::Killed, "killed in turn"},
+        {Save::ThisNameOnly, "with no reservation"},
+    };
+    int folder = 0;
+    for (const auto& [save, what] : cases) {
+        SCOPED_TRACE(what);
+        const std::string d = dir + "/case" + std::to_string(folder++);
+        const std::vector<std::string> names = twoNames(d, texts.small);
         ASSERT_TRUE(killedSave(names[0], texts.large, kTear));
         const std::string torn = textOf(names[0]);
         ASSERT_FALSE(torn == texts.small || torn == texts.large);
         std::string error;
-        if (killed) {
+        if (save == Save::Killed) {
             ASSERT_TRUE(
                 killedSave(names[1], texts.large, {SaveStep::Write, 500000, EIO, -1, true}));
-        } else {
+        } else if (save == Save::Failing) {
             FaultAs faults({{SaveStep::Write, 500000, EIO}});
             EXPECT_FALSE(zhost::writeFileWhole(names[1], texts.large, &error));
             EXPECT_EQ(error, "cannot write \"" + names[1]
                                  + "\": Input/output error; the earlier text is back in place");
             for (const std::string& name : names)
                 EXPECT_TRUE(textOf(name) == texts.small) << name;
+        } else {
+            const ReserveAs reserve(Reserve::Unsupported);
+            EXPECT_TRUE(zhost::writeFileWhole(names[0], texts.large, &error)) << error;
+            EXPECT_TRUE(textOf(names[0]) == texts.large);
+            EXPECT_TRUE(textOf(names[1]) == torn);
         }
+        // The name saved holds the new text; every other reads the copy's earlier text.
         for (const std::string& name : names) {
+            const bool saved = save == Save::ThisNameOnly && name == names[0];
             const Opened opened = openAsTheUser(name);
-            EXPECT_EQ(opened.lines, texts.smallLines) << name;
-            EXPECT_EQ(opened.said.find("is torn") != std::string::npos, killed) << opened.said;
+            EXPECT_EQ(opened.lines, saved ? texts.largeLines : texts.smallLines) << name;
+            EXPECT_EQ(opened.said.find("is torn") != std::string::npos,
+                      save != Save::Failing && !saved)
+                << opened.said;
         }
         // Killed: both saves' copies wait for the user's save; failed: the file is whole again.
-        EXPECT_EQ(leftOver(folder), killed ? 2 : 0);
+        EXPECT_EQ(leftOver(d), save == Save::Killed ? 2 : save == Save::Failing ? 0 : 1);
     }
 }
 

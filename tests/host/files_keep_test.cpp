@@ -121,25 +121,31 @@ bool writableBy(uid_t uid, gid_t gid, const std::string& path)
 
 // With its folder closed to new files, the copy goes to the user's data folder: XDG_DATA_HOME,
 // else ~/.local/share (also where XDG_DATA_HOME is not absolute, as the convention says); with
-// neither, the save is refused before any byte changes. The copy is found again by the next open.
+// neither, or where the data folder cannot be made, the save is refused before any byte changes.
+// The copy is found again by the next open.
 TEST_F(FileKeeping, TheCopyGoesToTheUsersDataFolderWhereTheFolderTakesNoNewFile)
 {
     const std::string dir = QFile::encodeName(tempDir()).toStdString();
     const std::string home = dir + "/home";
     ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
     const std::string earlier = pattern('e', 300000), later = pattern('n', 400000);
+    ASSERT_TRUE(zhost::writeFileWhole(dir + "/plain", "a file, not a folder", nullptr));
     struct Case
     {
         const char* what;
         const char* data; // XDG_DATA_HOME; null: unset
         const char* home; // HOME; null: unset
         std::string folder;
+        bool made; // the folder can be made
     };
     const Case cases[] = {
-        {"XDG_DATA_HOME", "/data", "/home", dir + "/data/zenta-host/earlier"},
-        {"HOME", nullptr, "/home", home + "/.local/share/zenta-host/earlier"},
-        {"a relative XDG_DATA_HOME", "data", "/home", home + "/.local/share/zenta-host/earlier"},
-        {"neither", nullptr, nullptr, std::string()},
+        {"XDG_DATA_HOME", "/data", "/home", dir + "/data/zenta-host/earlier", true},
+        {"HOME", nullptr, "/home", home + "/.local/share/zenta-host/earlier", true},
+        {"a relative XDG_DATA_HOME", "data", "/home", home + "/.local/share/zenta-host/earlier",
+         true},
+        {"an XDG_DATA_HOME under a file", "/plain/data", "/home",
+         dir + "/plain/data/zenta-host/earlier", false},
+        {"neither", nullptr, nullptr, std::string(), false},
     };
     int folder = 0;
     for (const Case& c : cases) {
@@ -158,6 +164,15 @@ TEST_F(FileKeeping, TheCopyGoesToTheUsersDataFolderWhereTheFolderTakesNoNewFile)
                                  + "\": no whole copy of its earlier text can be kept: its folder "
                                    "takes no new file, and neither XDG_DATA_HOME nor HOME names "
                                    "the user's data folder; the file is unchanged");
+            EXPECT_TRUE(textOf(drawing.names[0]) == earlier);
+            continue;
+        }
+        if (!c.made) {
+            EXPECT_FALSE(zhost::writeFileWhole(drawing.names[0], later, &error));
+            EXPECT_EQ(error, "cannot write \"" + drawing.names[0]
+                                 + "\": no whole copy of its earlier text can be kept in \""
+                                 + c.folder + "\" (" + std::strerror(ENOTDIR)
+                                 + "); the file is unchanged");
             EXPECT_TRUE(textOf(drawing.names[0]) == earlier);
             continue;
         }
