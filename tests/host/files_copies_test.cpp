@@ -230,8 +230,8 @@ TEST_F(FileCopies, ASaveStillRunningIsLeftAloneAndAnotherDrawingsLeftoversStay)
     }
 }
 
-// A copy cut short anywhere in its record, or with a record past any number, is a leftover of
-// a save that never changed the file: the open removes it, says so, and opens the file as it is.
+// A copy cut short anywhere in its record, or with a number of its record left out or past any
+// number, is a leftover of a save that never changed the file: the open removes it and says so.
 TEST_F(FileCopies, ACopyCutShortInItsRecordIsALeftoverOfASaveThatChangedNothing)
 {
     const std::string dir = QFile::encodeName(tempDir()).toStdString();
@@ -246,9 +246,19 @@ TEST_F(FileCopies, ACopyCutShortInItsRecordIsALeftoverOfASaveThatChangedNothing)
     std::vector<std::string> broken;
     for (size_t cut = 0; cut < record; ++cut)
         broken.push_back(whole.substr(0, cut));
-    std::string huge = whole;
-    huge.replace(huge.find("earlier ") + 8, 4, "999999999999999999999999");
-    broken.push_back(huge);
+    // Each number of the record left out, or past what any number holds.
+    for (size_t at = 0; at < record;) {
+        const size_t start = whole.find_first_of("0123456789", at);
+        if (start == std::string::npos || start >= record)
+            break;
+        const size_t end = whole.find_first_not_of("0123456789", start);
+        // (Digits inside a hash are not a number of their own.)
+        if (whole[start - 1] == ' ' || whole[start - 1] == '-') {
+            broken.push_back(whole.substr(0, start) + whole.substr(end));
+            broken.push_back(whole.substr(0, start) + "99999999999999999999" + whole.substr(end));
+        }
+        at = end;
+    }
     for (const std::string& text : broken) {
         SCOPED_TRACE(text.size());
         ASSERT_TRUE(zhost::writeFileWhole(copy, text, nullptr));

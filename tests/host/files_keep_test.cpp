@@ -177,6 +177,13 @@ TEST_F(FileKeeping, TheCopyGoesToTheUsersDataFolderWhereTheFolderTakesNoNewFile)
             continue;
         }
         ASSERT_TRUE(killedSave(drawing.names[0], later, {SaveStep::Write, 200000, EIO, -1, true}));
+        // Copies of other drawings beside it stay as they are, wherever the folder lists them.
+        std::vector<std::string> others;
+        for (int n = 0; n < 8; ++n) {
+            others.push_back(c.folder + "/zenta-earlier-0123456789abcdef-Other"
+                             + std::to_string(n));
+            ASSERT_TRUE(zhost::writeFileWhole(others.back(), "another drawing's", nullptr));
+        }
         const std::vector<std::string> copies = zhost::earlierCopiesOf(drawing.names[0]);
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(copies[0].rfind(c.folder + "/zenta-earlier-", 0), 0u) << copies[0];
@@ -187,7 +194,11 @@ TEST_F(FileKeeping, TheCopyGoesToTheUsersDataFolderWhereTheFolderTakesNoNewFile)
         drawing.seal.reset();
         // The user's save makes the file whole and the copy goes.
         EXPECT_TRUE(zhost::writeFileWhole(drawing.names[0], later, &error)) << error;
-        EXPECT_EQ(inDataFolder(), 0);
+        EXPECT_EQ(inDataFolder(), static_cast<int>(others.size()));
+        for (const std::string& other : others)
+            EXPECT_EQ(textOf(other), "another drawing's");
+        for (const std::string& other : others)
+            ::unlink(other.c_str());
     }
     // A drawing with a name in another folder needs the data folder for the link to its copy.
     const EnvironmentAs noData("XDG_DATA_HOME", nullptr);

@@ -134,15 +134,15 @@ public:
     bool read(Record& r, size_t& length)
     {
         long long size = 0;
-        const bool ok = literal(kMagic) && literal("file ") && number(r.file.device) && literal(" ")
-                        && number(r.file.inode) && literal(" ") && signedNumber(r.file.born)
-                        && literal("\nname ") && signedNumber(size) && literal("\n")
-                        && bytes(size, r.path) && literal("\nstarted ") && signedNumber(r.started)
-                        && literal("\nearlier ") && signedNumber(r.earlierSize) && literal(" ")
-                        && word(r.earlierHash) && literal("\nlater ") && signedNumber(r.laterSize)
-                        && literal(" ") && word(r.laterHash) && literal("\nend\n");
+        const bool ok =
+            literal(kMagic) && literal("file ") && natural(r.file.device) && literal(" ")
+            && natural(r.file.inode) && literal(" ") && integer(r.file.born) && literal("\nname ")
+            && count(size) && literal("\n") && bytes(size, r.path) && literal("\nstarted ")
+            && integer(r.started) && literal("\nearlier ") && count(r.earlierSize) && literal(" ")
+            && word(r.earlierHash) && literal("\nlater ") && count(r.laterSize) && literal(" ")
+            && word(r.laterHash) && literal("\nend\n");
         length = m_at;
-        return ok && r.earlierSize >= 0 && r.laterSize >= 0;
+        return ok;
     }
 
 private:
@@ -154,29 +154,39 @@ private:
         m_at += want.size();
         return true;
     }
-    template <typename N>
-    bool number(N& value)
+    // Decimal digits, at least one, of a number that fits.
+    bool natural(unsigned long long& value)
     {
         const size_t from = m_at;
         value = 0;
-        while (m_at < m_text.size() && m_at - from < 20 && m_text[m_at] >= '0'
-               && m_text[m_at] <= '9')
-            value = value * 10 + static_cast<N>(m_text[m_at++] - '0');
+        for (; m_at < m_text.size() && m_text[m_at] >= '0' && m_text[m_at] <= '9'; ++m_at) {
+            const unsigned digit = static_cast<unsigned>(m_text[m_at] - '0');
+            if (value > (ULLONG_MAX - digit) / 10)
+                return false;
+            value = value * 10 + digit;
+        }
         return m_at > from;
     }
-    bool signedNumber(long long& value)
+    bool count(long long& value)
+    {
+        unsigned long long magnitude = 0;
+        if (!natural(magnitude) || magnitude > static_cast<unsigned long long>(LLONG_MAX))
+            return false;
+        value = static_cast<long long>(magnitude);
+        return true;
+    }
+    bool integer(long long& value)
     {
         const bool negative = m_at < m_text.size() && m_text[m_at] == '-';
         m_at += negative ? 1 : 0;
-        unsigned long long magnitude = 0;
-        if (!number(magnitude) || magnitude > static_cast<unsigned long long>(LLONG_MAX))
+        if (!count(value))
             return false;
-        value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+        value = negative ? -value : value;
         return true;
     }
     bool bytes(long long size, std::string& out)
     {
-        if (size < 0 || static_cast<size_t>(size) > m_text.size() - m_at)
+        if (static_cast<size_t>(size) > m_text.size() - m_at)
             return false;
         out = m_text.substr(m_at, static_cast<size_t>(size));
         m_at += static_cast<size_t>(size);
@@ -425,12 +435,10 @@ int KeptCopy::keep(const std::string& path, int fd, std::string_view earlier,
 
 void KeptCopy::drop()
 {
-    if (m_copy.empty()
-        || attempt(SaveStep::Drop, [&] { return ::unlink(m_copy.c_str()) == 0; }) != 0)
-        return;
-    if (!m_link.empty())
+    // A copy that cannot be removed is whole: the next open of its file removes it.
+    if (attempt(SaveStep::Drop, [&] { return ::unlink(m_copy.c_str()) == 0; }) == 0
+        && !m_link.empty())
         ::unlink(m_link.c_str());
-    m_copy.clear();
 }
 
 Review review(const std::string& target)
