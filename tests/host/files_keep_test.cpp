@@ -214,6 +214,13 @@ TEST_F(FileKeeping, TheCopyGoesToTheUsersDataFolderWhereTheFolderTakesNoNewFile)
                     "text: neither XDG_DATA_HOME nor HOME names the user's data folder; the "
                     "file is unchanged");
     EXPECT_TRUE(textOf(other) == earlier);
+    // Names all in one folder find the copy beside them: no data folder is needed.
+    const std::string both = dir + "/case0/both.dxf", second = dir + "/case0/second.dxf";
+    ASSERT_TRUE(zhost::writeFileWhole(both, earlier, nullptr));
+    ASSERT_EQ(::link(both.c_str(), second.c_str()), 0);
+    EXPECT_TRUE(zhost::writeFileWhole(both, later, &error)) << error;
+    EXPECT_TRUE(textOf(second) == later);
+    EXPECT_EQ(statOf(second).st_ino, statOf(both).st_ino);
     EXPECT_EQ(leftOver(dir + "/case0"), 0);
 }
 
