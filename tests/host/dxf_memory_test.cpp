@@ -1,6 +1,9 @@
 // The memory a drawing needs, counted before reading: a file past the limit is refused before
 // its groups take memory, and what opening takes stays within the count.
 #include "dxf_file_fixture.h"
+
+#include <sys/mman.h>
+
 #include "hostiledrawings.h"
 #include "memorybound.h"
 
@@ -142,7 +145,7 @@ TEST_F(DxfFile, KeptGroupsCountByHowTheyAreKept)
     {
         const char* name;
         std::string text;
-        unsigned long long kept, packed, beside;
+        unsigned long long kept, packed, beside, xdata;
     };
     const std::string entities = "0\nSECTION\n  2\nENTITIES\n";
     const std::string end = "0\nENDSEC\n0\nEOF\n";
@@ -152,22 +155,40 @@ TEST_F(DxfFile, KeptGroupsCountByHowTheyAreKept)
          "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n0\nENDSEC\n0\nSECTION\n2\nCLASSES\n"
          "0\nCLASS\n1\nX\n0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n0\nXRECORD\n5\nA\n330\n0\n"
              + end,
-         8, 0, 0},
-        // A line: handle, layer, points held; a thickness and a comment kept beside.
+         8, 0, 0, 0},
+        // A line: handle, layer, points held; a thickness and a comment kept beside; its
+        // extended data held apart.
         {"a line",
          entities + "0\nLINE\n5\nA\n8\n0\n10\n0\n20\n0\n39\n2\n999\nnote\n1001\nAPP\n" + end, 1, 0,
-         2},
+         2, 1},
         // A reference's block name names no section.
         {"a reference and a line",
-         entities + "0\nINSERT\n2\nB\n10\n0\n20\n0\n0\nLINE\n39\n2\n" + end, 1, 0, 1},
-        // An arc is kept whole, every group packed with it.
-        {"an arc", entities + "0\nARC\n8\n0\n10\n0\n20\n0\n40\n1\n" + end, 1, 4, 0},
-        // A layer the model holds; a linetype it keeps as read.
+         entities + "0\nINSERT\n2\nB\n10\n0\n20\n0\n0\nLINE\n39\n2\n" + end, 1, 0, 1, 0},
+        // An arc is kept whole, every group packed with it, its extended data held apart; a
+        // multiline text keeps its width as given beside what the model holds.
+        {"an arc and a multiline text",
+         entities + "0\nARC\n8\n0\n10\n0\n20\n0\n40\n1\n1001\nAPP\n1070\n1\n0\nMTEXT\n41\n0\n1\nx\n"
+             + end,
+         1, 4, 1, 2},
+        // A layer the model holds (its extended data apart); a linetype it keeps as read, with
+        // its extended data.
         {"tables",
          "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nA\n62\n1\n290\n0\n72\n1\n"
-         "0\nLTYPE\n2\nDASHED\n3\n__\n0\nENDTAB\n"
+         "1001\nAPP\n0\nLTYPE\n2\nDASHED\n3\n__\n1001\nAPP\n0\nENDTAB\n"
              + end,
-         4, 0, 1},
+         5, 0, 1, 1},
+        // The records around what the model holds keep every group but their handle, owner and
+        // markers (a SEQEND's layer as a rule that of what it closes); a block's extended data is
+        // its block's, an ENDBLK's and a SEQEND's kept with them; a vertex's packed with its
+        // polyline.
+        {"blocks and sequences",
+         "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n5\nA\n330\nB\n100\nAcDbEntity\n67\n1\n8\nL\n2\nX\n"
+         "70\n0\n10\n0\n1001\nAPP\n0\nENDBLK\n5\nC\n8\nL\n1001\nAPP\n0\nENDSEC\n"
+             + entities
+             + "0\nPOLYLINE\n66\n1\n0\nVERTEX\n10\n0\n1001\nAPP\n0\nSEQEND\n5\nD\n8\nL\n62\n1\n"
+               "1001\nAPP\n"
+             + end,
+         2, 3, 7, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,30 +196,38 @@ TEST_F(DxfFile, KeptGroupsCountByHowTheyAreKept)
         EXPECT_EQ(need.keptGroups, c.kept);
         EXPECT_EQ(need.packedGroups, c.packed);
         EXPECT_EQ(need.groupsBeside, c.beside);
+        EXPECT_EQ(need.xdataGroups, c.xdata);
     }
 }
 
-// The count before reading holds what opening takes for every kind kept as read, however the
-// file cuts it: objects of a few to just under a thousand groups, many hatches and splines just
-// under the mark of many groups, texts whose groups the host does not hold. Each opens in a
-// child whose growth may not pass the count beyond the text it starts with; under the
-// sanitizers, whose guard zones and quarantine of freed memory take two to four times more, the
-// heap the reader asked for at its peak is held to the count.
-TEST_F(DxfFile, OpeningKeptRecordsOfEveryKindStaysWithinTheCount)
+// The count before reading holds what opening takes for every kind, and holds it tightly: objects
+// of a few to just under a thousand groups, many hatches and splines just under the mark of many
+// groups and one far past it, texts whose groups the host does not hold, lines with much extended
+// data, bare lines. Each opens in a child; what it takes (under the sanitizers, whose guard zones
+// and quarantine of freed memory take two to four times more, the heap the reader asked for at its
+// peak; else the growth of the resident memory beyond the text it starts with) may not pass the
+// count, nor fall below a share of it: a count lowered for any kind (a kept group priced at 24
+// bytes instead of 64) fails here, and so does one raised far past what that kind takes.
+TEST_F(DxfFile, OpeningEveryKindTakesWhatTheCountSays)
 {
     using zentatest::ManyOf;
     struct Case
     {
         const char* name;
         std::string text;
+        double least; // the share of the count the kind takes at least
     };
     const Case cases[] = {
-        {"objects of 5 groups", zentatest::keptObjectsText(200000, 5)},
-        {"objects of 100 groups", zentatest::keptObjectsText(10000, 100)},
-        {"objects of 990 groups", zentatest::keptObjectsText(1000, 990)},
-        {"hatches of 320 bulges", zentatest::repeatedText(ManyOf::BulgedHatch, 320, 1000)},
-        {"splines of 240 points", zentatest::repeatedText(ManyOf::SplinePoints, 240, 1000)},
-        {"texts of 980 groups", zentatest::repeatedText(ManyOf::TextOfManyGroups, 980, 1000)},
+        {"objects of 5 groups", zentatest::keptObjectsText(200000, 5), 0.5},
+        {"objects of 100 groups", zentatest::keptObjectsText(10000, 100), 0.5},
+        {"objects of 990 groups", zentatest::keptObjectsText(1000, 990), 0.5},
+        {"hatches of 320 bulges", zentatest::repeatedText(ManyOf::BulgedHatch, 320, 1000), 0.5},
+        {"a hatch of 200,000 bulges", zentatest::manyOfText(ManyOf::BulgedHatch, 200000), 0.5},
+        {"splines of 240 points", zentatest::repeatedText(ManyOf::SplinePoints, 240, 1000), 0.5},
+        {"texts of 980 groups", zentatest::repeatedText(ManyOf::TextOfManyGroups, 980, 1000), 0.5},
+        {"lines of 150 groups of extended data",
+         zentatest::repeatedText(ManyOf::LineOfXData, 150, 5000), 0.5},
+        {"bare lines", zentatest::manyOfText(ManyOf::BareLines, 200000), 0.5},
     };
     const bool sanitizers = zentatest::heapPeakDuring([] {}) >= 0;
     for (const Case& c : cases) {
@@ -206,22 +235,28 @@ TEST_F(DxfFile, OpeningKeptRecordsOfEveryKindStaysWithinTheCount)
         const zhost::DxfMemoryNeed need = zhost::dxfMemoryNeed(c.text);
         const long long count = static_cast<long long>(need.bytes - c.text.size());
         std::fflush(stdout); // what is printed goes out once, not again from the child
+        long long* heap = static_cast<long long*>(::mmap(
+            nullptr, sizeof(long long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        ASSERT_NE(heap, MAP_FAILED);
+        *heap = -1;
         const zentatest::MemoryBoundRun run = zentatest::runWithinMemory(
             [&] {
                 bool opened = false;
-                const long long heap = zentatest::heapPeakDuring([&] {
+                *heap = zentatest::heapPeakDuring([&] {
                     std::string error;
                     std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(c.text, &error));
                     opened = db != nullptr;
                 });
-                std::printf("%s: heap %lld MB of %lld MB counted\n", c.name, heap >> 20,
-                            count >> 20);
-                std::fflush(stdout); // the child ends without flushing
-                return !opened ? 2 : heap > count ? 3 : 0;
+                return opened ? 0 : 2;
             },
             sanitizers ? 4 * count : count);
-        std::printf("%s: %lld MB of %lld MB counted\n", c.name, run.peakGrowth >> 20, count >> 20);
+        const long long taken = sanitizers ? *heap : run.peakGrowth;
+        ::munmap(heap, sizeof(long long));
+        std::printf("%s: %lld MB taken of %lld MB counted (%.2f)\n", c.name, taken >> 20,
+                    count >> 20, static_cast<double>(taken) / static_cast<double>(count));
         EXPECT_TRUE(run.withinBound) << (run.peakGrowth >> 20) << " MB of " << (count >> 20);
-        EXPECT_EQ(run.exitCode, 0) << "2: not opened, 3: the heap passed the count";
+        EXPECT_EQ(run.exitCode, 0) << "2: not opened";
+        EXPECT_LE(taken, count);
+        EXPECT_GE(static_cast<double>(taken), c.least * static_cast<double>(count));
     }
 }

@@ -103,6 +103,7 @@ enum class ManyOf {
     BlockArrays,
     SplinePoints,     // a spline of count control points
     TextOfManyGroups, // a text of count groups the host does not hold (kept with it)
+    LineOfXData,      // a line of count groups of extended data (short strings and integers)
 };
 
 // count objects kept as read (XRECORDs of groupsEach groups, a short string and a handle in
@@ -197,6 +198,11 @@ inline std::string manyOfText(ManyOf kind, int count)
         text += "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\nA\n";
         for (int i = 5; i < count; ++i)
             text += "3\nvalue of a group\n";
+        break;
+    case ManyOf::LineOfXData:
+        text += "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n1001\nZENTA\n";
+        for (int i = 1; i < count; ++i)
+            text += i % 2 ? "1000\nab\n" : "1070\n7\n";
         break;
     case ManyOf::BlockArrays:
         text = withBlocks(nestedBlocksText(3));

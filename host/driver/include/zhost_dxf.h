@@ -64,6 +64,9 @@ constexpr unsigned long long kDxfBytesPerGroupOfMany = 160;
 constexpr unsigned long long kDxfBytesPerKeptGroup = 64;
 constexpr unsigned long long kDxfBytesPerPackedGroup = 24;
 constexpr unsigned long long kDxfBytesPerGroupBeside = 112;
+// What a group of extended data of an object of the drawing takes besides: a result buffer and
+// its value made wide, held apart from the groups as read.
+constexpr unsigned long long kDxfBytesPerXDataGroup = 112;
 
 // What opening DXF text would take, counted before any of it is read from what the reader holds:
 // the text, every group, every record (a group whose code is 0 as the reader reads codes:
@@ -79,6 +82,7 @@ struct DxfMemoryNeed
     unsigned long long keptGroups = 0;   // of objects, classes, the header, tables not modelled
     unsigned long long packedGroups = 0; // of entities kept whole
     unsigned long long groupsBeside = 0; // kept beside what the model holds of a record
+    unsigned long long xdataGroups = 0;  // of extended data held apart as result buffers
     unsigned long long stringBytes = 0;
     unsigned long long bytes = 0;
 };
@@ -121,6 +125,13 @@ enum class DxfCodepage {
 std::string dxfEncodeString(const std::wstring& text);
 // The same of text in UTF-8, appended to out.
 void dxfAppendEncoded(std::string& out, std::string_view utf8);
+// One string value as it stands in a file, in UTF-8: a UTF-8 file's as it is, an older code
+// page's decoded with its "\\U+XXXX" escapes, carets and control characters as they stand (an
+// escaped one in caret notation). Written back, it is read as the value was.
+std::string dxfSpelledUtf8(std::string_view value, DxfCodepage codepage);
+// True when a value is spelled otherwise than dxfEncodeString spells what it reads as: a caret
+// standing alone (not before a blank or a character "@".."_") or a control character as it is.
+bool dxfSpelledOtherwise(std::string_view value);
 // One string value as read: decoded from the code page, caret notation undone and, for the
 // older code pages, "\U+XXXX" escapes (surrogate pairs joined) turned into characters. Bad
 // bytes become U+FFFD.
