@@ -355,6 +355,13 @@ void BM_OpenAgainstCount(benchmark::State& state)
         {"a hatch of many bulges",
          [](int n) { return zentatest::manyOfText(ManyOf::BulgedHatch, n); }},
         {"bare lines", [](int n) { return zentatest::manyOfText(ManyOf::BareLines, n); }},
+        {"texts on long names",
+         [](int n) { return zentatest::repeatedText(ManyOf::TextOnLongNames, 15, n); }},
+        {"block records", [](int n) { return zentatest::blockRecordsText(n); }},
+        {"lightweight polylines of 450 vertices",
+         [](int n) { return zentatest::repeatedText(ManyOf::LightweightVertices, 450, n); }},
+        {"multiline texts of 4000 bytes",
+         [](int n) { return zentatest::repeatedText(ManyOf::LongMText, 4000, n); }},
     };
     const std::string text = kinds[kind].text(count);
     const zhost::DxfMemoryNeed need = zhost::dxfMemoryNeed(text);
@@ -394,6 +401,10 @@ BENCHMARK(BM_OpenAgainstCount)
     ->Args({7, 50000})
     ->Args({8, 1000000})
     ->Args({9, 2000000})
+    ->Args({10, 1000000})
+    ->Args({11, 1000000})
+    ->Args({12, 10000})
+    ->Args({13, 50000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

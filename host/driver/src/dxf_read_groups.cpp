@@ -311,7 +311,7 @@ zhost::DxfMemoryNeed zhost::dxfMemoryNeed(std::string_view text)
     std::string_view section, type;
     bool sectionNamed = false;
     Keeping keeping = Keeping::Kept;
-    bool xdataApart = false;
+    bool xdataApart = false, lightweight = false;
     const std::bitset<1072>* modelled = nullptr;
     int code = -1;
     const char* const stop = text.data() + text.size();
@@ -323,6 +323,12 @@ zhost::DxfMemoryNeed zhost::dxfMemoryNeed(std::string_view text)
         if (lines % 2 != 0) {
             if (line.size() > kInline)
                 need.stringBytes += line.size() - kInline;
+            // Strings the model holds (names, texts) and those of extended data are held wide.
+            const bool named = code == 1 || code == 2 || code == 3 || code == 6 || code == 7
+                               || code == 8; // a text, name, tag, prompt, linetype, style, layer
+            if ((keeping == Keeping::Modelled && named && modelled->test(static_cast<size_t>(code)))
+                || (xdataApart && code >= 1000 && code <= 1009))
+                need.wideChars += std::min(line.size(), kInline);
             if (code == 0) {
                 const std::string_view read = dxfread::trimmed(line);
                 sectionNamed = read == "SECTION";
@@ -343,6 +349,10 @@ zhost::DxfMemoryNeed zhost::dxfMemoryNeed(std::string_view text)
                 // the result buffers the plug-in reads; a vertex's goes with its polyline.
                 xdataApart = (drawn && type != "VERTEX" && type != "ENDBLK" && type != "SEQEND")
                              || tableModelled;
+                // A layer, text style, application or block is a symbol of the drawing.
+                if (tableModelled || (section == "BLOCKS" && type == "BLOCK"))
+                    ++need.symbols;
+                lightweight = drawn && type == "LWPOLYLINE";
             } else if (code == 2 && sectionNamed) {
                 section = dxfread::trimmed(line);
                 sectionNamed = false;
@@ -355,6 +365,8 @@ zhost::DxfMemoryNeed zhost::dxfMemoryNeed(std::string_view text)
             recordEnds();
         } else {
             ++recordGroups;
+            if (code == 10 && lightweight)
+                ++need.vertices;
             if (code >= 1000 && xdataApart)
                 ++need.xdataGroups;
             else if (keeping == Keeping::Kept)
@@ -373,6 +385,7 @@ zhost::DxfMemoryNeed zhost::dxfMemoryNeed(std::string_view text)
         + need.groupsOfMany * kDxfBytesPerGroupOfMany + need.keptGroups * kDxfBytesPerKeptGroup
         + need.packedGroups * kDxfBytesPerPackedGroup + need.groupsBeside * kDxfBytesPerGroupBeside
         + need.xdataGroups * kDxfBytesPerXDataGroup + need.stringBytes * kDxfBytesPerStringByte
-        + zhost::detail::OutlineRoom::kBytes;
+        + need.wideChars * kDxfBytesPerWideChar + need.symbols * kDxfBytesPerSymbol
+        + need.vertices * kDxfBytesPerVertex + zhost::detail::OutlineRoom::kBytes;
     return need;
 }
