@@ -134,6 +134,41 @@ TEST_F(DxfKept, TrueColoursKeepTheIndexBesideThem)
     EXPECT_EQ(valuesOf(indexed, "20", 420), std::vector<std::string>{});
 }
 
+// An index colour has the red, green and blue of the table of index colours (as ezdxf's table
+// gives them), and a true colour set takes the index of the nearest of them; by layer and by
+// block stay without a colour of their own.
+TEST(IndexColours, HaveTheColoursOfTheTableAndTrueColoursTheNearestIndex)
+{
+    const struct
+    {
+        int index, red, green, blue;
+    } table[] = {{1, 255, 0, 0},    {5, 0, 0, 255},     {7, 255, 255, 255}, {8, 128, 128, 128},
+                 {9, 192, 192, 192}, {10, 255, 0, 0},   {11, 255, 127, 127}, {12, 165, 0, 0},
+                 {21, 255, 159, 127}, {30, 255, 127, 0}, {44, 127, 95, 0},  {57, 76, 76, 38},
+                 {95, 63, 127, 63},  {130, 0, 255, 255}, {171, 127, 127, 255}, {198, 19, 0, 38},
+                 {248, 38, 0, 9},    {255, 255, 255, 255}};
+    for (const auto& t : table) {
+        SCOPED_TRACE(t.index);
+        AcCmColor colour;
+        ASSERT_EQ(colour.setColorIndex(static_cast<Adesk::UInt16>(t.index)), Acad::eOk);
+        EXPECT_EQ(colour.red(), t.red);
+        EXPECT_EQ(colour.green(), t.green);
+        EXPECT_EQ(colour.blue(), t.blue);
+        // The colour itself as a true colour: its own index, or an earlier one of that colour.
+        colour.setRGB(static_cast<Adesk::UInt8>(t.red), static_cast<Adesk::UInt8>(t.green),
+                      static_cast<Adesk::UInt8>(t.blue));
+        EXPECT_LE(colour.colorIndex(), t.index);
+        const std::array<Adesk::UInt8, 3> rgb = zhost::colourIndexRgb(colour.colorIndex());
+        EXPECT_EQ(rgb, (std::array<Adesk::UInt8, 3>{static_cast<Adesk::UInt8>(t.red),
+                                                    static_cast<Adesk::UInt8>(t.green),
+                                                    static_cast<Adesk::UInt8>(t.blue)}));
+    }
+    AcCmColor byLayer, byBlock;
+    byBlock.setByBlock();
+    for (const AcCmColor& c : {byLayer, byBlock})
+        EXPECT_EQ(c.red() + c.green() + c.blue(), 0);
+}
+
 // The records around what the host models come back whole: a paper layout's BLOCK and ENDBLK in
 // paper space, a block's records on a layer of their own with their extended data, a SEQEND with
 // a colour, a linetype, a lineweight and a layer of its own. A SEQEND on the layer of its

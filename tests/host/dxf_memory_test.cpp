@@ -300,7 +300,9 @@ TEST_P(CountedKindTest, OpeningTakesWhatTheCountSays)
     EXPECT_TRUE(run.withinBound) << (run.peakGrowth >> 20) << " MB of " << (count >> 20);
     EXPECT_EQ(run.exitCode, 0) << "2: not opened";
     EXPECT_LE(taken, count);
-    EXPECT_GE(static_cast<double>(taken), kind.least * static_cast<double>(count));
+    // The resident memory may find pages the process held before: a looser share.
+    EXPECT_GE(static_cast<double>(taken),
+              kind.least * (sanitizers ? 1.0 : 0.8) * static_cast<double>(count));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CountedKindTest, ::testing::ValuesIn(kCountedKinds),
