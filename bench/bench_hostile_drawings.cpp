@@ -5,6 +5,8 @@
 // number of definitions, not with the expanded entities).
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -332,12 +334,36 @@ void BM_OpenAgainstCount(benchmark::State& state)
     const int kind = static_cast<int>(state.range(0));
     const int count = static_cast<int>(state.range(1));
     using zentatest::ManyOf;
-    const std::string text = kind == 0   ? zentatest::keptObjectsText(count, 990)
-                             : kind == 1 ? zentatest::repeatedText(ManyOf::BulgedHatch, 320, count)
-                             : kind == 2 ? zentatest::repeatedText(ManyOf::SplinePoints, 240, count)
-                             : kind == 3
-                                 ? zentatest::manyOfText(ManyOf::LongText, count)
-                                 : zentatest::repeatedText(ManyOf::TextOfManyGroups, 980, count);
+    struct Kind
+    {
+        const char* label;
+        std::function<std::string(int)> text;
+    };
+    static const Kind kinds[] = {
+        {"XRECORDs of 990 groups", [](int n) { return zentatest::keptObjectsText(n, 990); }},
+        {"hatches of 320 bulges",
+         [](int n) { return zentatest::repeatedText(ManyOf::BulgedHatch, 320, n); }},
+        {"splines of 240 points",
+         [](int n) { return zentatest::repeatedText(ManyOf::SplinePoints, 240, n); }},
+        {"long text", [](int n) { return zentatest::manyOfText(ManyOf::LongText, n); }},
+        {"texts of 980 groups of no use to the host",
+         [](int n) { return zentatest::repeatedText(ManyOf::TextOfManyGroups, 980, n); }},
+        {"lines of 150 groups of extended data",
+         [](int n) { return zentatest::repeatedText(ManyOf::LineOfXData, 150, n); }},
+        {"XRECORDs of 5 groups", [](int n) { return zentatest::keptObjectsText(n, 5); }},
+        {"XRECORDs of 100 groups", [](int n) { return zentatest::keptObjectsText(n, 100); }},
+        {"a hatch of many bulges",
+         [](int n) { return zentatest::manyOfText(ManyOf::BulgedHatch, n); }},
+        {"bare lines", [](int n) { return zentatest::manyOfText(ManyOf::BareLines, n); }},
+        {"texts on long names",
+         [](int n) { return zentatest::repeatedText(ManyOf::TextOnLongNames, 15, n); }},
+        {"block records", [](int n) { return zentatest::blockRecordsText(n); }},
+        {"lightweight polylines of 450 vertices",
+         [](int n) { return zentatest::repeatedText(ManyOf::LightweightVertices, 450, n); }},
+        {"multiline texts of 4000 bytes",
+         [](int n) { return zentatest::repeatedText(ManyOf::LongMText, 4000, n); }},
+    };
+    const std::string text = kinds[kind].text(count);
     const zhost::DxfMemoryNeed need = zhost::dxfMemoryNeed(text);
     long long open = 0, peak = 0;
     for (auto _ : state) {
@@ -355,14 +381,14 @@ void BM_OpenAgainstCount(benchmark::State& state)
         peak = std::max(peak, bench::statusBytes("VmHWM:") - before);
         benchmark::DoNotOptimize(saved);
     }
-    static const char* const kinds[] = {"XRECORDs of 990 groups", "hatches of 320 bulges",
-                                        "splines of 240 points", "long text",
-                                        "texts of 980 groups of no use to the host"};
-    state.SetLabel(kinds[kind]);
+    state.SetLabel(kinds[kind].label);
     state.counters["file_MB"] = static_cast<double>(text.size()) / (1 << 20);
     state.counters["open_MB"] = static_cast<double>(open) / (1 << 20);
     state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
     state.counters["count_MB"] = static_cast<double>(need.bytes) / (1 << 20);
+    // What opening took of the memory counted beyond the text (at most 1: the count holds).
+    state.counters["open_of_count"] =
+        static_cast<double>(open) / static_cast<double>(need.bytes - text.size());
 }
 BENCHMARK(BM_OpenAgainstCount)
     ->Args({0, 5000})
@@ -370,6 +396,15 @@ BENCHMARK(BM_OpenAgainstCount)
     ->Args({2, 20000})
     ->Args({3, 100 << 20})
     ->Args({4, 5000})
+    ->Args({5, 80000})
+    ->Args({6, 1000000})
+    ->Args({7, 50000})
+    ->Args({8, 1000000})
+    ->Args({9, 2000000})
+    ->Args({10, 1000000})
+    ->Args({11, 1000000})
+    ->Args({12, 10000})
+    ->Args({13, 50000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

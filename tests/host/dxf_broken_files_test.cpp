@@ -122,6 +122,14 @@ TEST_F(DxfFile, BrokenFilesAreRefusedWithAClearMessage)
          "not a DXF file"},
         {"binary", [](const std::string&) { return std::string("AutoCAD Binary DXF\r\n\x1a"); },
          "binary"},
+        // A DWG drawing renamed: its version first, then binary data.
+        {"DWG", [](const std::string&) { return std::string("AC1032\0\0\0\0\0\x0f\x01\n0\n", 15); },
+         "this is a DWG drawing, which the host cannot open: it opens DXF files; save the "
+         "drawing as DXF"},
+        {"an old DWG", [](const std::string&) { return std::string("AC1015\r\n\x80\x02"); },
+         "DWG drawing"},
+        {"a DWG of the first versions", [](const std::string&) { return std::string("AC2.10"); },
+         "DWG drawing"},
         {"bad group code",
          [&](const std::string& t) { return replaced(t, "100\r\nAcDbLine", "1x0\r\nAcDbLine"); },
          "not a DXF group code"},

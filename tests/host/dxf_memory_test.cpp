@@ -1,6 +1,10 @@
 // The memory a drawing needs, counted before reading: a file past the limit is refused before
 // its groups take memory, and what opening takes stays within the count.
 #include "dxf_file_fixture.h"
+
+#include <sys/mman.h>
+
+#include "dxf_foreign.h"
 #include "hostiledrawings.h"
 #include "memorybound.h"
 
@@ -134,15 +138,17 @@ TEST_F(DxfFile, AMillionBareLinesOpenWithinTheirMemoryBound)
     EXPECT_LT(grownMb, kBareLinesBoundMb);
 }
 
-// Groups kept as read count by how they are kept, as the reader keeps them: by section, by the
-// kind of their record, and for a kind the model holds, by whether it holds the group.
-TEST_F(DxfFile, KeptGroupsCountByHowTheyAreKept)
+// Every group counts by how the reader holds it: kept as read by section, by the kind of its
+// record and, for a kind the model holds, by whether it holds the group; extended data apart; the
+// strings the model holds, wide; the records that become symbols (layers, blocks, ...); the
+// vertices of lightweight polylines.
+TEST_F(DxfFile, EveryGroupCountsByHowTheReaderHoldsIt)
 {
     struct Case
     {
         const char* name;
         std::string text;
-        unsigned long long kept, packed, beside;
+        unsigned long long kept, packed, beside, xdata, wide, symbols, vertices;
     };
     const std::string entities = "0\nSECTION\n  2\nENTITIES\n";
     const std::string end = "0\nENDSEC\n0\nEOF\n";
@@ -152,22 +158,44 @@ TEST_F(DxfFile, KeptGroupsCountByHowTheyAreKept)
          "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n0\nENDSEC\n0\nSECTION\n2\nCLASSES\n"
          "0\nCLASS\n1\nX\n0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n0\nXRECORD\n5\nA\n330\n0\n"
              + end,
-         8, 0, 0},
-        // A line: handle, layer, points held; a thickness and a comment kept beside.
+         8, 0, 0, 0, 0, 0, 0},
+        // A line: handle, layer, points held; a thickness and a comment kept beside; its
+        // extended data held apart; its layer's name and application's wide.
         {"a line",
          entities + "0\nLINE\n5\nA\n8\n0\n10\n0\n20\n0\n39\n2\n999\nnote\n1001\nAPP\n" + end, 1, 0,
-         2},
+         2, 1, 4, 0, 0},
         // A reference's block name names no section.
         {"a reference and a line",
-         entities + "0\nINSERT\n2\nB\n10\n0\n20\n0\n0\nLINE\n39\n2\n" + end, 1, 0, 1},
-        // An arc is kept whole, every group packed with it.
-        {"an arc", entities + "0\nARC\n8\n0\n10\n0\n20\n0\n40\n1\n" + end, 1, 4, 0},
-        // A layer the model holds; a linetype it keeps as read.
+         entities + "0\nINSERT\n2\nB\n10\n0\n20\n0\n0\nLINE\n39\n2\n" + end, 1, 0, 1, 0, 1, 0, 0},
+        // An arc is kept whole, every group packed with it, its extended data held apart; a
+        // multiline text keeps its width as given beside what the model holds.
+        {"an arc and a multiline text",
+         entities + "0\nARC\n8\n0\n10\n0\n20\n0\n40\n1\n1001\nAPP\n1070\n1\n0\nMTEXT\n41\n0\n1\nx\n"
+             + end,
+         1, 4, 1, 2, 4, 0, 0},
+        // A layer the model holds (its extended data apart); a linetype it keeps as read, with
+        // its extended data.
         {"tables",
          "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nA\n62\n1\n290\n0\n72\n1\n"
-         "0\nLTYPE\n2\nDASHED\n3\n__\n0\nENDTAB\n"
+         "1001\nAPP\n0\nLTYPE\n2\nDASHED\n3\n__\n1001\nAPP\n0\nENDTAB\n"
              + end,
-         4, 0, 1},
+         5, 0, 1, 1, 4, 1, 0},
+        // The records around what the model holds keep every group but their handle, owner and
+        // markers (a SEQEND's layer as a rule that of what it closes); a block's extended data is
+        // its block's, an ENDBLK's and a SEQEND's kept with them; a vertex's packed with its
+        // polyline.
+        {"blocks and sequences",
+         "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n5\nA\n330\nB\n100\nAcDbEntity\n67\n1\n8\nL\n2\nX\n"
+         "70\n0\n10\n0\n1001\nAPP\n0\nENDBLK\n5\nC\n8\nL\n1001\nAPP\n0\nENDSEC\n"
+             + entities
+             + "0\nPOLYLINE\n66\n1\n0\nVERTEX\n10\n0\n1001\nAPP\n0\nSEQEND\n5\nD\n8\nL\n62\n1\n"
+               "1001\nAPP\n"
+             + end,
+         2, 3, 7, 1, 5, 1, 0},
+        // A lightweight polyline's vertices, each where its X stands.
+        {"a lightweight polyline",
+         entities + "0\nLWPOLYLINE\n90\n3\n10\n0\n20\n0\n10\n1\n20\n0\n42\n1\n10\n1\n20\n1\n" + end,
+         1, 0, 0, 0, 0, 0, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,53 +203,109 @@ TEST_F(DxfFile, KeptGroupsCountByHowTheyAreKept)
         EXPECT_EQ(need.keptGroups, c.kept);
         EXPECT_EQ(need.packedGroups, c.packed);
         EXPECT_EQ(need.groupsBeside, c.beside);
+        EXPECT_EQ(need.xdataGroups, c.xdata);
+        EXPECT_EQ(need.wideChars, c.wide);
+        EXPECT_EQ(need.symbols, c.symbols);
+        EXPECT_EQ(need.vertices, c.vertices);
     }
 }
 
-// The count before reading holds what opening takes for every kind kept as read, however the
-// file cuts it: objects of a few to just under a thousand groups, many hatches and splines just
-// under the mark of many groups, texts whose groups the host does not hold. Each opens in a
-// child whose growth may not pass the count beyond the text it starts with; under the
-// sanitizers, whose guard zones and quarantine of freed memory take two to four times more, the
-// heap the reader asked for at its peak is held to the count.
-TEST_F(DxfFile, OpeningKeptRecordsOfEveryKindStaysWithinTheCount)
+// The count before reading holds what opening takes for every kind, and holds it tightly. Each
+// kind below opens in a child; what it takes (under the sanitizers the heap the reader asked for
+// at its peak, each request in the chunk a release build's allocator gives it, as the guard zones
+// and quarantine of freed memory take two to four times more; else the growth of the resident
+// memory beyond the text it starts with) may not pass the count, nor fall below a share of it.
+// For each price of the count one kind is held closely (a group and a kept group by objects of
+// 990 groups, a packed group by hatches, a group of a record of many by a hatch of 200,000
+// bulges, a group kept beside by texts of 980 groups, extended data and wide strings by lines of
+// it, a record by texts on long names, a symbol by block records, a vertex by polylines, a string
+// byte by multiline texts): that price lowered to 60% fails here, and so does one raised far past
+// what its kind takes. The drawing's room for outlines counts for the kinds that draw curves only.
+namespace {
+
+struct CountedKind
 {
-    using zentatest::ManyOf;
-    struct Case
-    {
-        const char* name;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"objects of 5 groups", zentatest::keptObjectsText(200000, 5)},
-        {"objects of 100 groups", zentatest::keptObjectsText(10000, 100)},
-        {"objects of 990 groups", zentatest::keptObjectsText(1000, 990)},
-        {"hatches of 320 bulges", zentatest::repeatedText(ManyOf::BulgedHatch, 320, 1000)},
-        {"splines of 240 points", zentatest::repeatedText(ManyOf::SplinePoints, 240, 1000)},
-        {"texts of 980 groups", zentatest::repeatedText(ManyOf::TextOfManyGroups, 980, 1000)},
-    };
+    const char* name;
+    std::function<std::string()> text;
+    bool outlines; // takes the room for outlines
+    double least;  // the share of the count the kind takes at least
+};
+
+const CountedKind kCountedKinds[] = {
+    {"ObjectsOf5Groups", [] { return zentatest::keptObjectsText(150000, 5); }, false, 0.6},
+    {"ObjectsOf100Groups", [] { return zentatest::keptObjectsText(6000, 100); }, false, 0.75},
+    {"ObjectsOf990Groups", [] { return zentatest::keptObjectsText(600, 990); }, false, 0.8},
+    {"HatchesOf320Bulges",
+     [] { return zentatest::repeatedText(zentatest::ManyOf::BulgedHatch, 320, 1000); }, true, 0.75},
+    {"AHatchOf200000Bulges",
+     [] { return zentatest::manyOfText(zentatest::ManyOf::BulgedHatch, 200000); }, true, 0.75},
+    {"SplinesOf240Points",
+     [] { return zentatest::repeatedText(zentatest::ManyOf::SplinePoints, 240, 1000); }, true, 0.7},
+    {"TextsOf980Groups",
+     [] { return zentatest::repeatedText(zentatest::ManyOf::TextOfManyGroups, 980, 600); }, false,
+     0.75},
+    {"LinesOf150GroupsOfExtendedData",
+     [] { return zentatest::repeatedText(zentatest::ManyOf::LineOfXData, 150, 4000); }, false,
+     0.75},
+    {"TextsOnLongNames",
+     [] { return zentatest::repeatedText(zentatest::ManyOf::TextOnLongNames, 15, 150000); }, false,
+     0.7},
+    {"BlockRecords", [] { return zentatest::blockRecordsText(100000); }, false, 0.75},
+    {"PolylinesOf450Vertices",
+     [] { return zentatest::repeatedText(zentatest::ManyOf::LightweightVertices, 450, 1000); },
+     false, 0.7},
+    {"MultilineTextsOf4000Bytes",
+     [] { return zentatest::repeatedText(zentatest::ManyOf::LongMText, 4000, 3000); }, false, 0.7},
+    {"BareLines", [] { return zentatest::manyOfText(zentatest::ManyOf::BareLines, 200000); }, false,
+     0.5},
+};
+
+class CountedKindTest : public DxfFile, public ::testing::WithParamInterface<CountedKind>
+{
+};
+
+} // namespace
+
+TEST_P(CountedKindTest, OpeningTakesWhatTheCountSays)
+{
+    const CountedKind& kind = GetParam();
+    const std::string text = kind.text();
+    const zhost::DxfMemoryNeed need = zhost::dxfMemoryNeed(text);
+    const long long count =
+        static_cast<long long>(need.bytes - text.size())
+        - (kind.outlines ? 0 : static_cast<long long>(zhost::detail::OutlineRoom::kBytes));
     const bool sanitizers = zentatest::heapPeakDuring([] {}) >= 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const zhost::DxfMemoryNeed need = zhost::dxfMemoryNeed(c.text);
-        const long long count = static_cast<long long>(need.bytes - c.text.size());
-        std::fflush(stdout); // what is printed goes out once, not again from the child
-        const zentatest::MemoryBoundRun run = zentatest::runWithinMemory(
-            [&] {
-                bool opened = false;
-                const long long heap = zentatest::heapPeakDuring([&] {
-                    std::string error;
-                    std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(c.text, &error));
-                    opened = db != nullptr;
-                });
-                std::printf("%s: heap %lld MB of %lld MB counted\n", c.name, heap >> 20,
-                            count >> 20);
-                std::fflush(stdout); // the child ends without flushing
-                return !opened ? 2 : heap > count ? 3 : 0;
-            },
-            sanitizers ? 4 * count : count);
-        std::printf("%s: %lld MB of %lld MB counted\n", c.name, run.peakGrowth >> 20, count >> 20);
-        EXPECT_TRUE(run.withinBound) << (run.peakGrowth >> 20) << " MB of " << (count >> 20);
-        EXPECT_EQ(run.exitCode, 0) << "2: not opened, 3: the heap passed the count";
-    }
+    std::fflush(stdout); // what is printed goes out once, not again from the child
+    auto* heap = static_cast<long long*>(::mmap(nullptr, sizeof(long long), PROT_READ | PROT_WRITE,
+                                                MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(heap, MAP_FAILED);
+    *heap = -1;
+    const zentatest::MemoryBoundRun run = zentatest::runWithinMemory(
+        [&] {
+            bool opened = false;
+            *heap = zentatest::heapPeakDuring([&] {
+                std::string error;
+                std::unique_ptr<AcDbDatabase> db(zhost::loadDxfText(text, &error));
+                opened = db != nullptr;
+            });
+            return opened ? 0 : 2;
+        },
+        // Under the sanitizers the resident memory only guards against a run away: their guard
+        // zones and quarantine of freed memory (256 MB) take far more than the heap.
+        sanitizers ? 4 * count + (512LL << 20) : count + (count >> 3));
+    const long long taken = sanitizers ? *heap : run.peakGrowth;
+    ::munmap(heap, sizeof(long long));
+    std::printf("%s: %lld MB taken of %lld MB counted (%.2f)\n", kind.name, taken >> 20,
+                count >> 20, static_cast<double>(taken) / static_cast<double>(count));
+    EXPECT_TRUE(run.withinBound) << (run.peakGrowth >> 20) << " MB of " << (count >> 20);
+    EXPECT_EQ(run.exitCode, 0) << "2: not opened";
+    EXPECT_LE(taken, count);
+    // The resident memory may find pages the process held before: a looser share.
+    EXPECT_GE(static_cast<double>(taken),
+              kind.least * (sanitizers ? 1.0 : 0.8) * static_cast<double>(count));
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CountedKindTest, ::testing::ValuesIn(kCountedKinds),
+                         [](const ::testing::TestParamInfo<CountedKind>& kind) {
+                             return std::string(kind.param.name);
+                         });

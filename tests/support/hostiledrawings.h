@@ -101,8 +101,11 @@ enum class ManyOf {
     LongAttributes,
     NestedReferences,
     BlockArrays,
-    SplinePoints,     // a spline of count control points
-    TextOfManyGroups, // a text of count groups the host does not hold (kept with it)
+    SplinePoints,        // a spline of count control points
+    TextOfManyGroups,    // a text of count groups the host does not hold (kept with it)
+    LineOfXData,         // a line of count groups of extended data (strings of 15 bytes)
+    LightweightVertices, // a lightweight polyline of count vertices
+    TextOnLongNames,     // a text of count bytes (at most 15) on a layer and style of 15
 };
 
 // count objects kept as read (XRECORDs of groupsEach groups, a short string and a handle in
@@ -119,6 +122,17 @@ inline std::string keptObjectsText(int count, int groupsEach)
             text += k % 2 ? "1\nvalue of a record\n" : "340\nC\n";
     }
     return text + "0\nENDSEC\n0\nEOF\n";
+}
+
+// count block records (a table of symbols the drawing makes) in a drawing of no entities.
+inline std::string blockRecordsText(int count)
+{
+    std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1021\n0\nENDSEC\n0\nSECTION\n2\n"
+                       "TABLES\n0\nTABLE\n2\nBLOCK_RECORD\n";
+    for (int i = 0; i < count; ++i)
+        text += "0\nBLOCK_RECORD\n5\n" + std::to_string(1000 + i) + "\n2\nN" + std::to_string(i)
+                + "\n70\n0\n";
+    return text + "0\nENDTAB\n0\nENDSEC\n0\nEOF\n";
 }
 
 inline std::string manyOfText(ManyOf kind, int count)
@@ -197,6 +211,21 @@ inline std::string manyOfText(ManyOf kind, int count)
         text += "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\nA\n";
         for (int i = 5; i < count; ++i)
             text += "3\nvalue of a group\n";
+        break;
+    case ManyOf::LineOfXData:
+        text += "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n1001\nZENTA\n";
+        for (int i = 1; i < count; ++i)
+            text += "1000\nfifteen letters\n";
+        break;
+    case ManyOf::LightweightVertices:
+        text += "0\nLWPOLYLINE\n8\n0\n90\n" + std::to_string(count) + "\n";
+        for (int i = 0; i < count; ++i)
+            text += "10\n" + std::to_string(i) + "\n20\n" + std::to_string(i % 3) + "\n";
+        break;
+    case ManyOf::TextOnLongNames:
+        text += "0\nTEXT\n8\nABCDEFGHIJKLMNO\n10\n1\n20\n2\n40\n3\n1\n"
+                + std::string(static_cast<size_t>(std::min(count, 15)), 'a')
+                + "\n7\nSTANDARDSTYLEXY\n";
         break;
     case ManyOf::BlockArrays:
         text = withBlocks(nestedBlocksText(3));

@@ -47,27 +47,38 @@ inline long long heldHeapBytes()
 #endif
 }
 
+// What the system allocator (glibc's) takes for a request of size bytes: a chunk of the size and
+// 8 bytes more rounded up to 16, at least 32; a large one (mapped apart) in whole pages.
+inline long long allocatorChunk(size_t size)
+{
+    const long long bytes = static_cast<long long>(size);
+    if (bytes >= 128 * 1024)
+        return (bytes + 16 + 4095) / 4096 * 4096;
+    return std::max(32LL, (bytes + 8 + 15) / 16 * 16);
+}
+
 // The most heap the program asked for at once while work ran, beyond what it held when work
-// started, as the sanitizers' allocator counts it (their guard zones and the quarantine of
-// freed memory, which the resident size holds, do not count); -1 without the sanitizers. For a
-// child of runWithinMemory: the hooks stay for the process.
+// started, each request counted in the chunk the system allocator of a release build gives it
+// (allocatorChunk), as the sanitizers' allocator sees the requests (their guard zones and the
+// quarantine of freed memory, which the resident size holds, do not count); -1 without the
+// sanitizers. For a child of runWithinMemory: the hooks stay for the process.
 inline long long heapPeakDuring(const std::function<void()>& work)
 {
 #ifdef ZENTATEST_HEAP_OF_ASAN
     static std::atomic<long long> held{0}, peak{0};
-    static const bool hooked =
-        __sanitizer_install_malloc_and_free_hooks(
-            [](const volatile void*, size_t size) {
-                const long long now = held += static_cast<long long>(size);
-                long long top = peak.load();
-                while (now > top && !peak.compare_exchange_weak(top, now)) {
-                }
-            },
-            [](const volatile void* p) {
-                if (p)
-                    held -= static_cast<long long>(__sanitizer_get_allocated_size(p));
-            })
-        != 0;
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(
+                                   [](const volatile void*, size_t size) {
+                                       const long long now = held += allocatorChunk(size);
+                                       long long top = peak.load();
+                                       while (now > top && !peak.compare_exchange_weak(top, now)) {
+                                       }
+                                   },
+                                   [](const volatile void* p) {
+                                       if (p)
+                                           held -=
+                                               allocatorChunk(__sanitizer_get_allocated_size(p));
+                                   })
+                               != 0;
     (void)hooked;
     const long long start = held.load();
     peak = start;

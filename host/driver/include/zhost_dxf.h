@@ -42,35 +42,48 @@ bool saveDxf(AcDbDatabase* db, const std::string& path, std::string* error,
 // the host saves must open again (100,000 devices save as about 171 MB).
 constexpr long long kMaxDxfFileSize = 512LL * 1024 * 1024;
 
-// Most memory reading a drawing may take, and what it takes per group and per record (object)
-// of the file and per byte of a long string value (held in the file's text, as wide text and
-// as written again), counted before reading with the text itself: a file under the size limit
-// can hold 70 million small records. A bare line takes about 350 bytes, an arc kept as read
-// about 770 with its eight groups (each group 16 bytes as read and a few as kept).
+// Most memory reading a drawing may take, and what it takes of each part of the file, counted
+// before reading with the text itself: per group as read (16 bytes) and per record (object), per
+// byte of a long string value past those a group holds in itself (held as UTF-8, or wide as 4
+// bytes a character, as a text the model holds or extended data): a file under the size limit
+// can hold 70 million small records. A bare line takes about 370 bytes, an arc kept as read
+// about 730 with its eight groups.
 constexpr long long kMaxDxfMemory = 4LL * 1024 * 1024 * 1024;
 constexpr unsigned long long kDxfBytesPerGroup = 32;
 constexpr unsigned long long kDxfBytesPerRecord = 600;
-constexpr unsigned long long kDxfBytesPerStringByte = 10;
+constexpr unsigned long long kDxfBytesPerStringByte = 5;
 // The groups of a record of more than kDxfManyGroups (a hatch's boundary, a spline) take more
 // each while the entity is made: the group as read and as kept, and the points of its outline
-// (a hatch of a million bulges holds 140 bytes a group at its peak).
+// (a hatch of a million bulges holds about 140 bytes a group at its peak).
 constexpr unsigned long long kDxfManyGroups = 1000;
-constexpr unsigned long long kDxfBytesPerGroupOfMany = 160;
+constexpr unsigned long long kDxfBytesPerGroupOfMany = 140;
 // What a group kept as read takes besides: one of an object, a class, the header or a record of
 // a table the model does not hold (a group each, as read); one of an entity kept whole (packed
 // with its entity); one an entity or record the model holds keeps beside what the model holds
-// (with the name of its subclass). An XRECORD's group takes about 87 bytes in all, a spline's 47,
-// a text's group of no use to the host 134.
-constexpr unsigned long long kDxfBytesPerKeptGroup = 64;
+// (with the name of its subclass). An XRECORD's group takes about 96 bytes in all, a text's group
+// of no use to the host 144.
+constexpr unsigned long long kDxfBytesPerKeptGroup = 72;
 constexpr unsigned long long kDxfBytesPerPackedGroup = 24;
-constexpr unsigned long long kDxfBytesPerGroupBeside = 112;
+constexpr unsigned long long kDxfBytesPerGroupBeside = 128;
+// What a group of extended data of an object of the drawing takes besides: a result buffer, held
+// apart from the groups as read (its string, if any, wide: 4 bytes a character).
+constexpr unsigned long long kDxfBytesPerXDataGroup = 80;
+constexpr unsigned long long kDxfBytesPerWideChar = 4;
+// What a record that becomes a symbol of the drawing (a layer, text style, application or block)
+// takes besides: its table record with its name and the indices that find it (1,000 to 1,300
+// bytes in all).
+constexpr unsigned long long kDxfBytesPerSymbol = 600;
+// What a vertex of a lightweight polyline takes besides its groups: its place in the polyline
+// and while it is read (about 95 bytes in all).
+constexpr unsigned long long kDxfBytesPerVertex = 48;
 
 // What opening DXF text would take, counted before any of it is read from what the reader holds:
 // the text, every group, every record (a group whose code is 0 as the reader reads codes:
 // "0", "00", " 0", "\t0", "0\t", ...), the groups of records of many groups again, each string
 // value by its bytes past those a group holds in itself (15), the groups kept as read by how they
-// are kept (by section, record type and code), and the drawing's one room for outlines. loadDxf
-// refuses a file whose bytes pass kMaxDxfMemory.
+// are kept (by section, record type and code), extended data, strings held wide, symbols and
+// vertices, and the drawing's one room for outlines. loadDxf refuses a file whose bytes pass
+// kMaxDxfMemory.
 struct DxfMemoryNeed
 {
     unsigned long long groups = 0;
@@ -79,6 +92,10 @@ struct DxfMemoryNeed
     unsigned long long keptGroups = 0;   // of objects, classes, the header, tables not modelled
     unsigned long long packedGroups = 0; // of entities kept whole
     unsigned long long groupsBeside = 0; // kept beside what the model holds of a record
+    unsigned long long xdataGroups = 0;  // of extended data held apart as result buffers
+    unsigned long long wideChars = 0;    // of strings held wide, up to those a group holds
+    unsigned long long symbols = 0;      // records that become layers, text styles, ... blocks
+    unsigned long long vertices = 0;     // of lightweight polylines
     unsigned long long stringBytes = 0;
     unsigned long long bytes = 0;
 };
@@ -121,6 +138,13 @@ enum class DxfCodepage {
 std::string dxfEncodeString(const std::wstring& text);
 // The same of text in UTF-8, appended to out.
 void dxfAppendEncoded(std::string& out, std::string_view utf8);
+// One string value as it stands in a file, in UTF-8: a UTF-8 file's as it is, an older code
+// page's decoded with its "\\U+XXXX" escapes, carets and control characters as they stand (an
+// escaped one in caret notation). Written back, it is read as the value was.
+std::string dxfSpelledUtf8(std::string_view value, DxfCodepage codepage);
+// True when a value is spelled otherwise than dxfEncodeString spells what it reads as: a caret
+// standing alone (not before a blank or a character "@".."_") or a control character as it is.
+bool dxfSpelledOtherwise(std::string_view value);
 // One string value as read: decoded from the code page, caret notation undone and, for the
 // older code pages, "\U+XXXX" escapes (surrogate pairs joined) turned into characters. Bad
 // bytes become U+FFFD.

@@ -75,6 +75,26 @@ long escapeAt(const Text& s, size_t i)
     return v;
 }
 
+// The character of the "\\U+XXXX" escape at s[i] (a surrogate pair's two joined, a lone
+// surrogate U+FFFD), i moved past it; -1, i unmoved, where none stands.
+template <class Text>
+long escapedChar(const Text& s, size_t& i)
+{
+    long unit = escapeAt(s, i);
+    if (unit < 0)
+        return -1;
+    i += 7;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        const long low = escapeAt(s, i);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+            i += 7;
+            return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        }
+        return 0xFFFD;
+    }
+    return unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit;
+}
+
 // How far a long value is read between two reports of what is read.
 constexpr size_t kReadStep = size_t{1} << 20;
 
@@ -126,21 +146,8 @@ void decodeCodepage(const JoinedBytes& s, zhost::DxfCodepage codepage, Put&& put
             }
         }
         if (c == '\\') {
-            long unit = escapeAt(s, i);
+            const long unit = escapedChar(s, i);
             if (unit >= 0) {
-                i += 7;
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    const long low = escapeAt(s, i);
-                    if (low >= 0xDC00 && low <= 0xDFFF) {
-                        put(static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10)
-                                                  + (low - 0xDC00)));
-                        i += 7;
-                        continue;
-                    }
-                    unit = 0xFFFD;
-                } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                    unit = 0xFFFD;
-                }
                 put(static_cast<char32_t>(unit));
                 continue;
             }
@@ -182,6 +189,43 @@ void zhost::dxfAppendEncoded(std::string& out, std::string_view utf8)
     }
 }
 
+std::string zhost::dxfSpelledUtf8(std::string_view value, DxfCodepage codepage)
+{
+    if (codepage == DxfCodepage::kUtf8)
+        return std::string(value);
+    std::string out;
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size();) {
+        const long escaped = value[i] == '\\' ? escapedChar(value, i) : -1;
+        if (escaped < 0) {
+            appendUtf8(out, static_cast<char32_t>(
+                                codepageChar(static_cast<unsigned char>(value[i++]), codepage)));
+        } else if (escaped < 0x20 || escaped == '^') {
+            // An escaped caret or control character would read as caret notation: spelled so.
+            dxfAppendEncoded(out, std::string(1, static_cast<char>(escaped)));
+        } else {
+            appendUtf8(out, static_cast<char32_t>(escaped));
+        }
+    }
+    return out;
+}
+
+bool zhost::dxfSpelledOtherwise(std::string_view value)
+{
+    for (size_t i = 0; i < value.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(value[i]);
+        if (c < 0x20)
+            return true;
+        if (c != '^')
+            continue;
+        const unsigned char n = i + 1 < value.size() ? static_cast<unsigned char>(value[i + 1]) : 0;
+        if (n != ' ' && (n < 0x40 || n > 0x5F))
+            return true;
+        ++i;
+    }
+    return false;
+}
+
 std::wstring zhost::dxfDecodeString(std::string_view value, DxfCodepage codepage)
 {
     const bool escapes = codepage != DxfCodepage::kUtf8;
@@ -205,21 +249,8 @@ std::wstring zhost::dxfDecodeString(std::string_view value, DxfCodepage codepage
             }
         }
         if (escapes && c == L'\\') {
-            long unit = escapeAt(s, i);
+            const long unit = escapedChar(s, i);
             if (unit >= 0) {
-                i += 7;
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    long low = escapeAt(s, i);
-                    if (low >= 0xDC00 && low <= 0xDFFF) {
-                        s[w++] =
-                            static_cast<ACHAR>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                        i += 7;
-                        continue;
-                    }
-                    unit = 0xFFFD;
-                } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                    unit = 0xFFFD;
-                }
                 s[w++] = static_cast<ACHAR>(unit);
                 continue;
             }

@@ -47,10 +47,21 @@ void Builder::run()
     }
     fill(impl.modelSpace, m_parsed.entities, 0);
     fill(impl.paperSpace, m_parsed.entities, 1);
+    // What each block holds as read, beside its flags as read: the flags go back while it holds
+    // the same.
+    for (const Block& b : m_parsed.blocks) {
+        const auto it = m_blocks.find(ZDb::fold(textOr(b.begin.body(), 2, L"")));
+        if (const auto* rec = it == m_blocks.end()
+                                  ? nullptr
+                                  : AcDbBlockTableRecord::cast(ZDb::lookup(it->second)))
+            m_kept.blockGroups[it->second].push_back(
+                {"=", {70, std::to_string(zhost::detail::dxfBlockFlags(rec)), false, {}}});
+    }
     resolveForeignHandles();
     resolveXDataLinks();
     foreignTableRecords();
     resolveKeptLinks();
+    nameLostLinks();
     for (AcDbObjectId id : m_lockedLayers) {
         Opened<AcDbLayerTableRecord> layer;
         if (acdbOpenObject(layer.p, id, AcDb::kForWrite) == Acad::eOk)

@@ -23,10 +23,13 @@
 
 #include "db_internal.h"
 #include "dxf_foreign.h"
+#include "dxf_shared.h"
 #include "zhost_dxf.h"
 #include "zhost_foreign.h"
 
 namespace zhost::dxfread {
+
+using zhost::detail::handleKey;
 
 constexpr double kDegToRad = M_PI / 180.0;
 
@@ -127,7 +130,7 @@ struct Block
 {
     Entity begin; // the BLOCK record
     std::vector<Entity> entities;
-    std::string endHandle; // of its ENDBLK
+    Entity end; // the ENDBLK record
 };
 
 struct Parsed
@@ -139,8 +142,8 @@ struct Parsed
     std::vector<Block> blocks;
     std::vector<Entity> entities;
     std::deque<Entity> parts; // of the entities, each entity's in a run
-    // The handle of the SEQEND closing an entity's parts, by the entity's line.
-    std::unordered_map<int, std::string> seqEndHandles;
+    // The SEQEND closing an entity's parts, by the entity's line.
+    std::unordered_map<int, Entity> seqEnds;
     std::vector<Record> classes;
     std::vector<Record> objects;
     // THUMBNAILIMAGE, ACDSDATA, ...: bare groups, kept as read.
@@ -337,6 +340,18 @@ private:
         const Tag* t = find(tags, code);
         return t ? text(*t) : fallback;
     }
+    // A true colour (420) with the index the file gave beside it (256: none).
+    AcCmColor trueColour(const Tag& rgb, long index) const
+    {
+        const long value = integer(rgb);
+        AcCmColor c;
+        c.setRGB(static_cast<Adesk::UInt8>((value >> 16) & 0xFF),
+                 static_cast<Adesk::UInt8>((value >> 8) & 0xFF),
+                 static_cast<Adesk::UInt8>(value & 0xFF));
+        ZDb::setIndexBesideRgb(
+            c, static_cast<Adesk::UInt16>(index >= 0 && index <= 256 ? index : 256));
+        return c;
+    }
     AcGePoint3d pointOr(TagRange tags, int code, const AcGePoint3d& fallback) const
     {
         if (!find(tags, code))
@@ -389,9 +404,23 @@ private:
     // properties AcDbEntity holds are taken out.
     std::vector<zhost::ForeignGroup> foreignGroups(TagRange tags, bool withoutHead,
                                                    bool dimStyle = false) const;
-    // Remembers which object a handle of the file names; a handle an earlier object holds too
-    // is named (one of the two is saved with a new one).
+    // Remembers which object a handle of the file names; a handle an earlier object holds too,
+    // or one that cannot be a handle, is named (the object is saved with a new one).
     void noteHandle(const Entity& e, AcDbObjectId id);
+    // Names a record's own handle that cannot be one ("0", no hexadecimal number of 64 bits):
+    // the record is saved with a new handle (links spelled as it was follow it).
+    void checkOwnHandle(const std::string& what, std::string_view handle);
+    // The object of the drawing a link names: by its handle's number, or by its text where the
+    // file gave the object a handle that cannot be one; null when none, and (recordFor) when a
+    // record kept as read holds the handle too, which keeps it. A link that names entities only
+    // (a draw order's, a group's member) takes the entity (entityFor).
+    AcDbObjectId recordFor(std::string_view link) const;
+    AcDbObjectId entityFor(std::string_view link) const;
+    // True when a link names a record the file holds, or none ("0"): it loses nothing.
+    bool holds(std::string_view link) const;
+    // Names each link to nothing the file holds that goes out as no link: of the groups kept
+    // with records the model holds, of the table heads, the header and sections of bare groups.
+    void nameLostLinks();
     void resolveForeignHandles();
     // Links of what is kept as read (objects, sections, table heads, kept groups) to objects of
     // the drawing; objects whose owner the file does not hold are left out.
@@ -404,8 +433,16 @@ private:
 
     // ---- what the model does not hold ----
     // Keeps with id the groups of e the model does not hold (of a kind kept whole: only its
-    // links to reactors and dictionaries).
-    void keepGroups(AcDbObjectId id, const Entity& e, bool wholeKept);
+    // links to reactors and dictionaries). A block's BLOCK and ENDBLK and the SEQEND closing
+    // the parts of `closes` keep every group but their handle and owner (a SEQEND's layer only
+    // where it is not that of what it closes).
+    void keepGroups(AcDbObjectId id, const Entity& e, bool wholeKept,
+                    const Entity* closes = nullptr);
+    // The strings of a text (its value, a tag and prompt; a multiline text's pieces, all of
+    // them) that a file spelled otherwise than the writer spells them (a caret standing alone),
+    // as read: they go back so while the text reads the same. Taken before the text is read, as
+    // reading gives back the file's pages inside a long one.
+    std::vector<zhost::KeptGroup> spelledAsRead(const Entity& e) const;
     // The header, classes, objects and other sections, kept for the next file.
     void keepFileParts();
     // True for an entity the model cannot place: a text, polyline or reference seen from below
@@ -432,11 +469,20 @@ private:
     std::vector<std::pair<AcDbObjectId, const Entity*>> m_foreign;
     std::vector<std::pair<AcDbObjectId, const Entity*>> m_xdataLinks; // 1005 groups to resolve
     std::vector<AcDbObjectId> m_lockedLayers;
+    // The texts spelled otherwise of the text being made, until its groups are kept.
+    std::vector<zhost::KeptGroup> m_spelled;
     zhost::KeptDrawing& m_kept;
     // Handles of the objects and table records kept as read.
     std::unordered_set<unsigned long long> m_objectHandles;
     // Of them, the objects' (an entity sharing one is named).
     std::unordered_set<unsigned long long> m_objectsSectionHandles;
+    // Objects of the drawing and records kept as read whose handles cannot be handles, by the
+    // text of the handle (handleKey): links spelled so name them.
+    std::unordered_map<std::string, AcDbObjectId> m_byOddHandle;
+    std::unordered_set<std::string> m_oddRecordHandles;
+    // The links kept with records the model holds, with their records, checked once every
+    // handle of the file is known.
+    std::vector<std::pair<const Entity*, const Tag*>> m_linkChecks;
     // What the drawing's outlines may still hold: the points curves add and the placements of
     // shown blocks (each shares its definition's outline, but a block array could otherwise ask
     // for millions).

@@ -10,12 +10,9 @@ void Builder::common(AcDbEntity* ent, const Entity& e)
 {
     const TagRange& b = e.body();
     if (const Tag* tc = find(b, 420)) {
-        long rgb = integer(*tc);
-        AcCmColor c;
-        c.setRGB(static_cast<Adesk::UInt8>((rgb >> 16) & 0xFF),
-                 static_cast<Adesk::UInt8>((rgb >> 8) & 0xFF),
-                 static_cast<Adesk::UInt8>(rgb & 0xFF));
-        ent->setColor(c);
+        // Programs that read no true colours see the index beside it, as before.
+        const Tag* ci = find(b, 62);
+        ent->setColor(trueColour(*tc, ci ? std::labs(integer(*ci)) : 256));
     } else if (const Tag* ci = find(b, 62)) {
         long index = std::labs(integer(*ci));
         if (index <= 256)
@@ -66,6 +63,7 @@ std::string Builder::utf8Text(const std::vector<const Tag*>& tags) const
 void Builder::textFields(AcDbText* t, const Entity& e, bool attribute)
 {
     const TagRange& b = e.body();
+    m_spelled = spelledAsRead(e);
     AcGePoint3d position = pointOr(b, 10, AcGePoint3d::kOrigin);
     t->setPosition(position);
     const Tag* value = find(b, 1);
@@ -172,6 +170,7 @@ std::unique_ptr<AcDbEntity> Builder::make(const Entity& e)
         ent = std::move(d);
     } else if (e.type == "MTEXT") {
         auto mt = std::make_unique<AcDbMText>();
+        m_spelled = spelledAsRead(e);
         mt->setLocation(pointOr(b, 10, AcGePoint3d::kOrigin));
         // The pieces (3) joined, then the last (1), as UTF-8 (a long text is held so until it is
         // asked for).
@@ -261,11 +260,14 @@ void Builder::fill(AcDbObjectId spaceId, const std::vector<Entity>& entities, in
         keepGroups(added->objectId(), *e, foreign != nullptr);
         if (foreign && hasLinks(foreign))
             m_foreign.emplace_back(added->objectId(), e); // its links are resolved at the end
-        if (!m_parsed.seqEndHandles.empty()) {
-            const auto seqEnd = m_parsed.seqEndHandles.find(e->line);
+        if (const auto seqEnd = m_parsed.seqEnds.find(e->line); seqEnd != m_parsed.seqEnds.end()) {
             unsigned long long h = 0;
-            if (seqEnd != m_parsed.seqEndHandles.end() && parseHandle(seqEnd->second, h) && h != 0)
+            const std::string own = ownHandle(seqEnd->second.body());
+            if (parseHandle(own, h) && h != 0)
                 m_kept.seqEnds.emplace(added->objectId(), h);
+            else
+                checkOwnHandle(describe(seqEnd->second), own);
+            keepGroups(added->objectId(), seqEnd->second, false, e);
         }
         auto* ref = AcDbBlockReference::cast(added.p);
         if (!ref)

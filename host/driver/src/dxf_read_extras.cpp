@@ -56,11 +56,18 @@ const std::set<int>& heldCodes(std::string_view type)
     return it == held.end() ? none : it->second;
 }
 
-void Builder::keepGroups(AcDbObjectId id, const Entity& e, bool wholeKept)
+void Builder::keepGroups(AcDbObjectId id, const Entity& e, bool wholeKept, const Entity* closes)
 {
     std::vector<zhost::KeptGroup> out;
+    const auto keep = [&](const std::string& subclass, const Tag& t) {
+        out.push_back({subclass, foreignGroup(t)});
+        if (out.back().group.isHandle)
+            m_linkChecks.emplace_back(&e, &t); // once every handle of the file is known
+    };
     for (const Tag& t : e.links())
-        out.push_back({std::string(), foreignGroup(t)});
+        keep(std::string(), t);
+    // The records around what the model holds: the model holds none of their common groups.
+    const bool around = e.type == "BLOCK" || e.type == "ENDBLK" || e.type == "SEQEND";
     if (!wholeKept) {
         const std::set<int>& held = heldCodes(e.type.str());
         // The model holds a text's alignment point only when the text is aligned by it.
@@ -78,7 +85,13 @@ void Builder::keepGroups(AcDbObjectId id, const Entity& e, bool wholeKept)
         const long horizontal = text ? intOr(e.body(), 72, 0) : 0;
         const bool measured = aligned && horizontal != 3 && horizontal != 5;
         unsigned asRead = 0;
+        bool widthGiven = false;
         for (const Tag& t : e.body()) {
+            // A multiline text's width as given, if only as 0 (no width is no group).
+            if (t.code == 41 && e.type == "MTEXT" && !widthGiven) {
+                widthGiven = true;
+                out.push_back({"=", foreignGroup(t)});
+            }
             if (measured && (t.code % 10 == 0 || t.code % 10 == 1) && t.code >= 10
                 && t.code <= 31) {
                 const unsigned bit = 1u << ((t.code / 10 - 1) * 2 + t.code % 10);
@@ -93,25 +106,61 @@ void Builder::keepGroups(AcDbObjectId id, const Entity& e, bool wholeKept)
             }
             if (head) {
                 static const int common[] = {5, 105, 330, 8, 6, 62, 420, 370, 60, 67};
-                const int* at = std::find(std::begin(common), std::end(common), t.code);
+                const int* const last = around ? common + 3 : std::end(common);
+                const int* at = std::find(std::begin(common), last, t.code);
                 const unsigned bit = 1u << (at - std::begin(common));
-                if (at != std::end(common) && !(taken & bit)) {
+                if (at != last && !(taken & bit)) {
                     taken |= bit;
+                    continue;
+                }
+                // A SEQEND on the layer of what it closes follows it.
+                constexpr unsigned kLayerBit = 1u << 3;
+                const Tag* layer = closes ? find(closes->body(), 8) : nullptr;
+                if (closes && t.code == 8 && !(taken & kLayerBit)
+                    && trim(t.value()) == (layer ? trim(layer->value()) : "0")) {
+                    taken |= kLayerBit;
                     continue;
                 }
             }
             const bool alignment = t.code == 11 || t.code == 21 || t.code == 31;
             if ((held.count(t.code) && !(text && !aligned && alignment)) || t.code == 5)
                 continue; // a second handle would name another record
-            out.push_back({subclass, foreignGroup(t)});
+            keep(subclass, t);
         }
+        // Texts spelled otherwise than the writer spells them, noted before they were read.
+        std::move(m_spelled.begin(), m_spelled.end(), std::back_inserter(out));
+        // Extended data is an object's: these records are none.
+        if (around && e.type != "BLOCK")
+            for (const Tag& t : e.xdata())
+                keep(subclass, t);
     }
+    m_spelled.clear();
     if (out.empty())
         return;
-    std::vector<zhost::KeptGroup>& into =
-        (e.type == "BLOCK" ? m_kept.blockGroups : m_kept.groups)[id];
+    std::vector<zhost::KeptGroup>& into = (e.type == "BLOCK"    ? m_kept.blockGroups
+                                           : e.type == "ENDBLK" ? m_kept.blockEndGroups
+                                           : e.type == "SEQEND" ? m_kept.seqEndGroups
+                                                                : m_kept.groups)[id];
     into.insert(into.end(), std::make_move_iterator(out.begin()),
                 std::make_move_iterator(out.end()));
+}
+
+std::vector<zhost::KeptGroup> Builder::spelledAsRead(const Entity& e) const
+{
+    const bool mtext = e.type == "MTEXT";
+    const auto spelled = [&](const Tag& t) {
+        return t.code == 1 || (mtext ? t.code == 3 : t.code == 2 || t.code == 3);
+    };
+    std::vector<zhost::KeptGroup> out;
+    const bool otherwise = std::any_of(e.body().begin(), e.body().end(), [&](const Tag& t) {
+        return spelled(t) && zhost::dxfSpelledOtherwise(t.value());
+    });
+    for (const Tag& t : e.body())
+        if (otherwise && spelled(t) && (mtext || zhost::dxfSpelledOtherwise(t.value())))
+            out.push_back(
+                {"=",
+                 {t.code, zhost::dxfSpelledUtf8(t.value(), m_codepage), false, AcDbObjectId()}});
+    return out;
 }
 
 void Builder::keepFileParts()
@@ -146,7 +195,13 @@ void Builder::keepFileParts()
                 if (part.handle.empty() && (t.code == 5 || t.code == 105)) {
                     part.handle = trim(t.value());
                     unsigned long long h = 0;
-                    if (parseHandle(t.value(), h) && h != 0 && &into == &m_kept.objects)
+                    if (!parseHandle(t.value(), h) || h == 0) {
+                        checkOwnHandle(part.type + " (line " + std::to_string(r.line) + ", handle "
+                                           + shortValue(part.handle) + ")",
+                                       part.handle);
+                        m_oddRecordHandles.insert(handleKey(part.handle));
+                    }
+                    if (h != 0 && &into == &m_kept.objects)
                         m_objectsSectionHandles.insert(h);
                     if (h != 0 && !m_objectHandles.insert(h).second)
                         m_leftOut.add(part.type + " (line " + std::to_string(r.line) + ", handle "
@@ -182,8 +237,12 @@ void Builder::keepFileParts()
                 part.groups.push_back(foreignGroup(t));
         }
         unsigned long long h = 0;
-        if (parseHandle(part.handle, h))
+        if (parseHandle(part.handle, h) && h != 0) {
             m_objectHandles.insert(h);
+        } else {
+            checkOwnHandle(describe(head), part.handle);
+            m_oddRecordHandles.insert(handleKey(part.handle));
+        }
         m_kept.tableHeads.emplace(name, std::move(part));
     }
     // Table records keep their handles too: links to them (a leader's linetype) stay links.
@@ -194,6 +253,8 @@ void Builder::keepFileParts()
                     unsigned long long h = 0;
                     if (parseHandle(t.value(), h))
                         m_objectHandles.insert(h);
+                    else
+                        m_oddRecordHandles.insert(handleKey(t.value()));
                     break;
                 }
     for (const auto& [name, tags] : m_parsed.otherSections) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -85,6 +86,11 @@ void Parser::tokenize()
         pos = 3;
     if (m_text.compare(pos, 18, "AutoCAD Binary DXF") == 0)
         fail(0, "binary DXF files are not supported; save the drawing as ASCII DXF");
+    // A DWG file starts with its version ("AC1032", "AC2.10"), never with a group code.
+    if (m_text.compare(pos, 2, "AC") == 0 && m_text.size() > pos + 2 && m_text[pos + 2] >= '0'
+        && m_text[pos + 2] <= '9')
+        fail(0, "this is a DWG drawing, which the host cannot open: it opens DXF files; save "
+                "the drawing as DXF in the program that made it");
     // What the drawing would take is counted before any of it is taken.
     const DxfMemoryNeed need = dxfMemoryNeed(std::string_view(m_text).substr(pos));
     if (need.bytes > static_cast<unsigned long long>(zhost::kMaxDxfMemory))
@@ -249,22 +255,37 @@ namespace {
 // How the groups of a record are kept.
 enum class Keeping { Modelled, Kept, Packed };
 
-// The codes a record of a modelled kind does not keep beside the model: those the model holds,
-// the common ones, subclass markers and extended data (held apart); null for a kind not modelled.
+// The codes a record the reader builds into the drawing does not keep beside it: for a kind the
+// model holds, the codes it holds, the common ones, subclass markers and extended data (held
+// apart); for the records around them (a block's BLOCK and ENDBLK, a SEQEND), their handle,
+// owner and markers (a BLOCK's extended data is its block's, a SEQEND's layer as a rule that of
+// what it closes). Null for a kind kept whole.
 const std::bitset<1072>* notKeptBeside(std::string_view type)
 {
     static const std::map<std::string, std::bitset<1072>, std::less<>> byType = [] {
         std::map<std::string, std::bitset<1072>, std::less<>> out;
+        const auto set = [](std::bitset<1072>& bits, std::initializer_list<int> codes) {
+            for (int code : codes)
+                bits.set(static_cast<size_t>(code));
+        };
         for (const char* kind :
              {"LINE", "CIRCLE", "LWPOLYLINE", "TEXT", "ATTDEF", "ATTRIB", "MTEXT", "INSERT",
-              "LAYER", "STYLE", "BLOCK_RECORD", "APPID", "BLOCK"}) {
+              "LAYER", "STYLE", "BLOCK_RECORD", "APPID", "BLOCK", "ENDBLK", "SEQEND"}) {
             std::bitset<1072> bits;
             for (int code : zhost::dxfread::heldCodes(kind))
                 bits.set(static_cast<size_t>(code));
-            for (int code : {5, 105, 330, 8, 6, 62, 420, 370, 60, 67, 100})
-                bits.set(static_cast<size_t>(code));
-            for (size_t code = 1000; code < bits.size(); ++code)
-                bits.set(code);
+            const std::string_view around(kind);
+            if (around == "ENDBLK" || around == "SEQEND" || around == "BLOCK")
+                set(bits, {5, 105, 330, 100});
+            else
+                set(bits, {5, 105, 330, 8, 6, 62, 420, 370, 60, 67, 100});
+            if (around == "SEQEND")
+                bits.set(8);
+            if (around == "MTEXT")
+                bits.reset(41); // kept as given beside the width
+            if (around != "ENDBLK" && around != "SEQEND")
+                for (size_t code = 1000; code < bits.size(); ++code)
+                    bits.set(code);
             out.emplace(kind, bits);
         }
         return out;
@@ -290,6 +311,7 @@ zhost::DxfMemoryNeed zhost::dxfMemoryNeed(std::string_view text)
     std::string_view section, type;
     bool sectionNamed = false;
     Keeping keeping = Keeping::Kept;
+    bool xdataApart = false, lightweight = false;
     const std::bitset<1072>* modelled = nullptr;
     int code = -1;
     const char* const stop = text.data() + text.size();
@@ -301,6 +323,12 @@ zhost::DxfMemoryNeed zhost::dxfMemoryNeed(std::string_view text)
         if (lines % 2 != 0) {
             if (line.size() > kInline)
                 need.stringBytes += line.size() - kInline;
+            // Strings the model holds (names, texts) and those of extended data are held wide.
+            const bool named = code == 1 || code == 2 || code == 3 || code == 6 || code == 7
+                               || code == 8; // a text, name, tag, prompt, linetype, style, layer
+            if ((keeping == Keeping::Modelled && named && modelled->test(static_cast<size_t>(code)))
+                || (xdataApart && code >= 1000 && code <= 1009))
+                need.wideChars += std::min(line.size(), kInline);
             if (code == 0) {
                 const std::string_view read = dxfread::trimmed(line);
                 sectionNamed = read == "SECTION";
@@ -317,6 +345,14 @@ zhost::DxfMemoryNeed zhost::dxfMemoryNeed(std::string_view text)
                 keeping = (drawn && modelled) || tableModelled ? Keeping::Modelled
                           : drawn                              ? Keeping::Packed
                                                                : Keeping::Kept;
+                // The extended data of what becomes an object of the drawing is held apart, as
+                // the result buffers the plug-in reads; a vertex's goes with its polyline.
+                xdataApart = (drawn && type != "VERTEX" && type != "ENDBLK" && type != "SEQEND")
+                             || tableModelled;
+                // A layer, text style, application or block is a symbol of the drawing.
+                if (tableModelled || (section == "BLOCKS" && type == "BLOCK"))
+                    ++need.symbols;
+                lightweight = drawn && type == "LWPOLYLINE";
             } else if (code == 2 && sectionNamed) {
                 section = dxfread::trimmed(line);
                 sectionNamed = false;
@@ -329,7 +365,11 @@ zhost::DxfMemoryNeed zhost::dxfMemoryNeed(std::string_view text)
             recordEnds();
         } else {
             ++recordGroups;
-            if (keeping == Keeping::Kept)
+            if (code == 10 && lightweight)
+                ++need.vertices;
+            if (code >= 1000 && xdataApart)
+                ++need.xdataGroups;
+            else if (keeping == Keeping::Kept)
                 ++need.keptGroups;
             else if (keeping == Keeping::Packed)
                 ++need.packedGroups;
@@ -344,6 +384,8 @@ zhost::DxfMemoryNeed zhost::dxfMemoryNeed(std::string_view text)
         text.size() + need.groups * kDxfBytesPerGroup + need.records * kDxfBytesPerRecord
         + need.groupsOfMany * kDxfBytesPerGroupOfMany + need.keptGroups * kDxfBytesPerKeptGroup
         + need.packedGroups * kDxfBytesPerPackedGroup + need.groupsBeside * kDxfBytesPerGroupBeside
-        + need.stringBytes * kDxfBytesPerStringByte + zhost::detail::OutlineRoom::kBytes;
+        + need.xdataGroups * kDxfBytesPerXDataGroup + need.stringBytes * kDxfBytesPerStringByte
+        + need.wideChars * kDxfBytesPerWideChar + need.symbols * kDxfBytesPerSymbol
+        + need.vertices * kDxfBytesPerVertex + zhost::detail::OutlineRoom::kBytes;
     return need;
 }

@@ -9,17 +9,99 @@
 
 namespace zhost::dxfread {
 
+namespace {
+
+const char* const kLinkLost = "a link to an object the host does not keep is written as no link";
+
+} // namespace
+
 void Builder::noteHandle(const Entity& e, AcDbObjectId id)
 {
     // Group 105 is a dimension style's handle, a record the database does not model.
     unsigned long long h = 0;
-    if (const Tag* t = find(e.body(), 5); t && parseHandle(t->value(), h) && h != 0) {
+    const Tag* t = find(e.body(), 5);
+    if (t && parseHandle(t->value(), h) && h != 0) {
+        // A record kept as read keeps its handle (it is written first): an entity sharing it is
+        // saved with a new one.
         const auto [at, added] = m_byHandle.emplace(h, id);
-        if ((!added && at->second != id) || m_objectsSectionHandles.count(h))
+        if ((!added && at->second != id)
+            || (m_objectHandles.count(h) && AcDbEntity::cast(ZDb::lookup(id))))
             m_leftOut.add(describe(e), "its handle is an earlier object's too; one of "
                                        "the two is saved with a new handle");
         m_kept.handles.emplace(id, h);
+    } else if (t) {
+        checkOwnHandle(describe(e), t->value());
+        const std::string key = handleKey(t->value());
+        if (!key.empty())
+            m_byOddHandle.emplace(key, id);
     }
+}
+
+void Builder::checkOwnHandle(const std::string& what, std::string_view handle)
+{
+    unsigned long long h = 0;
+    if (!trim(handle).empty() && (!parseHandle(handle, h) || h == 0))
+        m_leftOut.add(what, "its handle cannot be a handle (0, or no hexadecimal number of at most "
+                            "16 digits); it is saved with a new one");
+}
+
+AcDbObjectId Builder::entityFor(std::string_view link) const
+{
+    unsigned long long h = 0;
+    if (parseHandle(link, h)) {
+        const auto it = h != 0 ? m_byHandle.find(h) : m_byHandle.end();
+        return it != m_byHandle.end() ? it->second : AcDbObjectId::kNull;
+    }
+    const auto it = m_byOddHandle.find(handleKey(link));
+    return it != m_byOddHandle.end() ? it->second : AcDbObjectId::kNull;
+}
+
+AcDbObjectId Builder::recordFor(std::string_view link) const
+{
+    const AcDbObjectId id = entityFor(link);
+    // A handle a record kept as read holds too is that record's (the entity is renumbered):
+    // the link stays as read and is matched on writing.
+    unsigned long long h = 0;
+    if (!id.isNull() && parseHandle(link, h) && m_objectHandles.count(h)
+        && AcDbEntity::cast(ZDb::lookup(id)))
+        return AcDbObjectId::kNull;
+    return id;
+}
+
+bool Builder::holds(std::string_view link) const
+{
+    unsigned long long h = 0;
+    if (parseHandle(link, h))
+        return h == 0 || m_byHandle.count(h) || m_objectHandles.count(h);
+    const std::string key = handleKey(link);
+    return key.empty() || m_byOddHandle.count(key) || m_oddRecordHandles.count(key);
+}
+
+void Builder::nameLostLinks()
+{
+    const auto check = [&](const std::string& what, const Tag& t) {
+        if (zhost::isHandleCode(t.code) && !holds(t.value()))
+            m_leftOut.add(what + ", link to handle " + shortValue(trim(t.value())), kLinkLost);
+    };
+    for (const auto& [e, t] : m_linkChecks)
+        check(describe(*e), *t);
+    for (const auto& [name, head] : m_parsed.tableHeads) {
+        for (const Tag& t : head.links())
+            check(describe(head), t);
+        bool own = false; // the table's own subclass, as kept
+        for (const Tag& t : head.body()) {
+            if (t.code == 100)
+                own = trim(t.value()) != "AcDbSymbolTable";
+            if (own)
+                check(describe(head), t);
+        }
+    }
+    for (const std::string& name : m_parsed.headerOrder)
+        for (const Tag& t : m_parsed.header.at(name))
+            check("header variable " + name, t);
+    for (const auto& [name, tags] : m_parsed.otherSections)
+        for (const Tag& t : tags)
+            check(name + " section (line " + std::to_string(m_parser.lineOf(t)) + ")", t);
 }
 
 std::vector<zhost::ForeignGroup> Builder::foreignGroups(TagRange tags, bool withoutHead,
@@ -57,11 +139,11 @@ zhost::ForeignGroup Builder::foreignGroup(const Tag& t) const
 {
     zhost::ForeignGroup g;
     g.code = t.code;
-    if (zhost::isHandleCode(t.code) && t.code != 1005) {
+    if (zhost::isHandleCode(t.code)) {
         g.isHandle = true;
         g.value = trim(t.value());
     } else if (zhost::rbKind(t.code) == zhost::RbKind::kString) {
-        g.value = zhost::dxfEncodeString(text(t));
+        g.value = zhost::dxfSpelledUtf8(t.value(), m_codepage); // as read, carets and all
     } else {
         g.value = trim(t.value());
     }
@@ -197,6 +279,8 @@ std::unique_ptr<AcDbEntity> Builder::makeForeign(const Entity& e)
         const Entity& part = m_parsed.parts[e.partFirst + k];
         const TagRange all{part.body().first, part.xdata().last};
         const Tag* own = find(part.body(), 5);
+        if (own)
+            checkOwnHandle(describe(part), own->value());
         std::vector<zhost::ForeignGroup> partGroups = foreignGroups(all, false);
         addSubclassMarkers(part.type.str(), partGroups);
         parts.push_back(
@@ -241,17 +325,12 @@ void Builder::resolveForeignHandles()
         if (acdbOpenObject(ent.p, id, AcDb::kForWrite) != Acad::eOk)
             continue;
         ent->resolveHandles([&, entity = e](const std::string& value) {
-            unsigned long long h = 0;
-            if (!parseHandle(value, h) || h == 0)
-                return AcDbObjectId::kNull;
-            auto it = m_byHandle.find(h);
-            if (it != m_byHandle.end())
-                return it->second;
-            if (m_objectHandles.count(h))
-                return AcDbObjectId::kNull; // an object kept as read: written as it was
-            m_leftOut.add(describe(*entity) + ", link to handle " + shortValue(value),
-                          "a link to an object the host does not keep is written as no link");
-            return AcDbObjectId::kNull;
+            const AcDbObjectId target = recordFor(value);
+            // A record kept as read is matched on writing.
+            if (target.isNull() && !holds(value))
+                m_leftOut.add(describe(*entity) + ", link to handle " + shortValue(value),
+                              kLinkLost);
+            return target;
         });
     }
 }
@@ -267,22 +346,15 @@ void Builder::resolveXDataLinks()
             if (rb->restype != 1005 || !rb->resval.rstring)
                 continue;
             const std::string value = zhost::wideToUtf8(rb->resval.rstring);
-            unsigned long long h = 0;
-            AcDbObjectId target;
-            if (parseHandle(value, h) && h != 0) {
-                auto it = m_byHandle.find(h);
-                if (it != m_byHandle.end()) {
-                    target = it->second;
-                } else if (m_objectHandles.count(h)) {
+            const AcDbObjectId target = recordFor(value);
+            if (target.isNull() && !handleKey(value).empty()) {
+                if (holds(value)) {
                     // A record kept as read: matched on writing.
                     delete[] rb->resval.rstring;
                     acutNewString(zhost::keptRecordLink(trim(value)).c_str(), rb->resval.rstring);
                     continue;
-                } else {
-                    m_leftOut.add(describe(*e) + ", link to handle " + shortValue(value),
-                                  "a link to an object the host does not keep is written as "
-                                  "no link");
                 }
+                m_leftOut.add(describe(*e) + ", link to handle " + shortValue(value), kLinkLost);
             }
             // The drawing's own handle of the target (its asOldId), 0 for none.
             char buf[32];
@@ -301,21 +373,31 @@ void Builder::resolveKeptLinks()
     // Links to objects of the drawing follow them; links to records kept as read keep the
     // handle and are matched on writing.
     const auto resolve = [&](zhost::ForeignGroup& g) {
-        unsigned long long h = 0;
-        if (!g.isHandle || !g.target.isNull() || !parseHandle(g.value, h) || h == 0)
-            return;
-        const auto it = m_byHandle.find(h);
-        if (it != m_byHandle.end())
-            g.target = it->second;
+        if (g.isHandle && g.target.isNull())
+            g.target = recordFor(g.value);
     };
-    for (zhost::ForeignPart& part : m_kept.objects)
-        std::for_each(part.groups.begin(), part.groups.end(), resolve);
+    for (zhost::ForeignPart& part : m_kept.objects) {
+        std::string_view subclass;
+        for (zhost::ForeignGroup& g : part.groups) {
+            if (g.code == 100)
+                subclass = g.value;
+            // A draw order and a group name entities, also by a handle an object holds too.
+            const bool entities =
+                (subclass == "AcDbSortentsTable" && (g.code == 331 || g.code == 5))
+                || (subclass == "AcDbGroup" && g.code == 340);
+            if (entities && g.isHandle && g.target.isNull())
+                g.target = entityFor(g.value);
+            else
+                resolve(g);
+        }
+    }
     for (auto* named : {&m_kept.sections, &m_kept.header})
         for (auto& [name, groups] : *named)
             std::for_each(groups.begin(), groups.end(), resolve);
     for (auto& [name, head] : m_kept.tableHeads)
         std::for_each(head.groups.begin(), head.groups.end(), resolve);
-    for (auto* byObject : {&m_kept.groups, &m_kept.blockGroups})
+    for (auto* byObject :
+         {&m_kept.groups, &m_kept.blockGroups, &m_kept.blockEndGroups, &m_kept.seqEndGroups})
         for (auto& [id, groups] : *byObject)
             for (zhost::KeptGroup& k : groups)
                 resolve(k.group);
@@ -390,15 +472,13 @@ void Builder::resolveKeptLinks()
     // needs no record: it is a place in the draw order).
     for (size_t i = 0; i < m_kept.objects.size(); ++i)
         for (const zhost::ForeignGroup& g : m_kept.objects[i].groups) {
-            unsigned long long h = 0;
-            if (gone[i] || !g.isHandle || g.code == 5 || !g.target.isNull()
-                || !parseHandle(g.value, h) || h == 0 || m_objectHandles.count(h))
+            if (gone[i] || !g.isHandle || g.code == 5 || !g.target.isNull() || holds(g.value))
                 continue;
             m_leftOut.add(m_kept.objects[i].type + " (line "
                               + std::to_string(m_parsed.objects[i].line) + ", handle "
                               + shortValue(m_kept.objects[i].handle) + "), link to handle "
                               + shortValue(g.value),
-                          "a link to an object the host does not keep is written as no link");
+                          kLinkLost);
         }
     size_t kept = 0;
     for (size_t i = 0; i < m_kept.objects.size(); ++i)
@@ -426,22 +506,24 @@ void Builder::foreignTableRecords()
                 links.push_back(foreignGroup(t));
             part.groups.insert(part.groups.begin(), std::make_move_iterator(links.begin()),
                                std::make_move_iterator(links.end()));
-            if (const Tag* own = find(e.body(), dimStyle ? 105 : 5))
+            if (const Tag* own = find(e.body(), dimStyle ? 105 : 5)) {
                 part.handle = trim(own->value());
+                checkOwnHandle(describe(e), part.handle);
+            }
             for (zhost::ForeignGroup& g : part.groups) {
-                unsigned long long h = 0;
                 if (g.code == 1001
                     && ensureApp(zhost::dxfDecodeString(g.value, zhost::DxfCodepage::kUtf8))
                            .isNull())
                     m_leftOut.add(describe(e), "its extended data names an application the host "
                                                "cannot register (written as read)");
-                if (!g.isHandle || !parseHandle(g.value, h))
+                if (!g.isHandle)
                     continue;
                 // Styles and blocks are objects of the drawing; links to other kept records
                 // (a dimension style's linetypes) keep the handle and are matched on writing.
-                auto it = m_byHandle.find(h);
-                if (it != m_byHandle.end())
-                    g.target = it->second;
+                g.target = recordFor(g.value);
+                if (g.target.isNull() && !holds(g.value))
+                    m_leftOut.add(describe(e) + ", link to handle " + shortValue(g.value),
+                                  kLinkLost);
             }
             kept.push_back(std::move(part));
         }

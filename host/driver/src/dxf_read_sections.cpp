@@ -86,7 +86,7 @@ Parsed Parser::run()
                 entitiesSection(recs, i, b.entities, "ENDBLK");
                 if (i >= recs.size())
                     fail(r.line, "block definition is not closed by ENDBLK");
-                b.endHandle = ownHandle(recs[i].tags);
+                b.end = entity(recs[i]);
                 ++i; // ENDBLK
                 m_parsed.blocks.push_back(std::move(b));
             }
@@ -165,9 +165,7 @@ void Parser::entitiesSection(const std::vector<Record>& recs, size_t& i, std::ve
             if (i >= recs.size() || recs[i].type != "SEQEND")
                 fail(r.line,
                      std::string(r.type) + ": its " + part + " list is not closed by SEQEND");
-            const std::string seqEnd = ownHandle(recs[i].tags);
-            if (!seqEnd.empty())
-                m_parsed.seqEndHandles.emplace(r.line, seqEnd);
+            m_parsed.seqEnds.emplace(r.line, entity(recs[i]));
             ++i;
         }
         out.push_back(std::move(e));
@@ -342,11 +340,7 @@ void Builder::applyLayer(AcDbLayerTableRecord* layer, const Entity& e)
     long colour = intOr(b, 62, 7);
     AcCmColor c;
     if (const Tag* tc = find(b, 420)) {
-        long rgb = integer(*tc);
-        c.setRGB(static_cast<Adesk::UInt8>((rgb >> 16) & 0xFF),
-                 static_cast<Adesk::UInt8>((rgb >> 8) & 0xFF),
-                 static_cast<Adesk::UInt8>(rgb & 0xFF));
-        layer->setColor(c);
+        layer->setColor(trueColour(*tc, std::labs(colour)));
     } else if (std::labs(colour) >= 1 && std::labs(colour) <= 255) {
         c.setColorIndex(static_cast<Adesk::UInt16>(std::labs(colour)));
         layer->setColor(c);
@@ -566,11 +560,14 @@ void Builder::blockRecords()
         if (d.block) {
             noteHandle(d.block->begin, id);
             keepGroups(id, d.block->begin, false);
+            keepGroups(id, d.block->end, false);
             unsigned long long begin = 0, end = 0;
             if (!parseHandle(ownHandle(d.block->begin.body()), begin))
                 begin = 0;
-            if (!parseHandle(d.block->endHandle, end))
+            if (!parseHandle(ownHandle(d.block->end.body()), end) || end == 0) {
+                checkOwnHandle(describe(d.block->end), ownHandle(d.block->end.body()));
                 end = 0;
+            }
             if (begin != 0 || end != 0)
                 m_kept.blockEnds[id] = {begin, end};
         }

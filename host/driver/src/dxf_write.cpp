@@ -76,18 +76,6 @@ AcGeVector3d ocsXAxis(const AcGeVector3d& n)
     return ax.normal();
 }
 
-// A handle as text compared by value: upper case, no leading zeros.
-std::string handleKey(std::string_view text)
-{
-    std::string key;
-    for (char c : text) {
-        if (key.empty() && c == '0')
-            continue;
-        key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return key;
-}
-
 bool isZAxis(const AcGeVector3d& n)
 {
     return n.x == 0.0 && n.y == 0.0 && n.z > 0.0;
@@ -95,19 +83,18 @@ bool isZAxis(const AcGeVector3d& n)
 
 void Writer::colour(const AcCmColor& c, bool layer, bool off)
 {
+    const int index = c.colorIndex();
     if (layer) {
-        int index = c.colorIndex();
-        if (index < 1 || index > 255)
-            index = 7;
-        integer(62, off ? -index : index);
+        const int shown = index >= 1 && index <= 255 ? index : 7;
+        integer(62, off ? -shown : shown);
     } else if (c.isByLayer()) {
         return;
     } else if (c.isByBlock()) {
         integer(62, 0);
         return;
-    } else {
-        int index = c.colorIndex();
-        integer(62, index >= 1 && index <= 255 ? index : 7);
+    } else if (!c.isByColor() || index <= 255) {
+        // A true colour goes with its index, 0 (by block) as read; none where the file gave none.
+        integer(62, index <= 255 ? index : 7);
     }
     if (c.isByColor())
         integer(420, (static_cast<long>(c.red()) << 16) | (static_cast<long>(c.green()) << 8)
@@ -283,7 +270,7 @@ unsigned long long Writer::linkTarget(const zhost::ForeignGroupView& g)
         return written ? handleOf(g.target) : 0;
     }
     // A record kept as read (a table record or head, an object) follows its record; a link to
-    // nothing the file held is no link.
+    // nothing the file held is no link, and so is 0.
     const auto kept = m_keptRecordHandles.find(handleKey(g.value));
     return kept != m_keptRecordHandles.end() ? kept->second : 0;
 }
@@ -475,38 +462,46 @@ void Writer::blocks()
         bool model = b->objectId() == m_d.modelSpace;
         bool paper = b->objectId() == m_d.paperSpace;
         std::vector<AcDbEntity*> ents = liveEntities(b);
-        bool variableAttributes = std::any_of(ents.begin(), ents.end(), [](AcDbEntity* e) {
-            auto* def = AcDbAttributeDefinition::cast(e);
-            return def && !def->isConstant();
-        });
-
-        // BLOCK and ENDBLK start alike: a handle of their own, the record as owner, layer "0".
-        const auto ends = m_kept.blockEnds.find(b->objectId());
-        auto blockEntityHead = [&](const char* type, const char* subclass) {
-            const bool begin = std::string_view(type) == "BLOCK";
-            tag(0, type);
-            handle(5, keptHandle(ends == m_kept.blockEnds.end() ? 0
-                                 : begin                        ? ends->second.first
-                                                                : ends->second.second));
-            keptHead();
-            handle(330, br);
-            marker("AcDbEntity");
-            if (paper)
-                integer(67, 1);
-            tag(8, "0");
-            marker(subclass);
-        };
-        const auto kept = m_kept.blockGroups.find(b->objectId());
-        beginKept(kept == m_kept.blockGroups.end() ? nullptr : &kept->second);
-        blockEntityHead("BLOCK", "AcDbBlockBegin");
-        str(2, ZDb::name(b));
-        // Names of anonymous blocks (kept from a file) start with "*"; an external reference
-        // keeps its flag and path as read.
-        // The blocks of the other paper layouts are named so too, but are none, and their
-        // entities stand on paper.
+        // The blocks of the other paper layouts are named "*Paper_SpaceN", but are no anonymous
+        // blocks, and their entities stand on paper.
         const bool layout = fold(ZDb::name(b)).rfind(L"*paper_space", 0) == 0;
-        const bool anonymous = !model && !layout && ZDb::name(b).rfind(L"*", 0) == 0;
-        flags(70, (variableAttributes ? 2 : 0) | (anonymous ? 1 : 0), 3);
+
+        // BLOCK and ENDBLK start alike: a handle of their own, the record as owner, their space
+        // and layer as read ("0" and the block's space for a block the host made).
+        const auto ends = m_kept.blockEnds.find(b->objectId());
+        const bool fromFile = m_kept.blockGroups.count(b->objectId()) != 0;
+        auto blockEntityHead =
+            [&](const char* type, const char* subclass,
+                const std::unordered_map<AcDbObjectId, std::vector<zhost::KeptGroup>>& kept) {
+                const bool begin = std::string_view(type) == "BLOCK";
+                const auto groups = kept.find(b->objectId());
+                beginKept(groups == kept.end() ? nullptr : &groups->second);
+                tag(0, type);
+                handle(5, keptHandle(ends == m_kept.blockEnds.end() ? 0
+                                     : begin                        ? ends->second.first
+                                                                    : ends->second.second));
+                keptHead();
+                handle(330, br);
+                marker("AcDbEntity");
+                if (const std::string* space = keptValue(67))
+                    tag(67, *space);
+                else if (paper && !fromFile)
+                    integer(67, 1);
+                keptOr(8, "0");
+                marker(subclass);
+            };
+        blockEntityHead("BLOCK", "AcDbBlockBegin", m_kept.blockGroups);
+        str(2, ZDb::name(b));
+        // Anonymous blocks' names (kept from a file) start with "*"; an external reference keeps
+        // its flag and path as read. A block that holds what it held when read keeps its flags
+        // as read.
+        const int holds = zhost::detail::dxfBlockFlags(b);
+        const std::string* heldWhenRead = keptValue(70, true);
+        const std::string* read = keptValue(70);
+        if (read && heldWhenRead && std::atoi(heldWhenRead->c_str()) == holds)
+            tag(70, *read);
+        else
+            integer(70, ((read ? std::atol(read->c_str()) : 0) & ~3L) | holds);
         point(10, b->origin());
         str(3, ZDb::name(b));
         keptOr(1, "");
@@ -515,7 +510,8 @@ void Writer::blocks()
         if (!model && !paper)
             for (AcDbEntity* e : ents)
                 entity(e, br, layout);
-        blockEntityHead("ENDBLK", "AcDbBlockEnd");
+        blockEntityHead("ENDBLK", "AcDbBlockEnd", m_kept.blockEndGroups);
+        endKept();
     }
     tag(0, "ENDSEC");
 }

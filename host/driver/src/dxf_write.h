@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "db_internal.h"
+#include "dxf_shared.h"
 #include "zhost_dxf.h"
 #include "zhost_foreign.h"
 
@@ -27,8 +29,7 @@ std::string hexHandle(unsigned long long h);
 std::wstring fold(const std::wstring& s);
 // The arbitrary axis algorithm: the X axis of the object coordinate system of a normal.
 AcGeVector3d ocsXAxis(const AcGeVector3d& n);
-// A handle as text compared by value: upper case, no leading zeros.
-std::string handleKey(std::string_view text);
+using zhost::detail::handleKey;
 bool isZAxis(const AcGeVector3d& n);
 
 class Writer
@@ -204,6 +205,12 @@ private:
     void entityHead(const char* type, const AcDbEntity* e, unsigned long long h,
                     unsigned long long owner, bool paper);
     void textBody(const AcDbText* t);
+    // A string of a text as the file spelled it (a caret standing alone) while it reads as now()
+    // gives it (UTF-8), else null; the spelling kept is taken either way.
+    const std::string* spelledAsRead(int code, const std::function<std::string()>& now);
+    // A string of a text: as the file spelled it while it reads the same, else as the writer
+    // spells it.
+    void textString(int code, const std::wstring& value);
     // A string value written from UTF-8 as it stands (a long text as the file gave it).
     void encodedTag(int code, std::string_view utf8)
     {

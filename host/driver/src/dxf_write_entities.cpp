@@ -50,7 +50,11 @@ void Writer::textBody(const AcDbText* t)
     }
     real(40, t->height());
     // A long text the file gave goes out as it is held, never made wide.
-    if (const std::shared_ptr<const std::string> held = ZDb::heldUtf8(t))
+    const std::shared_ptr<const std::string> held = ZDb::heldUtf8(t);
+    if (const std::string* spelled = spelledAsRead(
+            1, [&] { return held ? *held : zhost::wideToUtf8(t->textString().wstring()); }))
+        tag(1, *spelled);
+    else if (held)
         encodedTag(1, *held);
     else
         str(1, t->textString().wstring());
@@ -66,6 +70,20 @@ void Writer::textBody(const AcDbText* t)
             keptValue(code); // an alignment point read with the text before it was aligned
         point(11, t->alignmentPoint());
     }
+}
+
+const std::string* Writer::spelledAsRead(int code, const std::function<std::string()>& now)
+{
+    const std::string* spelled = keptValue(code, true);
+    return spelled && zhost::dxfDecodeUtf8(*spelled) == now() ? spelled : nullptr;
+}
+
+void Writer::textString(int code, const std::wstring& value)
+{
+    if (const std::string* spelled = spelledAsRead(code, [&] { return zhost::wideToUtf8(value); }))
+        tag(code, *spelled);
+    else
+        str(code, value);
 }
 
 // Groups kept as read go out as they came, links under the handles of this file.
@@ -107,16 +125,28 @@ void Writer::contentsPieces(std::string_view utf8)
 }
 
 // Closes the run of records that follow an entity (attributes, vertices).
+// Its own properties as read (colour, linetype, a layer of its own), else those of what it
+// closes.
 void Writer::seqEnd(const AcDbEntity* e, unsigned long long owner, bool paper)
 {
+    const auto groups = m_kept.seqEndGroups.find(e->objectId());
+    beginKept(groups == m_kept.seqEndGroups.end() ? nullptr : &groups->second);
     tag(0, "SEQEND");
     const auto kept = m_kept.seqEnds.find(e->objectId());
     handle(5, keptHandle(kept != m_kept.seqEnds.end() ? kept->second : 0));
+    keptHead();
     handle(330, owner);
     marker("AcDbEntity");
-    if (paper)
+    const bool read = kept != m_kept.seqEnds.end() || groups != m_kept.seqEndGroups.end();
+    if (const std::string* space = keptValue(67))
+        tag(67, *space);
+    else if (paper && !read)
         integer(67, 1);
-    str(8, e->layer().wstring());
+    if (const std::string* layer = keptValue(8))
+        tag(8, *layer);
+    else
+        str(8, e->layer().wstring());
+    endKept();
 }
 
 void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
@@ -189,8 +219,8 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
         marker("AcDbAttributeDefinition");
         if (m_version >= "AC1024")
             integer(280, 0); // the version of the record, before the lock flag
-        str(3, def->prompt().wstring());
-        str(2, def->tag().wstring());
+        textString(3, def->prompt().wstring());
+        textString(2, def->tag().wstring());
         integer(70, (def->isInvisible() ? 1 : 0) | (def->isConstant() ? 2 : 0)
                         | (def->isVerifiable() ? 4 : 0) | (def->isPreset() ? 8 : 0));
         if (def->fieldLength() != 0)
@@ -211,13 +241,35 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
         marker("AcDbMText");
         point(10, mt->location());
         real(40, mt->textHeight());
-        real(41, mt->width());
+        // No width (no wrapping) goes out as read: as 0 or not at all.
+        if (keptValue(41, true) || mt->width() != 0.0)
+            real(41, mt->width());
         integer(71, static_cast<int>(mt->attachment()));
         keptOr(72, "1");
-        if (const std::shared_ptr<const std::string> held = ZDb::heldUtf8(mt))
+        // Pieces spelled otherwise by the file go back as read while they read the same.
+        std::vector<const std::string*> pieces;
+        while (const std::string* piece = keptValue(3, true))
+            pieces.push_back(piece);
+        const std::string* last = keptValue(1, true);
+        const std::shared_ptr<const std::string> held = ZDb::heldUtf8(mt);
+        if (last) {
+            std::string joined;
+            for (const std::string* piece : pieces)
+                joined += *piece;
+            joined += *last;
+            if (zhost::dxfDecodeUtf8(std::move(joined))
+                != (held ? *held : zhost::wideToUtf8(mt->contents().wstring())))
+                last = nullptr;
+        }
+        if (last) {
+            for (const std::string* piece : pieces)
+                tag(3, *piece);
+            tag(1, *last);
+        } else if (held) {
             contentsPieces(*held);
-        else
+        } else {
             contentsPieces(zhost::wideToUtf8(mt->contents().wstring()));
+        }
         str(7, recordName(mt->textStyle(), L"Standard"));
         if (keptValue(11)) {
             // Read as a direction: written as one.
@@ -258,7 +310,7 @@ void Writer::entity(const AcDbEntity* e, unsigned long long owner, bool paper)
             marker("AcDbAttribute");
             if (m_version >= "AC1024")
                 integer(280, 0);
-            str(2, att->tag().wstring());
+            textString(2, att->tag().wstring());
             integer(70, (att->isInvisible() ? 1 : 0) | (att->isConstant() ? 2 : 0)
                             | (att->isVerifiable() ? 4 : 0) | (att->isPreset() ? 8 : 0));
             if (att->verticalMode() != AcDb::kTextBase)

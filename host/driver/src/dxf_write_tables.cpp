@@ -105,7 +105,7 @@ void Writer::tables()
             || (part.type == "LTYPE" && !keptLinetypeNames.insert(name).second))
             continue;
         const unsigned long long h = partHandle(part);
-        if (!part.handle.empty())
+        if (!handleKey(part.handle).empty()) // 0 is no handle a link could name
             m_keptRecordHandles.emplace(handleKey(part.handle), h);
         keptRecords[part.type].emplace_back(&part, h);
     }

@@ -357,7 +357,8 @@ public:
 
 // A colour: by layer (the default, index 256), by block (index 0), an index 1..255, or a true
 // colour. Indices 1..7 are red, yellow, green, cyan, blue, magenta, white; colorIndex() of a
-// true colour is the index of an equal colour among 1..6 and 7 otherwise.
+// true colour set by setRGB is the index of the nearest colour (zhost::nearestColourIndex); one
+// read from a drawing file keeps the index the file gave beside it.
 class AcCmColor
 {
 public:
@@ -381,6 +382,7 @@ public:
     bool operator!=(const AcCmColor& o) const { return !(*this == o); }
 
 private:
+    friend struct ZDb;
     AcCmEntityColor::ColorMethod m_method = AcCmEntityColor::kByLayer;
     Adesk::UInt16 m_index = 256;
     Adesk::UInt8 m_red = 0;

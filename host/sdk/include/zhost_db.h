@@ -3,6 +3,7 @@
 // selections and drawing.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,15 @@ int liveNonResidentCount();
 // Result-buffer nodes made with acutNewRb (and the calls built on it) not yet released with
 // acutRelRb. Tests use it to find leaked chains.
 long liveResultBufferCount();
+
+// ---- Colours ---------------------------------------------------------------------------------
+// The red, green and blue of colour index 1..255 as CAD programs show it: 1..7 red, yellow, green,
+// cyan, blue, magenta, white; 8 and 9 greys; 10..249 24 hues 15 degrees apart, each in five values
+// from 255 down, full and (an odd index) pale; 250..255 greys. Black for any other index.
+std::array<Adesk::UInt8, 3> colourIndexRgb(int index);
+// The index 1..255 of the colour nearest (red, green, blue), the lowest of equals: what a true
+// colour is written with for programs that read no true colours.
+Adesk::UInt16 nearestColourIndex(Adesk::UInt8 red, Adesk::UInt8 green, Adesk::UInt8 blue);
 
 // ---- Changes ----------------------------------------------------------------------------------
 // Advances on every change to db (an object added, changed or erased, the current layer or text

@@ -231,9 +231,13 @@ struct KeptDrawing
     // The file's handle of each object read from it.
     std::unordered_map<AcDbObjectId, unsigned long long> handles;
     // Groups the database does not hold, by object (only objects that have some); those of
-    // a block's BLOCK record (its flags, an external reference's path) by its block record.
+    // a block's BLOCK record (its flags, layer and space, an external reference's path) and
+    // ENDBLK by its block record, those of the SEQEND closing an entity's attributes or
+    // vertices (its colour, linetype, a layer of its own) by the entity.
     std::unordered_map<AcDbObjectId, std::vector<KeptGroup>> groups;
     std::unordered_map<AcDbObjectId, std::vector<KeptGroup>> blockGroups;
+    std::unordered_map<AcDbObjectId, std::vector<KeptGroup>> blockEndGroups;
+    std::unordered_map<AcDbObjectId, std::vector<KeptGroup>> seqEndGroups;
     // The file's handles of the records written around what the database models, so that a
     // save of an unchanged drawing gives them again: a table's head (with its links to its
     // dictionaries, handle in ForeignPart::handle) by table name, a block's BLOCK and ENDBLK by

@@ -13,13 +13,6 @@ ZHOST_RX_DEFINE_MEMBERS(AcDbCircle, AcDbEntity, L"CIRCLE")
 namespace {
 constexpr double kTwoPi = 2.0 * M_PI;
 constexpr double kChordTurn = kTwoPi / 32.0; // arcs are followed in chords of 1/32 turn
-
-struct Rgb
-{
-    Adesk::UInt8 r, g, b;
-};
-const Rgb kIndexColours[8] = {{0, 0, 0},     {255, 0, 0}, {255, 255, 0}, {0, 255, 0},
-                              {0, 255, 255}, {0, 0, 255}, {255, 0, 255}, {255, 255, 255}};
 } // namespace
 
 // ---- colours -----------------------------------------------------------------------------------
@@ -60,10 +53,7 @@ Acad::ErrorStatus AcCmColor::setRGB(Adesk::UInt8 red, Adesk::UInt8 green, Adesk:
     m_red = red;
     m_green = green;
     m_blue = blue;
-    m_index = 7;
-    for (Adesk::UInt16 i = 1; i <= 6; ++i)
-        if (kIndexColours[i].r == red && kIndexColours[i].g == green && kIndexColours[i].b == blue)
-            m_index = i;
+    m_index = zhost::nearestColourIndex(red, green, blue);
     return Acad::eOk;
 }
 
@@ -71,21 +61,21 @@ Adesk::UInt8 AcCmColor::red() const
 {
     if (m_method == AcCmEntityColor::kByColor)
         return m_red;
-    return m_index >= 1 && m_index <= 7 ? kIndexColours[m_index].r : 0;
+    return zhost::colourIndexRgb(m_index)[0];
 }
 
 Adesk::UInt8 AcCmColor::green() const
 {
     if (m_method == AcCmEntityColor::kByColor)
         return m_green;
-    return m_index >= 1 && m_index <= 7 ? kIndexColours[m_index].g : 0;
+    return zhost::colourIndexRgb(m_index)[1];
 }
 
 Adesk::UInt8 AcCmColor::blue() const
 {
     if (m_method == AcCmEntityColor::kByColor)
         return m_blue;
-    return m_index >= 1 && m_index <= 7 ? kIndexColours[m_index].b : 0;
+    return zhost::colourIndexRgb(m_index)[2];
 }
 
 Adesk::UInt16 AcCmColor::colorIndex() const

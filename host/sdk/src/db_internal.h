@@ -103,6 +103,13 @@ struct ZDb
     static std::vector<zhost::ShownOutline>*& shownOutlines();
 
     // ---- entities ----
+    // A true colour read from a file keeps the index the file gave beside it (0..256; 256 when
+    // it gave none), so that programs that read no true colours see what they saw.
+    static void setIndexBesideRgb(AcCmColor& colour, Adesk::UInt16 index)
+    {
+        if (colour.isByColor() && index <= 256)
+            colour.m_index = index;
+    }
     static AcDbDatabase* effectiveDatabase(const AcDbObject* obj);
     static AcDbLayerTableRecord* layerRecord(const AcDbEntity* ent);
     static bool onLockedLayer(const AcDbObject* obj);
