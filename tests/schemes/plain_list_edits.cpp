@@ -15,6 +15,7 @@
 #include "Classes/HostObjects/BlockRecords.h"
 #include "Classes/HostObjects/HostGuards.h"
 #include "Classes/Schemes/EquipmentRenames.h"
+#include "Classes/Schemes/RefusalPhrases.h"
 #include "arxhost.h"
 
 namespace plainedits {
@@ -107,19 +108,19 @@ bool beginsWithName(const std::wstring& contents, const std::wstring& name)
 // Whether an object the rename of the item writes lies on a locked layer.
 bool renameRefused(const EquipmentItem& item)
 {
+    // An item without a name has no cables nor contents; its blocks count.
     const QString& name = item.Sysname;
-    if (name.isEmpty())
-        return false;
     bool refused = false;
     EquipmentListMethods::VisitBlockIdentities([&](const AcDbObjectId& id, Identity&& row) {
-        if (row.sysname == name && sameType(row.type, item.Type))
-            refused =
-                refused
-                || blockLocked(id, {EquipmentListMethods::NameTag(row.type), L"LOCATION", L"IP"});
-        if (isRack(item) && row.type != QLatin1String("not_zenta")
+        const wchar_t* tag = EquipmentListMethods::NameTag(row.type);
+        if (row.sysname == name && sameType(row.type, item.Type) && tag)
+            refused = refused || blockLocked(id, {tag, L"LOCATION", L"IP"});
+        if (isRack(item) && !name.isEmpty() && row.type != QLatin1String("not_zenta")
             && CommonMethods::LocationInRack(row.location, name))
             refused = refused || blockLocked(id, {L"LOCATION"});
     });
+    if (name.isEmpty())
+        return refused;
     const std::wstring wideName = name.toStdWString();
     forEachEntity([&](AcDbEntity* entity) {
         const AcDbMText* text = AcDbMText::cast(entity);
@@ -239,7 +240,7 @@ Outcome Rename(const QList<EquipmentItem>& items, const QString& base, const QSt
     QList<QString> givenNames;
     for (int k = 0; k < items.size(); ++k) {
         if (renameRefused(items.at(k))) {
-            outcome.refused.append(items.at(k).Sysname);
+            outcome.refused.append(RefusalPhrases::Item(items.at(k).Sysname));
             continue;
         }
         records.append(items.at(k));

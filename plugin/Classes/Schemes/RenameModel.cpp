@@ -133,11 +133,11 @@ std::vector<int> RenameModel::Index<Key>::find(const Key& key, Holds holds)
 RenameModel::RenameModel(const EditSnapshot& snapshot)
 {
     m_blocks.reserve(snapshot.blocks.size());
+    m_texts.reserve(snapshot.texts.size());
     for (const EditSnapshot::Block& block : snapshot.blocks) {
         const int b = static_cast<int>(m_blocks.size());
         m_blocks.push_back(BlockState{block, {}, {}, {}});
         m_blocksByName.add(block.identity.sysname, b);
-        fileBlockLocation(b);
     }
     QHash<QString, int> cables;
     for (const EditSnapshot::Text& text : snapshot.texts) {
@@ -149,7 +149,6 @@ RenameModel::RenameModel(const EditSnapshot& snapshot)
             continue;
         const int t = static_cast<int>(m_texts.size());
         m_texts.push_back(NumberText{text.id, *text.row});
-        fileCableEnds(t);
         // The cable list: a number's cable is its first text's; every text of it is rewritten.
         const QString& number = text.row->CableNumber;
         auto cable = cables.find(number);
@@ -166,6 +165,8 @@ RenameModel::RenameModel(const EditSnapshot& snapshot)
 
 void RenameModel::fileBlockLocation(int block)
 {
+    if (!m_blocksByRack.filled())
+        return;
     forEachRackOf(m_blocks[static_cast<std::size_t>(block)].read.identity.location,
                   [&](const QString& rack) { m_blocksByRack.add(rack, block); });
 }
@@ -178,6 +179,8 @@ void RenameModel::fileMarker(int marker)
 
 void RenameModel::fileCableEnds(int text)
 {
+    if (!m_textsByRack.filled())
+        return;
     const CableItem& row = m_texts[static_cast<std::size_t>(text)].row;
     for (const QString* location : {&row.LocationIn, &row.LocationOut})
         forEachRackOf(*location, [&](const QString& rack) { m_textsByRack.add(rack, text); });
@@ -192,6 +195,13 @@ std::vector<int> RenameModel::blocksNamed(const QString& name) const
 
 std::vector<int> RenameModel::blocksInRack(const QString& rack) const
 {
+    if (!m_blocksByRack.filled()) {
+        m_blocksByRack.setFilled();
+        for (std::size_t b = 0; b < m_blocks.size(); ++b)
+            forEachRackOf(m_blocks[b].read.identity.location, [&](const QString& key) {
+                m_blocksByRack.add(key, static_cast<int>(b));
+            });
+    }
     return m_blocksByRack.find(rack, [&](int b) {
         return CommonMethods::LocationInRack(
             m_blocks[static_cast<std::size_t>(b)].read.identity.location, rack);
@@ -208,6 +218,15 @@ std::vector<int> RenameModel::markersOf(const std::wstring& name) const
 
 std::vector<int> RenameModel::textsInRack(const QString& rack) const
 {
+    if (!m_textsByRack.filled()) {
+        m_textsByRack.setFilled();
+        for (std::size_t t = 0; t < m_texts.size(); ++t)
+            for (const QString* location :
+                 {&m_texts[t].row.LocationIn, &m_texts[t].row.LocationOut})
+                forEachRackOf(*location, [&](const QString& key) {
+                    m_textsByRack.add(key, static_cast<int>(t));
+                });
+    }
     return m_textsByRack.find(
         rack, [&](int t) { return hasEndInRack(m_texts[static_cast<std::size_t>(t)].row, rack); });
 }
@@ -226,18 +245,20 @@ const CableItem& RenameModel::firstRow(int cable) const
 std::optional<EditRefusal> RenameModel::Refusal(const EquipmentItem& item) const
 {
     const QString& name = item.Sysname;
-    if (name.isEmpty())
-        return std::nullopt;
-    // The blocks, then what a rack holds, then the cable objects.
+    // The blocks, then what a rack holds, then the cable objects. An item without a name has
+    // no cables nor contents.
     for (int b : blocksNamed(name)) {
         const EditSnapshot::Block& block = m_blocks[static_cast<std::size_t>(b)].read;
         const wchar_t* tag = EquipmentListMethods::NameTag(block.identity.type);
         if (block.identity.type == kNotZenta || !sameType(block.identity.type, item.Type) || !tag)
             continue;
-        if (auto refusal = blockRefusal(name, RefusalPhrases::OwnBlock(block.identity),
+        if (auto refusal = blockRefusal(RefusalPhrases::Item(name),
+                                        RefusalPhrases::OwnBlock(block.identity),
                                         WriteProbes::Block(block.id, tag, {L"LOCATION", L"IP"})))
             return refusal;
     }
+    if (name.isEmpty())
+        return std::nullopt;
     if (isRack(item)) {
         for (int b : blocksInRack(name)) {
             const EditSnapshot::Block& block = m_blocks[static_cast<std::size_t>(b)].read;

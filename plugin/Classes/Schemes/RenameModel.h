@@ -43,7 +43,8 @@ public:
 
 private:
     // Keys filed with element numbers; entries go stale as the elements change and are dropped
-    // when a look-up finds them so.
+    // when a look-up finds them so. An index that only some renames need (those of racks) is
+    // filled at its first look-up, from the elements as they stand then.
     template <class Key>
     class Index
     {
@@ -52,9 +53,12 @@ private:
         // The elements filed under key for which `holds` is true, each once, in ascending order.
         template <class Holds>
         std::vector<int> find(const Key& key, Holds holds);
+        bool filled() const { return m_filled; }
+        void setFilled() { m_filled = true; }
 
     private:
         std::unordered_map<Key, std::vector<int>> m_entries;
+        bool m_filled = false;
     };
 
     struct BlockState
