@@ -17,12 +17,18 @@ EditSnapshot EditSnapshot::Read()
     zenta::OpenedObject<AcDbBlockTableRecord> space;
     if (CommonMethods::GetModelSpace(space, document->database(), AcDb::kForRead) != Acad::eOk)
         return snapshot;
+    // Sized as the last one: most often the same drawing is edited again.
+    static std::size_t lastBlocks = 0;
+    static std::size_t lastTexts = 0;
+    snapshot.blocks.reserve(lastBlocks);
+    snapshot.texts.reserve(lastTexts);
     BlockAttributes attributes;
     zenta::ForEachEntity(space.get(), AcDb::kForRead, [&](AcDbEntity* entity) {
+        const AcDbObjectId id = entity->objectId();
         if (auto* reference = AcDbBlockReference::cast(entity)) {
             attributes.read(reference);
             Block block;
-            block.id = entity->objectId();
+            block.id = id;
             block.identity = EquipmentListMethods::IdentifyBlock(attributes);
             block.hasLocation = attributes.has(L"LOCATION");
             block.hasIp = attributes.has(L"IP");
@@ -35,7 +41,7 @@ EditSnapshot EditSnapshot::Read()
             text.marker = numbers.has_value();
             text.storedNumber = CableReportData::StoredNumberOf(entity);
             if (text.marker || text.storedNumber) {
-                text.id = entity->objectId();
+                text.id = id;
                 if (text.marker) {
                     text.contents = mtext->contentsConst();
                     if (!numbers->empty())
@@ -47,7 +53,9 @@ EditSnapshot EditSnapshot::Read()
             }
         }
         if (numbers)
-            snapshot.markers.push_back(Marker{entity->objectId(), std::move(*numbers)});
+            snapshot.markers.push_back(Marker{id, std::move(*numbers)});
     });
+    lastBlocks = snapshot.blocks.size();
+    lastTexts = snapshot.texts.size();
     return snapshot;
 }

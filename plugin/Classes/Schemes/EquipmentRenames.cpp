@@ -1,7 +1,5 @@
 #include "Classes/Schemes/EquipmentRenames.h"
 
-#include <QPair>
-
 #include "Classes/Attributes/TextNumbers.h"
 #include "Classes/AutoCAD/AutoCADLayers.h"
 #include "Classes/HostObjects/HostGuards.h"
@@ -11,31 +9,6 @@
 #include "arxhost.h"
 
 namespace {
-
-bool isRack(const EquipmentItem& item)
-{
-    return item.Type == QLatin1String("Rack");
-}
-
-// The names the devices, racks and panels of the drawing keep when the records are renamed:
-// every name but those of the records' own blocks.
-QSet<QString> keptNames(const EditSnapshot& snapshot, const QList<EquipmentItem>& records)
-{
-    QSet<QPair<QString, QString>> renamed;
-    for (const EquipmentItem& record : records) {
-        renamed.insert({record.Sysname, record.Type});
-        if (isRack(record))
-            renamed.insert({record.Sysname, QStringLiteral("Rack Side")});
-    }
-    QSet<QString> kept;
-    for (const EditSnapshot::Block& block : snapshot.blocks) {
-        const EquipmentListMethods::BlockIdentity& row = block.identity;
-        if (row.type != QLatin1String("not_zenta") && !row.sysname.isEmpty()
-            && !renamed.contains({row.sysname, row.type}))
-            kept.insert(row.sysname);
-    }
-    return kept;
-}
 
 // A name no drawing uses, without blanks (marker texts are matched up to the first blank).
 QString temporaryName(int k)
@@ -52,8 +25,7 @@ EquipmentRenames::Outcome renameAll(const QList<EquipmentItem>& requested, const
     if (!document)
         return outcome;
     zenta::DocumentWriteLock lock(document);
-    const EditSnapshot snapshot = EditSnapshot::Read();
-    RenameModel model(snapshot);
+    RenameModel model(EditSnapshot::Read());
 
     // An item one of whose objects cannot be written is left whole, before anything changes,
     // so no other record's step takes its name or its contents.
@@ -76,7 +48,7 @@ EquipmentRenames::Outcome renameAll(const QList<EquipmentItem>& requested, const
         given ? givenNames
               : EquipmentRenames::NewSysnames(base, number, static_cast<int>(records.size()),
                                               number.isEmpty() ? QSet<QString>()
-                                                               : keptNames(snapshot, records));
+                                                               : model.KeptNames(records));
 
     // When a new name is the old name of a later record, that record's step would also take
     // the objects the earlier one just renamed; every record then goes through a name of its

@@ -1,5 +1,6 @@
 #include "Classes/Schemes/RenameModel.h"
 
+#include <QPair>
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -130,40 +131,59 @@ std::vector<int> RenameModel::Index<Key>::find(const Key& key, Holds holds)
     return elements;
 }
 
-RenameModel::RenameModel(const EditSnapshot& snapshot)
+template <class Key>
+template <class Holds, class FillAll>
+std::vector<int> RenameModel::Index<Key>::lookUp(const Key& key, std::size_t count, Holds holds,
+                                                 FillAll fillAll)
+{
+    if (!m_filled && m_scans < kScansBeforeFilling) {
+        ++m_scans;
+        std::vector<int> found;
+        for (std::size_t element = 0; element < count; ++element)
+            if (holds(static_cast<int>(element)))
+                found.push_back(static_cast<int>(element));
+        return found;
+    }
+    if (!m_filled) {
+        m_filled = true;
+        fillAll();
+    }
+    return find(key, holds);
+}
+
+RenameModel::RenameModel(EditSnapshot snapshot)
 {
     m_blocks.reserve(snapshot.blocks.size());
     m_texts.reserve(snapshot.texts.size());
-    for (const EditSnapshot::Block& block : snapshot.blocks) {
-        const int b = static_cast<int>(m_blocks.size());
-        m_blocks.push_back(BlockState{block, {}, {}, {}});
-        m_blocksByName.add(block.identity.sysname, b);
-    }
+    for (EditSnapshot::Block& block : snapshot.blocks)
+        m_blocks.push_back(BlockState{std::move(block), {}, {}, {}});
     QHash<QString, int> cables;
-    for (const EditSnapshot::Text& text : snapshot.texts) {
-        if (text.marker) {
-            m_markers.push_back(MarkerText{text.id, text.contents, text.markerNumber});
-            fileMarker(static_cast<int>(m_markers.size()) - 1);
-        }
+    for (EditSnapshot::Text& text : snapshot.texts) {
+        if (text.marker)
+            m_markers.push_back(MarkerText{text.id, std::move(text.contents), text.markerNumber});
         if (!text.row)
             continue;
         const int t = static_cast<int>(m_texts.size());
-        m_texts.push_back(NumberText{text.id, *text.row});
+        m_texts.push_back(NumberText{text.id, std::move(*text.row)});
         // The cable list: a number's cable is its first text's; every text of it is rewritten.
-        const QString& number = text.row->CableNumber;
+        const QString& number = m_texts.back().row.CableNumber;
         auto cable = cables.find(number);
         if (cable == cables.end()) {
             cable = cables.insert(number, static_cast<int>(m_numbers.size()));
             m_numbers.push_back(number);
             m_cableTexts.emplace_back();
-            m_cablesByEnd.add(text.row->SysnameIn, *cable);
-            m_cablesByEnd.add(text.row->SysnameOut, *cable);
         }
         m_cableTexts[static_cast<std::size_t>(*cable)].push_back(t);
     }
 }
 
-void RenameModel::fileBlockLocation(int block)
+void RenameModel::fileBlockName(int block) const
+{
+    if (m_blocksByName.filled())
+        m_blocksByName.add(m_blocks[static_cast<std::size_t>(block)].read.identity.sysname, block);
+}
+
+void RenameModel::fileBlockLocation(int block) const
 {
     if (!m_blocksByRack.filled())
         return;
@@ -171,13 +191,15 @@ void RenameModel::fileBlockLocation(int block)
                   [&](const QString& rack) { m_blocksByRack.add(rack, block); });
 }
 
-void RenameModel::fileMarker(int marker)
+void RenameModel::fileMarker(int marker) const
 {
+    if (!m_markersByName.filled())
+        return;
     forEachNameOf(m_markers[static_cast<std::size_t>(marker)].contents,
                   [&](const std::wstring& name) { m_markersByName.add(name, marker); });
 }
 
-void RenameModel::fileCableEnds(int text)
+void RenameModel::fileCableEnds(int text) const
 {
     if (!m_textsByRack.filled())
         return;
@@ -186,60 +208,97 @@ void RenameModel::fileCableEnds(int text)
         forEachRackOf(*location, [&](const QString& rack) { m_textsByRack.add(rack, text); });
 }
 
+void RenameModel::fileCable(int cable) const
+{
+    if (!m_cablesByEnd.filled())
+        return;
+    const CableItem& row = firstRow(cable);
+    m_cablesByEnd.add(row.SysnameIn, cable);
+    m_cablesByEnd.add(row.SysnameOut, cable);
+}
+
 std::vector<int> RenameModel::blocksNamed(const QString& name) const
 {
-    return m_blocksByName.find(name, [&](int b) {
-        return m_blocks[static_cast<std::size_t>(b)].read.identity.sysname == name;
-    });
+    return m_blocksByName.lookUp(
+        name, m_blocks.size(),
+        [&](int b) { return m_blocks[static_cast<std::size_t>(b)].read.identity.sysname == name; },
+        [&] {
+            for (std::size_t b = 0; b < m_blocks.size(); ++b)
+                fileBlockName(static_cast<int>(b));
+        });
 }
 
 std::vector<int> RenameModel::blocksInRack(const QString& rack) const
 {
-    if (!m_blocksByRack.filled()) {
-        m_blocksByRack.setFilled();
-        for (std::size_t b = 0; b < m_blocks.size(); ++b)
-            forEachRackOf(m_blocks[b].read.identity.location, [&](const QString& key) {
-                m_blocksByRack.add(key, static_cast<int>(b));
-            });
-    }
-    return m_blocksByRack.find(rack, [&](int b) {
-        return CommonMethods::LocationInRack(
-            m_blocks[static_cast<std::size_t>(b)].read.identity.location, rack);
-    });
+    return m_blocksByRack.lookUp(
+        rack, m_blocks.size(),
+        [&](int b) {
+            return CommonMethods::LocationInRack(
+                m_blocks[static_cast<std::size_t>(b)].read.identity.location, rack);
+        },
+        [&] {
+            for (std::size_t b = 0; b < m_blocks.size(); ++b)
+                fileBlockLocation(static_cast<int>(b));
+        });
 }
 
 std::vector<int> RenameModel::markersOf(const std::wstring& name) const
 {
-    return m_markersByName.find(name, [&](int m) {
-        return renamedMarker(m_markers[static_cast<std::size_t>(m)].contents, name, name)
-            .has_value();
-    });
+    return m_markersByName.lookUp(
+        name, m_markers.size(),
+        [&](int m) {
+            return renamedMarker(m_markers[static_cast<std::size_t>(m)].contents, name, name)
+                .has_value();
+        },
+        [&] {
+            for (std::size_t m = 0; m < m_markers.size(); ++m)
+                fileMarker(static_cast<int>(m));
+        });
 }
 
 std::vector<int> RenameModel::textsInRack(const QString& rack) const
 {
-    if (!m_textsByRack.filled()) {
-        m_textsByRack.setFilled();
-        for (std::size_t t = 0; t < m_texts.size(); ++t)
-            for (const QString* location :
-                 {&m_texts[t].row.LocationIn, &m_texts[t].row.LocationOut})
-                forEachRackOf(*location, [&](const QString& key) {
-                    m_textsByRack.add(key, static_cast<int>(t));
-                });
-    }
-    return m_textsByRack.find(
-        rack, [&](int t) { return hasEndInRack(m_texts[static_cast<std::size_t>(t)].row, rack); });
+    return m_textsByRack.lookUp(
+        rack, m_texts.size(),
+        [&](int t) { return hasEndInRack(m_texts[static_cast<std::size_t>(t)].row, rack); },
+        [&] {
+            for (std::size_t t = 0; t < m_texts.size(); ++t)
+                fileCableEnds(static_cast<int>(t));
+        });
 }
 
 std::vector<int> RenameModel::cablesAt(const QString& name) const
 {
-    return m_cablesByEnd.find(name, [&](int c) { return hasEndAt(firstRow(c), name); });
+    return m_cablesByEnd.lookUp(
+        name, m_numbers.size(), [&](int c) { return hasEndAt(firstRow(c), name); },
+        [&] {
+            for (std::size_t c = 0; c < m_numbers.size(); ++c)
+                fileCable(static_cast<int>(c));
+        });
 }
 
 const CableItem& RenameModel::firstRow(int cable) const
 {
     return m_texts[static_cast<std::size_t>(m_cableTexts[static_cast<std::size_t>(cable)].front())]
         .row;
+}
+
+QSet<QString> RenameModel::KeptNames(const QList<EquipmentItem>& records) const
+{
+    QSet<QPair<QString, QString>> renamed;
+    for (const EquipmentItem& record : records) {
+        renamed.insert({record.Sysname, record.Type});
+        if (isRack(record))
+            renamed.insert({record.Sysname, kRackSide});
+    }
+    QSet<QString> kept;
+    for (const BlockState& block : m_blocks) {
+        const EquipmentListMethods::BlockIdentity& row = block.read.identity;
+        if (row.type != kNotZenta && !row.sysname.isEmpty()
+            && !renamed.contains({row.sysname, row.type}))
+            kept.insert(row.sysname);
+    }
+    return kept;
 }
 
 std::optional<EditRefusal> RenameModel::Refusal(const EquipmentItem& item) const
@@ -252,9 +311,9 @@ std::optional<EditRefusal> RenameModel::Refusal(const EquipmentItem& item) const
         const wchar_t* tag = EquipmentListMethods::NameTag(block.identity.type);
         if (block.identity.type == kNotZenta || !sameType(block.identity.type, item.Type) || !tag)
             continue;
-        if (auto refusal = blockRefusal(RefusalPhrases::Item(name),
-                                        RefusalPhrases::OwnBlock(block.identity),
-                                        WriteProbes::Block(block.id, tag, {L"LOCATION", L"IP"})))
+        if (auto refusal =
+                blockRefusal(RefusalPhrases::Item(name), RefusalPhrases::OwnBlock(block.identity),
+                             WriteProbes::Block(block.id, tag, {L"LOCATION", L"IP"})))
             return refusal;
     }
     if (name.isEmpty())
@@ -336,7 +395,7 @@ void RenameModel::Step(const EquipmentItem& item, const QString& oldName, const 
         }
         block.name = newName;
         identity.sysname = newName;
-        m_blocksByName.add(newName, b);
+        fileBlockName(b);
     }
     renameMarkers(CommonMethods::QStringToWstring(oldName),
                   CommonMethods::Utf8ToWstring(newName.toStdString()));
@@ -362,7 +421,7 @@ void RenameModel::Step(const EquipmentItem& item, const QString& oldName, const 
             m_texts[static_cast<std::size_t>(t)].written = true;
             fileCableEnds(t);
         }
-        m_cablesByEnd.add(newName, c);
+        fileCable(c);
     }
 }
 

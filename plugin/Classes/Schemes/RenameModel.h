@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -24,7 +26,11 @@
 class RenameModel
 {
 public:
-    explicit RenameModel(const EditSnapshot& snapshot);
+    explicit RenameModel(EditSnapshot snapshot);
+
+    // The names the devices, racks and panels of the drawing keep when the records are renamed:
+    // every name but those of the records' own blocks. Asked before any step.
+    QSet<QString> KeptNames(const QList<EquipmentItem>& records) const;
 
     // Why renaming the item would change only part of it, before any step: an object it writes
     // cannot be opened for write (its blocks with their name, location and IP; a rack's contents
@@ -43,22 +49,28 @@ public:
 
 private:
     // Keys filed with element numbers; entries go stale as the elements change and are dropped
-    // when a look-up finds them so. An index that only some renames need (those of racks) is
-    // filled at its first look-up, from the elements as they stand then.
+    // when a look-up finds them so. The first few look-ups walk the elements instead (a rename
+    // of a few items reads less than filling an index costs); the next one fills it from the
+    // elements as they stand then, and from then on every change is filed.
     template <class Key>
     class Index
     {
     public:
         void add(const Key& key, int element) { m_entries[key].push_back(element); }
-        // The elements filed under key for which `holds` is true, each once, in ascending order.
-        template <class Holds>
-        std::vector<int> find(const Key& key, Holds holds);
         bool filled() const { return m_filled; }
-        void setFilled() { m_filled = true; }
+        // The elements (of `count`) for which `holds` is true, each once, in ascending order;
+        // fillAll files every element when the index is filled.
+        template <class Holds, class FillAll>
+        std::vector<int> lookUp(const Key& key, std::size_t count, Holds holds, FillAll fillAll);
 
     private:
+        static constexpr int kScansBeforeFilling = 8;
+        template <class Holds>
+        std::vector<int> find(const Key& key, Holds holds);
+
         std::unordered_map<Key, std::vector<int>> m_entries;
         bool m_filled = false;
+        int m_scans = 0;
     };
 
     struct BlockState
@@ -80,9 +92,11 @@ private:
         bool written = false;
     };
 
-    void fileBlockLocation(int block);
-    void fileMarker(int marker);
-    void fileCableEnds(int text);
+    void fileBlockName(int block) const;
+    void fileBlockLocation(int block) const;
+    void fileMarker(int marker) const;
+    void fileCableEnds(int text) const;
+    void fileCable(int cable) const;
     std::vector<int> blocksNamed(const QString& name) const;
     std::vector<int> blocksInRack(const QString& rack) const;
     std::vector<int> markersOf(const std::wstring& name) const;
