@@ -369,8 +369,8 @@ int selectNamed(ZentaTableWidget* table, const QSet<QString>& names)
     for (int r = 1; r < proxy->rowCount(); ++r)
         if (names.contains(proxy->index(r, kEquipmentSysnameColumn).data().toString()))
             rows.append(QItemSelectionRange(proxy->index(r, 0)));
-    table->GetTableView()->selectionModel()->select(
-        rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table->GetTableView()->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect
+                                                              | QItemSelectionModel::Rows);
     return static_cast<int>(rows.size());
 }
 
