@@ -1,7 +1,7 @@
 // The equipment table's renames and deletes done the plain way, item after item in the drawing
-// as the steps before left it, with the Parts' own operations (UpdateEquipmentItem with the
-// drawing's Location and IP, UpdateLocationInItems, UpdateCableLocations, UpdateCableItem on a
-// cable list read again; RemoveEquipmentItem, RemoveObjectsByCableNumber,
+// as the steps before left it, with the plug-in's own one-item operations (UpdateEquipmentItem
+// with the drawing's Location and IP, UpdateLocationInItems, UpdateCableLocations,
+// UpdateCableItem on a cable list read again; RemoveEquipmentItem, RemoveObjectsByCableNumber,
 // RemoveMTextIfCableNumberAndReportXData). An item is refused when an object its edit writes
 // lies on a locked layer (an attribute judged by its own layer), found by walking the drawing
 // for each item. The reference the one-walk edits are checked against.

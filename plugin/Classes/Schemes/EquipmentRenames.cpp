@@ -53,10 +53,13 @@ EquipmentRenames::Outcome renameAll(const QList<EquipmentItem>& requested, const
     // When a new name is the old name of a later record, that record's step would also take
     // the objects the earlier one just renamed; every record then goes through a name of its
     // own.
+    // Walked from the last record back, so each new name meets the old names after it only.
     bool overlap = false;
-    for (int k = 0; k < records.size() && !overlap; ++k)
-        for (int j = k + 1; j < records.size() && !overlap; ++j)
-            overlap = newNames.at(k) == records.at(j).Sysname && !newNames.at(k).isEmpty();
+    QSet<QString> laterNames;
+    for (qsizetype k = records.size() - 1; k >= 0 && !overlap; --k) {
+        overlap = !newNames.at(k).isEmpty() && laterNames.contains(newNames.at(k));
+        laterNames.insert(records.at(k).Sysname);
+    }
     if (!overlap) {
         for (int k = 0; k < records.size(); ++k)
             model.Step(records.at(k), records.at(k).Sysname, newNames.at(k));
