@@ -16,6 +16,10 @@
 //   show again; BM_AttributeCopyingScan/N, their floor: the walk of the same drawing copying
 //   every attribute (each action also reports `floor_ratio` against the walk of its own
 //   drawing).
+// - BM_SchemesMenuNumberedRename/devices:N/renamed:K: K devices spread over the drawing renamed
+//   from the equipment table's menu with a base and a first number, until both tables show
+//   again; beside it a numbered rename of one device of the same drawing in the same run
+//   (`one_ratio`) and the floor walk (`floor_ratio`). K 1,000 should stay within 3x the one.
 // - BM_RenumberAllCablesFromTable/N/P: cables of the cable table of a drawing of N cables, on
 //   its tab as the user sees it, picked as P says (Ctrl+A, Shift ranges, Ctrl+clicks, or every
 //   row as its own range), renumbered from the menu, until the table shows again; time per
@@ -35,6 +39,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -56,6 +61,7 @@
 #include "GUI/SchemesManager.h"
 #include "GUI/ZentaTableWidget.h"
 #include "GUI/autocad_get.h"
+#include "bench_answers.h"
 #include "bench_catalogues.h"
 #include "bench_child.h"
 #include "bench_drawing.h"
@@ -64,6 +70,7 @@
 
 namespace {
 
+using bench::Answers;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start)
@@ -87,66 +94,6 @@ double floorMilliseconds(AcDbDatabase* db)
         benchmark::DoNotOptimize(bench::copyAttributesWalk(db));
     return secondsSince(start) * 1000.0 / runs;
 }
-
-// Answers the windows an action opens, each as soon as it is up: a zero-interval timer offers
-// the window in front to the next step, which returns true once it has answered it.
-class Answers
-{
-public:
-    using Step = std::function<bool()>;
-    Answers()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this]() {
-            if (!m_steps.empty() && m_steps.front()())
-                m_steps.pop_front();
-            if (m_steps.empty())
-                m_timer.stop();
-        });
-    }
-    void then(Step step)
-    {
-        m_steps.push_back(std::move(step));
-        m_timer.start();
-    }
-    bool done() const { return m_steps.empty(); }
-
-    // Chooses the entry of the context menu, as a click does: the menu closes, then the action
-    // runs in the menu's loop (outside the timer, so the timer serves what the action opens).
-    void chooseInMenu(const QString& entry)
-    {
-        then([entry]() {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return false;
-            QAction* chosen = nullptr;
-            for (QAction* action : menu->actions())
-                if (action->text() == entry)
-                    chosen = action;
-            QTimer::singleShot(0, menu, [menu, chosen]() {
-                menu->hide();
-                if (chosen)
-                    chosen->trigger();
-            });
-            return true;
-        });
-    }
-    // Answers the next modal dialog with `fill`, which presses its button.
-    void inDialog(std::function<void(QWidget*)> fill)
-    {
-        then([fill]() {
-            QWidget* dialog = QApplication::activeModalWidget();
-            if (!dialog || !dialog->isVisible())
-                return false;
-            QTimer::singleShot(0, dialog, [dialog, fill]() { fill(dialog); });
-            return true;
-        });
-    }
-
-private:
-    QTimer m_timer;
-    std::deque<Step> m_steps;
-};
 
 // The visible row of `table` whose cell in `column` reads text (proxy index of column 0).
 QModelIndex rowReading(ZentaTableWidget* table, int column, const QString& text)
@@ -414,6 +361,86 @@ void BM_SchemesMenuDelete(benchmark::State& state)
         / floorMilliseconds(acdbHostApplicationServices()->workingDatabase());
 }
 
+// Selects the rows of the equipment table whose system name is one of `names`; how many.
+int selectNamed(ZentaTableWidget* table, const QSet<QString>& names)
+{
+    const FilterProxy* proxy = table->GetProxy();
+    QItemSelection rows;
+    for (int r = 1; r < proxy->rowCount(); ++r)
+        if (names.contains(proxy->index(r, kEquipmentSysnameColumn).data().toString()))
+            rows.append(QItemSelectionRange(proxy->index(r, 0)));
+    table->GetTableView()->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect
+                                                              | QItemSelectionModel::Rows);
+    return static_cast<int>(rows.size());
+}
+
+// Renames the selected rows from the menu with a base and the first number 1, until both tables
+// show again; the names the rows then have.
+QSet<QString> renameNumbered(OpenWindow& open, Answers& answers, const QString& base, int count)
+{
+    runMenu(open.equipment, answers, "Rename", [base](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>("SysnameTextBox")->setText(base);
+        dialog->findChild<QLineEdit*>("NumberTextBox")->setText("1");
+        dialog->findChild<QPushButton*>("pushButton_2")->click();
+    });
+    QSet<QString> names;
+    for (int k = 1; k <= count; ++k)
+        names.insert(base + QString::number(k));
+    return names;
+}
+
+// A numbered rename of `renamed` devices spread over a drawing of N devices, from the equipment
+// table's menu (base and first number 1, back and forth between two bases), until both tables
+// show again. Beside it, in the same run and on the same drawing, a numbered rename of one
+// device: `one_ratio` is the rename of `renamed` over it, and `floor_ratio` over the floor walk
+// of the drawing.
+void BM_SchemesMenuNumberedRename(benchmark::State& state)
+{
+    const int devices = static_cast<int>(state.range(0));
+    const int renamed = static_cast<int>(state.range(1));
+    OpenWindow open(devices);
+    Answers answers;
+    // The devices renamed, spread over the drawing, and a device of its own for the one.
+    QSet<QString> current;
+    for (int k = 0; k < renamed; ++k)
+        current.insert(QString::fromStdString(bench::schemesSysname(
+            static_cast<int>(static_cast<qint64>(k) * (devices - 1) / renamed))));
+    QSet<QString> single = {QString::fromStdString(bench::schemesSysname(devices - 1))};
+    const QString bases[] = {"RA", "RB"};
+    int turn = 0;
+    double spent = 0;
+    double spentOne = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (selectNamed(open.equipment, current) != renamed) {
+            state.SkipWithError("the devices are not all in the table");
+            break;
+        }
+        state.ResumeTiming();
+        auto start = Clock::now();
+        current = renameNumbered(open, answers, bases[turn], renamed);
+        spent += secondsSince(start);
+        state.PauseTiming();
+        if (selectNamed(open.equipment, single) != 1) {
+            state.SkipWithError("the device is not in the table");
+            break;
+        }
+        start = Clock::now();
+        single = renameNumbered(open, answers, QStringLiteral("ONE") + bases[turn], 1);
+        spentOne += secondsSince(start);
+        turn = 1 - turn;
+        state.ResumeTiming();
+    }
+    if (!answers.done())
+        state.SkipWithError("a window was not answered");
+    if (selectNamed(open.equipment, current) != renamed)
+        state.SkipWithError("the devices were not renamed");
+    state.counters["one_ratio"] = spent / spentOne;
+    state.counters["floor_ratio"] =
+        spent * 1000.0 / static_cast<double>(state.iterations())
+        / floorMilliseconds(acdbHostApplicationServices()->workingDatabase());
+}
+
 // How the user picks the cables to renumber in the table.
 enum class Picking {
     CtrlA,       // Ctrl+A: every row, one range
@@ -667,6 +694,12 @@ void registerAll()
             ->Arg(size)
             ->Unit(benchmark::kMillisecond);
     }
+    const int64_t renameDrawing = smoke ? 1000 : 10000;
+    for (int64_t renamed : {1, 100, 1000})
+        benchmark::RegisterBenchmark("BM_SchemesMenuNumberedRename", BM_SchemesMenuNumberedRename)
+            ->ArgNames({"devices", "renamed"})
+            ->Args({renameDrawing, smoke ? std::min<int64_t>(renamed, 100) : renamed})
+            ->Unit(benchmark::kMillisecond);
     auto* renumber = benchmark::RegisterBenchmark("BM_RenumberAllCablesFromTable",
                                                   BM_RenumberAllCablesFromTable);
     renumber->ArgNames({"cables", "picking"})->Unit(benchmark::kMillisecond);

@@ -21,12 +21,14 @@ class DrawingUtilities : public ZentaTest
 protected:
     // Runs CreateUniqueBlock on a table opened for write and returns the record's name, or
     // "<null>"; closes what the function leaves open.
-    std::wstring createUnique(const QString& base, bool* tableClosedByCallee = nullptr)
+    std::wstring createUnique(const QString& base, bool* tableClosedByCallee = nullptr,
+                              unsigned long long* next = nullptr)
     {
         AcDbBlockTable* table = nullptr;
         EXPECT_EQ(database()->getBlockTable(table, AcDb::kForWrite), Acad::eOk);
         const int openBefore = zhost::openObjectCount();
-        AcDbBlockTableRecord* record = CommonMethods::CreateUniqueBlock(database(), base, table);
+        AcDbBlockTableRecord* record =
+            CommonMethods::CreateUniqueBlock(database(), base, table, next);
         if (!record) {
             if (tableClosedByCallee)
                 *tableClosedByCallee = zhost::openObjectCount() == openBefore - 1;
@@ -86,6 +88,29 @@ INSTANTIATE_TEST_SUITE_P(
                        {"M\xC3\xBCller Ka\xF0\x9F\x98\x80"},
                        {std::wstring(L"M\u00FCller Ka") + wchar_t(0x1F600) + L"_1"}}),
     zentatest::CaseName());
+
+// A search past a long run of taken numbers finds the first free one; with a counter (the units
+// of one placement) each call starts where the one before stopped and moves it on, and a call
+// that adds nothing leaves it as it was.
+TEST_F(DrawingUtilities, SearchPastALongRunAndWithACounter)
+{
+    for (int n = 1; n <= 150; ++n)
+        adraw::makeBlock(database(), L"L_" + std::to_wstring(n));
+    adraw::makeBlock(database(), L"C_2");
+    EXPECT_EQ(createUnique("L"), L"L_151");
+    unsigned long long next = 1;
+    EXPECT_EQ(createUnique("C", nullptr, &next), L"C_1");
+    EXPECT_EQ(next, 2u);
+    EXPECT_EQ(createUnique("C", nullptr, &next), L"C_3");
+    EXPECT_EQ(next, 4u);
+    next = 1;
+    EXPECT_EQ(createUnique("L", nullptr, &next), L"L_152");
+    EXPECT_EQ(next, 153u);
+    bool closed = false;
+    EXPECT_EQ(createUnique("Rack/1", &closed, &next), L"<null>");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(next, 153u);
+}
 
 TEST_F(DrawingUtilities, RefusedNameDeletesRecordAndClosesCallersTable)
 {

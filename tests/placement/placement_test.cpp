@@ -307,6 +307,24 @@ TEST_F(PlacementTest, CancelledDragIsNotCounted)
     EXPECT_EQ(count, 2u) << out;
 }
 
+// The units of a series take the first free numbers of their block names, the gaps between
+// taken ones first, as units placed one at a time would (a name differing in letter case only
+// is taken too); each goes on from the number the unit before took.
+TEST_F(PlacementTest, UnitsOfASeriesTakeTheFirstFreeBlockNames)
+{
+    zentatest::defineBlock(L"Acme_Cam-1_2", {});
+    zentatest::defineBlock(L"ACME_CAM-1_4", {});
+    answerSysname("CAM", "1", "4", "");
+    pushInput({"0,0", "50,0", "100,0", "150,0"});
+    Device device = plainDevice();
+    EXPECT_EQ(AutoCAD_Create::CreateZentaDevice(device, {}, false, ""), 4);
+    std::vector<std::string> used;
+    for (const Reference& ref : references(database()))
+        used.push_back(ref.block);
+    EXPECT_EQ(used, (std::vector<std::string>{"Acme_Cam-1_1", "Acme_Cam-1_3", "Acme_Cam-1_5",
+                                              "Acme_Cam-1_6"}));
+}
+
 TEST_F(PlacementTest, CancelledDialogDrawsNothing)
 {
     rejectNextModal();

@@ -21,6 +21,7 @@
 using smdraw::attribute;
 using smdraw::contents;
 using smdraw::isErased;
+using smdraw::lockOnItsOwnLayer;
 using smdraw::markerNumber;
 using smdraw::plantCables;
 using smdraw::report;
@@ -424,32 +425,6 @@ TEST_F(SchemesEditTest, RenameWhoseCableDataIsRefusedChangesNothing)
 
 namespace {
 
-// Puts the entity, or the block's attribute of that tag, on a layer of its own and locks it.
-void lockOnItsOwnLayer(const AcDbObjectId& id, const wchar_t* tag = nullptr)
-{
-    zentatest::ensureLayer(L"Locked");
-    AcDbObjectId target = id;
-    if (tag) {
-        AcDbBlockReference* reference = nullptr;
-        ASSERT_EQ(acdbOpenObject(reference, id, AcDb::kForRead), Acad::eOk);
-        std::unique_ptr<AcDbObjectIterator> it(reference->attributeIterator());
-        for (it->start(); !it->done(); it->step()) {
-            AcDbAttribute* attribute = nullptr;
-            ASSERT_EQ(acdbOpenObject(attribute, it->objectId(), AcDb::kForRead), Acad::eOk);
-            if (std::wstring(attribute->tagConst()) == tag)
-                target = it->objectId();
-            attribute->close();
-        }
-        reference->close();
-        ASSERT_NE(target, id) << "no attribute " << zentatest::utf8(tag);
-    }
-    AcDbEntity* entity = nullptr;
-    ASSERT_EQ(acdbOpenObject(entity, target, AcDb::kForWrite), Acad::eOk);
-    EXPECT_EQ(entity->setLayer(L"Locked"), Acad::eOk);
-    entity->close();
-    zentatest::setLayerLocked(L"Locked", true);
-}
-
 // An object of the plant by name, or an object of a cable as "<number>.<end object>".
 AcDbObjectId partOf(std::map<std::string, AcDbObjectId>& objects, const std::string& part)
 {
@@ -477,11 +452,11 @@ TEST_F(SchemesEditTest, RenameOfWhatALockedLayerHoldsLeavesItWhole)
         const wchar_t* lockedTag;
         const char* message;
     } cases[] = {
-        {"device", "CAM1", nullptr, "CAM1 is on a locked layer. Nothing of it was renamed."},
+        {"device", "CAM1", nullptr, "CAM1 was not renamed: its block is on a locked layer."},
         {"rack, one of its views", "R1side", nullptr,
-         "R1 is on a locked layer. Nothing of it was renamed."},
+         "R1 was not renamed: its side view is on a locked layer."},
         {"name attribute of a device", "CAM1", L"SYSNAME",
-         "The name of CAM1 is on a locked layer. Nothing of it was renamed."},
+         "CAM1 was not renamed: the name attribute of its block is on a locked layer."},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -506,7 +481,7 @@ TEST_F(SchemesEditTest, RenameOfALockedDeviceBesideAFreeOneRenamesTheFreeOne)
     select(equipment, "Sysname", {"CAM1", "CAM2"});
     zentatest::answerSysname("CAM", "7", "1", "");
     auto box = zentatest::clickInNextModal("OK", "Rename",
-                                           "CAM1 is on a locked layer. Nothing of it was renamed.");
+                                           "CAM1 was not renamed: its block is on a locked layer.");
     choose(equipment, "Rename");
     EXPECT_TRUE(box->answered);
     EXPECT_EQ(attribute(o["CAM1"], L"SYSNAME"), L"CAM1");
@@ -531,20 +506,29 @@ TEST_F(SchemesEditTest, RenameOfAnythingALockedLayerHoldsLeavesTheItemWhole)
         const char* message;
     } cases[] = {
         {"device: marker naming it", "SW1", "1.outMarker", nullptr,
-         "The marker of cable 1 at SW1 is on a locked layer."},
+         "SW1 was not renamed: the marker of its cable 1 is on a locked layer."},
         {"device: number text at its end", "SW1", "3.outText", nullptr,
-         "The number text of cable 3 at SW1 is on a locked layer."},
+         "SW1 was not renamed: the number text of its cable 3 is on a locked layer."},
         {"device: report data at the far end", "SW1", "3.inText", nullptr,
-         "The number text of cable 3 at SW1 is on a locked layer."},
-        {"device: its copy in a rack", "SW1", "SW1copy", nullptr, "SW1 is on a locked layer."},
+         "SW1 was not renamed: the number text of its cable 3 is on a locked layer."},
+        {"device: its copy in a rack", "SW1", "SW1copy", nullptr,
+         "SW1 was not renamed: its block in rack R1 is on a locked layer."},
         {"device: location of its copy", "SW1", "SW1copy", L"LOCATION",
-         "The location of SW1 is on a locked layer."},
-        {"rack: device copy in it", "R1", "SW1", nullptr, "SW1 in rack R1 is on a locked layer."},
+         "SW1 was not renamed: the location attribute of its block in rack R1 is on a locked "
+         "layer."},
+        {"device: its IP address", "SW1", "SW1", L"IP",
+         "SW1 was not renamed: the IP address attribute of its block in rack R1 is on a locked "
+         "layer."},
+        {"rack: device copy in it", "R1", "SW1", nullptr,
+         "R1 was not renamed: SW1 in it is on a locked layer."},
         {"rack: location of a device in it", "R1", "SW1", L"LOCATION",
-         "The location of SW1 in rack R1 is on a locked layer."},
-        {"rack: panel in it", "R1", "PP1", nullptr, "PP1 in rack R1 is on a locked layer."},
-        {"rack: cable text in it", "R1", "1.inText", nullptr,
-         "The number text of cable 1 in rack R1 is on a locked layer."},
+         "R1 was not renamed: the location attribute of SW1 in it is on a locked layer."},
+        {"rack: panel in it", "R1", "PP1", nullptr,
+         "R1 was not renamed: PP1 in it is on a locked layer."},
+        {"rack: text of a cable entering it", "R1", "1.inText", nullptr,
+         "R1 was not renamed: the number text of its cable 1 is on a locked layer."},
+        {"rack: text of a cable leaving it", "R1", "3.inText", nullptr,
+         "R1 was not renamed: the number text of its cable 3 is on a locked layer."},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -554,8 +538,7 @@ TEST_F(SchemesEditTest, RenameOfAnythingALockedLayerHoldsLeavesTheItemWhole)
         const std::string before = zhost::dumpDocument();
         select(equipment, "Sysname", {c.item});
         zentatest::answerSysname("X9", "", "1", "");
-        auto box = zentatest::clickInNextModal("OK", "Rename",
-                                               QString(c.message) + " Nothing of it was renamed.");
+        auto box = zentatest::clickInNextModal("OK", "Rename", c.message);
         choose(equipment, "Rename");
         EXPECT_TRUE(box->answered) << c.name;
         EXPECT_EQ(zhost::dumpDocument(), before) << c.name;
@@ -593,7 +576,7 @@ TEST_F(SchemesEditTest, MultiRenameWithARefusedItemInEachPlaceGivesNoNameTwice)
         if (c.refused)
             box = zentatest::clickInNextModal(
                 "OK", "Rename",
-                QString(c.refused) + " is on a locked layer. Nothing of it was renamed.");
+                QString(c.refused) + " was not renamed: its block is on a locked layer.");
         choose(equipment, "Rename");
         if (box) {
             EXPECT_TRUE(box->answered) << name;
@@ -625,6 +608,62 @@ TEST_F(SchemesEditTest, MultiRenameWithARefusedItemInEachPlaceGivesNoNameTwice)
     SetUp();
 }
 
+// Numbers that meet a run of names the drawing keeps skip the whole run: with CAM1 and CAM2
+// kept the next is CAM3; a refused item's name counts as kept too. The cable ends follow.
+TEST_F(SchemesEditTest, NumberedRenameSkipsEveryRunOfKeptNames)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::wstring> added; // devices placed besides the plant's
+        const wchar_t* locked;           // a device placed locked, selected first
+        std::wstring sw1, disp1;
+    } cases[] = {
+        {"a run of two", {}, nullptr, L"CAM3", L"CAM4"},
+        {"two runs", {L"CAM4", L"CAM5"}, nullptr, L"CAM3", L"CAM6"},
+        {"a refused item in the run", {}, L"CAM3", L"CAM4", L"CAM5"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        double y = 200;
+        for (const std::wstring& name : c.added)
+            smdraw::device(name, L"Altrivox AX-CAM20", L"Stage", 0, y += 20);
+        QStringList selection = {"SW1", "DISP1"};
+        if (c.locked) {
+            lockOnItsOwnLayer(smdraw::device(c.locked, L"Altrivox AX-CAM20", L"Stage", 0, y + 20));
+            selection.prepend(QString::fromWCharArray(c.locked));
+        }
+        // The equipment tab scanned again: the table shows the devices placed since.
+        m_window->findChild<QPushButton*>("ScanAgainBtn")->click();
+        equipment = m_window->findChild<ZentaTableWidget*>("EquipmentListTable");
+        select(equipment, "Sysname", selection);
+        zentatest::answerSysname("CAM", "1", "1", "");
+        std::shared_ptr<const zentatest::ModalAnswerState> box;
+        if (c.locked)
+            box = zentatest::clickInNextModal(
+                "OK", "Rename",
+                QString::fromWCharArray(c.locked)
+                    + " was not renamed: its block is on a locked layer.");
+        choose(equipment, "Rename");
+        if (box) {
+            EXPECT_TRUE(box->answered) << c.name;
+        }
+        EXPECT_EQ(attribute(o["CAM1"], L"SYSNAME"), L"CAM1") << c.name;
+        EXPECT_EQ(attribute(o["CAM2"], L"SYSNAME"), L"CAM2") << c.name;
+        EXPECT_EQ(attribute(o["SW1"], L"SYSNAME"), c.sw1) << c.name;
+        EXPECT_EQ(attribute(o["DISP1"], L"SYSNAME"), c.disp1) << c.name;
+        const std::string sw1 = zentatest::utf8(c.sw1);
+        EXPECT_EQ(report(plantCables()["3"].inText).substr(0, 3 + sw1.size()), "3|" + sw1 + "|")
+            << c.name;
+        EXPECT_NE(
+            report(plantCables()["3"].inText).find("|" + zentatest::utf8(c.disp1) + "|HDMI|IN1|"),
+            std::string::npos)
+            << c.name;
+        TearDown();
+    }
+    SetUp();
+}
+
 // A delete whose device or cable has an object on a locked layer leaves it whole and says so;
 // the host's dump of the drawing is unchanged.
 TEST_F(SchemesEditTest, DeleteOfWhatALockedLayerHoldsLeavesItWhole)
@@ -637,19 +676,25 @@ TEST_F(SchemesEditTest, DeleteOfWhatALockedLayerHoldsLeavesItWhole)
         const char* part;
         const char* message;
     } cases[] = {
-        {"device block", true, "DISP1", "DISP1", "DISP1 is on a locked layer."},
+        {"device block", true, "DISP1", "DISP1",
+         "DISP1 was not deleted: its block is on a locked layer."},
+        {"device copy in a rack", true, "SW1", "SW1",
+         "SW1 was not deleted: its block in rack R1 is on a locked layer."},
         {"marker of a device's cable", true, "DISP1", "3.inMarker",
-         "Cable 3 is on a locked layer."},
-        {"number text of a cable", false, "2", "2.inText", "Cable 2 is on a locked layer."},
-        {"marker of a cable", false, "2", "2.outMarker", "Cable 2 is on a locked layer."},
+         "DISP1 was not deleted: the marker of its cable 3 is on a locked layer."},
+        {"number text of a device's cable", true, "CAM2", "2.inText",
+         "CAM2 was not deleted: the number text of its cable 2 is on a locked layer."},
+        {"number text of a cable", false, "2", "2.inText",
+         "Cable 2 was not deleted: its number text is on a locked layer."},
+        {"marker of a cable", false, "2", "2.outMarker",
+         "Cable 2 was not deleted: its marker is on a locked layer."},
     };
     for (const auto& c : cases) {
         SetUp();
         lockOnItsOwnLayer(partOf(o, c.part));
         const std::string before = zhost::dumpDocument();
         select(c.device ? equipment : cables, c.device ? "Sysname" : "CableNumber", {c.row});
-        auto box = zentatest::clickInNextModal("OK", "Delete",
-                                               QString(c.message) + " Nothing of it was deleted.");
+        auto box = zentatest::clickInNextModal("OK", "Delete", c.message);
         choose(c.device ? equipment : cables, "Delete");
         EXPECT_TRUE(box->answered) << c.name;
         EXPECT_EQ(zhost::dumpDocument(), before) << c.name;
@@ -680,13 +725,16 @@ TEST_F(SchemesEditTest, EditsBesideWhatALockedLayerHoldsGoAhead)
     EXPECT_EQ(attribute(o["SW1"], L"SYSNAME"), L"SWX");
     EXPECT_EQ(zentatest::takeUnexpectedModalCount(), 0);
 
+    // One number text of the cable of CAM2 locked: CAM2 is kept and named, with the text.
     lockOnItsOwnLayer(plantCables()["2"].inText);
-    select(equipment, "Sysname", {"CAM1", "DISP1"});
-    auto box = zentatest::clickInNextModal("OK", "Delete",
-                                           "CAM1 is on a locked layer. Nothing of it was deleted.");
+    select(equipment, "Sysname", {"CAM2", "DISP1"});
+    auto box = zentatest::clickInNextModal(
+        "OK", "Delete",
+        "CAM2 was not deleted: the number text of its cable 2 is on a locked layer.");
     choose(equipment, "Delete");
     EXPECT_TRUE(box->answered);
-    EXPECT_FALSE(isErased(o["CAM1"]));
+    EXPECT_FALSE(isErased(o["CAM2"]));
+    EXPECT_FALSE(isErased(plantCables()["2"].outText));
     EXPECT_TRUE(isErased(o["DISP1"]));
     EXPECT_TRUE(isErased(plantCables()["3"].inText));
     EXPECT_TRUE(isErased(plantCables()["3"].outMarker));
@@ -708,8 +756,7 @@ TEST_F(SchemesEditTest, RenameToGivenNamesLeavesARefusedItemWhole)
     EquipmentItem cam2 = cam1;
     cam2.Sysname = "CAM2";
     auto box = zentatest::clickInNextModal(
-        "OK", "Rename",
-        "The marker of cable 1 at CAM1 is on a locked layer. Nothing of it was renamed.");
+        "OK", "Rename", "CAM1 was not renamed: the marker of its cable 1 is on a locked layer.");
     SchemesListEdits::RenameEquipmentItemsTo({cam1, cam2}, {"A1", "A2"});
     EXPECT_TRUE(box->answered);
     EXPECT_EQ(attribute(o["CAM1"], L"SYSNAME"), L"CAM1");
@@ -735,8 +782,9 @@ TEST_F(SchemesEditTest, RenumberingACableOnALockedLayerChangesNothing)
         const std::string before = zhost::dumpDocument();
         select(cables, "CableNumber", {"1", "2"});
         auto dialog = answerRenumber("N", 1, "");
-        auto box = zentatest::clickInNextModal(
-            "OK", "Rename", "Cable 2 is on a locked layer. Nothing was changed.");
+        auto box = zentatest::clickInNextModal("OK", "Rename",
+                                               QString("No cable was renumbered: the ") + c.name
+                                                   + " of cable 2 is on a locked layer.");
         choose(cables, "Rename");
         EXPECT_TRUE(dialog->answered) << c.name;
         EXPECT_TRUE(box->answered) << c.name;

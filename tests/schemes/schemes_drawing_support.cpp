@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Classes/Assignments/EquipmentAssignmentsMethods.h"
 #include "Classes/AutoCAD/XDataClass.h"
 #include "drawingprobe.h"
@@ -137,6 +139,31 @@ std::map<std::string, AcDbObjectId> buildPlant()
     cables["3"] = cable(L"3", sw1out, disp, 20);
     cables["4"] = cable(L"4", cam1, loose, 30);
     return o;
+}
+
+void lockOnItsOwnLayer(const AcDbObjectId& id, const wchar_t* tag)
+{
+    zentatest::ensureLayer(L"Locked");
+    AcDbObjectId target = id;
+    if (tag) {
+        AcDbBlockReference* reference = nullptr;
+        ASSERT_EQ(acdbOpenObject(reference, id, AcDb::kForRead), Acad::eOk);
+        std::unique_ptr<AcDbObjectIterator> it(reference->attributeIterator());
+        for (it->start(); !it->done(); it->step()) {
+            AcDbAttribute* attribute = nullptr;
+            ASSERT_EQ(acdbOpenObject(attribute, it->objectId(), AcDb::kForRead), Acad::eOk);
+            if (std::wstring(attribute->tagConst()) == tag)
+                target = it->objectId();
+            attribute->close();
+        }
+        reference->close();
+        ASSERT_NE(target, id) << "no attribute " << zentatest::utf8(tag);
+    }
+    AcDbEntity* entity = nullptr;
+    ASSERT_EQ(acdbOpenObject(entity, target, AcDb::kForWrite), Acad::eOk);
+    EXPECT_EQ(entity->setLayer(L"Locked"), Acad::eOk);
+    entity->close();
+    zentatest::setLayerLocked(L"Locked", true);
 }
 
 std::wstring attribute(const AcDbObjectId& id, const std::wstring& tag)

@@ -50,6 +50,9 @@ std::map<std::string, AcDbObjectId> buildPlant();
 // The cables of buildPlant by number.
 std::map<std::string, Cable>& plantCables();
 
+// Puts the entity, or the block's attribute of that tag, on the layer "Locked" and locks it.
+void lockOnItsOwnLayer(const AcDbObjectId& id, const wchar_t* tag = nullptr);
+
 // ---- Reading back ---------------------------------------------------------------------
 
 std::wstring attribute(const AcDbObjectId& id, const std::wstring& tag); // "<absent>"/"<erased>"

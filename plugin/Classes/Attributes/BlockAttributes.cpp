@@ -45,6 +45,16 @@ const std::wstring* BlockAttributes::operator()(const wchar_t* tag, bool exact) 
     return nullptr;
 }
 
+bool BlockAttributes::has(const wchar_t* tag) const
+{
+    if (!tag)
+        return false;
+    for (size_t i = 0; i < m_count; ++i)
+        if (m_pairs[i].first == tag)
+            return true;
+    return false;
+}
+
 std::wstring BlockAttributes::valueOf(AcDbBlockReference* block, const wchar_t* tag, bool exact)
 {
     std::wstring value = kNotFound;

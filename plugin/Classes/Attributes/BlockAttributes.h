@@ -27,6 +27,9 @@ public:
     // apart.
     const std::wstring* operator()(const wchar_t* tag, bool exact) const;
 
+    // Whether an attribute's tag equals tag, whatever its text.
+    bool has(const wchar_t* tag) const;
+
     // The text of block's first attribute whose tag equals tag (exact) or begins with it;
     // "not_found" when there is none.
     static std::wstring valueOf(AcDbBlockReference* block, const wchar_t* tag, bool exact);

@@ -147,37 +147,45 @@ Acad::ErrorStatus CommonMethods::GetModelSpace(zenta::OpenedObject<AcDbBlockTabl
 }
 
 AcDbBlockTableRecord* CommonMethods::CreateUniqueBlock(AcDbDatabase* /*database*/, QString baseName,
-                                                       AcDbBlockTable* table)
+                                                       AcDbBlockTable* table,
+                                                       unsigned long long* next)
 {
     if (!table)
         return nullptr;
     const std::wstring base = Utf8ToWstring(baseName.toStdString() + "_");
-    // The table holds no more names than records, so one of the first count + 1 numbers is free
-    // whenever the numbers give names the table tells apart.
-    unsigned long long bound = 1;
-    {
-        AcDbSymbolTableIterator* raw = nullptr;
-        if (table->newIterator(raw) == Acad::eOk && raw) {
-            std::unique_ptr<AcDbSymbolTableIterator> it(raw);
-            for (; !it->done(); it->step())
-                ++bound;
-        }
-    }
     const auto refuse = [table]() -> AcDbBlockTableRecord* {
         table->close();
         return nullptr;
     };
+    // The table holds no more names than records, so one of count + 1 numbers is free whenever
+    // the numbers give names the table tells apart. The records are counted only for a search
+    // that goes on: counting walks the whole table.
+    const unsigned long long first = next && *next > 0 ? *next : 1;
+    constexpr unsigned long long kTriesBeforeCounting = 64;
+    unsigned long long bound = 0;
+    unsigned long long taken = 0;
     std::wstring name;
-    for (unsigned long long n = 1;; ++n) {
-        if (n > bound)
+    for (unsigned long long n = first;; ++n) {
+        if (n - first == kTriesBeforeCounting) {
+            bound = 1;
+            AcDbSymbolTableIterator* raw = nullptr;
+            if (table->newIterator(raw) == Acad::eOk && raw) {
+                std::unique_ptr<AcDbSymbolTableIterator> it(raw);
+                for (; !it->done(); it->step())
+                    ++bound;
+            }
+        }
+        if (bound > 0 && n - first >= bound)
             return refuse();
         name = base + std::to_wstring(n);
         // The table stores a name up to its first NUL: a base holding one would give the same
         // stored name for every number.
         if (std::wcslen(name.c_str()) != name.size())
             return refuse();
-        if (!table->has(name.c_str()))
+        if (!table->has(name.c_str())) {
+            taken = n;
             break;
+        }
     }
 
     auto* record = new AcDbBlockTableRecord();
@@ -189,6 +197,8 @@ AcDbBlockTableRecord* CommonMethods::CreateUniqueBlock(AcDbDatabase* /*database*
         delete record;
         return refuse();
     }
+    if (next)
+        *next = taken + 1;
     return record;
 }
 

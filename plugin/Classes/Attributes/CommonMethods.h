@@ -57,8 +57,13 @@ public:
     // (open for write) and returned open. On a refused add, a base the table cannot store as
     // given (one holding U+0000) or no free number among the first count + 1, nothing is added,
     // the caller's table is CLOSED and null is returned.
+    // `next`, when given, holds the number the search starts from, and afterwards the one after
+    // the number taken: a caller that adds several records of one base while no other record
+    // goes (the units of one placement) passes the same counter, starting at 1, so each unit
+    // does not search again through the numbers the earlier ones took.
     static AcDbBlockTableRecord* CreateUniqueBlock(AcDbDatabase* database, QString baseName,
-                                                   AcDbBlockTable* table);
+                                                   AcDbBlockTable* table,
+                                                   unsigned long long* next = nullptr);
 
     // Appends to the reference one attribute per definition of the block whose tag is listed.
     static Acad::ErrorStatus UpdateAttributes(std::vector<std::wstring> tags,

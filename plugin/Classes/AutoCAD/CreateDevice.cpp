@@ -274,7 +274,8 @@ std::vector<AcDbEntity*> mod_manuf_attribute(AcDbDatabase* db, const Device& dev
 
 AcDbObjectId createBlockDef(AcDbDatabase* db, Device device, QList<QString> filters,
                             std::vector<HardOption> hardOptions,
-                            std::vector<SoftOption> softOptions, bool interactive)
+                            std::vector<SoftOption> softOptions, bool interactive,
+                            unsigned long long* nextNumber)
 {
     if (db == nullptr)
         return AcDbObjectId();
@@ -314,7 +315,7 @@ AcDbObjectId createBlockDef(AcDbDatabase* db, Device device, QList<QString> filt
         return AcDbObjectId();
     }
     AcDbBlockTableRecord* record = CommonMethods::CreateUniqueBlock(
-        db, QString::fromStdString(device.manufacturer + "_" + device.model), table);
+        db, QString::fromStdString(device.manufacturer + "_" + device.model), table, nextNumber);
     if (record == nullptr) {
         // The table has been closed by CreateUniqueBlock; nothing was built yet.
         acutPrintf(L"\nCannot create the block definition. Operation stopped.\n");
@@ -410,11 +411,11 @@ AcDbObjectId createBlockDef(AcDbDatabase* db, Device device, QList<QString> filt
 CreateDevice::UnitResult CreateDevice::CreateBlock(Device device, QList<QString> filters,
                                                    std::vector<HardOption> hardOptions,
                                                    std::vector<SoftOption> softOptions,
-                                                   bool interactive)
+                                                   bool interactive, unsigned long long* nextNumber)
 {
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     const AcDbObjectId blockId =
-        createBlockDef(db, device, filters, hardOptions, softOptions, interactive);
+        createBlockDef(db, device, filters, hardOptions, softOptions, interactive, nextNumber);
     if (blockId.isNull())
         return UnitResult::Failed;
 
@@ -510,6 +511,9 @@ int CreateDevice::DrawDevice(Device device, const QList<QString>& filters, bool 
     }
 
     int count = 0;
+    // The units' block names: only this series adds any while it runs (the document is
+    // locked), so each goes on from the number the one before took.
+    unsigned long long nextNumber = 1;
     for (int i = 0; i < units; ++i) {
         const QString name = numberText.isEmpty()
                                  ? base
@@ -521,7 +525,7 @@ int CreateDevice::DrawDevice(Device device, const QList<QString>& filters, bool 
 
         device.sysname = name.toStdString();
         device.location = location.toStdString();
-        const UnitResult result = CreateBlock(device, filters, {}, {}, true);
+        const UnitResult result = CreateBlock(device, filters, {}, {}, true, &nextNumber);
         if (result == UnitResult::Placed)
             ++count;
         else if (result == UnitResult::Failed)

@@ -18,10 +18,12 @@
 // connector texts and stubs, the constant MANUFACTURER and MODEL, the property attribute
 // definitions). Interactive builds let the user choose the options; otherwise the given ones
 // are used. The caller holds the document lock. Returns the null id (after printing why)
-// when no block definition could be made.
+// when no block definition could be made. `nextNumber`: the counter of a series of units of
+// one device (CommonMethods::CreateUniqueBlock).
 AcDbObjectId createBlockDef(AcDbDatabase* db, Device device, QList<QString> filters,
                             std::vector<HardOption> hardOptions,
-                            std::vector<SoftOption> softOptions, bool interactive);
+                            std::vector<SoftOption> softOptions, bool interactive,
+                            unsigned long long* nextNumber = nullptr);
 
 // The constant MANUFACTURER and MODEL definitions of a device block, owned by the caller.
 std::vector<AcDbEntity*> mod_manuf_attribute(AcDbDatabase* db, const Device& device);
@@ -67,8 +69,10 @@ public:
                           bool multiple, QString quantity);
 
     // One unit: a new block definition, one dragged reference with its attributes.
-    // Failed means no block definition could be made, so a series must stop.
+    // Failed means no block definition could be made, so a series must stop. The units of one
+    // series share `nextNumber`, the counter of their block names.
     static UnitResult CreateBlock(Device device, QList<QString> filters,
                                   std::vector<HardOption> hardOptions,
-                                  std::vector<SoftOption> softOptions, bool interactive);
+                                  std::vector<SoftOption> softOptions, bool interactive,
+                                  unsigned long long* nextNumber = nullptr);
 };

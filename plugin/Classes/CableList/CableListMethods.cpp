@@ -1,6 +1,5 @@
 #include "Classes/CableList/CableListMethods.h"
 
-#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -12,11 +11,14 @@
 
 #include "Classes/Attributes/CommonMethods.h"
 #include "Classes/AutoCAD/XDataClass.h"
+#include "Classes/CableList/CableReportData.h"
 #include "Classes/HostObjects/BlockRecords.h"
 #include "Classes/HostObjects/HostGuards.h"
 #include "Classes/Platform/WideText.h"
 #include "Classes/Records/ConnectorInfo.h"
 
+using CableReportData::CollectQORMMarkCablesReportXData;
+using CableReportData::ParseCableItemFromString;
 using zenta::DocumentWriteLock;
 using zenta::OpenedObject;
 using zenta::ResbufChain;
@@ -26,43 +28,6 @@ namespace {
 const ACHAR* const kReportApp = XDataClass::kReportApplication;
 const ACHAR* const kMarkerApp = XDataClass::kMarkerApplication;
 constexpr short kTextCode = 1000;
-
-// The report row "number|output end|input end" of a report chain; empty when the chain holds
-// no text at position 3.
-QList<QString> CollectQORMMarkCablesReportXData(const resbuf* chain)
-{
-    QList<QString> rows;
-    QString row;
-    int position = 0;
-    for (const resbuf* node = chain; node; node = node->rbnext, ++position) {
-        if (position > 3)
-            break;
-        if (position == 0 || node->restype != kTextCode || !node->resval.rstring)
-            continue;
-        const QString value = WideText(node->resval.rstring);
-        if (position < 3) {
-            row += value + QLatin1Char('|');
-        } else {
-            row += value;
-            rows.append(row);
-        }
-    }
-    return rows;
-}
-
-CableItem ParseCableItemFromString(const QString& row)
-{
-    CableItem item;
-    const QStringList parts = row.split(QLatin1Char('|'));
-    QString* fields[13] = {
-        &item.CableNumber, &item.SysnameOut, &item.ConnectorOut, &item.PortOut,     nullptr,
-        &item.LocationOut, &item.ModelOut,   &item.SysnameIn,    &item.ConnectorIn, &item.PortIn,
-        nullptr,           &item.LocationIn, &item.ModelIn};
-    for (int i = 0; i < parts.size() && i < 13; ++i)
-        if (fields[i])
-            *fields[i] = parts[i];
-    return item;
-}
 
 void AddCableOrObject(QMap<QString, CableListMethods::CablePlacement>& placements,
                       const CableItem& item, const AcDbObjectId& id)
@@ -379,48 +344,68 @@ void applyRenumbering(const CableObjects& found, const NumberIndex& numbers,
     }
 }
 
-// Why the object cannot be opened for write, naming the cable at `place` of the numbers (found
-// from a marker's data when no place is given): "Cable 3 is on a locked layer."; empty when it
-// can.
-QString unwritableObject(const AcDbObjectId& id, std::optional<std::size_t> place,
-                         const NumberIndex& numbers)
+// An object of a cable that cannot be opened for write.
+struct Unwritable
+{
+    QString number; // of its cable; empty when not known
+    bool marker = false;
+    bool locked = true;
+
+    QString cable() const
+    {
+        return number.isEmpty() ? QStringLiteral("a cable") : QStringLiteral("cable ") + number;
+    }
+    QString why() const
+    {
+        return locked ? QStringLiteral(" is on a locked layer.")
+                      : QStringLiteral(" cannot be changed in the drawing.");
+    }
+};
+
+// Whether the object, a marker or a cable-number text, can be opened for write; when not, its
+// cable is the one at `place` of the numbers (found from a marker's data when no place is given).
+std::optional<Unwritable> unwritableObject(const AcDbObjectId& id, std::optional<std::size_t> place,
+                                           const NumberIndex& numbers, bool marker)
 {
     Acad::ErrorStatus es = Acad::eOk;
     {
         OpenedObject<AcDbEntity> entity;
         es = acdbOpenObject(entity.slot(), id, AcDb::kForWrite);
         if (es == Acad::eOk && entity)
-            return QString();
+            return std::nullopt;
         entity.slot() = nullptr;
     }
     if (!place) {
         OpenedObject<AcDbEntity> entity;
         if (acdbOpenObject(entity.slot(), id, AcDb::kForRead) == Acad::eOk && entity) {
-            ResbufChain marker(entity->xData(kMarkerApp));
-            place = markerNumber(marker.get(), numbers);
+            ResbufChain chain(entity->xData(kMarkerApp));
+            place = markerNumber(chain.get(), numbers);
         } else {
             entity.slot() = nullptr;
         }
     }
-    const QString cable =
-        place ? QStringLiteral("Cable ") + WideText(numbers.at(*place)) : QStringLiteral("A cable");
-    return es == Acad::eOnLockedLayer ? cable + QStringLiteral(" is on a locked layer.")
-                                      : cable + QStringLiteral(" cannot be changed.");
+    return Unwritable{place ? WideText(numbers.at(*place)) : QString(), marker,
+                      es == Acad::eOnLockedLayer};
 }
 
-// Why an object of the renumbering cannot be written, naming its cable ("Cable 3 is on a locked
-// layer."); empty when every one can. A cable is renumbered whole or not at all.
+// Why an object of the renumbering cannot be written: "the number text of cable 3 is on a locked
+// layer."; empty when every one can. A cable is renumbered whole or not at all.
 QString unwritableCable(const CableObjects& found, const NumberIndex& numbers)
 {
-    for (std::size_t i = 0; i < found.shown.size(); ++i)
+    std::optional<Unwritable> refused;
+    for (std::size_t i = 0; i < found.shown.size() && !refused; ++i)
         for (const std::vector<AcDbObjectId>* ids : {&found.shown[i], &found.reports[i]})
             for (const AcDbObjectId& id : *ids)
-                if (const QString why = unwritableObject(id, i, numbers); !why.isEmpty())
-                    return why;
+                if (!refused)
+                    refused = unwritableObject(id, i, numbers, false);
     for (const AcDbObjectId& id : found.markers)
-        if (const QString why = unwritableObject(id, std::nullopt, numbers); !why.isEmpty())
-            return why;
-    return QString();
+        if (!refused)
+            refused = unwritableObject(id, std::nullopt, numbers, true);
+    if (!refused)
+        return QString();
+    return (refused->marker ? QStringLiteral("the marker of ")
+                            : QStringLiteral("the number text of "))
+           + refused->cable() + refused->why();
 }
 
 // Whether the host takes the new marker and report data of every object of the renumbering.
@@ -732,87 +717,11 @@ void CableListMethods::ReplaceMTextPrefixByVariable(const AcString& oldName,
     });
 }
 
-QString CableListMethods::RenameRefusal(const QString& name, bool rack)
-{
-    if (name.isEmpty() || !acDocManager->curDocument())
-        return QString();
-    DocumentWriteLock lock(acDocManager->curDocument());
-    // (id, what it is) of every object the rename writes, found in one walk before any is
-    // opened for write.
-    std::vector<std::pair<AcDbObjectId, QString>> written;
-    // A device's cables as GetCableList reads them: the first text of a number says whether the
-    // cable has an end at the device, and every text of the number is rewritten.
-    struct Texts
-    {
-        bool atDevice = false;
-        std::vector<AcDbObjectId> ids;
-    };
-    QHash<QString, Texts> byNumber;
-    QList<QString> numbers;
-    const std::wstring oldText = name.toStdWString();
-    const auto cableText = [&](const QString& number) {
-        return QStringLiteral("The number text of cable %1 %2 %3")
-            .arg(number, rack ? QStringLiteral("in rack") : QStringLiteral("at"), name);
-    };
-    walkModelSpace([&](AcDbEntity* entity) {
-        const AcDbMText* text = AcDbMText::cast(entity);
-        if (!text)
-            return;
-        if (renamedMarkerText(text, oldText, oldText)) {
-            ResbufChain marker(text->xData(kMarkerApp));
-            const resbuf* first = marker.get() ? marker.get()->rbnext : nullptr;
-            const QString number = first && first->restype == kTextCode && first->resval.rstring
-                                       ? WideText(first->resval.rstring)
-                                       : QString();
-            written.emplace_back(entity->objectId(),
-                                 QStringLiteral("The marker of cable %1 at %2").arg(number, name));
-        }
-        ResbufChain report(text->xData(kReportApp));
-        const QList<QString> rows =
-            report.get() ? CollectQORMMarkCablesReportXData(report.get()) : QList<QString>();
-        if (rows.isEmpty())
-            return;
-        const CableItem cable = ParseCableItemFromString(rows.first());
-        if (rack) {
-            // What UpdateCableLocations rewrites: a text whose first row has an end in the rack.
-            if (CommonMethods::LocationInRack(cable.LocationIn, name)
-                || CommonMethods::LocationInRack(cable.LocationOut, name))
-                written.emplace_back(entity->objectId(), cableText(cable.CableNumber));
-            return;
-        }
-        auto found = byNumber.find(cable.CableNumber);
-        if (found == byNumber.end()) {
-            found = byNumber.insert(cable.CableNumber, Texts());
-            found->atDevice = cable.SysnameIn == name || cable.SysnameOut == name;
-            numbers.append(cable.CableNumber);
-        }
-        found->ids.push_back(entity->objectId());
-    });
-    // What UpdateCableItem rewrites: every text of a cable whose first text has an end here.
-    for (const QString& number : numbers) {
-        const Texts& texts = byNumber[number];
-        if (texts.atDevice)
-            for (const AcDbObjectId& id : texts.ids)
-                written.emplace_back(id, cableText(number));
-    }
-    for (const auto& [id, what] : written) {
-        OpenedObject<AcDbEntity> entity;
-        const Acad::ErrorStatus es = acdbOpenObject(entity.slot(), id, AcDb::kForWrite);
-        if (es == Acad::eOk && entity)
-            continue;
-        entity.slot() = nullptr;
-        return what
-               + (es == Acad::eOnLockedLayer ? QStringLiteral(" is on a locked layer.")
-                                             : QStringLiteral(" cannot be changed."));
-    }
-    return QString();
-}
-
-QMap<QString, QString>
+QMap<QString, EditRefusal>
 CableListMethods::UnwritableCables(const QList<QString>& numbers,
                                    QMap<QString, QList<AcDbObjectId>>* objects)
 {
-    QMap<QString, QString> refusals;
+    QMap<QString, EditRefusal> refusals;
     if (!acDocManager->curDocument())
         return refusals;
     DocumentWriteLock lock(acDocManager->curDocument());
@@ -841,8 +750,14 @@ CableListMethods::UnwritableCables(const QList<QString>& numbers,
             for (const AcDbObjectId& id : *part) {
                 if (refusals.contains(number))
                     break;
-                if (const QString why = unwritableObject(id, i, index); !why.isEmpty())
-                    refusals.insert(number, why);
+                if (const auto refused = unwritableObject(id, i, index, part == &markers[i])) {
+                    const QString cable = refused->cable();
+                    refusals.insert(number,
+                                    EditRefusal{cable.left(1).toUpper() + cable.mid(1),
+                                                refused->marker ? QStringLiteral("its marker")
+                                                                : QStringLiteral("its number text"),
+                                                refused->locked});
+                }
             }
         }
         if (!objects)

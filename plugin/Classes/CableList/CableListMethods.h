@@ -13,6 +13,7 @@
 #include "acstring.h"
 
 #include "Classes/Records/CableItem.h"
+#include "Classes/Records/EditRefusal.h"
 #include "Classes/Records/EquipmentItem.h"
 
 // The cable list lives only in the drawing: every cable-number text carries the cable's report
@@ -80,7 +81,8 @@ public:
     // only the number changed. One walk finds everything before anything changes; when the
     // host would refuse the new data of any object, nothing changes and the result is false.
     // So it is when an object of a cable cannot be written (a locked layer); then `refusal`
-    // (when given) names the cable and says why.
+    // (when given) names the object and says why ("the marker of cable 2 is on a locked
+    // layer.").
     static bool RenumberCables(const QList<QPair<QString, QString>>& oldToNew,
                                QString* refusal = nullptr);
 
@@ -89,15 +91,10 @@ public:
     // not caught twice. Markers take the new marker data, texts show the new number.
     static void ReplaceCableNumbers(const std::vector<std::pair<AcString, AcString>>& oldToNew);
 
-    // Why an object that the rename of the device (or rack) `name` writes in the cable data
-    // cannot be opened for write: the marker texts that begin with the name and, for a device,
-    // every text of its cables, for a rack every text whose cable has an end in it ("The number
-    // text of cable 3 at CAM1 is on a locked layer."); empty when all can. Nothing is written.
-    static QString RenameRefusal(const QString& name, bool rack);
     // For each number one of whose markers or cable-number texts (what RemoveCables erases)
-    // cannot be opened for write, why ("Cable 3 is on a locked layer."); numbers whose objects
+    // cannot be opened for write, why ("Cable 3", "its marker", locked); numbers whose objects
     // all can are not in the map. One walk; `objects`, when given, takes those of each number.
-    static QMap<QString, QString>
+    static QMap<QString, EditRefusal>
     UnwritableCables(const QList<QString>& numbers,
                      QMap<QString, QList<AcDbObjectId>>* objects = nullptr);
     // Erases the objects (one that cannot be opened for write stays).

@@ -10,6 +10,8 @@
 #include "Classes/Records/EquipmentItem.h"
 #include "arxhost.h"
 
+class BlockAttributes;
+
 // A device's MODEL attribute split into its first word and the rest.
 struct DeviceName
 {
@@ -33,6 +35,13 @@ public:
         bool inRack = false;
         QString rackView;
     };
+    // The identity of a block whose attributes `read` holds.
+    static BlockIdentity IdentifyBlock(const BlockAttributes& read);
+    // The attribute that carries the name of a block of the type ("SYSNAME" for "Device");
+    // null for a type of no name.
+    static const wchar_t* NameTag(const QString& type);
+    // Whether the equipment list shows a row for the block (duplicates aside).
+    static bool IsListedBlock(const BlockIdentity& identity);
     // Calls visit(id, identity) for every block reference of model space of the working database,
     // in the record's order: one walk, each block's attributes read once.
     static Acad::ErrorStatus
@@ -65,22 +74,11 @@ public:
     // The same, with Location and IP taken from the drawing as it is now: those of the first row
     // the equipment list gives for the item's Sysname and Type (the item's own when it lists
     // none). The item as written. A rename is whole or nothing: when one of the item's blocks
-    // (or its name attribute) cannot be written, none is, and `refusal` says why; `renamed` tells
-    // whether the blocks took the new name.
+    // (or its name attribute) cannot be written, none is; `renamed` tells whether the blocks
+    // took the new name.
     static EquipmentItem UpdateEquipmentItemFromDrawing(EquipmentItem item,
                                                         const std::string& newSysname,
-                                                        QString* refusal = nullptr,
                                                         bool* renamed = nullptr);
-    // Why a block the rename of the item writes cannot be opened for write ("CAM1 is on a locked
-    // layer."): the blocks of its Sysname and Type with their name, LOCATION and IP attributes,
-    // and for a rack every block located in it with its LOCATION; empty when all can. Nothing
-    // is written.
-    static QString RenameRefusal(const EquipmentItem& item);
-    // For each item, the blocks RemoveEquipmentItem(item, false, nullptr) erases: one walk.
-    static QList<std::vector<AcDbObjectId>> BlocksOf(const QList<EquipmentItem>& items);
-    // Why one of the blocks cannot be opened for write, naming them `name` ("CAM1 is on a locked
-    // layer."); empty when all can. Nothing is written.
-    static QString BlocksRefusal(const std::vector<AcDbObjectId>& blocks, const QString& name);
     // Erases the blocks (one that cannot be opened for write stays).
     static void EraseBlocks(const std::vector<AcDbObjectId>& blocks);
     // Gives each item the Location and IP of the first row the equipment list gives for its

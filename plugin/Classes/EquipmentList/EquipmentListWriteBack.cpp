@@ -6,8 +6,6 @@
 
 #include <exception>
 #include <functional>
-#include <initializer_list>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "Classes/EquipmentList/BlockReferences.h"
 #include "Classes/EquipmentList/BlockRowReaders.h"
 #include "Classes/HostObjects/HostGuards.h"
+#include "Classes/HostObjects/WriteProbes.h"
 #include "Classes/Platform/WideText.h"
 
 using zenta::DocumentWriteLock;
@@ -109,70 +108,11 @@ EquipmentItem asRow(const BlockIdentity& identity)
     return row;
 }
 
-// Why the block, or one of its attributes that a rename writes, cannot be opened for write;
-// empty when all can. `what` names the block ("CAM1", "SW1 in rack R1"); `nameTag`, when given,
-// is an attribute the block must hold; `tags` are written only where the block holds them.
-// Everything opened is closed again.
-QString writeRefusal(const AcDbObjectId& id, const wchar_t* nameTag,
-                     std::initializer_list<const wchar_t*> tags, const QString& what)
-{
-    const auto because = [&what](Acad::ErrorStatus es, const wchar_t* tag) {
-        if (es != Acad::eOnLockedLayer)
-            return QStringLiteral("%1 cannot be changed in the drawing.").arg(what);
-        if (!tag)
-            return QStringLiteral("%1 is on a locked layer.").arg(what);
-        const std::wstring name(tag);
-        const QString part = name == L"LOCATION" ? QStringLiteral("location")
-                             : name == L"IP"     ? QStringLiteral("IP address")
-                                                 : QStringLiteral("name");
-        return QStringLiteral("The %1 of %2 is on a locked layer.").arg(part, what);
-    };
-    OpenedObject<AcDbBlockReference> reference;
-    const Acad::ErrorStatus opened = acdbOpenObject(reference.slot(), id, AcDb::kForWrite);
-    if (opened != Acad::eOk || !reference) {
-        reference.slot() = nullptr;
-        return because(opened, nullptr);
-    }
-    std::unique_ptr<AcDbObjectIterator> it(reference->attributeIterator());
-    if (!it)
-        return nameTag ? because(Acad::eKeyNotFound, nameTag) : QString();
-    bool named = false;
-    for (it->start(); !it->done(); it->step()) {
-        const wchar_t* written = nullptr;
-        {
-            OpenedObject<AcDbAttribute> attribute;
-            if (acdbOpenObject(attribute.slot(), it->objectId(), AcDb::kForRead) != Acad::eOk
-                || !attribute) {
-                attribute.slot() = nullptr;
-                continue;
-            }
-            const std::wstring tag(attribute->tagConst());
-            if (nameTag && tag == nameTag)
-                written = nameTag;
-            for (const wchar_t* other : tags)
-                if (!written && tag == other)
-                    written = other;
-        }
-        if (!written)
-            continue;
-        named = named || written == nameTag;
-        OpenedObject<AcDbAttribute> attribute;
-        const Acad::ErrorStatus es =
-            acdbOpenObject(attribute.slot(), it->objectId(), AcDb::kForWrite);
-        if (es != Acad::eOk || !attribute) {
-            attribute.slot() = nullptr;
-            return because(es, written);
-        }
-    }
-    return named || !nameTag ? QString() : because(Acad::eKeyNotFound, nameTag);
-}
-
 // UpdateEquipmentItem; with `current`, Location and IP come from the first listed block of the
 // item's Sysname and Type. A rename is whole or nothing: when one of the blocks cannot take the
-// new name, no block is written, `refusal` (when given) says why, and `renamed` stays false.
-// The item as written.
+// new name, no block is written and `renamed` stays false. The item as written.
 EquipmentItem updateBlocks(EquipmentItem item, const std::string& newSysname, bool current,
-                           QString* refusal = nullptr, bool* renamedAny = nullptr)
+                           bool* renamedAny = nullptr)
 {
     AcApDocument* document = acDocManager->curDocument();
     if (!document)
@@ -203,16 +143,13 @@ EquipmentItem updateBlocks(EquipmentItem item, const std::string& newSysname, bo
         if (walked != Acad::eOk)
             return item;
 
+        // A rename is whole or nothing: no block is written when one cannot take the name.
         const bool rename = newSysname != CommonMethods::SysnameNotChanged;
         if (rename) {
             for (const auto& [id, row] : matches) {
                 const wchar_t* tag = nameTagFor(row.type);
-                const QString why = tag ? writeRefusal(id, tag, {}, item.Sysname) : QString();
-                if (why.isEmpty())
-                    continue;
-                if (refusal)
-                    *refusal = why;
-                return item;
+                if (tag && WriteProbes::Block(id, tag, {}).refused())
+                    return item;
             }
         }
         const std::vector<wchar_t> location = CommonMethods::QStringToWCharBuffer(item.Location);
@@ -258,6 +195,21 @@ EquipmentItem updateBlocks(EquipmentItem item, const std::string& newSysname, bo
 
 } // namespace
 
+EquipmentListMethods::BlockIdentity EquipmentListMethods::IdentifyBlock(const BlockAttributes& read)
+{
+    return identify(read);
+}
+
+const wchar_t* EquipmentListMethods::NameTag(const QString& type)
+{
+    return nameTagFor(type);
+}
+
+bool EquipmentListMethods::IsListedBlock(const BlockIdentity& identity)
+{
+    return isListedBlock(identity);
+}
+
 Acad::ErrorStatus EquipmentListMethods::VisitBlockIdentities(
     const std::function<void(const AcDbObjectId&, BlockIdentity&&)>& visit)
 {
@@ -276,84 +228,11 @@ void EquipmentListMethods::UpdateEquipmentItem(EquipmentItem item, std::string n
 
 EquipmentItem EquipmentListMethods::UpdateEquipmentItemFromDrawing(EquipmentItem item,
                                                                    const std::string& newSysname,
-                                                                   QString* refusal, bool* renamed)
+                                                                   bool* renamed)
 {
     if (renamed)
         *renamed = false;
-    return updateBlocks(std::move(item), newSysname, true, refusal, renamed);
-}
-
-QString EquipmentListMethods::RenameRefusal(const EquipmentItem& item)
-{
-    AcApDocument* document = acDocManager->curDocument();
-    if (!document)
-        return QString();
-    DocumentWriteLock lock(document);
-    // What the rename writes: the item's blocks (name, location, IP) and, for a rack, the
-    // location of every block placed in it.
-    std::vector<std::pair<AcDbObjectId, const wchar_t*>> named;
-    std::vector<std::pair<AcDbObjectId, QString>> contents;
-    const bool rack = item.Type == QLatin1String("Rack");
-    visitBlockIdentities(nullptr, [&](const AcDbObjectId& id, BlockIdentity&& row) {
-        const bool sameType =
-            row.type == item.Type || (row.type == QLatin1String("Rack Side") && rack);
-        if (row.sysname == item.Sysname && sameType)
-            if (const wchar_t* tag = nameTagFor(row.type))
-                named.emplace_back(id, tag);
-        if (rack && row.type != QLatin1String("not_zenta")
-            && CommonMethods::LocationInRack(row.location, item.Sysname))
-            contents.emplace_back(id, row.sysname);
-    });
-    for (const auto& [id, tag] : named) {
-        const QString why = writeRefusal(id, tag, {L"LOCATION", L"IP"}, item.Sysname);
-        if (!why.isEmpty())
-            return why;
-    }
-    if (item.Sysname.isEmpty())
-        return QString();
-    for (const auto& [id, name] : contents) {
-        const QString what = QStringLiteral("%1 in rack %2").arg(name, item.Sysname);
-        const QString why = writeRefusal(id, nullptr, {L"LOCATION"}, what);
-        if (!why.isEmpty())
-            return why;
-    }
-    return QString();
-}
-
-QList<std::vector<AcDbObjectId>> EquipmentListMethods::BlocksOf(const QList<EquipmentItem>& items)
-{
-    QList<std::vector<AcDbObjectId>> blocks(items.size());
-    AcApDocument* document = acDocManager->curDocument();
-    if (!document)
-        return blocks;
-    DocumentWriteLock lock(document);
-    QHash<QPair<QString, QString>, QList<qsizetype>> wanted;
-    for (qsizetype i = 0; i < items.size(); ++i)
-        wanted[qMakePair(items.at(i).Sysname, items.at(i).Type)].append(i);
-    visitBlockIdentities(nullptr, [&](const AcDbObjectId& id, BlockIdentity&& row) {
-        if (row.type == QLatin1String("not_zenta"))
-            return;
-        const auto found = wanted.constFind(qMakePair(row.sysname, row.type));
-        if (found != wanted.constEnd())
-            for (qsizetype i : *found)
-                blocks[i].push_back(id);
-    });
-    return blocks;
-}
-
-QString EquipmentListMethods::BlocksRefusal(const std::vector<AcDbObjectId>& blocks,
-                                            const QString& name)
-{
-    AcApDocument* document = acDocManager->curDocument();
-    if (!document)
-        return QString();
-    DocumentWriteLock lock(document);
-    for (const AcDbObjectId& id : blocks) {
-        const QString why = writeRefusal(id, nullptr, {}, name);
-        if (!why.isEmpty())
-            return why;
-    }
-    return QString();
+    return updateBlocks(std::move(item), newSysname, true, renamed);
 }
 
 void EquipmentListMethods::EraseBlocks(const std::vector<AcDbObjectId>& blocks)

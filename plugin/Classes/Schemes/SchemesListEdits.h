@@ -1,16 +1,16 @@
 #pragma once
 
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include "Classes/Records/Assignment.h"
 #include "Classes/Records/CableItem.h"
 #include "Classes/Records/EquipmentItem.h"
 
-// The renames and deletions the schemes manager's tables ask for, written into the drawing.
-// Each operation finds the objects of all its records before it changes any, so a new name or
-// number that equals the old one of a later record never catches what this run just renamed.
+// The renames and deletions the schemes manager's tables ask for, written into the drawing, and
+// the boxes that say which items were kept and why. Each operation reads the drawing once for
+// all its records and finds their objects before it changes any, so a new name or number that
+// equals the old one of a later record never catches what this run just renamed.
 class SchemesListEdits
 {
 public:
@@ -42,11 +42,6 @@ public:
     // Removes each assignment from the object its Id names.
     static void DeleteAssignments(const QList<Assignment>& assignments);
 
-    // The names an equipment rename gives: the base alone without a number, else base + the
-    // numbers from the one read from `number` (0 when it holds none) on, one per record in list
-    // order, skipping those that would give a name in `kept`.
-    static QList<QString> NewSysnames(const QString& base, const QString& number, int count,
-                                      const QSet<QString>& kept = {});
     // The numbers a cable rename gives: prefix + (start + place in the list) + suffix.
     static QList<QString> NewCableNumbers(const QString& prefix, const QString& start,
                                           const QString& suffix, int count);
