@@ -446,7 +446,13 @@ bool columnHidden(const QAbstractItemView* view, int column)
     return false;
 }
 
-// The first item showing the text, rows in the order shown, a tree's branches under their row.
+bool holdsWidget(const QAbstractItemView* view, const QModelIndex& index)
+{
+    return view->indexWidget(index) != nullptr;
+}
+
+// The first item showing the text, rows in the order shown, a tree's branches under their row;
+// cells that hold a widget are passed over.
 QModelIndex findItem(const QAbstractItemView* view, const QModelIndex& parent, const QString& text,
                      Qt::CaseSensitivity cs, QStringList* seen)
 {
@@ -459,6 +465,8 @@ QModelIndex findItem(const QAbstractItemView* view, const QModelIndex& parent, c
             if (columnHidden(view, column))
                 continue;
             const QModelIndex index = model->index(row, column, parent);
+            if (holdsWidget(view, index))
+                continue;
             const QString shown = index.data(Qt::DisplayRole).toString();
             if (seen)
                 seen->append(shown);
@@ -590,6 +598,9 @@ void closeAction(const std::string& argument)
     QWidget* w = widgetNamed(a.name);
     if (!w->isWindow())
         throw ScriptError(describe(w) + " is not a window");
+    // Closing a window that is not shown would do nothing.
+    if (!w->isVisible())
+        throw ScriptError(describe(w) + " is not shown");
     w->close();
 }
 
