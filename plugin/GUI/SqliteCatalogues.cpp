@@ -215,7 +215,7 @@ Dimensions SqliteMethods::DimensionsLookup::get(const std::string& table, const 
                            && prepareInTableOrder(catalogue->statement, catalogue->connection.db(),
                                                   table, {"Width", "Height", "Depth"},
                                                   " WHERE upper(Model) = ?1", {}, catalogue->at);
-        if (!catalogue->ready && catalogue->connection.db())
+        if (!catalogue->ready)
             catalogue->connection.noteFailure();
     }
     Dimensions dimensions;

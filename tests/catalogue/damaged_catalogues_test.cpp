@@ -128,3 +128,42 @@ TEST_F(DamagedCatalogues, DamageInsideIsNamedOnceWhenADeviceCannotBeRead)
     EXPECT_NE(picker->ReturnDevice().model, "");
     EXPECT_EQ(zentatest::takeUnexpectedModalCount(), 0);
 }
+
+// A catalogue sound but for one group's table: the group is named when it is chosen, not before.
+TEST_F(DamagedCatalogues, DamagedGroupIsNamedWhenItIsChosen)
+{
+    const QString orbilon = databasesFolder() + "/Orbilon.xml";
+    QFile source(orbilon);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray bytes = source.readAll();
+    zentatest::spoilTables(bytes, orbilon, {"Intercom"});
+    const QString path = databasesFolder() + "/ZzGroup.xml";
+    ASSERT_TRUE(zentatest::writeBytes(path, bytes));
+    build();
+    choose(manufacturers, "ZzGroup");
+    EXPECT_EQ(picker->ReturnDevice().model, models->currentIndex().data().toString().toStdString());
+    EXPECT_EQ(zentatest::pendingModalAnswers(), 0);
+
+    auto box = zentatest::clickInNextModal(
+        "OK", "Warning",
+        "The catalogue " + path
+            + " cannot be read (database disk image is malformed): its devices cannot be chosen.");
+    choose(groups, "Intercom");
+    EXPECT_TRUE(box->answered);
+    EXPECT_EQ(rowTexts(models), QStringList());
+    EXPECT_EQ(picker->ReturnDevice().model, "");
+    choose(groups, "Amplifiers");
+    choose(groups, "Intercom");
+    EXPECT_EQ(zentatest::takeUnexpectedModalCount(), 0);
+}
+
+// The picker standing on its own is its own window: what it could not read while it was built is
+// named once it stands.
+TEST_F(DamagedCatalogues, PickerOnItsOwnNamesWhatItCouldNotRead)
+{
+    const auto damaged = writeDamaged(false);
+    auto box = zentatest::clickInNextModal("OK", "Warning");
+    const ZentaDevicesSelectWidget alone(nullptr);
+    ASSERT_TRUE(box->answered);
+    EXPECT_EQ(box->text.split('\n').size(), static_cast<qsizetype>(damaged.size()));
+}

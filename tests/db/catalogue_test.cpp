@@ -711,8 +711,17 @@ TEST_F(DbCatalogue, RunQueryWithBoundValues)
             path, "UPDATE Devices SET value=?1; DELETE FROM Devices;", {"v"}));
         EXPECT_FALSE(SqliteMethods::RunQuery(path, "INSERT INTO Nope VALUES (?1)", {"v"}));
     });
-    EXPECT_EQ(console.err.rfind("SQLite Error in " + path + ": ", 0), 0u) << console.err;
-    EXPECT_NE(console.err.find("no such table: Nope"), std::string::npos);
+    EXPECT_EQ(console.err, "SQLite Error in " + path
+                               + ": only one statement can run with bound values\n"
+                                 "SQLite Error in "
+                               + path + ": no such table: Nope\n");
+    // A statement that fails as it runs.
+    console = capture([&] {
+        EXPECT_FALSE(SqliteMethods::RunQuery(
+            path, "INSERT INTO Devices(id) VALUES (?1)",
+            {SqliteMethods::ReturnValue(path, "SELECT min(id) FROM Devices")}));
+    });
+    EXPECT_EQ(console.err, "SQLite Error in " + path + ": UNIQUE constraint failed: Devices.id\n");
     EXPECT_EQ(SqliteMethods::ReturnValue(path, "SELECT COUNT(*) FROM Devices"), "2");
     EXPECT_EQ(SqliteMethods::ReturnValue(path, "SELECT COUNT(*) FROM Devices WHERE value='v'"),
               "0");

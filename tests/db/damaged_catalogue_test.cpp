@@ -30,45 +30,35 @@ protected:
     std::vector<zentatest::DamagedCatalogue> damaged;
 };
 
-// One read of a catalogue by name, and whether it reads the devices' table (which the file
-// damaged inside cannot give).
+// One read of a catalogue, by name or by path.
 struct Read
 {
     const char* what;
-    bool devicesTable;
     std::function<void(const std::string& name, const std::string& path)> run;
 };
 
 const Read kReads[] = {
-    {"GetDeviceInfo", true,
+    {"GetDeviceInfo",
      [](const std::string& name, const std::string&) {
          SqliteMethods::GetDeviceInfo(name, "Full_Table", name, "OB-IC4");
      }},
-    {"GetDeviceDimensions", true,
+    {"GetDeviceDimensions",
      [](const std::string& name, const std::string&) {
          SqliteMethods::GetDeviceDimensions(name, "Full_Table", name, "OB-IC4");
      }},
-    {"GetHardOptions", false,
-     [](const std::string& name, const std::string&) {
-         SqliteMethods::GetHardOptions(name, "OB-DSP16");
-     }},
-    {"GetSoftOptions", false,
-     [](const std::string& name, const std::string&) {
-         SqliteMethods::GetSoftOptions(name, "OB-DSP16");
-     }},
-    {"GetHardOption", false,
-     [](const std::string& name, const std::string&) {
-         SqliteMethods::GetHardOption(name, "OPT-AES67");
-     }},
-    {"GetSoftOption", false,
-     [](const std::string& name, const std::string&) {
-         SqliteMethods::GetSoftOption(name, "OPT-AEC");
-     }},
-    {"ReturnValue", true,
+    {"GetHardOptions", [](const std::string& name,
+                          const std::string&) { SqliteMethods::GetHardOptions(name, "OB-DSP16"); }},
+    {"GetSoftOptions", [](const std::string& name,
+                          const std::string&) { SqliteMethods::GetSoftOptions(name, "OB-DSP16"); }},
+    {"GetHardOption", [](const std::string& name,
+                         const std::string&) { SqliteMethods::GetHardOption(name, "OPT-AES67"); }},
+    {"GetSoftOption", [](const std::string& name,
+                         const std::string&) { SqliteMethods::GetSoftOption(name, "OPT-AEC"); }},
+    {"ReturnValue",
      [](const std::string&, const std::string& path) {
          SqliteMethods::ReturnValue(path, "SELECT count(Comment) FROM Full_Table");
      }},
-    {"ReturnList", true,
+    {"ReturnList",
      [](const std::string&, const std::string& path) {
          SqliteMethods::ReturnList(path, "SELECT Model FROM Full_Table", "Model");
      }},
@@ -93,9 +83,7 @@ TEST_F(DbDamagedCatalogue, ReadsNoteTheFileTheyCannotRead)
             const std::string path = file.path.toStdString();
             capture([&] { read.run(nameOf(file.path), path); });
             const std::vector<zenta::catalogue::Trouble> noted = zenta::catalogue::TakeTroubles();
-            const bool expected = std::string(file.kind) == "Text"
-                                  || std::string(file.kind) == "Cut"
-                                  || (std::string(file.kind) == "Inside" && read.devicesTable);
+            const bool expected = std::string(file.kind) != "Empty";
             ASSERT_EQ(noted.size(), expected ? 1u : 0u);
             if (expected) {
                 EXPECT_EQ(noted[0].path, path);

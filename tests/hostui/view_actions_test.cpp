@@ -302,15 +302,13 @@ TEST_F(ViewActions, RowsOfWidgetsAreNoItems)
 
 // Lines that would act on nothing stop the script with a message: an item a click cannot select,
 // a menu entry that only opens a submenu or has none to go on with, a cell that holds a widget of
-// its own, a window that is not shown, an item the right click cannot reach.
+// its own, an item the right click cannot reach.
 TEST_F(ViewActions, LinesThatWouldActOnNothingStopTheScript)
 {
     QTableWidgetItem* foxtrot = window->filteredTable->item(3, 0);
     foxtrot->setFlags(foxtrot->flags() & ~Qt::ItemIsSelectable);
     window->filteredTable->setIndexWidget(window->filteredTable->model()->index(2, 2),
                                           new QLineEdit);
-    QWidget hidden;
-    hidden.setObjectName(QStringLiteral("hiddenWindow"));
     struct Case
     {
         const char* line;
@@ -325,7 +323,6 @@ TEST_F(ViewActions, LinesThatWouldActOnNothingStopTheScript)
         {"edit filteredTable Echo Qty 7",
          "row Echo, column Qty of \"filteredTable\" (QTableWidget) holds a widget of its own, "
          "which is worked by its name."},
-        {"close hiddenWindow", "\"hiddenWindow\" (QWidget) is not shown."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(failing(c.line), std::string("Script line 2: ") + c.message) << c.line;

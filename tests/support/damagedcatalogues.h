@@ -1,7 +1,7 @@
 // Catalogue files that cannot be read as catalogues, made from a sound one, each with the reason
 // the plug-in names: plain text, cut short (the first 3,000 bytes), empty, and damaged inside (the
-// first page of its Full_Table overwritten: its first page, and so its list of tables, still
-// reads). Header only, as pluginprobe.h.
+// first pages of its Full_Table, Options and Options_Hard overwritten: its first page, and so its
+// list of tables, and its group tables still read). Header only, as pluginprobe.h.
 #pragma once
 
 #include <QFile>
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zentatest {
@@ -31,25 +32,39 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes)
            && file.write(bytes) == bytes.size() && file.flush();
 }
 
-// The page of `sound` where its Full_Table begins, and its page size; {0, 0} when unknown.
-inline std::pair<int, int> fullTablePage(const QString& sound)
+// The page where a table of the catalogue at `path` begins, and the file's page size; {0, 0} when
+// unknown.
+inline std::pair<int, int> tablePage(const QString& path, const std::string& table)
 {
     sqlite3* db = nullptr;
     std::pair<int, int> page{0, 0};
-    if (sqlite3_open_v2(sound.toStdString().c_str(), &db, SQLITE_OPEN_READONLY, nullptr)
+    if (sqlite3_open_v2(path.toStdString().c_str(), &db, SQLITE_OPEN_READONLY, nullptr)
         == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db,
-                               "SELECT (SELECT rootpage FROM sqlite_master WHERE name = "
-                               "'Full_Table'), (SELECT page_size FROM pragma_page_size)",
+                               "SELECT (SELECT rootpage FROM sqlite_master WHERE name = ?1), "
+                               "(SELECT page_size FROM pragma_page_size)",
                                -1, &statement, nullptr)
                 == SQLITE_OK
+            && sqlite3_bind_text(statement, 1, table.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK
             && sqlite3_step(statement) == SQLITE_ROW)
             page = {sqlite3_column_int(statement, 0), sqlite3_column_int(statement, 1)};
         sqlite3_finalize(statement);
     }
     sqlite3_close(db);
     return page;
+}
+
+// Overwrites in `bytes` (those of the catalogue at `path`) the first page of each table named
+// that the file holds: the file's first page, and so its list of tables, stays sound.
+inline void spoilTables(QByteArray& bytes, const QString& path,
+                        const std::vector<std::string>& tables)
+{
+    for (const std::string& table : tables) {
+        const auto [page, size] = tablePage(path, table);
+        if (page > 1 && size > 0 && page * size <= bytes.size())
+            bytes.replace((page - 1) * size, size, QByteArray(size, '\xff'));
+    }
 }
 
 // Writes the damaged catalogues `<stem><kind>.xml` into folder, the two made of bytes from the
@@ -73,11 +88,9 @@ inline std::vector<DamagedCatalogue> writeDamagedCatalogues(const QString& sound
     EXPECT_TRUE(writeBytes(damaged[1].path, bytes.left(3000)));
     EXPECT_TRUE(writeBytes(damaged[2].path, QByteArray()));
     if (inside) {
-        const auto [page, size] = fullTablePage(sound);
-        EXPECT_GT(page, 1);
+        EXPECT_GT(tablePage(sound, "Full_Table").first, 1);
         QByteArray spoiled = bytes;
-        if (page > 1 && size > 0 && page * size <= spoiled.size())
-            spoiled.replace((page - 1) * size, size, QByteArray(size, '\xff'));
+        spoilTables(spoiled, sound, {"Full_Table", "Options", "Options_Hard"});
         damaged.push_back(
             {"Inside", folder + "/" + stem + "Inside.xml", "database disk image is malformed"});
         EXPECT_TRUE(writeBytes(damaged.back().path, spoiled));

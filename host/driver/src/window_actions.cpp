@@ -598,9 +598,6 @@ void closeAction(const std::string& argument)
     QWidget* w = widgetNamed(a.name);
     if (!w->isWindow())
         throw ScriptError(describe(w) + " is not a window");
-    // Closing a window that is not shown would do nothing.
-    if (!w->isVisible())
-        throw ScriptError(describe(w) + " is not shown");
     w->close();
 }
 
