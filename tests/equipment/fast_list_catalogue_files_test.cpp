@@ -290,17 +290,19 @@ std::vector<std::string> notedTroubles()
     return noted;
 }
 
-// Catalogue files that cannot be read as catalogues add nothing, as the plain reader reads them:
-// not even the rows of one whose damage lies past its first rows. Each is noted with its reason
-// at every build, the one that answers from what the first read included, so each window that
-// builds a list can name it.
+// Catalogue files that cannot be read as catalogues describe nothing, as the plain reader reads
+// them: not even the rows of one whose damage lies past its first rows; a device's sizes come from
+// a look-up of its own, as the plain reader's. Each file is noted with its reason at every build,
+// the one that answers from what the first read included, so each window that builds a list can
+// name it.
 TEST_F(FastEquipmentList, DamagedCataloguesAddNothingAndAreNotedAtEveryBuild)
 {
     const std::string partial = SqliteMethods::GetDatabasePath("Partial");
-    std::string sql = "CREATE TABLE Full_Table (Manufacturer TEXT, Model TEXT, Comment TEXT);";
+    std::string sql = "CREATE TABLE Full_Table (Manufacturer TEXT, Model TEXT, Comment TEXT, "
+                      "Width NUMERIC, Height NUMERIC, Depth NUMERIC);";
     for (int i = 0; i < 400; ++i)
         sql += "INSERT INTO Full_Table VALUES ('Partial','P " + std::to_string(i) + "','"
-               + std::string(60, 'c') + "');";
+               + std::string(60, 'c') + "'," + std::to_string(i + 1) + ",2,3);";
     SqliteMethods::RunQuery(partial, sql);
     {
         // Its last page, rows of the table's end, spoiled.
@@ -330,7 +332,9 @@ TEST_F(FastEquipmentList, DamagedCataloguesAddNothingAndAreNotedAtEveryBuild)
     EXPECT_EQ(first, fullTexts(reference::GetEquipmentListFromDrawingPlain()));
     ASSERT_EQ(first.size(), 2u);
     EXPECT_NE(first[0].find("|First|"), std::string::npos) << first[0];
+    // Its description is not listed; its sizes are those its own look-up gives.
     EXPECT_NE(first[1].find("|Partial|P 0|Description|"), std::string::npos) << first[1];
+    EXPECT_NE(first[1].find("|1|2|3|"), std::string::npos) << first[1];
 }
 
 } // namespace

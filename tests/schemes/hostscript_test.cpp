@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "GUI/autocad_get.h"
 #include "drawingprobe.h"
 #include "entityprobe.h"
 #include "hostscripttest.h"
@@ -114,8 +115,9 @@ TEST_F(SchemesHostProgram, ClosingTheWindowWhileTheRenameDialogWaitsEndsCleanly)
     EXPECT_EQ(sysnames(), std::vector<std::string>({"CAM1", "DISP1", "MON", "SW1"}));
 }
 
-// "#1" on either table is the first row of devices or cables below the filter row, the one a
-// user sees first: the rename dialog opens for it. A row number past the last stops the script.
+// "#1" on each table is the first row of devices, cables or assignments below the filter row, the
+// one a user sees first: the rename dialog opens for it, or it is deleted. A row number past the
+// last stops the script.
 TEST_F(SchemesHostProgram, MenuTakesRowNumbersOnEachTable)
 {
     const zentatest::HostRun result = run("SchemesManager\n"
@@ -129,12 +131,20 @@ TEST_F(SchemesHostProgram, MenuTakesRowNumbersOnEachTable)
                                           "type PrefixTextBox W\n"
                                           "type StartNumberTextBox 7\n"
                                           "click SubmitBtn\n"
+                                          "choose tabWidget Assignments\n"
+                                          "type AssignmentsListTableFilterFamily Power\n"
+                                          "menu AssignmentsListTableView #1 Delete\n"
                                           "close SchemesManager\n"
                                           "save renamed.dxf\n");
     ASSERT_TRUE(zentatest::endedCleanly(result, {zentatest::kError, zentatest::kModalClosed}));
 
     ASSERT_TRUE(openSaved("renamed.dxf"));
     EXPECT_EQ(sysnames(), std::vector<std::string>({"CAM1", "DISP1", "MON", "SW1"}));
+    QStringList families;
+    for (const Assignment& assignment : AutoCAD_Get::GetAssignmentList())
+        families.append(assignment.Family);
+    EXPECT_FALSE(families.contains("Power")) << "the row shown first was deleted";
+    EXPECT_TRUE(families.contains("Cables") && families.contains("Mounts"));
     int renumbered = 0;
     for (const zentatest::MTextLook& text : zentatest::mtexts(zentatest::workingDatabase())) {
         EXPECT_NE(text.contents, "3");

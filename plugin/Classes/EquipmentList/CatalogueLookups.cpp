@@ -213,11 +213,12 @@ public:
         m_stem = fileStem(path);
         m_rows.clear();
     }
-    // Nothing of it is listed either, not even rows read before the damage showed; unlike a
-    // locked file it is not read again until it changes.
+    // None of its rows is listed, not even those read before the damage showed; unlike a locked
+    // file it is not read again until it changes. Its sizes are looked up model by model, as a
+    // look-up of its own gives them (rows before the damage answer).
     void unreadable(const std::string& path, const std::string& reason) override
     {
-        m_opened = true;
+        m_opened = false;
         m_path = path;
         m_unreadable = reason;
         zenta::catalogue::NoteUnreadable(path, reason);
