@@ -311,6 +311,7 @@ public:
     void device(const CatalogueRow& row) override { m_bytes += row.model.size(); }
     void option(const CatalogueRow& row) override { m_bytes += row.model.size(); }
     void locked(const std::string&) override {}
+    void unreadable(const std::string&, const std::string&) override {}
     size_t bytes() const { return m_bytes; }
 
 private:

@@ -17,9 +17,20 @@ namespace {
 std::mutex guard;
 std::set<std::string> skippedNamed;
 std::vector<std::string> skippedPending;
-std::vector<std::string> lockedPending;
+std::vector<Trouble> troublesPending;
+
+void note(const std::string& path, const std::string& unreadable)
+{
+    const std::lock_guard<std::mutex> lock(guard);
+    for (const Trouble& noted : troublesPending)
+        if (noted.path == path)
+            return;
+    troublesPending.push_back({path, unreadable});
+}
 
 } // namespace
+
+const char* const kEmptyFileReason = "the file is empty";
 
 bool IsRegularFile(const std::string& path)
 {
@@ -45,18 +56,29 @@ bool IsOtherThanRegularFile(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
-void NoteLocked(const std::string& path)
+bool IsEmptyFile(const std::string& path)
 {
-    const std::lock_guard<std::mutex> lock(guard);
-    if (std::find(lockedPending.begin(), lockedPending.end(), path) == lockedPending.end())
-        lockedPending.push_back(path);
+    struct stat status
+    {
+    };
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
 }
 
-std::vector<std::string> TakeLocked()
+void NoteLocked(const std::string& path)
+{
+    note(path, std::string());
+}
+
+void NoteUnreadable(const std::string& path, const std::string& reason)
+{
+    note(path, reason);
+}
+
+std::vector<Trouble> TakeTroubles()
 {
     const std::lock_guard<std::mutex> lock(guard);
-    std::vector<std::string> taken;
-    taken.swap(lockedPending);
+    std::vector<Trouble> taken;
+    taken.swap(troublesPending);
     return taken;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Classes/Attributes/TextNumbers.h"
 #include "GUI/AppSettings.h"
+#include "GUI/CatalogueTroubleNotice.h"
 #include "GUI/CommandNames.h"
 #include "GUI/DeviceRowPlacement.h"
 #include "GUI/Kits.h"
@@ -37,6 +38,9 @@ AppSettings appSettings;
 // Error boxes of this window carry the name of the command that opens it.
 const char* const kWindowName = CommandNames::kCatalogue;
 
+constexpr CatalogueTroubleNotice::Consequence kNotChosen =
+    CatalogueTroubleNotice::Consequence::NotChosen;
+
 const double kMinBlockWidth = 32;
 const double kMinSpaceHeight = 4;
 
@@ -44,6 +48,8 @@ const double kMinSpaceHeight = 4;
 
 QORM::QORM(QWidget* parent) : QMainWindow(parent), ui(new Ui_QORM)
 {
+    // The catalogues the picker could not read while it was built are named once it stands.
+    CatalogueTroubleNotice notice(this, kNotChosen);
     ui->setupUi(this);
     ModuleWindows::scrollWhenSmaller(this);
 
@@ -51,6 +57,9 @@ QORM::QORM(QWidget* parent) : QMainWindow(parent), ui(new Ui_QORM)
 
     connect(ui->ZentaDevicesWidget, &ZentaDevicesSelectWidget::requestDrawDevice, ui->ZentaCanvas,
             &ZentaCanvasWidget::drawDevice);
+    // The picker chose its first model while it was built, before this connection.
+    ui->ZentaCanvas->drawDevice(ui->ZentaDevicesWidget->ReturnDevice(),
+                                ui->ZentaDevicesWidget->GetFilters(), false);
 
     connect(ui->BlockWidthTextBox, &QLineEdit::editingFinished, this,
             &QORM::on_BlockWidthEditingFinished);
@@ -64,6 +73,7 @@ QORM::QORM(QWidget* parent) : QMainWindow(parent), ui(new Ui_QORM)
     ui->SpaceHeightTextBox->setText(QString::number(appSettings.spaceHeight(), 'g', 6));
     ui->AddFirstLastSpaceCheckBox->setChecked(appSettings.addFirstLastSpace());
     ui->VersionLabel->setText(appSettings.versionNumber());
+    notice.tell();
 }
 
 QORM::~QORM()
@@ -94,12 +104,14 @@ void QORM::on_addToDrawingButton_clicked()
 {
     // The user works in the drawing meanwhile (dialogs, the drag); the window comes back
     // whatever happens there.
+    CatalogueTroubleNotice notice(this, kNotChosen);
     OperationGuard::RunHidden(this, kWindowName, [this]() {
         Device device = ui->ZentaDevicesWidget->ReturnDevice();
         const QList<QString> filters = ui->ZentaDevicesWidget->GetFilters();
         const bool checkSysname = ui->checkSysnameCheckbox->isChecked();
         AutoCAD_Create::CreateZentaDevice(device, filters, checkSysname, "");
     });
+    notice.tell();
 }
 
 void QORM::on_ChangeFiltersBtn_clicked()
@@ -125,6 +137,7 @@ void QORM::on_LoadExcelBtn_clicked()
                                                       QDir::homePath(), tr("Excel files (*.xlsx)"));
     if (path.isEmpty())
         return;
+    CatalogueTroubleNotice notice(this, kNotChosen);
     SafeExecute(kWindowName, [this, &path]() {
         bool ok = false;
         const std::vector<KitDevice> rows =
@@ -136,6 +149,7 @@ void QORM::on_LoadExcelBtn_clicked()
         }
         FillDevicesTable(ui->devicesTableView, rows);
     });
+    notice.tell();
 }
 
 void QORM::on_AddDeviceBtn_clicked()
@@ -144,12 +158,14 @@ void QORM::on_AddDeviceBtn_clicked()
     if (!row || DeviceListTable::IsBlockedState(row->state))
         return;
 
+    CatalogueTroubleNotice notice(this, kNotChosen);
     OperationGuard::RunHidden(this, kWindowName, [this, &row]() {
         if (!PlaceDeviceRow(*row, ui->FiltersWidget->GetSelectedTypes()))
             return;
         DeviceListTable::MarkDone(qobject_cast<QStandardItemModel*>(ui->devicesTableView->model()),
                                   ui->devicesTableView->currentIndex().row(), 2);
     });
+    notice.tell();
 }
 
 void QORM::on_CheckUpdatesBtn_clicked()

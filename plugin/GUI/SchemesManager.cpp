@@ -5,7 +5,7 @@
 #include "Classes/Excel/ExcelExport.h"
 #include "Classes/Records/ItemToMapConversion.h"
 #include "GUI/AppSettings.h"
-#include "GUI/CatalogueNotices.h"
+#include "GUI/CatalogueTroubleNotice.h"
 #include "GUI/DeviceValueTables.h"
 #include "GUI/FilterProxy.h"
 #include "GUI/OperationGuard.h"
@@ -131,28 +131,15 @@ void ShowEquipment(ZentaTableWidget* table, const QList<EquipmentItem>& equipmen
     ShowRecords(table, equipment, ItemToMapConversion::EquipmentColumns(), fill);
 }
 
-// The equipment list read anew for the window; each catalogue that a writer held locked past the
-// wait, and so lent no descriptions, is named to the user once per window.
+// The equipment list read anew for the window; each catalogue that lent no descriptions (locked
+// by another program past the wait, or not readable as a catalogue) is named to the user once
+// per window.
 QList<EquipmentItem> ReadEquipment(QWidget* window)
 {
-    // What builds this window did not ask for found is not its to tell.
-    zenta::catalogue::TakeLocked();
+    CatalogueTroubleNotice notice(window,
+                                  CatalogueTroubleNotice::Consequence::ListedWithoutDescriptions);
     QList<EquipmentItem> equipment = AutoCAD_Get::GetEquipmentList();
-    const char* const toldKey = "zentaLockedCataloguesTold";
-    QStringList told = window->property(toldKey).toStringList();
-    QStringList lines;
-    for (const std::string& path : zenta::catalogue::TakeLocked()) {
-        const QString file = QString::fromStdString(path);
-        if (told.contains(file))
-            continue;
-        told.append(file);
-        lines.append(QStringLiteral("The catalogue %1 is locked by another program: its devices "
-                                    "are listed without their descriptions.")
-                         .arg(file));
-    }
-    window->setProperty(toldKey, told);
-    if (!lines.isEmpty())
-        QMessageBox::warning(window, QStringLiteral("Warning"), lines.join(QLatin1Char('\n')));
+    notice.tell();
     return equipment;
 }
 

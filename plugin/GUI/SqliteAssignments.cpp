@@ -18,7 +18,7 @@ void checkAssignmentTable(const std::string& path, const std::string& table,
 {
     Connection connection;
     if (!connection.open(path, false)) {
-        std::cerr << "Error opening database: " << connection.error() << "\n";
+        reportError("Error opening database", path, connection.error());
         return;
     }
     sqlite3* db = connection.db();
@@ -37,7 +37,8 @@ void checkAssignmentTable(const std::string& path, const std::string& table,
     } else {
         char* error = nullptr;
         if (sqlite3_exec(db, createSql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
-            std::cerr << "Failed to create table.\n";
+            reportError(("Failed to create table " + table).c_str(), path,
+                        error ? error : connection.error());
         else if (!quiet)
             std::cout << "Table '" << table << "' has been created.\n";
         sqlite3_free(error);
@@ -79,7 +80,7 @@ std::vector<Record> loadFiltered(const std::string& path, const std::string& sql
     std::vector<Record> rows;
     Connection connection;
     if (!connection.open(path, true)) {
-        std::cerr << "Error opening DB: " << connection.error() << "\n";
+        reportError("Error opening DB", path, connection.error());
         return rows;
     }
     Statement statement;
@@ -87,14 +88,14 @@ std::vector<Record> loadFiltered(const std::string& path, const std::string& sql
     if (!filter.empty())
         params.push_back("%" + filter + "%");
     if (!statement.prepare(connection.db(), filter.empty() ? sqlAll : sqlFiltered, params)) {
-        std::cerr << "Query error: " << connection.error() << "\n";
+        reportError("Query error", path, connection.error());
         return rows;
     }
     int rc;
     while ((rc = statement.step()) == SQLITE_ROW)
         rows.push_back(make(statement.get()));
     if (rc != SQLITE_DONE)
-        std::cerr << "Step error: " << connection.error() << "\n";
+        reportError("Step error", path, connection.error());
     return rows;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QListView>
 #include <QStringList>
 #include <QStringListModel>
@@ -99,6 +100,31 @@ std::string SqliteMethods::GetDatabasePath(const std::string& name)
     return QDir(GetDatabasesFolder()).filePath(QString::fromStdString(name + ".xml")).toStdString();
 }
 
+bool SqliteMethods::IsCatalogueFile(const std::string& path)
+{
+    const QFileInfo file(QString::fromStdString(path));
+    return !path.empty() && file.suffix().compare("xml", Qt::CaseInsensitive) == 0
+           && file.absolutePath() == QDir(GetDatabasesFolder()).absolutePath();
+}
+
+std::string SqliteMethods::CatalogueFailure(const std::string& path)
+{
+    // Nothing stands there to be named (gone since it was listed), or nothing SQLite may open.
+    if (!QFileInfo(QString::fromStdString(path)).isFile())
+        return std::string();
+    if (zenta::catalogue::IsEmptyFile(path))
+        return zenta::catalogue::kEmptyFileReason;
+    Connection connection;
+    if (!connection.open(path, true))
+        return isUnreadable(connection.code()) ? connection.error() : std::string();
+    // The first read checks the header and that the file holds the pages it says it has.
+    if (sqlite3_exec(connection.db(), "PRAGMA schema_version;", nullptr, nullptr, nullptr)
+            != SQLITE_OK
+        && isUnreadable(connection.code()))
+        return connection.error();
+    return std::string();
+}
+
 double SqliteMethods::GetDouble(const std::string& text, double defaultValue)
 {
     std::string copy = text;
@@ -129,10 +155,16 @@ Device SqliteMethods::GetDeviceInfo(const std::string& first, const std::string&
     if (!prepareInTableOrder(statement, connection.db(), table,
                              {"Manuf", "Mod", "Sysname", "INs", "OUTs", "Power", "Options", "Type",
                               "Options_Hard", "User", "Comment"},
-                             " WHERE upper(Model) = ?1", {SqliteMethods::UpperAscii(model)}, at))
+                             " WHERE upper(Model) = ?1", {SqliteMethods::UpperAscii(model)}, at)) {
+        connection.noteFailure();
         return device;
-    if (statement.step() != SQLITE_ROW)
+    }
+    const int rc = statement.step();
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE)
+            connection.noteFailure();
         return device;
+    }
     // Each column on its own, so a NULL or a stray character in one field spoils no other.
     sqlite3_stmt* row = statement.get();
     device.manufacturer = columnText(row, at[0]);
@@ -183,15 +215,20 @@ Dimensions SqliteMethods::DimensionsLookup::get(const std::string& table, const 
                            && prepareInTableOrder(catalogue->statement, catalogue->connection.db(),
                                                   table, {"Width", "Height", "Depth"},
                                                   " WHERE upper(Model) = ?1", {}, catalogue->at);
+        if (!catalogue->ready)
+            catalogue->connection.noteFailure();
     }
     Dimensions dimensions;
     if (catalogue->ready) {
         Statement& statement = catalogue->statement;
-        if (statement.rebind({upper}) && statement.step() == SQLITE_ROW) {
+        const int rc = statement.rebind({upper}) ? statement.step() : SQLITE_MISUSE;
+        if (rc == SQLITE_ROW) {
             const std::vector<int>& at = catalogue->at;
             dimensions.width = GetDouble(columnText(statement.get(), at[0]), 0);
             dimensions.height = GetDouble(columnText(statement.get(), at[1]), 0);
             dimensions.depth = GetDouble(columnText(statement.get(), at[2]), 0);
+        } else if (rc != SQLITE_DONE) {
+            catalogue->connection.noteFailure();
         }
         // No read stays open on the file until the next model.
         sqlite3_reset(statement.get());
@@ -205,18 +242,25 @@ std::vector<HardOption> SqliteMethods::GetHardOptions(const std::string& manufac
 {
     std::vector<HardOption> options;
     Connection connection;
-    if (!connection.openCatalogue(catalogueFile(manufacturer))) {
-        std::cerr << "Cannot open database: " << connection.error() << std::endl;
+    const std::string path = catalogueFile(manufacturer);
+    if (!connection.openCatalogue(path)) {
+        // A name that is no catalogue name has no path: the name asked for is told.
+        reportError("Cannot open database", path.empty() ? manufacturer : path, connection.error());
         return options;
     }
     Statement statement;
     if (!statement.prepare(connection.db(),
                            "SELECT * FROM Options_Hard WHERE upper(Manufacturer) = upper(?1) AND "
                            "upper(Model) = upper(?2) ORDER BY Manufacturer;",
-                           {manufacturer, model}))
+                           {manufacturer, model})) {
+        connection.noteFailure();
         return options;
-    while (statement.step() == SQLITE_ROW)
+    }
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW)
         options.push_back(hardOptionFromRow(statement.get()));
+    if (rc != SQLITE_DONE)
+        connection.noteFailure();
     return options;
 }
 
@@ -348,26 +392,45 @@ void SqliteMethods::GetDatabaseCache(std::vector<DeviceCache>& devices,
         Connection connection;
         if (!connection.openCatalogue(path))
             continue;
+        // A file that turns out damaged gives nothing, not the rows before the damage.
+        const size_t devicesBefore = devices.size();
+        const size_t optionsBefore = options.size();
+        bool unreadable = false;
+        const auto failed = [&connection, &unreadable](int rc) {
+            if (rc == SQLITE_DONE || !isUnreadable(connection.code()))
+                return false;
+            connection.noteFailure();
+            unreadable = true;
+            return true;
+        };
         {
             Statement statement;
             if (statement.prepare(connection.db(), "SELECT * FROM Full_Table")) {
                 const ColumnIndexes column(statement.get(), {"Manufacturer", "Model", "Comment"});
-                while (statement.step() == SQLITE_ROW) {
+                int rc;
+                while ((rc = statement.step()) == SQLITE_ROW) {
                     DeviceCache row;
                     row.Manufacturer = column.text(0);
                     row.Model = column.text(1);
                     row.Comment = column.text(2);
                     devices.push_back(std::move(row));
                 }
+                failed(rc);
+            } else {
+                failed(SQLITE_ERROR);
             }
         }
         for (const char* sql : {"SELECT * FROM Options", "SELECT * FROM Options_Hard"}) {
             Statement statement;
-            if (!statement.prepare(connection.db(), sql))
+            if (unreadable || !statement.prepare(connection.db(), sql)) {
+                if (!unreadable)
+                    failed(SQLITE_ERROR);
                 continue;
+            }
             const ColumnIndexes column(statement.get(),
                                        {"Manufacturer", "Model", "OptName", "Comment"});
-            while (statement.step() == SQLITE_ROW) {
+            int rc;
+            while ((rc = statement.step()) == SQLITE_ROW) {
                 OptionCache row;
                 row.Manufacturer = column.text(0);
                 row.Model = column.text(1);
@@ -375,6 +438,13 @@ void SqliteMethods::GetDatabaseCache(std::vector<DeviceCache>& devices,
                 row.Comment = column.text(3);
                 options.push_back(std::move(row));
             }
+            failed(rc);
+        }
+        if (unreadable) {
+            devices.erase(devices.begin() + static_cast<std::ptrdiff_t>(devicesBefore),
+                          devices.end());
+            options.erase(options.begin() + static_cast<std::ptrdiff_t>(optionsBefore),
+                          options.end());
         }
     }
 }

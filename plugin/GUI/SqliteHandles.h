@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,42 @@ namespace zenta::sqlite {
 
 // How long a catalogue read waits for a writer's lock before the file counts as unreadable.
 constexpr int kCatalogueBusyMilliseconds = 2000;
+
+// A failure that says nothing of the file but that it cannot be read now: a writer's lock held
+// past the wait, or a journal that a read-only connection may not roll back.
+inline bool isLockedOut(int code)
+{
+    code &= 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_READONLY
+           || code == SQLITE_PROTOCOL;
+}
+
+// A failure that says the file cannot be read as a database at all: it is none, it is damaged or
+// cut short, or the system cannot read it. A statement the file's tables do not fit (a missing
+// table or column) is not one.
+inline bool isUnreadable(int code)
+{
+    code &= 0xff;
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_IOERR
+           || code == SQLITE_CANTOPEN || code == SQLITE_FORMAT;
+}
+
+// Notes, for the window that asked to name it, why a read of the catalogue file at path failed
+// with this code and message.
+inline void noteCatalogueFailure(const std::string& path, int code, const std::string& message)
+{
+    if (isLockedOut(code))
+        zenta::catalogue::NoteLocked(path);
+    else if (isUnreadable(code))
+        zenta::catalogue::NoteUnreadable(path, message);
+}
+
+// Writes a failure of SQLite (or of a read it serves) to standard error as "WHAT in PATH:
+// MESSAGE", so the user learns which file it concerns.
+inline void reportError(const char* what, const std::string& path, const std::string& message)
+{
+    std::cerr << what << " in " << path << ": " << message << std::endl;
+}
 
 // One connection, closed when it goes out of scope (also after a failed open).
 class Connection
@@ -49,6 +86,7 @@ public:
             | (oneThread ? SQLITE_OPEN_NOMUTEX : 0);
         const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK) {
+            m_code = m_db ? sqlite3_extended_errcode(m_db) : rc;
             m_error = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
             return false;
         }
@@ -57,24 +95,40 @@ public:
 
     // A catalogue file, read-only: a writer's lock is waited for a while, as every catalogue
     // read does. Only a regular file is opened: a pipe that never answers would hold the read.
+    // A failure of the open or of a later statement on it can be noted for the user
+    // (noteFailure).
     bool openCatalogue(const std::string& path, bool oneThread = false)
     {
+        m_cataloguePath = path;
         if (!zenta::catalogue::IsRegularFile(path)) {
             m_error = "unable to open database file";
             return false;
         }
-        if (!open(path, true, oneThread))
+        if (!open(path, true, oneThread)) {
+            noteFailure();
             return false;
+        }
         sqlite3_busy_timeout(m_db, kCatalogueBusyMilliseconds);
         return true;
     }
 
     sqlite3* db() const { return m_db; }
     std::string error() const { return m_db ? sqlite3_errmsg(m_db) : m_error; }
+    int code() const { return m_db ? sqlite3_extended_errcode(m_db) : m_code; }
+
+    // Notes why the last call on a catalogue connection failed, when that says something of the
+    // file (noteCatalogueFailure); nothing for another file, or for an empty path.
+    void noteFailure() const
+    {
+        if (!m_cataloguePath.empty())
+            noteCatalogueFailure(m_cataloguePath, code(), error());
+    }
 
 private:
     sqlite3* m_db = nullptr;
+    int m_code = SQLITE_OK;
     std::string m_error;
+    std::string m_cataloguePath;
 };
 
 // One prepared statement, finalised when it goes out of scope.
@@ -143,10 +197,15 @@ std::vector<Record> readRows(const std::string& path, const std::string& sql,
     if (!(catalogue ? connection.openCatalogue(path) : connection.open(path, true)))
         return rows;
     Statement statement;
-    if (!statement.prepare(connection.db(), sql, params))
+    if (!statement.prepare(connection.db(), sql, params)) {
+        connection.noteFailure();
         return rows;
-    while (statement.step() == SQLITE_ROW)
+    }
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW)
         rows.push_back(make(statement.get()));
+    if (rc != SQLITE_DONE)
+        connection.noteFailure();
     return rows;
 }
 
@@ -158,9 +217,18 @@ Record readFirst(const std::string& path, const std::string& sql, const std::str
 {
     Connection connection;
     Statement statement;
-    if (!connection.openCatalogue(path) || !statement.prepare(connection.db(), sql, {value})
-        || statement.step() != SQLITE_ROW)
+    if (!connection.openCatalogue(path))
         return Record();
+    if (!statement.prepare(connection.db(), sql, {value})) {
+        connection.noteFailure();
+        return Record();
+    }
+    const int rc = statement.step();
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE)
+            connection.noteFailure();
+        return Record();
+    }
     return make(statement.get());
 }
 

@@ -83,6 +83,14 @@ public:
     static std::string UpperAscii(std::string text);
     // Path of a catalogue file; the empty string for a name that is not a catalogue name.
     static std::string GetDatabasePath(const std::string& name);
+    // Whether the path names a catalogue file: one named "*.xml" (in any letter case) right in
+    // the catalogue folder.
+    static bool IsCatalogueFile(const std::string& path);
+    // Why the catalogue file at path cannot be read as a catalogue, judged by what SQLite makes
+    // of its first page (a file that is none, or is cut short, shows there) and by its size (a
+    // file of no bytes); empty when it can be read so far, or is locked for now. Nothing is
+    // noted.
+    static std::string CatalogueFailure(const std::string& path);
     static std::string GetColumnText(sqlite3_stmt* statement, const std::string& name);
     static double GetDouble(const std::string& text, double defaultValue);
 

@@ -19,6 +19,14 @@ namespace fs = std::filesystem;
 
 using namespace zenta::sqlite;
 
+// Opens the file read-only; a catalogue file as every catalogue read does, so a failure of it can
+// be named to the user.
+bool openToRead(Connection& connection, const std::string& path)
+{
+    return SqliteMethods::IsCatalogueFile(path) ? connection.openCatalogue(path)
+                                                : connection.open(path, true);
+}
+
 } // namespace
 
 std::string SqliteMethods::DatabaseSignature(const std::string& path)
@@ -56,9 +64,8 @@ void SqliteMethods::RunQuery(const std::string& path, const std::string& sql)
     if (!connection.open(path, false))
         return;
     char* error = nullptr;
-    if (sqlite3_exec(connection.db(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::cerr << "SQLite Error: " << (error ? error : connection.error().c_str()) << std::endl;
-    }
+    if (sqlite3_exec(connection.db(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
+        reportError("SQLite Error", path, error ? error : connection.error());
     sqlite3_free(error);
 }
 
@@ -69,19 +76,19 @@ bool SqliteMethods::RunQuery(const std::string& path, const std::string& sql, co
         return false;
     Statement statement;
     if (!statement.prepare(connection.db(), sql, params)) {
-        std::cerr << "SQLite Error: " << connection.error() << std::endl;
+        reportError("SQLite Error", path, connection.error());
         return false;
     }
     // Exactly one statement: the values are bound to it and to nothing else.
     if (statement.hasMoreStatements()) {
-        std::cerr << "SQLite Error: only one statement can run with bound values" << std::endl;
+        reportError("SQLite Error", path, "only one statement can run with bound values");
         return false;
     }
     int rc;
     while ((rc = statement.step()) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) {
-        std::cerr << "SQLite Error: " << connection.error() << std::endl;
+        reportError("SQLite Error", path, connection.error());
         return false;
     }
     return true;
@@ -91,13 +98,19 @@ std::string SqliteMethods::ReturnValue(const std::string& path, const std::strin
                                        const Params& params)
 {
     Connection connection;
-    if (!connection.open(path, true))
+    if (!openToRead(connection, path))
         return std::string();
     Statement statement;
-    if (!statement.prepare(connection.db(), sql, params))
+    if (!statement.prepare(connection.db(), sql, params)) {
+        connection.noteFailure();
         return std::string();
-    if (statement.step() != SQLITE_ROW)
+    }
+    const int rc = statement.step();
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE)
+            connection.noteFailure();
         return std::string();
+    }
     return columnText(statement.get(), 0);
 }
 
@@ -120,20 +133,23 @@ std::vector<std::string> SqliteMethods::ReturnList(const std::string& connection
     }
 
     Connection connection;
-    if (!connection.open(path, true)) {
-        std::cerr << "Can't open database: " << connection.error() << std::endl;
+    if (!openToRead(connection, path)) {
+        reportError("Can't open database", path, connection.error());
         return rows;
     }
     Statement statement;
     if (!statement.prepare(connection.db(), sql, params)) {
-        std::cerr << "SQL prepare error: " << connection.error() << std::endl;
+        reportError("SQL prepare error", path, connection.error());
+        connection.noteFailure();
         return rows;
     }
     int rc;
     while ((rc = statement.step()) == SQLITE_ROW)
         rows.push_back(GetColumnText(statement.get(), column));
-    if (rc != SQLITE_DONE)
-        std::cerr << "SQL step error: " << connection.error() << std::endl;
+    if (rc != SQLITE_DONE) {
+        reportError("SQL step error", path, connection.error());
+        connection.noteFailure();
+    }
     return rows;
 }
 

@@ -1,6 +1,8 @@
 #include "GUI/ZentaDevicesSelectWidget.h"
 #include "ui_ZentaDevicesSelectWidget.h"
 
+#include "GUI/CatalogueNotices.h"
+#include "GUI/CatalogueTroubleNotice.h"
 #include "GUI/SqliteMethods.h"
 #include "GUI/ZentaFilterWidget.h"
 
@@ -35,12 +37,17 @@ std::string quotedIdentifier(const QString& name)
     return quoted + "\"";
 }
 
+constexpr CatalogueTroubleNotice::Consequence kNotChosen =
+    CatalogueTroubleNotice::Consequence::NotChosen;
+
 } // namespace
 
 ZentaDevicesSelectWidget::ZentaDevicesSelectWidget(QWidget* parent)
     : QWidget(parent)
     , ui(new Ui_ZentaDevicesSelectWidget)
 {
+    // Inside a window being built, the window tells once it stands.
+    CatalogueTroubleNotice notice(window(), kNotChosen);
     ui->setupUi(this);
 
     connect(ui->manufacturersComboBox, &QComboBox::activated, this,
@@ -68,6 +75,14 @@ ZentaDevicesSelectWidget::ZentaDevicesSelectWidget(QWidget* parent)
     // only and no hidden ones, where the catalogue scan takes every entry ending in ".xml".
     const QFileInfoList files =
         dir.entryInfoList({"*.xml"}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    // A file that is no catalogue at all, or cut short, shows in its first page: named to the
+    // user by the window, whichever manufacturer is chosen.
+    for (const QFileInfo& file : files) {
+        const std::string path = file.absoluteFilePath().toStdString();
+        const std::string failure = SqliteMethods::CatalogueFailure(path);
+        if (!failure.empty())
+            zenta::catalogue::NoteUnreadable(path, failure);
+    }
     ui->manufacturersComboBox->clear();
     for (const QFileInfo& file : files)
         ui->manufacturersComboBox->addItem(file.completeBaseName(), file.absoluteFilePath());
@@ -76,6 +91,7 @@ ZentaDevicesSelectWidget::ZentaDevicesSelectWidget(QWidget* parent)
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setFilterMode(Qt::MatchContains);
     ui->manufacturersComboBox->setCompleter(completer);
+    notice.tell();
 }
 
 ZentaDevicesSelectWidget::~ZentaDevicesSelectWidget()
@@ -106,11 +122,17 @@ void ZentaDevicesSelectWidget::GetTablesFromDatabase(int index)
         qDebug() << "No database file path found for index" << index;
         return;
     }
+    CatalogueTroubleNotice notice(window(), kNotChosen);
     const std::vector<std::string> names =
         SqliteMethods::ReturnList(path.toStdString(), kGroupTablesSql, "name");
     ui->groupsCombobox->clear();
     for (const std::string& name : names)
         ui->groupsCombobox->addItem(QString::fromStdString(name));
+    // A catalogue without groups has no models to show: the list and the preview of the one
+    // before would offer a device it does not hold. A search over all catalogues keeps its hits.
+    if (names.empty() && !searchEverywhereOn())
+        showModels({});
+    notice.tell();
 }
 
 void ZentaDevicesSelectWidget::on_manufacturersComboBox_currentIndexChanged(int index)
@@ -128,6 +150,7 @@ void ZentaDevicesSelectWidget::on_groupsCombobox_currentIndexChanged(int index)
     const std::string path =
         SqliteMethods::GetDatabasePath(ui->manufacturersComboBox->currentText().toStdString());
 
+    CatalogueTroubleNotice notice(window(), kNotChosen);
     QStringList models;
     if (!path.empty()) {
         for (const std::string& model : SqliteMethods::ReturnList(
@@ -135,10 +158,22 @@ void ZentaDevicesSelectWidget::on_groupsCombobox_currentIndexChanged(int index)
             models.append(QString::fromStdString(model));
     }
     std::sort(models.begin(), models.end());
+    showModels(models);
+    notice.tell();
+}
 
-    ui->devicesListView->setModel(new QStringListModel(models, ui->devicesListView));
+void ZentaDevicesSelectWidget::showModels(const QStringList& models)
+{
+    auto* list = new QStringListModel(models, ui->devicesListView);
+    ui->devicesListView->setModel(list);
     connect(ui->devicesListView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &ZentaDevicesSelectWidget::onCurrentChanged);
+    // The first model is chosen, so the preview and the device added are always those of a
+    // model of the manufacturer and group shown; with none, no device is.
+    if (models.isEmpty())
+        showDevice(Device());
+    else
+        ui->devicesListView->setCurrentIndex(list->index(0, 0));
 }
 
 void ZentaDevicesSelectWidget::on_devicesListView_clicked(const QModelIndex&)
@@ -152,6 +187,13 @@ void ZentaDevicesSelectWidget::onCurrentChanged(const QModelIndex&, const QModel
 }
 
 void ZentaDevicesSelectWidget::chooseModel()
+{
+    CatalogueTroubleNotice notice(window(), kNotChosen);
+    readChosenModel();
+    notice.tell();
+}
+
+void ZentaDevicesSelectWidget::readChosenModel()
 {
     if (!searchEverywhereOn()) {
         GetModelsFromDatabase();
@@ -202,6 +244,7 @@ void ZentaDevicesSelectWidget::showDevice(const Device& device)
 
 void ZentaDevicesSelectWidget::on_SearchDeviceTextBox_textChanged()
 {
+    CatalogueTroubleNotice notice(window(), kNotChosen);
     const QString text = ui->SearchDeviceTextBox->toPlainText();
     if (text.isEmpty()) {
         GetModelsFromDatabase();
@@ -212,6 +255,7 @@ void ZentaDevicesSelectWidget::on_SearchDeviceTextBox_textChanged()
         SqliteMethods::GetModelsFromFull(text.toStdString(), ui->manufacturersComboBox,
                                          ui->devicesListView);
     }
+    notice.tell();
 }
 
 void ZentaDevicesSelectWidget::UpdateFilters()

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QModelIndex>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "Classes/Records/Device.h"
@@ -47,6 +48,9 @@ private slots:
 private:
     bool searchEverywhereOn() const;
     void chooseModel();
+    void readChosenModel();
+    // Lists a group's models and chooses the first.
+    void showModels(const QStringList& models);
     void showDevice(const Device& device);
 
     Device currentDevice;

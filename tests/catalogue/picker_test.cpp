@@ -111,8 +111,11 @@ TEST_F(Picker, FormHasItsControls)
     EXPECT_FALSE(everywhere->isChecked());
     EXPECT_EQ(everywhere->geometry(), QRect(10, 120, 261, 20));
     EXPECT_EQ(filters->geometry(), QRect(290, 190, 161, 411));
-    // Nothing read yet.
-    EXPECT_EQ(picker->ReturnDevice().model, "");
+    // The first model of the first catalogue's first group is chosen while the picker is built,
+    // before anything is connected to it.
+    ASSERT_TRUE(models->currentIndex().isValid());
+    EXPECT_EQ(picker->ReturnDevice().model, models->currentIndex().data().toString().toStdString());
+    EXPECT_EQ(models->currentIndex().row(), 0);
     EXPECT_TRUE(requests.empty());
 }
 
@@ -308,9 +311,10 @@ TEST_F(Picker, CheckingSearchEverywhereLaterUsesTheLastRecord)
     // over all catalogues, which has none of these.
     everywhere->setChecked(true);
     requests.clear();
+    const std::string before = picker->ReturnDevice().model;
     clickRow(models, 0);
     EXPECT_TRUE(requests.empty());
-    EXPECT_EQ(picker->ReturnDevice().model, "");
+    EXPECT_EQ(picker->ReturnDevice().model, before);
 }
 
 TEST_F(Picker, SearchEverywhereWithoutTextWorksAsUnchecked)

@@ -406,7 +406,10 @@ TEST_F(DbCatalogue, OptionReadersOnMissingOrBadCatalogues)
         SCOPED_TRACE(name);
         Console console =
             capture([&] { EXPECT_TRUE(SqliteMethods::GetHardOptions(name, "dm-100").empty()); });
-        EXPECT_EQ(console.err.rfind("Cannot open database: ", 0), 0u) << console.err;
+        // The file, or the name when it makes none, is named.
+        const std::string named = catalogue(name).empty() ? std::string(name) : catalogue(name);
+        EXPECT_EQ(console.err,
+                  "Cannot open database in " + named + ": unable to open database file\n");
         console = capture([&] {
             EXPECT_TRUE(SqliteMethods::GetSoftOptions(name, "dm-100").empty());
             EXPECT_EQ(SqliteMethods::GetHardOption(name, "HARD-1").OptName, "");
@@ -461,7 +464,8 @@ TEST_F(DbCatalogue, SearchInOneCatalogue)
             capture([&] { SqliteMethods::GetModelsFromFull(c.text, &box, &view); });
         EXPECT_EQ(modelTexts(view), c.expected);
         EXPECT_EQ(console.err, c.manufacturer == "Ghost"
-                                   ? "Can't open database: unable to open database file\n"
+                                   ? "Can't open database in " + catalogue("Ghost")
+                                         + ": unable to open database file\n"
                                    : "");
         std::vector<std::string> expected;
         for (const QString& model : c.expected)
@@ -480,8 +484,9 @@ TEST_F(DbCatalogue, SearchOverAllCatalogues)
 
     const Console console =
         capture([&] { SqliteMethods::GetModelsFromAllDatabases("blank", &box, &view); });
-    // The missing catalogue is reported and searched no further.
-    EXPECT_EQ(console.err, "Can't open database: unable to open database file\n");
+    // The missing catalogue is reported, naming its file, and searched no further.
+    EXPECT_EQ(console.err,
+              "Can't open database in " + catalogue("Ghost") + ": unable to open database file\n");
     // Grouped by catalogue in box order; a model in two catalogues is listed twice and maps
     // to the later one; the entry "Parameters" is never searched.
     EXPECT_EQ(modelTexts(view), (QStringList{"Blank Panel 1U", "Blank Panel 1U"}));
@@ -667,7 +672,7 @@ TEST_F(DbCatalogue, RunQueryCreatesAndRunsEveryStatement)
         SqliteMethods::RunQuery(path, "INSERT INTO T VALUES ('3'); INSERT INTO Nope VALUES (1); "
                                       "INSERT INTO T VALUES ('4');");
     });
-    EXPECT_EQ(console.err, "SQLite Error: no such table: Nope\n");
+    EXPECT_EQ(console.err, "SQLite Error in " + path + ": no such table: Nope\n");
     EXPECT_EQ(SqliteMethods::ReturnValue(path, "SELECT group_concat(a, ',') FROM T"), "1,2,3");
 
     // A folder that does not exist: nothing is created, nothing printed.
@@ -706,8 +711,17 @@ TEST_F(DbCatalogue, RunQueryWithBoundValues)
             path, "UPDATE Devices SET value=?1; DELETE FROM Devices;", {"v"}));
         EXPECT_FALSE(SqliteMethods::RunQuery(path, "INSERT INTO Nope VALUES (?1)", {"v"}));
     });
-    EXPECT_NE(console.err.find("SQLite Error: "), std::string::npos);
-    EXPECT_NE(console.err.find("no such table: Nope"), std::string::npos);
+    EXPECT_EQ(console.err, "SQLite Error in " + path
+                               + ": only one statement can run with bound values\n"
+                                 "SQLite Error in "
+                               + path + ": no such table: Nope\n");
+    // A statement that fails as it runs.
+    console = capture([&] {
+        EXPECT_FALSE(SqliteMethods::RunQuery(
+            path, "INSERT INTO Devices(id) VALUES (?1)",
+            {SqliteMethods::ReturnValue(path, "SELECT min(id) FROM Devices")}));
+    });
+    EXPECT_EQ(console.err, "SQLite Error in " + path + ": UNIQUE constraint failed: Devices.id\n");
     EXPECT_EQ(SqliteMethods::ReturnValue(path, "SELECT COUNT(*) FROM Devices"), "2");
     EXPECT_EQ(SqliteMethods::ReturnValue(path, "SELECT COUNT(*) FROM Devices WHERE value='v'"),
               "0");
@@ -825,14 +839,14 @@ TEST_F(DbCatalogue, ReturnListCases)
          "1",
          {},
          {},
-         "Can't open database: unable to open database file\n"},
+         "Can't open database in " + catalogue("Ghost") + ": unable to open database file\n"},
         {"prepare fails",
          altrivox,
          "SELECT Model FROM Nope",
          "Model",
          {},
          {},
-         "SQL prepare error: no such table: Nope\n"},
+         "SQL prepare error in " + altrivox + ": no such table: Nope\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -857,7 +871,7 @@ TEST_F(DbCatalogue, ReturnListStepErrorKeepsEarlierRows)
             "v");
     });
     EXPECT_EQ(rows, (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(console.err.rfind("SQL step error: ", 0), 0u) << console.err;
+    EXPECT_EQ(console.err.rfind("SQL step error in " + path + ": ", 0), 0u) << console.err;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -889,6 +903,7 @@ TEST_F(DbCatalogue, FileThatIsNoDatabase)
         junk += "this is not a database\n";
     writeFile(folder() + "/Broken.xml", junk);
     const auto before = snapshot(home);
+    zenta::catalogue::TakeTroubles();
 
     Console console = capture([&] {
         EXPECT_EQ(SqliteMethods::GetDeviceInfo("", "Full_Table", "Broken", "x").model, "");
@@ -901,6 +916,11 @@ TEST_F(DbCatalogue, FileThatIsNoDatabase)
         EXPECT_EQ(SqliteMethods::ReturnValue(catalogue("Broken"), "SELECT 1 FROM Full_Table"), "");
     });
     EXPECT_EQ(console.err, "");
+    // Each read noted the file for the window that asked to name it, once.
+    const std::vector<zenta::catalogue::Trouble> noted = zenta::catalogue::TakeTroubles();
+    ASSERT_EQ(noted.size(), 1u);
+    EXPECT_EQ(noted[0].path, catalogue("Broken"));
+    EXPECT_EQ(noted[0].unreadable, "file is not a database");
 
     std::vector<std::string> rows;
     console = capture([&] {
@@ -908,14 +928,16 @@ TEST_F(DbCatalogue, FileThatIsNoDatabase)
             SqliteMethods::ReturnList(catalogue("Broken"), "SELECT Model FROM Full_Table", "Model");
     });
     EXPECT_TRUE(rows.empty());
-    EXPECT_EQ(console.err, "SQL prepare error: file is not a database\n");
+    EXPECT_EQ(console.err,
+              "SQL prepare error in " + catalogue("Broken") + ": file is not a database\n");
 
     QComboBox box;
     box.addItems({"Broken", "Orbilon"});
     QListView view;
     console = capture([&] { SqliteMethods::GetModelsFromAllDatabases("ob-", &box, &view); });
     EXPECT_EQ(modelTexts(view), (QStringList{"OB-AMP2", "OB-DSP16", "OB-IC4"}));
-    EXPECT_EQ(console.err, "SQL prepare error: file is not a database\n");
+    EXPECT_EQ(console.err,
+              "SQL prepare error in " + catalogue("Broken") + ": file is not a database\n");
 
     std::vector<DeviceCache> devices;
     std::vector<OptionCache> options;

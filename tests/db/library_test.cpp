@@ -2,6 +2,7 @@
 // and their checks.
 #include <set>
 
+#include "GUI/CatalogueNotices.h"
 #include "db_support.h"
 
 using namespace dbtest;
@@ -426,7 +427,8 @@ TEST_F(DbLibrary, ChecksOnFilesThatCannotServe)
     // A folder that does not exist.
     const std::string nowhere = (home + "/missing/Parameters.sqlite3").toStdString();
     Console console = capture([&] { SqliteMethods::CheckIfTableExistsDeviceAssignments(nowhere); });
-    EXPECT_EQ(console.err, "Error opening database: unable to open database file\n");
+    EXPECT_EQ(console.err,
+              "Error opening database in " + nowhere + ": unable to open database file\n");
     EXPECT_EQ(console.out, "");
     EXPECT_FALSE(QDir(home + "/missing").exists());
 
@@ -434,7 +436,8 @@ TEST_F(DbLibrary, ChecksOnFilesThatCannotServe)
     writeFile(QString::fromStdString(library()), QByteArray(400, 'z'));
     const auto before = snapshot(home);
     console = capture([&] { SqliteMethods::CheckIfTableExistsAssignments(library()); });
-    EXPECT_EQ(console.err, "Failed to create table.\n");
+    EXPECT_EQ(console.err, "Failed to create table EquipmentAssignments in " + library()
+                               + ": file is not a database\n");
     EXPECT_EQ(console.out, "Some required columns are missing or have wrong types.\n");
     EXPECT_EQ(listing(snapshot(home)), listing(before));
 }
@@ -529,8 +532,10 @@ TEST_F(DbLibrary, AssignmentLoadersWithNullsAndFailures)
         EXPECT_TRUE(SqliteMethods::LoadDeviceAssignments(library(), "x").empty());
         EXPECT_TRUE(SqliteMethods::LoadAssignments(library(), "").empty());
     });
-    EXPECT_EQ(console.err, "Query error: no such table: Assignments\n"
-                           "Query error: no such table: EquipmentAssignments\n");
+    EXPECT_EQ(console.err, "Query error in " + library()
+                               + ": no such table: Assignments\n"
+                                 "Query error in "
+                               + library() + ": no such table: EquipmentAssignments\n");
 
     // Missing file: reported, not created.
     ASSERT_TRUE(QFile::remove(QString::fromStdString(library())));
@@ -538,8 +543,10 @@ TEST_F(DbLibrary, AssignmentLoadersWithNullsAndFailures)
         EXPECT_TRUE(SqliteMethods::LoadDeviceAssignments(library(), "").empty());
         EXPECT_TRUE(SqliteMethods::LoadAssignments(library(), "x").empty());
     });
-    EXPECT_EQ(console.err, "Error opening DB: unable to open database file\n"
-                           "Error opening DB: unable to open database file\n");
+    EXPECT_EQ(console.err, "Error opening DB in " + library()
+                               + ": unable to open database file\n"
+                                 "Error opening DB in "
+                               + library() + ": unable to open database file\n");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(library())));
 }
 
@@ -568,6 +575,7 @@ TEST_F(DbLibrary, MissingLibraryIsNotCreatedByReaders)
     ASSERT_TRUE(QFile::remove(QString::fromStdString(library())));
     const auto before = snapshot(home);
     const QString lib = QString::fromStdString(library());
+    zenta::catalogue::TakeTroubles();
     Console console = capture([&] {
         EXPECT_TRUE(
             SqliteMethods::ReturnParameters(library(), kSelectParameters, {"a", "b"}).empty());
@@ -617,6 +625,7 @@ TEST_F(DbLibrary, LibraryThatIsNoDatabase)
     writeFile(QString::fromStdString(library()), QByteArray(500, '#'));
     const auto before = snapshot(home);
     const QString lib = QString::fromStdString(library());
+    zenta::catalogue::TakeTroubles();
     Console console = capture([&] {
         EXPECT_TRUE(SqliteMethods::ReturnParameters(library(), "SELECT * FROM Devices").empty());
         EXPECT_TRUE(
@@ -636,9 +645,15 @@ TEST_F(DbLibrary, LibraryThatIsNoDatabase)
         EXPECT_TRUE(
             SqliteMethods::ReturnList(library(), "SELECT * FROM Parameters", "parameter").empty());
     });
-    EXPECT_EQ(console.err, "Query error: file is not a database\n"
-                           "Query error: file is not a database\n"
-                           "SQL prepare error: file is not a database\n");
+    // Each names the file.
+    EXPECT_EQ(console.err, "Query error in " + library()
+                               + ": file is not a database\n"
+                                 "Query error in "
+                               + library()
+                               + ": file is not a database\n"
+                                 "SQL prepare error in "
+                               + library() + ": file is not a database\n");
+    EXPECT_TRUE(zenta::catalogue::TakeTroubles().empty()) << "the library is no catalogue";
     EXPECT_EQ(listing(snapshot(home)), listing(before));
 }
 

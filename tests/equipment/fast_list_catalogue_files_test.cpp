@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -17,8 +18,11 @@
 #include <unistd.h>
 
 #include "Classes/EquipmentList/EquipmentListMethods.h"
+#include "GUI/CatalogueNotices.h"
 #include "GUI/SqliteMethods.h"
+#include "damagedcatalogues.h"
 #include "equipment_support.h"
+#include "equipmentlistreference.h"
 #include "fast_list_fixture.h"
 #include "workingfolder.h"
 
@@ -274,6 +278,63 @@ TEST_F(FastEquipmentList, ResourceNamesReadNoCatalogue)
     EXPECT_NE(rows[0].find("|:Acme|cam 1|Description|1|not_found|not_found|not_found|0|0|0|"),
               std::string::npos)
         << rows[0];
+}
+
+// The catalogue files noted since the last call, as "path: reason", sorted.
+std::vector<std::string> notedTroubles()
+{
+    std::vector<std::string> noted;
+    for (const zenta::catalogue::Trouble& trouble : zenta::catalogue::TakeTroubles())
+        noted.push_back(trouble.path + ": " + trouble.unreadable);
+    std::sort(noted.begin(), noted.end());
+    return noted;
+}
+
+// Catalogue files that cannot be read as catalogues describe nothing, as the plain reader reads
+// them: not even the rows of one whose damage lies past its first rows; a device's sizes come from
+// a look-up of its own, as the plain reader's. Each file is noted with its reason at every build,
+// the one that answers from what the first read included, so each window that builds a list can
+// name it.
+TEST_F(FastEquipmentList, DamagedCataloguesAddNothingAndAreNotedAtEveryBuild)
+{
+    const std::string partial = SqliteMethods::GetDatabasePath("Partial");
+    std::string sql = "CREATE TABLE Full_Table (Manufacturer TEXT, Model TEXT, Comment TEXT, "
+                      "Width NUMERIC, Height NUMERIC, Depth NUMERIC);";
+    for (int i = 0; i < 400; ++i)
+        sql += "INSERT INTO Full_Table VALUES ('Partial','P " + std::to_string(i) + "','"
+               + std::string(60, 'c') + "'," + std::to_string(i + 1) + ",2,3);";
+    SqliteMethods::RunQuery(partial, sql);
+    {
+        // Its last page, rows of the table's end, spoiled.
+        QFile file(QString::fromStdString(partial));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_GT(file.size(), 4 * 4096);
+        ASSERT_TRUE(file.seek(file.size() - 4096));
+        ASSERT_EQ(file.write(QByteArray(4096, '\xff')), 4096);
+    }
+    const auto damaged = zentatest::writeDamagedCatalogues(
+        QString::fromStdString(SqliteMethods::GetDatabasePath("Acme")),
+        SqliteMethods::GetDatabasesFolder(), "Acme", false);
+    std::vector<std::string> expected{partial + ": database disk image is malformed"};
+    for (const zentatest::DamagedCatalogue& file : damaged)
+        expected.push_back(file.path.toStdString() + ": " + file.reason);
+    std::sort(expected.begin(), expected.end());
+
+    device(L"P0", L"Partial P 0");
+    device(L"C1", L"Acme cam 1");
+    EquipmentListMethods::ClearCaches();
+    notedTroubles();
+    const std::vector<std::string> first =
+        fullTexts(EquipmentListMethods::GetEquipmentListFromDrawing());
+    EXPECT_EQ(notedTroubles(), expected) << "the first build";
+    EXPECT_EQ(fullTexts(EquipmentListMethods::GetEquipmentListFromDrawing()), first);
+    EXPECT_EQ(notedTroubles(), expected) << "a build that reads nothing anew";
+    EXPECT_EQ(first, fullTexts(reference::GetEquipmentListFromDrawingPlain()));
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_NE(first[0].find("|First|"), std::string::npos) << first[0];
+    // Its description is not listed; its sizes are those its own look-up gives.
+    EXPECT_NE(first[1].find("|Partial|P 0|Description|"), std::string::npos) << first[1];
+    EXPECT_NE(first[1].find("|1|2|3|"), std::string::npos) << first[1];
 }
 
 } // namespace

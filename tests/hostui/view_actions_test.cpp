@@ -86,11 +86,58 @@ public:
         });
         layout->addWidget(list);
 
+        // A table whose first row is a filter row of edits set into its cells, as a filterable
+        // table builds it; its menu acts on the selected rows below that row.
+        filteredTable = new QTableWidget(4, 3, this);
+        filteredTable->setObjectName(QStringLiteral("filteredTable"));
+        filteredTable->setHorizontalHeaderLabels(
+            {QStringLiteral("Name"), QStringLiteral("Model"), QStringLiteral("Qty")});
+        for (int c = 0; c < 3; ++c) {
+            filteredTable->setItem(0, c, new QTableWidgetItem());
+            filteredTable->setIndexWidget(filteredTable->model()->index(0, c), new QLineEdit);
+        }
+        const char* filteredTexts[3][3] = {
+            {"Delta", "MX-4", "4"}, {"Echo", "MX-5", "5"}, {"Foxtrot", "MX-6", "6"}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                filteredTable->setItem(
+                    r + 1, c, new QTableWidgetItem(QString::fromLatin1(filteredTexts[r][c])));
+        filteredTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+        filteredTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        filteredTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        filteredTable->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(filteredTable, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& at) {
+                    QMenu menu(this);
+                    QAction* rename = menu.addAction(QStringLiteral("Rename"));
+                    QAction* mark =
+                        menu.addMenu(QStringLiteral("More"))->addAction(QStringLiteral("Mark"));
+                    QAction* chosen = menu.exec(filteredTable->viewport()->mapToGlobal(at));
+                    QStringList names;
+                    for (const QModelIndex& row : filteredTable->selectionModel()->selectedRows(0))
+                        if (row.row() > 0)
+                            names.append(row.data().toString());
+                    names.sort();
+                    const QString chosenRows =
+                        names.isEmpty() ? QStringLiteral("(none)") : names.join(QLatin1Char(','));
+                    if (chosen == rename)
+                        log.append(QStringLiteral("rename ") + chosenRows);
+                    else if (chosen == mark)
+                        log.append(QStringLiteral("mark ") + chosenRows);
+                    else
+                        log.append(QStringLiteral("no choice"));
+                });
+        connect(filteredTable, &QAbstractItemView::doubleClicked, this,
+                [this](const QModelIndex& index) {
+                    log.append(QStringLiteral("double ") + index.data().toString());
+                });
+        layout->addWidget(filteredTable);
+
         auto* plain = new QWidget(this);
         plain->setObjectName(QStringLiteral("plainPanel"));
         plain->setMinimumSize(20, 20);
         layout->addWidget(plain);
-        resize(500, 500);
+        resize(500, 700);
     }
 
     QString cell(int row, int column) const { return table->item(row, column)->text(); }
@@ -98,6 +145,7 @@ public:
     QWidget* filterRow = nullptr;
     QList<QLineEdit*> filterEdits;
     QTableWidget* table = nullptr;
+    QTableWidget* filteredTable = nullptr;
     QListWidget* list = nullptr;
     QStringList log;
 };
@@ -234,4 +282,56 @@ TEST_F(ViewActions, UnnamedChildIsFoundByClassAndPlace)
     EXPECT_EQ(window->filterEdits[2]->text(), "4");
     EXPECT_EQ(failing("type filterRow.QLineEdit[4] x"),
               "Script line 2: no widget named \"filterRow.QLineEdit[4]\".");
+}
+
+// A row whose cells all hold widgets of their own (a filter row's edits) is no item: #N counts the
+// rows of items below it, and no text finds the cells under the edits.
+TEST_F(ViewActions, RowsOfWidgetsAreNoItems)
+{
+    run({"menu filteredTable #1 Rename", "select filteredTable #2 #3",
+         "menu filteredTable #3 \"More > Mark\"", "doubleclick filteredTable #1"});
+    EXPECT_EQ(window->log, (QStringList{"rename Delta", "mark Echo,Foxtrot", "double Delta"}));
+    EXPECT_EQ(failing("menu filteredTable #4 Rename"),
+              "Script line 2: \"filteredTable\" (QTableWidget) has no row #4; it shows 3 rows.");
+    EXPECT_EQ(
+        failing("choose filteredTable \"\""),
+        "Script line 2: no item \"\" in \"filteredTable\" (QTableWidget); it shows "
+        "\"Delta\", \"MX-4\", \"4\", \"Echo\", \"MX-5\", \"5\", \"Foxtrot\", \"MX-6\", \"6\".");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// Lines that would act on nothing stop the script with a message: an item a click cannot select,
+// a menu entry that only opens a submenu or has none to go on with, a cell that holds a widget of
+// its own, an item the right click cannot reach.
+TEST_F(ViewActions, LinesThatWouldActOnNothingStopTheScript)
+{
+    QTableWidgetItem* foxtrot = window->filteredTable->item(3, 0);
+    foxtrot->setFlags(foxtrot->flags() & ~Qt::ItemIsSelectable);
+    window->filteredTable->setIndexWidget(window->filteredTable->model()->index(2, 2),
+                                          new QLineEdit);
+    struct Case
+    {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"select filteredTable Foxtrot",
+         "item \"Foxtrot\" of \"filteredTable\" (QTableWidget) cannot be selected."},
+        {"menu filteredTable #1 More",
+         "menu entry \"More\" opens a submenu; name one of its entries."},
+        {"menu filteredTable #1 \"Rename > Now\"", "menu entry \"Rename\" has no submenu."},
+        {"edit filteredTable Echo Qty 7",
+         "row Echo, column Qty of \"filteredTable\" (QTableWidget) holds a widget of its own, "
+         "which is worked by its name."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(failing(c.line), std::string("Script line 2: ") + c.message) << c.line;
+    EXPECT_EQ(window->log, (QStringList{"no choice", "no choice"})) << "no entry was chosen";
+
+    // A table too low to show its rows: the right click would land off the item.
+    window->table->setFixedHeight(window->table->horizontalHeader()->height() + 2);
+    QApplication::processEvents();
+    EXPECT_EQ(failing("menu devicesTable #3 Rename"),
+              "Script line 2: item \"Gamma\" of \"devicesTable\" (QTableWidget) is not in view.");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }

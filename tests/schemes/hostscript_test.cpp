@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "GUI/autocad_get.h"
 #include "drawingprobe.h"
 #include "entityprobe.h"
 #include "hostscripttest.h"
@@ -112,4 +113,54 @@ TEST_F(SchemesHostProgram, ClosingTheWindowWhileTheRenameDialogWaitsEndsCleanly)
 
     ASSERT_TRUE(openSaved("renamed.dxf"));
     EXPECT_EQ(sysnames(), std::vector<std::string>({"CAM1", "DISP1", "MON", "SW1"}));
+}
+
+// "#1" on each table is the first row of devices, cables or assignments below the filter row, the
+// one a user sees first: the rename dialog opens for it, or it is deleted. A row number past the
+// last stops the script.
+TEST_F(SchemesHostProgram, MenuTakesRowNumbersOnEachTable)
+{
+    const zentatest::HostRun result = run("SchemesManager\n"
+                                          "type EquipmentListTableFilterSysname CAM2\n"
+                                          "menu EquipmentListTableView #1 Rename\n"
+                                          "type SysnameTextBox MON\n"
+                                          "click pushButton_2\n"
+                                          "choose tabWidget Cable List\n"
+                                          "type CableListTableFilterCableNumber 3\n"
+                                          "menu CableListTableView #1 Rename\n"
+                                          "type PrefixTextBox W\n"
+                                          "type StartNumberTextBox 7\n"
+                                          "click SubmitBtn\n"
+                                          "choose tabWidget Assignments\n"
+                                          "type AssignmentsListTableFilterFamily Power\n"
+                                          "menu AssignmentsListTableView #1 Delete\n"
+                                          "close SchemesManager\n"
+                                          "save renamed.dxf\n");
+    ASSERT_TRUE(zentatest::endedCleanly(result, {zentatest::kError, zentatest::kModalClosed}));
+
+    ASSERT_TRUE(openSaved("renamed.dxf"));
+    EXPECT_EQ(sysnames(), std::vector<std::string>({"CAM1", "DISP1", "MON", "SW1"}));
+    QStringList families;
+    for (const Assignment& assignment : AutoCAD_Get::GetAssignmentList())
+        families.append(assignment.Family);
+    EXPECT_FALSE(families.contains("Power")) << "the row shown first was deleted";
+    EXPECT_TRUE(families.contains("Cables") && families.contains("Mounts"));
+    int renumbered = 0;
+    for (const zentatest::MTextLook& text : zentatest::mtexts(zentatest::workingDatabase())) {
+        EXPECT_NE(text.contents, "3");
+        renumbered += text.contents == "W7";
+    }
+    EXPECT_EQ(renumbered, 2) << "both number texts of cable 3";
+
+    const zentatest::HostRun past = run("SchemesManager\n"
+                                        "choose tabWidget Cable List\n"
+                                        "menu CableListTableView #5 Rename\n"
+                                        "save never.dxf\n");
+    EXPECT_EQ(past.exitCode, 1);
+    EXPECT_NE((past.out + past.err)
+                  .find("Script line 3: \"CableListTableView\" (QTableView) has no row #5; "
+                        "it shows 4 rows."),
+              std::string::npos)
+        << past.out << past.err;
+    EXPECT_FALSE(QFile::exists(m_work + "/never.dxf"));
 }

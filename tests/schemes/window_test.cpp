@@ -30,6 +30,7 @@
 #include "GUI/SchemesManager.h"
 #include "GUI/SqliteMethods.h"
 #include "GUI/ZentaThemes.h"
+#include "damagedcatalogues.h"
 #include "modalanswer.h"
 #include "schemes_drawing_support.h"
 #include "schemes_support.h"
@@ -693,4 +694,40 @@ TEST_F(SchemesWindowTest, CatalogueLockedByAnotherProgramIsNamedOncePerWindow)
     sqlite3_close(writer);
     child<QPushButton>("ScanAgainBtn")->click();
     EXPECT_EQ(descriptionOf(equipment, "CAM1"), "Camera 20");
+}
+
+// Catalogue files that cannot be read as catalogues (plain text, cut short, empty, damaged inside)
+// are named with their reason in one box, once per window: not again at a rescan, again in a new
+// window (whose list reuses what was read). Nothing of a damaged file is listed, the devices of
+// the sound catalogue keep their descriptions.
+TEST_F(SchemesWindowTest, DamagedCataloguesAreNamedOncePerWindowWithTheirReason)
+{
+    smdraw::buildPlant();
+    writeCameraCatalogue();
+    const QString folder = SqliteMethods::GetDatabasesFolder();
+    const QString display = folder + "/Vistar.xml";
+    for (const char* sql : {"CREATE TABLE Full_Table (Manufacturer TEXT, Model TEXT, Comment TEXT)",
+                            "INSERT INTO Full_Table VALUES ('Vistar', 'V55', 'Display 55')"})
+        ASSERT_TRUE(SqliteMethods::RunQuery(display.toStdString(), sql, {}));
+    const auto damaged = zentatest::writeDamagedCatalogues(display, folder, "Vistar");
+    ASSERT_TRUE(QFile::remove(display));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first window" : "second window");
+        auto box = zentatest::clickInNextModal("OK", "Warning");
+        SchemesManager* w = open();
+        ASSERT_TRUE(box->answered);
+        const QStringList lines = box->text.split('\n');
+        EXPECT_EQ(lines.size(), static_cast<qsizetype>(damaged.size())) << box->text.toStdString();
+        for (const auto& file : damaged)
+            EXPECT_TRUE(lines.contains("The catalogue " + file.path + " cannot be read ("
+                                       + QString::fromStdString(file.reason)
+                                       + "): its devices are listed without their descriptions."))
+                << file.kind << ": " << box->text.toStdString();
+        const auto* equipment = w->findChild<ZentaTableWidget*>("EquipmentListTable");
+        EXPECT_EQ(descriptionOf(equipment, "CAM1"), "Camera 20");
+        EXPECT_EQ(descriptionOf(equipment, "DISP1"), "Description");
+        child<QPushButton>("ScanAgainBtn")->click();
+        EXPECT_EQ(descriptionOf(equipment, "CAM1"), "Camera 20");
+        EXPECT_EQ(zentatest::takeUnexpectedModalCount(), 0);
+    }
 }

@@ -446,7 +446,13 @@ bool columnHidden(const QAbstractItemView* view, int column)
     return false;
 }
 
-// The first item showing the text, rows in the order shown, a tree's branches under their row.
+bool holdsWidget(const QAbstractItemView* view, const QModelIndex& index)
+{
+    return view->indexWidget(index) != nullptr;
+}
+
+// The first item showing the text, rows in the order shown, a tree's branches under their row;
+// cells that hold a widget are passed over.
 QModelIndex findItem(const QAbstractItemView* view, const QModelIndex& parent, const QString& text,
                      Qt::CaseSensitivity cs, QStringList* seen)
 {
@@ -459,6 +465,8 @@ QModelIndex findItem(const QAbstractItemView* view, const QModelIndex& parent, c
             if (columnHidden(view, column))
                 continue;
             const QModelIndex index = model->index(row, column, parent);
+            if (holdsWidget(view, index))
+                continue;
             const QString shown = index.data(Qt::DisplayRole).toString();
             if (seen)
                 seen->append(shown);

@@ -25,7 +25,11 @@ std::string describe(const QWidget* w);
 void needEnabled(const QWidget* w);
 bool rowHidden(const QAbstractItemView* view, int row, const QModelIndex& parent);
 bool columnHidden(const QAbstractItemView* view, int column);
-// The first item showing the text, rows in the order shown, a tree's branches under their row.
+// Whether the view shows a widget of its own in the cell (a filter row's edit): what is under it
+// is no item a user can see or click.
+bool holdsWidget(const QAbstractItemView* view, const QModelIndex& index);
+// The first item showing the text, rows in the order shown, a tree's branches under their row;
+// cells that hold a widget are passed over.
 QModelIndex findItem(const QAbstractItemView* view, const QModelIndex& parent, const QString& text,
                      Qt::CaseSensitivity cs, QStringList* seen);
 std::string listed(const QStringList& texts);

@@ -81,27 +81,31 @@ QAbstractItemView* viewNamed(const QString& name)
     return view;
 }
 
-// Top-level rows in the order shown (sorting applied by the model), hidden ones left out.
+// The first shown column of a top-level row whose cell is an item, not a widget of its own (a
+// filter row's edit); -1 when the row has none.
+int firstItemColumn(const QAbstractItemView* view, int row)
+{
+    const QModelIndex root = view->rootIndex();
+    for (int c = 0; c < view->model()->columnCount(root); ++c)
+        if (!columnHidden(view, c) && !holdsWidget(view, view->model()->index(row, c, root)))
+            return c;
+    return -1;
+}
+
+// Top-level rows of items in the order shown (sorting applied by the model): hidden rows and
+// rows made only of widgets (a filter row) left out.
 QList<int> shownRows(const QAbstractItemView* view)
 {
     QList<int> rows;
     const QModelIndex root = view->rootIndex();
     for (int row = 0; row < view->model()->rowCount(root); ++row)
-        if (!rowHidden(view, row, root))
+        if (!rowHidden(view, row, root) && firstItemColumn(view, row) >= 0)
             rows.append(row);
     return rows;
 }
 
-int firstShownColumn(const QAbstractItemView* view)
-{
-    for (int c = 0; c < view->model()->columnCount(view->rootIndex()); ++c)
-        if (!columnHidden(view, c))
-            return c;
-    return 0;
-}
-
-// An item: "#N" is row N (from 1) as shown, in its first shown column; otherwise the item
-// showing the text (as choose finds it).
+// An item: "#N" is row N (from 1) of the rows of items as shown, in its first shown column that
+// is an item; otherwise the item showing the text (as choose finds it).
 QModelIndex itemOf(const QAbstractItemView* view, const QString& which)
 {
     static const QRegularExpression number(QStringLiteral("^#(\\d+)$"));
@@ -111,7 +115,8 @@ QModelIndex itemOf(const QAbstractItemView* view, const QString& which)
         if (n < 1 || n > rows.size())
             throw ScriptError(describe(view) + " has no row " + str(which) + "; it shows "
                               + std::to_string(rows.size()) + " rows");
-        return view->model()->index(rows[n - 1], firstShownColumn(view), view->rootIndex());
+        return view->model()->index(rows[n - 1], firstItemColumn(view, rows[n - 1]),
+                                    view->rootIndex());
     }
     QModelIndex index = findItem(view, view->rootIndex(), which, Qt::CaseSensitive, nullptr);
     QStringList seen;
@@ -195,6 +200,10 @@ void selectAction(const std::string& argument)
     for (const QString& which : w.mid(1)) {
         const QModelIndex index = itemOf(view, which);
         needItemEnabled(view, index);
+        // A click on it would select nothing.
+        if (!(view->model()->flags(index) & Qt::ItemIsSelectable))
+            throw ScriptError("item \"" + str(index.data().toString()) + "\" of " + describe(view)
+                              + " cannot be selected");
         items.append(index);
     }
     // The first as a click, the others as Ctrl+clicks.
@@ -279,6 +288,8 @@ void editAction(const std::string& argument)
     needItemEnabled(view, cell);
     const std::string where =
         "row " + str(w[1]) + ", column " + str(w[2]) + " of " + describe(view);
+    if (holdsWidget(view, cell))
+        throw ScriptError(where + " holds a widget of its own, which is worked by its name");
     if (!(view->model()->flags(cell) & Qt::ItemIsEditable))
         throw ScriptError(where + " cannot be edited");
     if (view->editTriggers() == QAbstractItemView::NoEditTriggers)
@@ -371,8 +382,19 @@ public:
             closeAll(menu);
             return;
         }
+        // An entry that opens a submenu does nothing itself; one that does not ends the path.
+        const bool last = m_level + 1 == m_path.size();
+        if (action->menu() ? last : !last) {
+            m_failure = action->menu()
+                            ? "menu entry \"" + str(m_path[m_level])
+                                  + "\" opens a submenu; name one of its entries"
+                            : "menu entry \"" + str(m_path[m_level]) + "\" has no submenu";
+            m_done = true;
+            closeAll(menu);
+            return;
+        }
         menu->setActiveAction(action);
-        if (action->menu() && m_level + 1 < m_path.size()) {
+        if (action->menu()) {
             ++m_level;
             QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
             QApplication::sendEvent(menu, &right);
@@ -445,6 +467,10 @@ void menuAction(const std::string& argument)
             else if (selection)
                 selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
             at = view->visualRect(index).center();
+            // A right click elsewhere would act on something else, or on nothing.
+            if (!receiver->rect().contains(at) || view->indexAt(at) != index)
+                throw ScriptError("item \"" + str(index.data().toString()) + "\" of "
+                                  + describe(view) + " is not in view");
         }
     } else if (w.size() == 3) {
         throw ScriptError(describe(target) + " has no items to right-click");

@@ -141,6 +141,9 @@ public:
 
     bool opened() const { return m_opened; }
     bool isLocked() const { return m_locked; }
+    const std::string& path() const { return m_path; }
+    // Why the file cannot be read as a catalogue; empty when it could.
+    const std::string& unreadable() const { return m_unreadable; }
     const std::string& stem() const { return m_stem; }
     const auto& rows() const { return m_rows; }
     static std::string_view key(const Row& row)
@@ -210,6 +213,18 @@ public:
         m_stem = fileStem(path);
         m_rows.clear();
     }
+    // None of its rows is listed, not even those read before the damage showed; unlike a locked
+    // file it is not read again until it changes. Its sizes are looked up model by model, as a
+    // look-up of its own gives them (rows before the damage answer).
+    void unreadable(const std::string& path, const std::string& reason) override
+    {
+        m_opened = false;
+        m_path = path;
+        m_unreadable = reason;
+        zenta::catalogue::NoteUnreadable(path, reason);
+        m_stem = fileStem(path);
+        m_rows.clear();
+    }
 
 private:
     void add(Kind kind, std::string_view owner, std::string_view name,
@@ -237,6 +252,8 @@ private:
 
     bool m_opened = false;
     bool m_locked = false;
+    std::string m_path;
+    std::string m_unreadable;
     std::string m_stem;
     bool m_hasSizes = false;
     using Rows = std::vector<Row, zenta::ArenaAllocator<Row>>;
@@ -280,6 +297,8 @@ CatalogueAnswers::CatalogueAnswers(std::vector<std::unique_ptr<CatalogueFileRows
         if (file->opened())
             m_catalogues.insert(file->stem());
         m_complete = m_complete && !file->isLocked();
+        if (!file->unreadable().empty())
+            m_unreadable.push_back({file->path(), file->unreadable()});
     }
     // A key's first row takes its slot, later ones find it taken.
     m_table.fill(AnswerRows(m_files), CatalogueReadThreads());
@@ -427,6 +446,9 @@ struct CatalogueLookups::State
     bool filled = false;
     // A file was locked: what was made of the files is made again next build.
     bool incomplete = false;
+    // Files that could not be read as catalogues, named again at every build that keeps what
+    // was made of them, as a read of them would.
+    std::vector<zenta::catalogue::Trouble> unreadable;
     // Last, so its thread is joined before the rest goes.
     std::unique_ptr<CatalogueRead> reading;
 };
@@ -452,8 +474,11 @@ bool CatalogueLookups::startBuild()
     // Taken before reading, so a file written meanwhile is read again next time.
     std::vector<std::string> files;
     std::string signature = folderSignature(files);
-    if (!m_state->incomplete && signature == m_state->folderSignature)
+    if (!m_state->incomplete && signature == m_state->folderSignature) {
+        for (const zenta::catalogue::Trouble& file : m_state->unreadable)
+            zenta::catalogue::NoteUnreadable(file.path, file.unreadable);
         return true;
+    }
     forget();
     m_state->folderSignature = std::move(signature);
     m_state->files = std::move(files);
@@ -485,6 +510,7 @@ const CatalogueAnswers& CatalogueLookups::answers()
         m_state->folderSignature = read.signature();
     }
     m_state->incomplete = m_state->incomplete || !answers.complete();
+    m_state->unreadable = answers.unreadable();
     return answers;
 }
 

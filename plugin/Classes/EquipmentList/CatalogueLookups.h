@@ -11,6 +11,7 @@
 
 #include "Classes/EquipmentList/FirstRowTable.h"
 #include "Classes/Records/Dimensions.h"
+#include "GUI/CatalogueNotices.h"
 
 class CatalogueFileRows;
 namespace zenta {
@@ -42,6 +43,8 @@ public:
     bool hasCatalogue(const std::string& catalogue) const;
     // False when a file was locked by a writer and so added nothing.
     bool complete() const { return m_complete; }
+    // The files that could not be read as catalogues, and so added nothing, with the reason.
+    const std::vector<zenta::catalogue::Trouble>& unreadable() const { return m_unreadable; }
     // The sizes of the first entry whose model, upper-cased, is `upperModel`, in the file named
     // for the catalogue; false when none (or the file has no size columns).
     bool sizes(std::string_view catalogue, std::string_view upperModel, Dimensions& value) const;
@@ -61,6 +64,7 @@ private:
     std::vector<std::unique_ptr<CatalogueFileRows>> m_files;
     std::unordered_set<std::string> m_catalogues;
     bool m_complete = true;
+    std::vector<zenta::catalogue::Trouble> m_unreadable;
     zenta::equipmentlist::FirstRowTable m_table;
 };
 

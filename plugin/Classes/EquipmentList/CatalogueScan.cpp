@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "Classes/Platform/Workers.h"
+#include "GUI/CatalogueNotices.h"
 #include "GUI/SqliteHandles.h"
 #include "GUI/SqliteMethods.h"
 
@@ -25,13 +26,19 @@ std::string_view columnView(sqlite3_stmt* stmt, int column)
                             static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
 }
 
-// A failure that says nothing of the file but that it cannot be read now: a writer's lock held
-// past the wait, or a journal that a read-only connection may not roll back.
-bool lockedOut(sqlite3* db)
+// Tells the visitor, when the connection's last failure says so, that the file is locked for now
+// or cannot be read as a catalogue; false when it says nothing of the file (a missing table).
+bool toldWhyNotRead(const Connection& connection, const std::string& path,
+                    CatalogueVisitor& visitor)
 {
-    const int code = sqlite3_extended_errcode(db) & 0xff;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_READONLY
-           || code == SQLITE_PROTOCOL;
+    const int code = connection.code();
+    if (zenta::sqlite::isLockedOut(code))
+        visitor.locked(path);
+    else if (zenta::sqlite::isUnreadable(code))
+        visitor.unreadable(path, connection.error());
+    else
+        return false;
+    return true;
 }
 
 // The table's columns as SELECT * gives them, in order; empty when it cannot be read.
@@ -89,22 +96,31 @@ bool prepareColumns(Statement& statement, sqlite3* db, const char* table,
     return statement.prepare(db, sql + " FROM " + table + " NOT INDEXED");
 }
 
-// Steps through every row; false when the file turned out locked (whatever was read of it is
-// then to be dropped).
+// Steps through every row; false when the file turned out locked or unreadable, which the visitor
+// is told (whatever was read of it is then to be dropped).
 template <typename Row>
-bool eachRow(Statement& statement, sqlite3* db, Row row)
+bool eachRow(Statement& statement, const Connection& connection, const std::string& path,
+             CatalogueVisitor& visitor, Row row)
 {
     int rc;
     while ((rc = statement.step()) == SQLITE_ROW)
         row(statement.get());
-    return rc == SQLITE_DONE || !lockedOut(db);
+    return rc == SQLITE_DONE || !toldWhyNotRead(connection, path, visitor);
 }
 
 // One catalogue file walked for ScanCatalogues, in one read transaction.
 void scanCatalogue(const std::string& path, CatalogueVisitor& visitor)
 {
+    // SQLite would read a file of no bytes as a database without tables.
+    if (zenta::catalogue::IsEmptyFile(path)) {
+        visitor.unreadable(path, zenta::catalogue::kEmptyFileReason);
+        visitor.end();
+        return;
+    }
     Connection connection;
     if (!connection.openCatalogue(path, true)) {
+        if (connection.db())
+            toldWhyNotRead(connection, path, visitor);
         visitor.end();
         return;
     }
@@ -114,8 +130,7 @@ void scanCatalogue(const std::string& path, CatalogueVisitor& visitor)
     sqlite3_exec(db, "PRAGMA cache_size=16;", nullptr, nullptr, nullptr);
     // The read starts here: the schema and the three tables are read from one committed state.
     if (sqlite3_exec(db, "BEGIN; PRAGMA schema_version;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        if (lockedOut(db))
-            visitor.locked(path);
+        toldWhyNotRead(connection, path, visitor);
         visitor.end();
         return;
     }
@@ -124,6 +139,11 @@ void scanCatalogue(const std::string& path, CatalogueVisitor& visitor)
         // Descriptions take their columns by exact name (GetDatabaseCache), sizes by SQL's
         // case-insensitive name (GetDeviceDimensions).
         const std::vector<std::string> names = columnNames(db, "Full_Table");
+        if (names.empty() && toldWhyNotRead(connection, path, visitor)) {
+            sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+            visitor.end();
+            return;
+        }
         const std::vector<int> text =
             positionsOf(names, {"Manufacturer", "Model", "Comment"}, false);
         const std::vector<int> sizes =
@@ -134,28 +154,35 @@ void scanCatalogue(const std::string& path, CatalogueVisitor& visitor)
         all.insert(all.end(), sizes.begin(), sizes.end());
         Statement statement;
         if (!names.empty() && prepareColumns(statement, db, "Full_Table", names, all))
-            read = eachRow(statement, db, [&visitor, &all](sqlite3_stmt* row) {
-                CatalogueRow values;
-                values.manufacturer = columnView(row, all[0]);
-                values.model = columnView(row, all[1]);
-                values.comment = columnView(row, all[2]);
-                values.sizeModel = columnView(row, all[3]);
-                values.sizeModelIsNull =
-                    all[3] < 0 || sqlite3_column_type(row, all[3]) == SQLITE_NULL;
-                values.statement = row;
-                values.widthAt = all[4];
-                values.heightAt = all[5];
-                values.depthAt = all[6];
-                visitor.device(values);
-            });
+            read =
+                eachRow(statement, connection, path, visitor, [&visitor, &all](sqlite3_stmt* row) {
+                    CatalogueRow values;
+                    values.manufacturer = columnView(row, all[0]);
+                    values.model = columnView(row, all[1]);
+                    values.comment = columnView(row, all[2]);
+                    values.sizeModel = columnView(row, all[3]);
+                    values.sizeModelIsNull =
+                        all[3] < 0 || sqlite3_column_type(row, all[3]) == SQLITE_NULL;
+                    values.statement = row;
+                    values.widthAt = all[4];
+                    values.heightAt = all[5];
+                    values.depthAt = all[6];
+                    visitor.device(values);
+                });
+        else if (!names.empty())
+            read = !toldWhyNotRead(connection, path, visitor);
     }
     for (const char* table : {"Options", "Options_Hard"}) {
+        if (!read)
+            break;
         const std::vector<std::string> names = columnNames(db, table);
         std::vector<int> at = positionsOf(names, {"Manufacturer", "OptName", "Comment"}, false);
         Statement statement;
-        if (!read || names.empty() || !prepareColumns(statement, db, table, names, at))
+        if (names.empty() || !prepareColumns(statement, db, table, names, at)) {
+            read = !toldWhyNotRead(connection, path, visitor);
             continue;
-        read = eachRow(statement, db, [&visitor, &at](sqlite3_stmt* row) {
+        }
+        read = eachRow(statement, connection, path, visitor, [&visitor, &at](sqlite3_stmt* row) {
             CatalogueRow values;
             values.manufacturer = columnView(row, at[0]);
             values.model = columnView(row, at[1]);
@@ -163,8 +190,6 @@ void scanCatalogue(const std::string& path, CatalogueVisitor& visitor)
             visitor.option(values);
         });
     }
-    if (!read)
-        visitor.locked(path);
     sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
     visitor.end();
 }

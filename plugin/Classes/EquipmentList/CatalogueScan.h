@@ -49,7 +49,12 @@ public:
     // a journal that only a writer may roll back. What it gave, if anything, is to be dropped;
     // a later read may succeed.
     virtual void locked(const std::string& path) = 0;
-    // The file is done with (read, locked, or not opened: then nothing else was called).
+    // The file cannot be read as a catalogue (it is empty, no database, damaged or cut short),
+    // for the reason given (SQLite's message, or zenta::catalogue::kEmptyFileReason). What it
+    // gave, if anything, is to be dropped.
+    virtual void unreadable(const std::string& path, const std::string& reason) = 0;
+    // The file is done with (read, locked, unreadable, or not opened: then nothing else was
+    // called).
     virtual void end() {}
 };
 
