@@ -48,6 +48,11 @@ TEST(DxfCodec, DecodesOlderCodePagesAndEscapes)
         {"\\u+00fc", zhost::DxfCodepage::kAnsi1252, L"\u00fc"},
         {"\\U+D83D\\U+DE00!", zhost::DxfCodepage::kAnsi1252, L"\U0001F600!"},
         {"\\U+D83D", zhost::DxfCodepage::kAnsi1252, L"\uFFFD"},
+        // The ends of the surrogates' ranges: a pair joined, a low one alone no character.
+        {"\\U+D800\\U+DC00\\U+DBFF\\U+DFFF", zhost::DxfCodepage::kAnsi1252,
+         L"\U00010000\U0010FFFF"},
+        {"\\U+DC00\\U+DFFF\\U+D7FF\\U+E000", zhost::DxfCodepage::kAnsi1252,
+         L"\uFFFD\uFFFD\uD7FF\uE000"},
         {"\\U+12", zhost::DxfCodepage::kAnsi1252, L"\\U+12"},
         {"a^ b^J", zhost::DxfCodepage::kAnsi1252, L"a^b\n"},
         // UTF-8 files take escapes literally; bad bytes become U+FFFD.
