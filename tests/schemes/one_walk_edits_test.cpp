@@ -141,8 +141,8 @@ void buildDrawing(unsigned seed, const Size& size)
 }
 
 // A selection of the equipment table's rows (one per name and kind of the blocks it lists, and
-// now and then an option row, which has no name), in an order of its own.
-QList<EquipmentItem> selection(Random& random, int most)
+// now and then an option row, which has no name), in an order of its own; every row with `all`.
+QList<EquipmentItem> selection(Random& random, int most, bool all = false)
 {
     QList<EquipmentItem> rows;
     QSet<QPair<QString, QString>> listed;
@@ -165,6 +165,8 @@ QList<EquipmentItem> selection(Random& random, int most)
         rows.append(option);
     }
     std::shuffle(rows.begin(), rows.end(), random);
+    if (all)
+        return rows;
     const int count =
         rows.isEmpty() ? 0 : 1 + below(random, std::min(most, static_cast<int>(rows.size())));
     return rows.mid(0, count);
@@ -283,6 +285,38 @@ TEST_F(OneWalkEdits, RenamesLeaveWhatThePlainPathLeaves)
                 plain = mode == 2 ? plainedits::Rename(items, QString(), QString(), &names)
                                   : plainedits::Rename(items, base, number);
             });
+        EXPECT_EQ(refusedItems(fast.refusals), plain.refused) << what;
+        EXPECT_EQ(fast.refusedCable, plain.refusedCable) << what;
+    }
+}
+
+// Renames of every row of drawings of dozens of devices: past the first few look-ups the renames
+// find blocks, rack contents, markers (two-line ones too) and cable ends through their indexes,
+// which must find what the walk finds.
+TEST_F(OneWalkEdits, RenamesOfManyItemsLeaveWhatThePlainPathLeaves)
+{
+    for (unsigned seed = 0; seed < 4; ++seed) {
+        const Size size{45 + static_cast<int>(seed), 30};
+        twoDrawings(seed + 1000, size);
+        Random random(seed * 31 + 5);
+        const QList<EquipmentItem> items = selection(random, 0, true);
+        const bool numbered = seed % 2 == 0;
+        const std::string what = "seed " + std::to_string(seed) + ", "
+                                 + std::to_string(items.size()) + " items"
+                                 + (numbered ? ", numbered" : ", to X");
+        EquipmentRenames::Outcome fast;
+        plainedits::Outcome plain;
+        compare(
+            what,
+            [&] {
+                fast = numbered ? EquipmentRenames::RenameNumbered(items, "CAM", "1")
+                                : EquipmentRenames::RenameNumbered(items, "X", "");
+            },
+            [&] {
+                plain = numbered ? plainedits::Rename(items, "CAM", "1")
+                                 : plainedits::Rename(items, "X", "");
+            });
+        EXPECT_GT(items.size(), 40) << what;
         EXPECT_EQ(refusedItems(fast.refusals), plain.refused) << what;
         EXPECT_EQ(fast.refusedCable, plain.refusedCable) << what;
     }
