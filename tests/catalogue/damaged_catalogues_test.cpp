@@ -11,6 +11,8 @@
 #include <QListView>
 #include <QTextEdit>
 
+#include <sqlite3.h>
+
 using namespace catalogue;
 
 namespace {
@@ -154,6 +156,34 @@ TEST_F(DamagedCatalogues, DamagedGroupIsNamedWhenItIsChosen)
     EXPECT_EQ(picker->ReturnDevice().model, "");
     choose(groups, "Amplifiers");
     choose(groups, "Intercom");
+    EXPECT_EQ(zentatest::takeUnexpectedModalCount(), 0);
+}
+
+// A catalogue another program holds locked past the wait is named as the damaged ones are, once
+// per window, when a read of it gives up; once the writer is gone its devices are chosen again.
+TEST_F(DamagedCatalogues, LockedCatalogueIsNamedOnceWhenAReadGivesUp)
+{
+    build();
+    const QString path = databasesFolder() + "/Orbilon.xml";
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toStdString().c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto box = zentatest::clickInNextModal(
+        "OK", "Warning",
+        "The catalogue " + path + " is locked by another program: its devices cannot be chosen.");
+    choose(manufacturers, "Orbilon");
+    EXPECT_TRUE(box->answered);
+    EXPECT_EQ(box->text.split('\n').size(), 1) << box->text.toStdString();
+    EXPECT_EQ(groups->count(), 0);
+    EXPECT_EQ(picker->ReturnDevice().model, "");
+    choose(manufacturers, "Orbilon");
+    EXPECT_EQ(zentatest::takeUnexpectedModalCount(), 0) << "told once per window";
+
+    sqlite3_exec(writer, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    choose(manufacturers, "Orbilon");
+    choose(groups, "Intercom");
+    EXPECT_EQ(picker->ReturnDevice().model, "OB-IC4");
     EXPECT_EQ(zentatest::takeUnexpectedModalCount(), 0);
 }
 
