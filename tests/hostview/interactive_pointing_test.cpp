@@ -101,22 +101,30 @@ TEST_F(InteractiveView, ClickPicksTheEntityUnderTheCursor)
     ASSERT_EQ(seen().status, RTNORM);
     EXPECT_EQ(seen().selected, std::vector<AcDbObjectId>{target});
     const std::string at = view()->pointText(view()->toWorld(QPointF(pixelOf(view(), 25, 20.1))));
-    EXPECT_NE(zhost::transcript().find("Select objects: pick " + at + "\n"), std::string::npos)
+    EXPECT_NE(zhost::transcript().find("Select objects: " + at + "\n"), std::string::npos)
         << zhost::transcript();
 
     // A typed point picks what a click there would: within the pick box's few pixels (2 and 6
-    // pixels off the line at 8 pixels a unit).
+    // pixels off the line at 8 pixels a unit); beside everything it starts a window, as a
+    // click there does (Enter drops it).
     for (const auto& [typed, picked] : std::vector<std::pair<QString, bool>>{
              {QStringLiteral("25,20.25"), true}, {QStringLiteral("25,20.75"), false}}) {
         seen() = Seen();
+        requests.clear();
         then([this, typed = typed](const zhost::InputRequest&) {
             QTest::keyClicks(input(), typed);
             QTest::keyClick(input(), Qt::Key_Return);
         });
         then([this](const zhost::InputRequest&) { QTest::keyClick(input(), Qt::Key_Return); });
+        if (!picked)
+            then([this](const zhost::InputRequest&) { QTest::keyClick(input(), Qt::Key_Return); });
         zhost::setPickBox(1.0); // as a script leaves it
         session->runLine(QStringLiteral("hvselect"));
         EXPECT_EQ(seen().selected.size(), picked ? 1u : 0u) << typed.toStdString();
+        ASSERT_GE(requests.size(), 2u);
+        EXPECT_EQ(requests[1].kind,
+                  picked ? zhost::PromptKind::Selection : zhost::PromptKind::Corner)
+            << typed.toStdString();
     }
     EXPECT_EQ(unplannedPrompts, 0);
 }

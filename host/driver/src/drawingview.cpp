@@ -1,5 +1,8 @@
 #include "drawingview.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -62,10 +65,20 @@ AcDbDatabase* DrawingView::database() const
 
 void DrawingView::setRequest(const zhost::InputRequest& request)
 {
+    // A sample the view sent for this jig's entity is followed by its next prompt at once.
+    const bool dragContinues = request.kind == zhost::PromptKind::Drag && request.dragEntity
+                               && request.dragEntity == m_sampled;
+    m_sampled = nullptr;
     m_request = request;
     m_hasRequest = true;
+    m_highlight = request.selected;
+    locatePointer();
     refresh(); // the command may have changed the drawing
     updateSnap();
+    m_dragPlaced = dragContinues;
+    // A drag that starts shows its entity at the pointer at once, or once the pointer comes.
+    if (request.kind == zhost::PromptKind::Drag && !dragContinues && m_cursorInside)
+        sample();
 }
 
 void DrawingView::clearRequest()
@@ -73,8 +86,27 @@ void DrawingView::clearRequest()
     m_request = zhost::InputRequest();
     m_hasRequest = false;
     m_banding = false;
+    // The selection is shown until it ends: its next prompt sets it again before any paint.
+    m_highlight.clear();
     refresh();
     updateSnap();
+}
+
+void DrawingView::setShownHandler(std::function<void()> handler)
+{
+    m_onShown = std::move(handler);
+}
+
+void DrawingView::locatePointer()
+{
+    const QPoint global = QCursor::pos();
+    const QPoint local = mapFromGlobal(global);
+    // Over the view and over no other window standing above it there.
+    const bool over =
+        isVisible() && rect().contains(local) && QApplication::topLevelAt(global) == window();
+    m_cursorInside = over;
+    if (over)
+        m_cursor = QPointF(local);
 }
 
 void DrawingView::setSnapping(bool on)
@@ -214,6 +246,7 @@ RenderStyle DrawingView::renderStyle() const
 {
     RenderStyle style;
     style.background = m_dark ? QColor(33, 40, 48) : QColor(Qt::white);
+    style.highlighted = m_highlight;
     return style;
 }
 
@@ -221,6 +254,13 @@ void DrawingView::answer(const std::string& line)
 {
     if (m_answer)
         m_answer(line);
+}
+
+void DrawingView::sample()
+{
+    m_sampled = m_request.dragEntity;
+    m_dragPlaced = true;
+    answer("move " + cursorPointText());
 }
 
 bool DrawingView::selecting() const
@@ -250,11 +290,14 @@ double DrawingView::pickBoxSize() const
 
 void DrawingView::paintEvent(QPaintEvent*)
 {
-    const RenderStyle style = renderStyle();
+    RenderStyle style = renderStyle();
     AcDbDatabase* db = database();
+    AcDbDatabase* const shownBefore = m_renderedDatabase;
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (!m_cacheValid || m_cache.size() != pixels) {
+        // The selection is drawn over the picture, not in it.
+        style.highlighted.clear();
         m_cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         m_cache.setDevicePixelRatio(ratio);
         m_cache.fill(style.background);
@@ -281,29 +324,51 @@ void DrawingView::paintEvent(QPaintEvent*)
         m_renderedDatabase = db;
         m_renderedChanges = zhost::changeCount(db);
         ++m_renders;
+        style.highlighted = m_highlight;
     }
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), m_cache);
-    if (db && m_hasRequest && m_request.kind == zhost::PromptKind::Drag && m_request.dragEntity)
+    painter.drawImage(QPointF(0, 0), highlightedPicture(db, style));
+    if (db && m_hasRequest && m_request.kind == zhost::PromptKind::Drag && m_request.dragEntity
+        && m_dragPlaced)
         DrawingRenderer(db, style).paintEntity(painter, worldToView(), m_request.dragEntity);
     painter.resetTransform();
     paintOverlay(painter);
+    // Told once the paint is over: what follows (the title) comes after the picture.
+    if (m_renderedDatabase != shownBefore && m_onShown)
+        m_onShown();
+}
+
+const QImage& DrawingView::highlightedPicture(AcDbDatabase* db, const RenderStyle& style)
+{
+    m_showsHighlight = db && !style.highlighted.empty();
+    if (!m_showsHighlight)
+        return m_cache;
+    if (m_highlightedRender != m_renders || m_highlightedIds != style.highlighted) {
+        m_highlighted = m_cache.copy();
+        m_highlighted.setDevicePixelRatio(m_cache.devicePixelRatio());
+        QPainter painter(&m_highlighted);
+        DrawingRenderer(db, style).paintHighlight(painter, worldToView());
+        m_highlightedRender = m_renders;
+        m_highlightedIds = style.highlighted;
+    }
+    return m_highlighted;
 }
 
 void DrawingView::paintOverlay(QPainter& painter)
 {
     const QColor ink = m_dark ? QColor(230, 230, 230) : QColor(40, 40, 40);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    if (m_banding && selecting()) {
+    const auto paintBand = [&painter](const QPointF& from, const QPointF& to) {
         // Left to right a window (solid), right to left a crossing (dashed), as on the host.
-        const bool window = m_cursor.x() >= m_pressAt.x();
-        const QRectF band = QRectF(m_pressAt, m_cursor).normalized();
+        const bool window = to.x() >= from.x();
         QPen pen(window ? QColor(30, 90, 220) : QColor(30, 160, 60), 1.0);
         pen.setStyle(window ? Qt::SolidLine : Qt::DashLine);
         painter.setPen(pen);
         painter.setBrush(window ? QColor(30, 90, 220, 40) : QColor(30, 160, 60, 40));
-        painter.drawRect(band);
-    }
+        painter.drawRect(QRectF(from, to).normalized());
+    };
+    if (m_banding && selecting())
+        paintBand(m_pressAt, m_cursor);
     if (m_hasRequest && m_request.path.size() > 1) {
         // The line drawn so far.
         painter.setPen(QPen(ink, 1.0));
@@ -319,7 +384,9 @@ void DrawingView::paintOverlay(QPainter& painter)
         QPen pen(ink, 1.0, Qt::DashLine);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        if (m_request.kind == zhost::PromptKind::Corner)
+        if (m_request.selectionWindow)
+            paintBand(base, tip);
+        else if (m_request.kind == zhost::PromptKind::Corner)
             painter.drawRect(QRectF(base, tip).normalized());
         else
             painter.drawLine(base, tip);
@@ -393,8 +460,29 @@ void DrawingView::mouseMoveEvent(QMouseEvent* event)
     update();
     // Every cursor position is a sample for a dragging jig.
     if (m_hasRequest && m_request.kind == zhost::PromptKind::Drag && !m_panning)
-        answer("move " + cursorPointText());
+        sample();
     event->accept();
+}
+
+void DrawingView::enterEvent(QEnterEvent* event)
+{
+    // The pointer comes back (a window over the view hid): the markers and a dragged entity
+    // are where it is.
+    m_cursor = event->position();
+    m_cursorInside = true;
+    updateSnap();
+    update();
+    if (m_hasRequest && m_request.kind == zhost::PromptKind::Drag && !m_panning)
+        sample();
+    QWidget::enterEvent(event);
+}
+
+void DrawingView::leaveEvent(QEvent* event)
+{
+    m_cursorInside = false;
+    updateSnap();
+    update();
+    QWidget::leaveEvent(event);
 }
 
 void DrawingView::mouseReleaseEvent(QMouseEvent* event)
@@ -444,9 +532,10 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* event)
             answer(std::string(window ? "window " : "crossing ") + pointText(toWorld(m_pressAt))
                    + " " + pointText(world));
         } else {
-            // The pick box is a few pixels whatever the zoom.
+            // A click: it picks what is under the pick box (a few pixels whatever the zoom), and
+            // beside everything it starts a window.
             zhost::setPickBox(pickBoxSize());
-            answer("pick " + pointText(world));
+            answer(pointText(world));
         }
         break;
     case zhost::PromptKind::Point:

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "modelspaceindex.h"
 #include "renderer.h"
@@ -70,8 +71,13 @@ public:
     // it goes idle after the drawing changed. Zoom and pan render at the next paint, once for
     // all the changes made before it.
     void refresh();
-    // Model space as the last paint showed it, under the prompt's graphics.
-    const QImage& picture() const { return m_cache; }
+    // Model space as the last paint showed it (the selection highlighted), under the prompt's
+    // graphics.
+    const QImage& picture() const { return m_showsHighlight ? m_highlighted : m_cache; }
+    // The drawing whose picture the view shows: null before the first paint.
+    AcDbDatabase* shownDatabase() const { return m_renderedDatabase; }
+    // Called after a paint that showed another drawing than the paint before it.
+    void setShownHandler(std::function<void()> handler);
     // How many times the drawing was rendered (the tests count them).
     long renders() const { return m_renders; }
     // How many times the index of what lies where was made (the tests count them).
@@ -99,9 +105,19 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void answer(const std::string& line);
+    // A drag sample at the cursor.
+    void sample();
+    // A prompt starts: the pointer may have moved elsewhere since the view last saw it (over a
+    // window that hid for the prompt). Markers are drawn where it is now, or, when it is not
+    // over the view, not until it comes back.
+    void locatePointer();
+    // The picture with the selection highlighted over it; the picture itself when none is.
+    const QImage& highlightedPicture(AcDbDatabase* db, const RenderStyle& style);
     // The view moved or zoomed: the picture is made again at the next paint.
     void viewChanged();
     void paintOverlay(QPainter& painter);
@@ -114,9 +130,14 @@ private:
     std::function<AcDbDatabase*()> m_source;
     std::function<void(const std::string&)> m_answer;
     std::function<void(const QPointF&)> m_cursorMoved;
+    std::function<void()> m_onShown;
 
     zhost::InputRequest m_request;
     bool m_hasRequest = false;
+    // The jig's entity the view last sent a sample for; a drag prompt for it continues the drag.
+    const AcDbEntity* m_sampled = nullptr;
+    // The dragged entity stands where the pointer put it: drawn.
+    bool m_dragPlaced = false;
 
     QPointF m_centre;          // world point at the middle of the view
     double m_scale = 1.0;      // pixels per drawing unit
@@ -143,6 +164,14 @@ private:
     long m_renders = 0;
     std::unique_ptr<ModelSpaceIndex> m_index; // of the drawing as last drawn zoomed in
     long m_indexBuilds = 0;
+
+    // The selection of the waiting prompt, highlighted over the picture of model space: made
+    // again only when the selection or that picture changes, so a pick costs no render.
+    std::vector<AcDbObjectId> m_highlight;
+    QImage m_highlighted;
+    std::vector<AcDbObjectId> m_highlightedIds;
+    long m_highlightedRender = -1; // the render it was drawn over
+    bool m_showsHighlight = false;
 
     bool m_snapping = true;
     SnapPoints m_snapPoints; // of this database at this change count

@@ -25,6 +25,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxDepth = 32;
 // Block references drawn with their contents in one paint; beyond it, as boxes.
 constexpr long kInstanceBudget = 200000;
+// A highlighted entity's dashes and the gaps between them, in pixels.
+constexpr double kHighlightDash = 6.0;
+constexpr double kHighlightGap = 4.0;
 
 std::wstring lowered(const std::wstring& text)
 {
@@ -343,6 +346,7 @@ void DrawingRenderer::paintModelSpace(QPainter& painter, const QTransform& world
     zhost::forEachReadableEntity(
         spaceId, [&](AcDbObjectId, const AcDbEntity* entity) { paint(painter, entity, ctx); });
     painter.restore();
+    paintHighlight(painter, worldToView);
 }
 
 QRectF DrawingRenderer::visibleWorld(const QPaintDevice& device, const QTransform& worldToView)
@@ -371,6 +375,27 @@ void DrawingRenderer::paintModelSpace(QPainter& painter, const QTransform& world
         if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk)
             continue;
         paint(painter, entity, ctx);
+        entity->close();
+    }
+    painter.restore();
+    paintHighlight(painter, worldToView);
+}
+
+void DrawingRenderer::paintHighlight(QPainter& painter, const QTransform& worldToView)
+{
+    if (!m_db || m_style.highlighted.empty())
+        return;
+    const AcDbObjectId spaceId = zhost::blockRecordId(m_db, ACDB_MODEL_SPACE);
+    // A budget of its own: the same picture whether drawn with model space or over it later.
+    m_instances = 0;
+    Context ctx = startPaint(painter, worldToView);
+    ctx.highlight = true;
+    for (const AcDbObjectId& id : m_style.highlighted) {
+        AcDbEntity* entity = nullptr;
+        if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk)
+            continue;
+        if (entity->ownerId() == spaceId)
+            paint(painter, entity, ctx);
         entity->close();
     }
     painter.restore();
@@ -462,12 +487,35 @@ void DrawingRenderer::paintOutline(QPainter& painter, const AcDbEntity* entity, 
     painter.drawLines(lines);
 }
 
+QPen DrawingRenderer::strokePen(const QColor& color, double width, const Context& ctx) const
+{
+    if (!ctx.highlight) {
+        QPen pen(color, width);
+        pen.setCosmetic(true);
+        return pen;
+    }
+    // A pixel wider on each side than the stroke, so that no antialiased edge shows in a gap.
+    const double gapWidth = width + 2.0;
+    QPen pen(m_style.background, gapWidth);
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::FlatCap);
+    // In units of the pen's width; what this pen draws are the gaps.
+    pen.setDashPattern({kHighlightGap / gapWidth, kHighlightDash / gapWidth});
+    return pen;
+}
+
+QBrush DrawingRenderer::fillBrush(const QColor& color, const Context& ctx) const
+{
+    // The dots of a pattern brush lie on device pixels whatever the zoom.
+    return ctx.highlight ? QBrush(m_style.background, Qt::Dense4Pattern) : QBrush(color);
+}
+
 void DrawingRenderer::startStroke(QPainter& painter, const AcDbEntity* entity, const Context& ctx,
                                   Qt::PenCapStyle cap)
 {
-    QPen pen(colorOf(entity, ctx), penWidthOf(entity, ctx));
-    pen.setCosmetic(true);
-    pen.setCapStyle(cap);
+    QPen pen = strokePen(colorOf(entity, ctx), penWidthOf(entity, ctx), ctx);
+    if (!ctx.highlight)
+        pen.setCapStyle(cap);
     painter.setTransform(ctx.toView);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
@@ -486,10 +534,11 @@ void DrawingRenderer::paintPolyline(QPainter& painter, const AcDbPolyline* polyl
     if (n == 0)
         return;
     const QColor color = colorOf(polyline, ctx);
-    QPen pen(color, penWidthOf(polyline, ctx));
-    pen.setCosmetic(true);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
+    QPen pen = strokePen(color, penWidthOf(polyline, ctx), ctx);
+    if (!ctx.highlight) {
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+    }
     painter.setTransform(ctx.toView);
 
     const unsigned int segments = polyline->isClosed() ? n : n - 1;
@@ -506,7 +555,9 @@ void DrawingRenderer::paintPolyline(QPainter& painter, const AcDbPolyline* polyl
         sampleSegment(a, b, bulge, w0, w1, samples, samples.empty());
     }
     if (samples.empty()) {
-        // A single vertex (or all on one spot): a dot.
+        // A single vertex (or all on one spot): a dot, too small for a gap.
+        if (ctx.highlight)
+            return;
         AcGePoint2d a;
         polyline->getPointAt(0, a);
         painter.setPen(pen);
@@ -521,7 +572,7 @@ void DrawingRenderer::paintPolyline(QPainter& painter, const AcDbPolyline* polyl
         for (auto s = samples.rbegin(); s != samples.rend(); ++s)
             band << s->point - s->normal * (s->width / 2.0);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
+        painter.setBrush(fillBrush(color, ctx));
         painter.drawPolygon(band, Qt::WindingFill);
     }
     QPainterPath path(samples.front().point);
@@ -609,6 +660,12 @@ void DrawingRenderer::drawTextLine(QPainter& painter, const Context& ctx, const 
     // Glyphs grow towards negative y; the drawing's y goes up.
     local.scale(width / advance, -height / capHeight);
     painter.setTransform(local * ctx.toView);
+    if (ctx.highlight) {
+        QPainterPath glyphs;
+        glyphs.addText(QPointF(0.0, 0.0), font, line);
+        painter.fillPath(glyphs, fillBrush(color, ctx));
+        return;
+    }
     painter.setFont(font);
     painter.setPen(QPen(color));
     painter.setBrush(Qt::NoBrush);
@@ -643,10 +700,8 @@ bool DrawingRenderer::paintBlock(QPainter& painter, const AcDbEntity* owner, AcD
     if (++m_instances > kInstanceBudget) {
         AcDbExtents box;
         if (owner->getGeomExtents(box) == Acad::eOk) {
-            QPen pen(colorOf(owner, ctx), m_style.lineWidth);
-            pen.setCosmetic(true);
             painter.setTransform(ctx.toView);
-            painter.setPen(pen);
+            painter.setPen(strokePen(colorOf(owner, ctx), m_style.lineWidth, ctx));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(QRectF(xy(box.minPoint()), xy(box.maxPoint())));
         }
@@ -664,6 +719,7 @@ bool DrawingRenderer::paintBlock(QPainter& painter, const AcDbEntity* owner, AcD
     }
     inner.blockLayer = effectiveLayer(owner, ctx);
     inner.depth = ctx.depth + 1;
+    inner.highlight = ctx.highlight;
 
     zhost::forEachReadableEntity(
         block, [&](AcDbObjectId, const AcDbEntity* entity) { paint(painter, entity, inner); });

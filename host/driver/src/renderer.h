@@ -3,9 +3,11 @@
 // with the stand-in's text metric so that what is drawn covers the entities' extents.
 #pragma once
 
+#include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPen>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -13,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbents.h"
 
@@ -25,6 +28,9 @@ struct RenderStyle
     // Pen width in pixels of thin lines (lineweights below it are drawn this wide).
     double lineWidth = 1.0;
     bool antialiasing = true;
+    // Entities of model space shown as selected: dashed, as the host shows a selection (their
+    // strokes broken by gaps of the background, their fills dotted), drawn after the others.
+    std::vector<AcDbObjectId> highlighted;
 };
 
 class DrawingRenderer
@@ -55,6 +61,9 @@ public:
     // The world rectangle a device shows through worldToView, widened by the pixels a pen or
     // a glyph may reach past an entity's bounds.
     static QRectF visibleWorld(const QPaintDevice& device, const QTransform& worldToView);
+    // The style's highlighted entities over model space already painted through worldToView:
+    // the pass paintModelSpace ends with.
+    void paintHighlight(QPainter& painter, const QTransform& worldToView);
     // One entity as model space shows it; it may be in no database (a jig's), then its block
     // definitions and layers are looked up in this renderer's database.
     void paintEntity(QPainter& painter, const QTransform& worldToView, const AcDbEntity* entity);
@@ -85,6 +94,8 @@ private:
         AcDb::LineWeight blockLineWeight = AcDb::kLnWtByLwDefault;
         std::wstring blockLayer;
         int depth = 0;
+        // Drawing the gaps and dots of a highlighted entity over the entity drawn before.
+        bool highlight = false;
     };
 
     void loadLayers();
@@ -97,6 +108,11 @@ private:
     QColor colorOf(const AcDbEntity* entity, const Context& ctx) const;
     double penWidthOf(const AcDbEntity* entity, const Context& ctx) const;
 
+    // The cosmetic pen of a stroke of that colour and width; a highlighted entity's draws the
+    // gaps of its dashes in the background's colour instead.
+    QPen strokePen(const QColor& color, double width, const Context& ctx) const;
+    // The brush of a fill of that colour; a highlighted entity's dots it with the background.
+    QBrush fillBrush(const QColor& color, const Context& ctx) const;
     // Sets painter to stroke entity's lines (a cosmetic pen of its colour and width, no fill)
     // in view coordinates.
     void startStroke(QPainter& painter, const AcDbEntity* entity, const Context& ctx,
