@@ -1,7 +1,8 @@
 // The interactive host's drawing view on a drawing of 10,000 devices, each user action through
 // the view beside a full render of the same drawing in the same run: a prompt step (a point
 // typed at PLINE's prompt, the screen painted), a drag sample (a cursor move while a device is
-// dragged, the screen painted), a wheel notch (the zoom and the paint that shows it) at the
+// dragged, the screen painted), a pick at "Select objects:" (the screen painted with the
+// selection highlighted), a wheel notch (the zoom and the paint that shows it) at the
 // extents and zoomed in to a few devices, and a pan step zoomed in.
 // `render_ratio` is the action's mean time over the mean full render measured in the same
 // benchmark.
@@ -68,6 +69,13 @@ void populate(AcDbDatabase* db, int count)
         3, 3);
 }
 
+void selectCommand()
+{
+    ads_name set = {0, 0};
+    if (acedSSGet(nullptr, nullptr, nullptr, nullptr, set) == RTNORM)
+        acedSSFree(set);
+}
+
 void dragCommand()
 {
     ReferenceJig jig(g_device);
@@ -85,6 +93,8 @@ struct Host
         populate(doc->database(), g_devices);
         auto* stack = AcEdCommandStack::cast(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
         stack->addCommand(L"BENCHVIEW", L"BENCHDRAG", L"BENCHDRAG", ACRX_CMD_MODAL, &dragCommand);
+        stack->addCommand(L"BENCHVIEW", L"BENCHSELECT", L"BENCHSELECT", ACRX_CMD_MODAL,
+                          &selectCommand);
         window = std::make_unique<HostMainWindow>();
         session = std::make_unique<InteractiveSession>(*window);
         window->resize(1100, 800);
@@ -215,6 +225,42 @@ void BM_DragSample(benchmark::State& state)
     state.counters["render_ratio"] = spent * 1000.0 / state.iterations() / render;
 }
 
+// A click on a device at "Select objects:": the screen painted at each prompt with the devices
+// picked so far highlighted, then the next device clicked. Ten picks, then Enter; the time of
+// one pick.
+void BM_PickHighlighted(benchmark::State& state)
+{
+    Host host;
+    const double render = host.meanRenderMilliseconds(3);
+    int step = 0;
+    host.session->setWaitingHook([&](const zhost::InputRequest&) {
+        DrawingView* view = host.view();
+        view->repaint();
+        if (step == kSteps) {
+            pressKey(view, Qt::Key_Return);
+            return;
+        }
+        // The left edge of a device of the middle rows, a few apart each time.
+        const int device = g_devices / 2 + 7 * step;
+        const QPointF at = view->toView(QPointF(50.0 * (device % 100), 30.0 * (device / 100) - 18));
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(view, &click);
+        }
+        ++step;
+    });
+    double spent = 0;
+    for (auto _ : state) {
+        step = 0;
+        const double run = seconds([&] { host.session->runLine(QStringLiteral("BENCHSELECT")); });
+        state.SetIterationTime(run / (kSteps + 1));
+        spent += run / (kSteps + 1);
+    }
+    state.counters["render_ratio"] = spent * 1000.0 / state.iterations() / render;
+}
+
 // Wheel notches at one point of the view, in and out by turns, each with the paint that shows
 // it; the mean milliseconds of one.
 double timeWheelNotches(benchmark::State& state, DrawingView* view)
@@ -298,6 +344,7 @@ void registerAll()
              {"BM_FullRender", BM_FullRender},
              {"BM_PromptStepTypedPoint", BM_PromptStepTypedPoint},
              {"BM_DragSample", BM_DragSample},
+             {"BM_PickHighlighted", BM_PickHighlighted},
              {"BM_WheelNotch", BM_WheelNotch},
              {"BM_WheelNotchZoomedIn", BM_WheelNotchZoomedIn},
              {"BM_PanStepZoomedIn", BM_PanStepZoomedIn}}) {

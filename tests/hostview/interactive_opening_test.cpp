@@ -171,3 +171,15 @@ TEST_F(InteractiveView, OpenSaysWhatItReadsAndTheTitleFollowsThePicture)
     ASSERT_NE(saying, paints.painted.end()) << "\"Opening ...\" never painted";
     EXPECT_EQ(saying->document, before);
 }
+
+// The view outlives the session (the window stays until the program ends): a later paint of
+// another drawing calls nothing of the session gone.
+TEST_F(InteractiveView, TheViewShowsAnotherDrawingAfterTheSessionEnded)
+{
+    view()->grab();
+    session.reset();
+    zhost::newDocument();
+    view()->refresh();
+    view()->grab();
+    EXPECT_EQ(view()->shownDatabase(), workingDb());
+}
