@@ -62,6 +62,8 @@ int pickBoxPixelsAt(DrawingView* view, const QPoint& at)
 
 TEST_F(InteractiveView, MarkersFollowThePointerWhenAWindowHidesForAPrompt)
 {
+    // The dragged block starts at the origin: in the view, where it must not show either.
+    view()->setView(QPointF(30, 20), 8.0);
     append(line(20, 20, 30, 20));
     append(line(40, 30, 60, 30));
     // Where the pointer last was in the view (near the first line's end) and where it is when
@@ -156,13 +158,18 @@ TEST_F(InteractiveView, MarkersFollowThePointerWhenAWindowHidesForAPrompt)
     plugin.hide();
 }
 
-// Back in the drawing the markers and the dragged block are where the pointer is.
+// With the pointer elsewhere in the host's window (on the command line) nothing is drawn over
+// the drawing; back in it, the markers and the dragged block are where the pointer is.
 TEST_F(InteractiveView, PointerComingBackToTheViewBringsTheMarkers)
 {
+    view()->setView(QPointF(30, 20), 8.0); // the origin, where the dragged block starts, in view
     append(line(40, 30, 60, 30));
     const QPoint now = pixelOf(view(), 40, 30) + QPoint(3, -2);
-    QCursor::setPos(window->frameGeometry().topRight() + QPoint(300, 300));
-    QApplication::processEvents();
+    const auto pointerOnTheCommandLine = [this] {
+        QCursor::setPos(input()->mapToGlobal(input()->rect().center()));
+        QApplication::processEvents();
+    };
+    pointerOnTheCommandLine();
     then([&](const zhost::InputRequest&) {
         EXPECT_EQ(markerPixelsAt(view(), 40, 30), 0);
         hover(now);
@@ -170,8 +177,7 @@ TEST_F(InteractiveView, PointerComingBackToTheViewBringsTheMarkers)
         session->answer("escape");
     });
     session->runLine(QStringLiteral("HVPOINT"));
-    QCursor::setPos(window->frameGeometry().topRight() + QPoint(300, 300));
-    QApplication::processEvents();
+    pointerOnTheCommandLine();
     std::vector<QPointF> dragged;
     const auto record = [&](const zhost::InputRequest& request) {
         const auto* reference = AcDbBlockReference::cast(request.dragEntity);
