@@ -92,8 +92,14 @@ TEST_F(InteractiveSelecting, PicksAreHighlightedUntilTheSelectionEnds)
         record(r);
         click(30, 20); // picked again: still one of the set
     });
+    long rendersForPicks = -1;
     then([&](const zhost::InputRequest& r) {
         record(r);
+        rendersForPicks = view()->renders() - renders;
+        // Zoomed meanwhile: the picture is drawn anew, the selection over it.
+        QTest::keyClick(view(), Qt::Key_PageUp);
+        view()->grab();
+        expectPictureCurrent("zoomed in with the selection shown");
         QTest::keyClick(view(), Qt::Key_Return);
     });
     session->runLine(QStringLiteral("HVSELECT"));
@@ -113,8 +119,10 @@ TEST_F(InteractiveSelecting, PicksAreHighlightedUntilTheSelectionEnds)
     EXPECT_GT(shown[3].gapsA, 10);
     expectPictureCurrent("after the selection ended");
     EXPECT_TRUE(view()->renderStyle().highlighted.empty());
+    QTest::keyClick(view(), Qt::Key_PageDown);
+    view()->grab();
     EXPECT_EQ(gapsAlong(20, 40, 20) + gapsAlong(20, 40, 30), 0) << "solid again";
-    EXPECT_EQ(view()->renders(), renders) << "picks and their highlight cost no render";
+    EXPECT_EQ(rendersForPicks, 0) << "picks and their highlight cost no render";
 }
 
 // A click beside everything starts a window at "Select objects:": the next click is its other
