@@ -303,12 +303,18 @@ void DrawingView::continueRender()
         update();
         return;
     }
-    if (m_render->advance(std::chrono::steady_clock::now() + kRenderPart)) {
+    if (advanceRender()) {
         finishRender();
         update();
     } else {
         m_renderTimer.start();
     }
+}
+
+bool DrawingView::advanceRender()
+{
+    return m_render->advance(std::chrono::steady_clock::now() + kRenderPart,
+                             m_partLimit ? m_partLimit : static_cast<std::size_t>(-1));
 }
 
 void DrawingView::finishRender()
@@ -332,7 +338,7 @@ void DrawingView::paintEvent(QPaintEvent*)
     if (!(m_hasPicture && m_shown == now) && !(m_render && m_render->target() == now)) {
         // A new view or drawing: its first part now, shown at once when that is all of it.
         startRender(now);
-        if (m_render->advance(std::chrono::steady_clock::now() + kRenderPart))
+        if (advanceRender())
             finishRender();
         else
             m_renderTimer.start();

@@ -80,6 +80,11 @@ public:
     // True when picture() shows the drawing as it is now in the view as it is now (no render
     // is waiting or under way).
     bool pictureCurrent() const;
+    // True while a render goes on a part at a time.
+    bool rendering() const { return m_render != nullptr; }
+    // Each part of a render draws at most this many entities (0: as many as its time allows),
+    // so that tests see renders in parts on small drawings.
+    void setRenderPartLimit(std::size_t entities) { m_partLimit = entities; }
     // How many times the drawing was rendered whole (the tests count them).
     long renders() const { return m_renders; }
     // How many times the index of what lies where read the whole drawing (the tests count
@@ -119,6 +124,8 @@ private:
     void startRender(const ViewRender::Target& target);
     // The next part of the render under way (from the timer).
     void continueRender();
+    // One part of the render under way; true when it is whole.
+    bool advanceRender();
     void finishRender();
     // The last picture where the view now shows its drawing, while the new one is made.
     void paintPreview(QPainter& painter, const ViewRender::Target& target);
@@ -158,6 +165,7 @@ private:
     bool m_hasPicture = false;
     std::unique_ptr<ViewRender> m_render; // under way
     QTimer m_renderTimer;                 // runs its next part
+    std::size_t m_partLimit = 0;
     long m_renders = 0;
     std::unique_ptr<ModelSpaceIndex> m_index; // of the drawing shown, following its changes
     long m_indexBuilds = 0;                   // by indexes made before m_index

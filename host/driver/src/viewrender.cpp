@@ -43,15 +43,15 @@ ViewRender::~ViewRender()
     }
 }
 
-bool ViewRender::advance(std::chrono::steady_clock::time_point until)
+bool ViewRender::advance(std::chrono::steady_clock::time_point until, std::size_t most)
 {
     if (m_done)
         return true;
-    while (m_next < m_ids.size()) {
-        m_renderer.paintModelSpaceEntity(*m_painter, m_ids[m_next++]);
-        if (m_next % kClockEvery == 0 && std::chrono::steady_clock::now() >= until
-            && m_next < m_ids.size())
+    for (std::size_t drawn = 0; m_next < m_ids.size(); ++drawn) {
+        if (drawn == most
+            || (drawn % kClockEvery == 0 && drawn > 0 && std::chrono::steady_clock::now() >= until))
             return false;
+        m_renderer.paintModelSpaceEntity(*m_painter, m_ids[m_next++]);
     }
     m_renderer.endModelSpace(*m_painter);
     m_painter->end();

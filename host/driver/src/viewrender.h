@@ -41,9 +41,11 @@ public:
     ViewRender& operator=(const ViewRender&) = delete;
 
     const Target& target() const { return m_target; }
-    // Draws on until the picture is whole (true) or the time is up (false). The drawing must be
-    // as the target says (the caller starts a new picture otherwise).
-    bool advance(std::chrono::steady_clock::time_point until);
+    // Draws on until the picture is whole (true), or the time is up or most entities were drawn
+    // (false). The drawing must be as the target says (the caller starts a new picture
+    // otherwise).
+    bool advance(std::chrono::steady_clock::time_point until,
+                 std::size_t most = static_cast<std::size_t>(-1));
     bool done() const { return m_done; }
     // The whole picture (once done).
     const QImage& picture() const { return m_image; }
