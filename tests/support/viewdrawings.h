@@ -330,8 +330,7 @@ private:
     bool withReference(Choices& choices, F f)
     {
         std::vector<AcDbObjectId> references;
-        for (const AcDbObjectId id :
-             zhost::entityIds(zhost::blockRecordId(m_db, ACDB_MODEL_SPACE)))
+        for (const AcDbObjectId id : zhost::entityIds(zhost::blockRecordId(m_db, ACDB_MODEL_SPACE)))
             if (AcDbBlockReference::cast(zhost::readableEntity(id)))
                 references.push_back(id);
         AcDbBlockReference* reference = nullptr;

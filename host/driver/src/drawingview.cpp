@@ -114,14 +114,9 @@ void DrawingView::updateSnap()
         && !m_request.selectionCorner;
     if (!m_snapping || !pointPrompt || !m_cursorInside)
         return;
-    // Read again only when the drawing changed: a drag asks anew at every cursor move.
-    AcDbDatabase* db = database();
-    if (db != m_snapDatabase || zhost::changeCount(db) != m_snapChanges) {
-        m_snapPoints.collect(db);
-        m_snapDatabase = db;
-        m_snapChanges = zhost::changeCount(db);
-    }
-    m_hasSnap = m_snapPoints.nearest(toWorld(m_cursor), kSnapPixels / m_scale, m_snap);
+    // Near the cursor only, through the index: a drag asks anew at every cursor move.
+    if (ModelSpaceIndex* index = currentIndex(database()))
+        m_hasSnap = SnapPoints::nearest(*index, toWorld(m_cursor), kSnapPixels / m_scale, m_snap);
 }
 
 std::string DrawingView::cursorPointText() const
@@ -277,20 +272,25 @@ long DrawingView::indexBuilds() const
     return m_indexBuilds + (m_index ? m_index->rebuilds() : 0);
 }
 
-void DrawingView::startRender(const ViewRender::Target& target)
+ModelSpaceIndex* DrawingView::currentIndex(AcDbDatabase* db)
 {
-    if (m_render && m_render->target() == target)
-        return;
     // The index follows the drawing shown: changes are taken in, another drawing is indexed.
-    if (m_index && m_index->database() != target.db) {
+    if (m_index && m_index->database() != db) {
         m_indexBuilds += m_index->rebuilds();
         m_index.reset();
     }
     if (m_index)
         m_index->update();
-    else if (target.db)
-        m_index = std::make_unique<ModelSpaceIndex>(target.db);
-    m_render = std::make_unique<ViewRender>(target, m_index.get());
+    else if (db)
+        m_index = std::make_unique<ModelSpaceIndex>(db);
+    return m_index.get();
+}
+
+void DrawingView::startRender(const ViewRender::Target& target)
+{
+    if (m_render && m_render->target() == target)
+        return;
+    m_render = std::make_unique<ViewRender>(target, currentIndex(target.db));
 }
 
 void DrawingView::continueRender()

@@ -120,6 +120,8 @@ private:
     void viewChanged();
     // What a picture of the view as it is now shows.
     ViewRender::Target target() const;
+    // The index of db brought up to the drawing as it is (made when there is none of it).
+    ModelSpaceIndex* currentIndex(AcDbDatabase* db);
     // Starts a render of target (dropping one of another target), by an index up to date.
     void startRender(const ViewRender::Target& target);
     // The next part of the render under way (from the timer).
@@ -176,9 +178,6 @@ private:
     AcDbExtents m_extents;
 
     bool m_snapping = true;
-    SnapPoints m_snapPoints; // of this database at this change count
-    AcDbDatabase* m_snapDatabase = nullptr;
-    unsigned long long m_snapChanges = 0;
     bool m_hasSnap = false;
     QPointF m_snap; // world
 };

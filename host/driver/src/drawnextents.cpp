@@ -94,6 +94,8 @@ DrawnExtents::Measure DrawnExtents::measure(const AcDbEntity* entity, bool inBlo
         const Definition& definition = definitionOf(reference->blockTableRecord());
         if (!definition.trusted)
             return Measure::kUntrusted;
+        if (m_withInsertionPoints)
+            box.addPoint(reference->position());
         if (!definition.box.isEmpty())
             addRect(toRect(definition.box), toQTransform(reference->blockTransform()), box);
         zhost::forEachReadableAttribute(reference, [&](const AcDbAttribute* attribute) {

@@ -17,6 +17,14 @@
 class DrawnExtents
 {
 public:
+    // withInsertionPoints: a reference's box holds its insertion point too (drawn or not), so
+    // that the box holds every point a click snaps to (the view's index); the fit and the
+    // stand-ins go by what is drawn only.
+    explicit DrawnExtents(bool withInsertionPoints = false)
+        : m_withInsertionPoints(withInsertionPoints)
+    {
+    }
+
     // The box of an entity of a space (inBlock: of a block definition, in its coordinates).
     // False when there is none to trust: nothing measurable is drawn, or a kind kept as read
     // that may draw a block its extents do not tell.
@@ -45,4 +53,5 @@ private:
     std::unordered_map<Adesk::IntDbId, Definition> m_definitions;
     std::vector<TextLine> m_lines;
     int m_depth = 0;
+    bool m_withInsertionPoints;
 };

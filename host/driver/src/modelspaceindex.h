@@ -1,5 +1,6 @@
-// Where model space's entities lie, so that a view zoomed in to a few of them draws those only:
-// the box that holds what is drawn of each (drawnextents.h) in a uniform grid over the drawing.
+// Where model space's entities lie, so that a view zoomed in to a few of them draws those only
+// and a snap looks near the cursor only: the box that holds what is drawn of each, and its
+// insertion point for a reference (drawnextents.h), in a uniform grid over the drawing.
 // It follows the drawing: update() indexes anew the entities changed since it last looked (an
 // entity added, changed or erased; an attribute's change is its reference's; a changed block
 // definition its references'), and reads everything again only when the drawing cannot tell
@@ -74,7 +75,7 @@ private:
     AcDbObjectId m_space;
     unsigned long long m_changes = 0;
     long m_rebuilds = 0;
-    DrawnExtents m_drawn;
+    DrawnExtents m_drawn{true};
     std::vector<Entry> m_entries; // model space's order
     std::unordered_map<Adesk::IntDbId, std::size_t> m_positions;
     std::vector<AcDbObjectId> m_waiting; // changed but held open for write when last looked
