@@ -349,17 +349,28 @@ void BM_PanStepZoomedIn(benchmark::State& state)
 }
 
 // Zoomed in to a few devices, a line appended to model space (as a window of the plug-in adds
-// one) and the paint until the view shows it: the same at any size of drawing.
-void BM_EditAndPaint(benchmark::State& state)
+// one) and the paint until the view shows it; with a point prompt waiting (snap), also the
+// cursor's move over the view that looks for the snap point under it. The same at any size of
+// drawing.
+void timeEdits(benchmark::State& state, bool snap)
 {
     Host host(static_cast<int>(state.range(0)));
     const ZoomedIn zoomed(host);
-    AcDbDatabase* db = host.view()->database();
-    const QPointF centre = zoomed.view->centre();
+    DrawingView* view = host.view();
+    AcDbDatabase* db = view->database();
+    const QPointF centre = view->centre();
+    if (snap) {
+        zhost::InputRequest request;
+        request.kind = zhost::PromptKind::Point;
+        request.prompt = L"\nPoint: ";
+        view->setRequest(request);
+    }
     int edit = 0;
     double spent = 0;
     for (auto _ : state) {
-        const double y = centre.y() + (edit++ % 40) * 0.25;
+        const double y = centre.y() + (edit % 40) * 0.25;
+        const QPointF cursor(300 + edit % 50, 300);
+        ++edit;
         const double run = seconds([&] {
             AcDbBlockTableRecord* space = nullptr;
             acdbOpenObject(space, zhost::blockRecordId(db, ACDB_MODEL_SPACE), AcDb::kForWrite);
@@ -368,13 +379,30 @@ void BM_EditAndPaint(benchmark::State& state)
             space->appendAcDbEntity(line);
             line->close();
             space->close();
-            host.view()->refresh();
+            view->refresh();
+            if (snap) {
+                QMouseEvent move(QEvent::MouseMove, cursor, view->mapToGlobal(cursor), Qt::NoButton,
+                                 Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(view, &move);
+            }
             host.showSharp();
         });
         state.SetIterationTime(run);
         spent += run;
     }
+    if (snap)
+        view->clearRequest();
     state.counters["ms"] = spent * 1000.0 / static_cast<double>(state.iterations());
+}
+
+void BM_EditAndPaint(benchmark::State& state)
+{
+    timeEdits(state, false);
+}
+
+void BM_EditAndSnap(benchmark::State& state)
+{
+    timeEdits(state, true);
 }
 
 void registerAll()
@@ -397,7 +425,8 @@ void registerAll()
              {"BM_FullRender", BM_FullRender},
              {"BM_WheelNotchFirstAnswer", BM_WheelNotchFirstAnswer},
              {"BM_WheelNotch", BM_WheelNotch},
-             {"BM_EditAndPaint", BM_EditAndPaint}}) {
+             {"BM_EditAndPaint", BM_EditAndPaint},
+             {"BM_EditAndSnap", BM_EditAndSnap}}) {
         auto* registered = benchmark::RegisterBenchmark(name, function)
                                ->Unit(benchmark::kMillisecond)
                                ->Arg(10000)
