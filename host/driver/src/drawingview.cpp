@@ -254,6 +254,7 @@ ViewRender::Target DrawingView::target() const
 {
     ViewRender::Target target;
     target.db = database();
+    target.space = zhost::blockRecordId(target.db, ACDB_MODEL_SPACE);
     target.changes = zhost::changeCount(target.db);
     target.worldToView = worldToView();
     target.ratio = devicePixelRatioF();
@@ -275,7 +276,9 @@ long DrawingView::indexBuilds() const
 ModelSpaceIndex* DrawingView::currentIndex(AcDbDatabase* db)
 {
     // The index follows the drawing shown: changes are taken in, another drawing is indexed.
-    if (m_index && m_index->database() != db) {
+    if (m_index
+        && (m_index->database() != db
+            || m_index->space() != zhost::blockRecordId(db, ACDB_MODEL_SPACE))) {
         m_indexBuilds += m_index->rebuilds();
         m_index.reset();
     }
@@ -357,7 +360,7 @@ void DrawingView::paintEvent(QPaintEvent*)
 void DrawingView::paintPreview(QPainter& painter, const ViewRender::Target& target)
 {
     painter.fillRect(rect(), target.style.background);
-    if (!m_hasPicture || m_shown.db != target.db)
+    if (!m_hasPicture || m_shown.db != target.db || m_shown.space != target.space)
         return;
     // Where the picture's world lies in the view now: moved, zoomed, the window sized again.
     bool invertible = false;

@@ -22,6 +22,8 @@ public:
     explicit ModelSpaceIndex(AcDbDatabase* db);
 
     AcDbDatabase* database() const { return m_db; }
+    // Its model space (a database made where a closed one was is told apart by it).
+    AcDbObjectId space() const { return m_space; }
     // The drawing's change count the index was last brought up to.
     unsigned long long changeCount() const { return m_changes; }
     // True when the index holds the drawing as it is now (none of its entities waits for a

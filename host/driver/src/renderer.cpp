@@ -330,8 +330,9 @@ std::vector<AcDbObjectId> DrawingRenderer::entitiesToDraw(const QPaintDevice& de
                                                           const ModelSpaceIndex* index) const
 {
     const QRectF world = visibleWorld(device, worldToView);
-    if (m_db && index && index->database() == m_db && index->upToDate() && !world.isNull()
-        && !index->coversMostOf(world))
+    if (m_db && index && index->database() == m_db
+        && index->space() == zhost::blockRecordId(m_db, ACDB_MODEL_SPACE) && index->upToDate()
+        && !world.isNull() && !index->coversMostOf(world))
         return index->entitiesIn(world);
     std::vector<AcDbObjectId> ids;
     if (m_db)

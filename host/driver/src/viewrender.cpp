@@ -11,8 +11,8 @@ constexpr std::size_t kClockEvery = 8;
 
 bool ViewRender::Target::operator==(const Target& other) const
 {
-    return db == other.db && changes == other.changes && worldToView == other.worldToView
-           && pixels == other.pixels && ratio == other.ratio
+    return db == other.db && space == other.space && changes == other.changes
+           && worldToView == other.worldToView && pixels == other.pixels && ratio == other.ratio
            && style.background == other.style.background && style.lineWidth == other.style.lineWidth
            && style.antialiasing == other.style.antialiasing
            && style.standIns == other.style.standIns;

@@ -21,9 +21,12 @@ class ViewRender
 {
 public:
     // What a picture shows: a drawing at a change count, through a view, at a size and style.
+    // The drawing is told by its model space too: a database made where a closed one was
+    // is another drawing.
     struct Target
     {
         AcDbDatabase* db = nullptr;
+        AcDbObjectId space;
         unsigned long long changes = 0;
         QTransform worldToView;
         QSize pixels;
