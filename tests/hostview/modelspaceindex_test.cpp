@@ -133,6 +133,16 @@ TEST_F(ModelSpaceIndexFollows, AnEntityHeldOpenForWriteIsTakenInOnceClosed)
     held->close();
     index.update();
     expectAsFresh(index, drawing.choices, "once closed");
+    // One new, held open for write while a later one joins: it keeps its place before it.
+    const AcDbObjectId first = append(line(10, 10, 500, 300));
+    const AcDbObjectId later = append(line(20, 10, 510, 300));
+    AcDbEntity* writing = nullptr;
+    ASSERT_EQ(acdbOpenObject(writing, first, AcDb::kForWrite), Acad::eOk);
+    index.update();
+    writing->close();
+    index.update();
+    expectAsFresh(index, drawing.choices, "the new one closed");
+    EXPECT_EQ(index.entitiesIn(QRectF(15, 9, 1, 1)), (std::vector<AcDbObjectId>{first, later}));
     EXPECT_EQ(index.rebuilds(), 1);
 }
 

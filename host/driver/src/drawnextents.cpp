@@ -4,24 +4,14 @@
 #include <algorithm>
 
 #include "textglyphs.h"
+#include "viewgeometry.h"
 #include "zhost_db.h"
 #include "zhost_foreign.h"
 
 namespace {
 
-// Definitions nested deeper than this are not drawn (as the renderer stops).
-constexpr int kMaxDepth = 32;
-
-QString qstr(const std::wstring& text)
-{
-    return QString::fromWCharArray(text.data(), static_cast<int>(text.size()));
-}
-
-// The block transform's XY part (references turn about Z only).
-QTransform toQTransform(const AcGeMatrix3d& m)
-{
-    return QTransform(m(0, 0), m(1, 0), m(0, 1), m(1, 1), m(0, 3), m(1, 3));
-}
+using viewgeometry::qstr;
+using viewgeometry::toQTransform;
 
 void addRect(const QRectF& rect, const QTransform& through, AcDbExtents& box)
 {
@@ -125,7 +115,7 @@ const DrawnExtents::Definition& DrawnExtents::definitionOf(AcDbObjectId block)
     // than the renderer draws, is not trusted.
     Definition& marked = m_definitions[block.asOldId()];
     marked.trusted = false;
-    if (m_depth >= kMaxDepth)
+    if (m_depth >= viewgeometry::kMaxBlockDepth)
         return marked;
     Definition definition;
     ++m_depth;

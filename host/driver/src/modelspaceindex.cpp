@@ -236,7 +236,6 @@ std::size_t ModelSpaceIndex::entryOf(AcDbObjectId id)
     const auto known = m_positions.find(id.asOldId());
     if (known != m_positions.end())
         return known->second;
-    // New entities join model space at its end, in the order they were made.
     m_positions.emplace(id.asOldId(), m_entries.size());
     Entry entry;
     entry.id = id;
@@ -351,12 +350,14 @@ std::vector<AcDbObjectId> ModelSpaceIndex::entitiesIn(const QRectF& world) const
                     if (meets(m_entries[i].bounds, world))
                         found.push_back(i);
     }
-    // Drawn in model space's order, each once.
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
+    // Drawn in model space's order, each once: the order entities joined it, which is the order
+    // of their handles (an entity joins model space as it gets its handle), whatever order the
+    // index took them in (one held open for write when it joined is taken in later).
     std::vector<AcDbObjectId> ids;
     ids.reserve(found.size());
     for (std::size_t i : found)
         ids.push_back(m_entries[i].id);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
 }

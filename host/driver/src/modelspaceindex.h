@@ -78,7 +78,7 @@ private:
     unsigned long long m_changes = 0;
     long m_rebuilds = 0;
     DrawnExtents m_drawn{true};
-    std::vector<Entry> m_entries; // model space's order
+    std::vector<Entry> m_entries; // as taken in
     std::unordered_map<Adesk::IntDbId, std::size_t> m_positions;
     std::vector<AcDbObjectId> m_waiting; // changed but held open for write when last looked
     std::size_t m_present = 0;

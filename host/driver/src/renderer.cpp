@@ -14,15 +14,17 @@
 #include "drawnextents.h"
 #include "modelspaceindex.h"
 #include "textglyphs.h"
+#include "viewgeometry.h"
 #include "zhost_db.h"
 #include "zhost_files.h"
 #include "zhost_foreign.h"
 
 namespace {
 
+using viewgeometry::qstr;
+using viewgeometry::toQTransform;
+
 constexpr double kPi = 3.14159265358979323846;
-// Definitions nested deeper than this are not drawn (a definition that reaches itself).
-constexpr int kMaxDepth = 32;
 // Block references drawn with their contents in one paint; beyond it, as boxes.
 constexpr long kInstanceBudget = 200000;
 
@@ -34,20 +36,9 @@ std::wstring lowered(const std::wstring& text)
     return out;
 }
 
-QString qstr(const std::wstring& text)
-{
-    return QString::fromWCharArray(text.data(), static_cast<int>(text.size()));
-}
-
 QPointF xy(const AcGePoint3d& p)
 {
     return QPointF(p.x, p.y);
-}
-
-// The block transform's XY part (references turn about Z only).
-QTransform toQTransform(const AcGeMatrix3d& m)
-{
-    return QTransform(m(0, 0), m(1, 0), m(0, 1), m(1, 1), m(0, 3), m(1, 3));
 }
 
 bool isLight(const QColor& color)
@@ -629,7 +620,7 @@ bool DrawingRenderer::paintBlock(QPainter& painter, const AcDbEntity* owner, AcD
                                  const QTransform& placement, const Context& ctx, const Look& look,
                                  Context& inner)
 {
-    if (ctx.depth >= kMaxDepth)
+    if (ctx.depth >= viewgeometry::kMaxBlockDepth)
         return false;
     if (++m_instances > kInstanceBudget) {
         AcDbExtents box;
