@@ -54,7 +54,7 @@ TEST_F(InteractiveView, DragLeftToRightSelectsAWindowAndRightToLeftACrossing)
             QTest::mouseMove(view(), (from + to) / 2);
             QTest::mouseMove(view(), to);
             // The rectangle follows the cursor: its top edge (world y = 30) in the band colour.
-            const QImage shot = view()->grab().toImage();
+            const QImage shot = sharpShot(view());
             const QColor pen = c.dashed ? QColor(30, 160, 60) : QColor(30, 90, 220);
             const int top = std::min(from.y(), to.y());
             const int left = std::min(from.x(), to.x()) + 6, right = std::max(from.x(), to.x()) - 6;
@@ -150,7 +150,7 @@ TEST_F(InteractiveView, JigFollowsTheCursorAndAClickPlacesIt)
     then([&](const zhost::InputRequest& r) {
         record(r);
         // The reference is drawn where the cursor is: its bottom edge runs 2 units right of it.
-        const QImage shot = view()->grab().toImage();
+        const QImage shot = sharpShot(view());
         drawnAtCursor =
             colorNear(shot, view()->toView(QPointF(dragged.back().x() + 1.0, dragged.back().y())),
                       QColor(0, 0, 0), 1);
@@ -217,7 +217,7 @@ TEST_F(InteractiveView, TestPluginDrawsWithClicks)
         EXPECT_NEAR(request.basePoint.x, base.x(), 0.1);
         EXPECT_NEAR(request.basePoint.y, base.y(), 0.1);
         QTest::mouseMove(view(), second);
-        const QImage shot = view()->grab().toImage();
+        const QImage shot = sharpShot(view());
         int dark = 0;
         for (int x = first.x() + 3; x < second.x() - 3; ++x)
             dark += shot.pixelColor(x, second.y()).lightness() < 128 ? 1 : 0;
@@ -227,7 +227,7 @@ TEST_F(InteractiveView, TestPluginDrawsWithClicks)
     then([&](const zhost::InputRequest& request) {
         EXPECT_EQ(request.kind, zhost::PromptKind::Selection);
         // The block the command just drew is on the screen: pick its bottom edge.
-        const QImage shot = view()->grab().toImage();
+        const QImage shot = sharpShot(view());
         const QPointF edge = view()->toView(view()->toWorld(QPointF(second)) + QPointF(1.0, 0.0));
         EXPECT_TRUE(colorNear(shot, edge, QColor(0, 0, 0), 1));
         QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, edge.toPoint());
@@ -332,7 +332,7 @@ TEST_F(InteractiveView, PlineFromClicksAndTypedPoints)
         // The next segment follows the cursor from the last point.
         EXPECT_TRUE(request.hasBasePoint);
         hover(b);
-        const QImage shot = view()->grab().toImage();
+        const QImage shot = sharpShot(view());
         int dark = 0;
         for (int x = a.x() + 3; x < b.x() - 3; ++x)
             dark += shot.pixelColor(x, a.y()).lightness() < 128 ? 1 : 0;
@@ -343,7 +343,7 @@ TEST_F(InteractiveView, PlineFromClicksAndTypedPoints)
     then([&](const zhost::InputRequest&) {
         // The segment given so far stays on the screen while the next one follows the cursor.
         hover(pixelOf(view(), 30, 60));
-        const QImage shot = view()->grab().toImage();
+        const QImage shot = sharpShot(view());
         int dark = 0;
         for (int x = a.x() + 3; x < b.x() - 3; ++x)
             dark += shot.pixelColor(x, a.y()).lightness() < 128 ? 1 : 0;

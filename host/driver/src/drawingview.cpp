@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -22,6 +23,9 @@ constexpr double kSnapMarkerPixels = 6.0;
 // Decimals of a snapped point: exact for what drawings hold.
 constexpr int kSnapDecimals = 9;
 constexpr double kWheelStep = 1.2;
+// The longest part of a render between two looks at the events: the view answers input within
+// about this, and a render this short is shown by the paint that asked for it.
+constexpr std::chrono::milliseconds kRenderPart(15);
 
 QString numberText(double value, int decimals)
 {
@@ -47,6 +51,9 @@ DrawingView::DrawingView(QWidget* parent) : QWidget(parent)
     setCursor(Qt::CrossCursor);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 150);
+    m_renderTimer.setSingleShot(true);
+    m_renderTimer.setInterval(0);
+    QObject::connect(&m_renderTimer, &QTimer::timeout, this, [this] { continueRender(); });
 }
 
 void DrawingView::setDatabaseSource(std::function<AcDbDatabase*()> source)
@@ -139,14 +146,9 @@ void DrawingView::updateSnap()
         && !m_request.selectionCorner;
     if (!m_snapping || !pointPrompt || !m_cursorInside)
         return;
-    // Read again only when the drawing changed: a drag asks anew at every cursor move.
-    AcDbDatabase* db = database();
-    if (db != m_snapDatabase || zhost::changeCount(db) != m_snapChanges) {
-        m_snapPoints.collect(db);
-        m_snapDatabase = db;
-        m_snapChanges = zhost::changeCount(db);
-    }
-    m_hasSnap = m_snapPoints.nearest(toWorld(m_cursor), kSnapPixels / m_scale, m_snap);
+    // Near the cursor only, through the index: a drag asks anew at every cursor move.
+    if (ModelSpaceIndex* index = currentIndex(database()))
+        m_hasSnap = SnapPoints::nearest(*index, toWorld(m_cursor), kSnapPixels / m_scale, m_snap);
 }
 
 std::string DrawingView::cursorPointText() const
@@ -195,9 +197,17 @@ std::string DrawingView::pointText(const QPointF& world) const
 
 void DrawingView::zoomExtents()
 {
-    AcDbExtents extents;
-    if (!DrawingRenderer::modelSpaceExtents(database(), extents))
-        extents = AcDbExtents(AcGePoint3d(0, 0, 0), AcGePoint3d(297, 210, 0)); // an empty sheet
+    // Measured once per state of the drawing: a window sized again and again while fitted
+    // measures it once.
+    AcDbDatabase* db = database();
+    if (!m_hasExtents || db != m_extentsDatabase || zhost::changeCount(db) != m_extentsChanges) {
+        if (!DrawingRenderer::modelSpaceExtents(db, m_extents))
+            m_extents = AcDbExtents(AcGePoint3d(0, 0, 0), AcGePoint3d(297, 210, 0)); // a sheet
+        m_hasExtents = true;
+        m_extentsDatabase = db;
+        m_extentsChanges = zhost::changeCount(db);
+    }
+    const AcDbExtents extents = m_extents;
     const double margin = std::min(width(), height()) * 0.05;
     const QTransform fit = DrawingRenderer::fitTransform(extents, QSizeF(size()), margin);
     m_scale = fit.m11();
@@ -270,17 +280,95 @@ bool DrawingView::selecting() const
 
 void DrawingView::refresh()
 {
-    AcDbDatabase* db = database();
-    if (db != m_renderedDatabase || zhost::changeCount(db) != m_renderedChanges)
-        m_cacheValid = false;
+    // The next paint renders when the drawing is not as the picture shows it.
     update();
 }
 
 void DrawingView::viewChanged()
 {
     // Several changes before the next paint (wheel notches faster than a render) cost one.
-    m_cacheValid = false;
     update();
+}
+
+ViewRender::Target DrawingView::target() const
+{
+    ViewRender::Target target;
+    target.db = database();
+    target.space = zhost::blockRecordId(target.db, ACDB_MODEL_SPACE);
+    target.changes = zhost::changeCount(target.db);
+    target.worldToView = worldToView();
+    target.ratio = devicePixelRatioF();
+    target.pixels = (QSizeF(size()) * target.ratio).toSize();
+    target.style = renderStyle();
+    // The selection is drawn over the picture, not in it: a pick costs no render.
+    target.style.highlighted.clear();
+    return target;
+}
+
+bool DrawingView::pictureCurrent() const
+{
+    return m_hasPicture && m_shown == target();
+}
+
+long DrawingView::indexBuilds() const
+{
+    return m_indexBuilds + (m_index ? m_index->rebuilds() : 0);
+}
+
+ModelSpaceIndex* DrawingView::currentIndex(AcDbDatabase* db)
+{
+    // The index follows the drawing shown: changes are taken in, another drawing is indexed.
+    if (m_index
+        && (m_index->database() != db
+            || m_index->space() != zhost::blockRecordId(db, ACDB_MODEL_SPACE))) {
+        m_indexBuilds += m_index->rebuilds();
+        m_index.reset();
+    }
+    if (m_index)
+        m_index->update();
+    else if (db)
+        m_index = std::make_unique<ModelSpaceIndex>(db);
+    return m_index.get();
+}
+
+void DrawingView::startRender(const ViewRender::Target& target)
+{
+    if (m_render && m_render->target() == target)
+        return;
+    m_render = std::make_unique<ViewRender>(target, currentIndex(target.db));
+}
+
+void DrawingView::continueRender()
+{
+    if (!m_render)
+        return;
+    if (m_render->target() != target()) {
+        // The view or the drawing changed: the next paint starts the picture of what is now.
+        m_render.reset();
+        update();
+        return;
+    }
+    if (advanceRender()) {
+        finishRender();
+        update();
+    } else {
+        m_renderTimer.start();
+    }
+}
+
+bool DrawingView::advanceRender()
+{
+    return m_render->advance(std::chrono::steady_clock::now() + kRenderPart,
+                             m_partLimit ? m_partLimit : static_cast<std::size_t>(-1));
+}
+
+void DrawingView::finishRender()
+{
+    m_picture = m_render->picture();
+    m_shown = m_render->target();
+    m_hasPicture = true;
+    m_render.reset();
+    ++m_renders;
 }
 
 double DrawingView::pickBoxSize() const
@@ -290,68 +378,80 @@ double DrawingView::pickBoxSize() const
 
 void DrawingView::paintEvent(QPaintEvent*)
 {
-    RenderStyle style = renderStyle();
-    AcDbDatabase* db = database();
-    AcDbDatabase* const shownBefore = m_renderedDatabase;
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (!m_cacheValid || m_cache.size() != pixels) {
-        // The selection is drawn over the picture, not in it.
-        style.highlighted.clear();
-        m_cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_cache.setDevicePixelRatio(ratio);
-        m_cache.fill(style.background);
-        if (db) {
-            QPainter cachePainter(&m_cache);
-            const QTransform toView = worldToView();
-            // Zoomed in, only what the view shows is drawn; the index of a changed drawing is
-            // made again only then, so a change seen at the extents costs no index.
-            const bool current = m_index && m_index->database() == db
-                                 && m_index->changeCount() == zhost::changeCount(db);
-            if (!current
-                && (!m_index
-                    || !m_index->coversMostOf(DrawingRenderer::visibleWorld(m_cache, toView)))) {
-                m_index = std::make_unique<ModelSpaceIndex>(db);
-                ++m_indexBuilds;
-            }
-            if (m_index && m_index->database() == db
-                && m_index->changeCount() == zhost::changeCount(db))
-                DrawingRenderer(db, style).paintModelSpace(cachePainter, toView, *m_index);
-            else
-                DrawingRenderer(db, style).paintModelSpace(cachePainter, toView);
-        }
-        m_cacheValid = true;
-        m_renderedDatabase = db;
-        m_renderedChanges = zhost::changeCount(db);
-        ++m_renders;
-        style.highlighted = m_highlight;
+    const ViewRender::Target now = target();
+    AcDbDatabase* db = now.db;
+    if (!(m_hasPicture && m_shown == now) && !(m_render && m_render->target() == now)) {
+        // A new view or drawing: its first part now, shown at once when that is all of it.
+        startRender(now);
+        if (advanceRender())
+            finishRender();
+        else
+            m_renderTimer.start();
     }
+    const AcDbDatabase* const shownBefore = m_shownDatabase;
+    const AcDbObjectId shownSpaceBefore = m_shownSpace;
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), highlightedPicture(db, style));
+    if (m_hasPicture && m_shown == now) {
+        painter.drawImage(QPointF(0, 0), picture());
+        m_shownDatabase = now.db;
+        m_shownSpace = now.space;
+    } else {
+        paintPreview(painter, now);
+    }
     if (db && m_hasRequest && m_request.kind == zhost::PromptKind::Drag && m_request.dragEntity
         && m_dragPlaced)
-        DrawingRenderer(db, style).paintEntity(painter, worldToView(), m_request.dragEntity);
+        DrawingRenderer(db, now.style).paintEntity(painter, worldToView(), m_request.dragEntity);
     painter.resetTransform();
     paintOverlay(painter);
     // Told once the paint is over: what follows (the title) comes after the picture.
-    if (m_renderedDatabase != shownBefore && m_onShown)
+    if ((m_shownDatabase != shownBefore || m_shownSpace != shownSpaceBefore) && m_onShown)
         m_onShown();
 }
 
-const QImage& DrawingView::highlightedPicture(AcDbDatabase* db, const RenderStyle& style)
+AcDbDatabase* DrawingView::shownDatabase() const
 {
-    m_showsHighlight = db && !style.highlighted.empty();
-    if (!m_showsHighlight)
-        return m_cache;
-    if (m_highlightedRender != m_renders || m_highlightedIds != style.highlighted) {
-        m_highlighted = m_cache.copy();
-        m_highlighted.setDevicePixelRatio(m_cache.devicePixelRatio());
-        QPainter painter(&m_highlighted);
-        DrawingRenderer(db, style).paintHighlight(painter, worldToView());
-        m_highlightedRender = m_renders;
-        m_highlightedIds = style.highlighted;
-    }
+    // A drawing made where a closed one was is another: told by its model space too.
+    AcDbDatabase* db = database();
+    if (m_shownDatabase == db && db && m_shownSpace != zhost::blockRecordId(db, ACDB_MODEL_SPACE))
+        return nullptr;
+    return m_shownDatabase;
+}
+
+const QImage& DrawingView::picture() const
+{
+    if (m_highlight.empty() || !m_hasPicture)
+        return m_picture;
+    if (m_highlightedRender == m_renders && m_highlightedIds == m_highlight)
+        return m_highlighted;
+    // Drawn over the picture by the drawing as the picture shows it only, never a later state.
+    AcDbDatabase* db = database();
+    if (!db || m_shown.db != db || m_shown.space != zhost::blockRecordId(db, ACDB_MODEL_SPACE)
+        || m_shown.changes != zhost::changeCount(db))
+        return m_picture;
+    m_highlighted = m_picture.copy();
+    m_highlighted.setDevicePixelRatio(m_picture.devicePixelRatio());
+    QPainter painter(&m_highlighted);
+    RenderStyle style = m_shown.style;
+    style.highlighted = m_highlight;
+    DrawingRenderer(db, style).paintHighlight(painter, m_shown.worldToView);
+    m_highlightedRender = m_renders;
+    m_highlightedIds = m_highlight;
     return m_highlighted;
+}
+
+void DrawingView::paintPreview(QPainter& painter, const ViewRender::Target& target)
+{
+    painter.fillRect(rect(), target.style.background);
+    if (!m_hasPicture || m_shown.db != target.db || m_shown.space != target.space)
+        return;
+    // Where the picture's world lies in the view now: moved, zoomed, the window sized again.
+    bool invertible = false;
+    const QTransform toWorld = m_shown.worldToView.inverted(&invertible);
+    if (!invertible)
+        return;
+    painter.setTransform(toWorld * target.worldToView);
+    painter.drawImage(QPointF(0, 0), picture());
+    painter.resetTransform();
 }
 
 void DrawingView::paintOverlay(QPainter& painter)
@@ -408,7 +508,6 @@ void DrawingView::paintOverlay(QPainter& painter)
 void DrawingView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_cacheValid = false;
     // The window is sized and placed more than once as it opens (the window manager's frame
     // known only once shown): the drawing stays fitted to the final size until zoomed or panned.
     if ((!m_fitted || m_keepFitted) && width() > 0 && height() > 0)

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QTimer>
 #include <QTransform>
 #include <QWidget>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "modelspaceindex.h"
 #include "renderer.h"
 #include "snappoints.h"
+#include "viewrender.h"
 #include "zhost.h"
 
 class DrawingView : public QWidget
@@ -69,19 +71,32 @@ public:
     // the snap marker, the line given so far, a dragged block) are drawn over that picture, so
     // a prompt, a cursor move or a drag sample costs no render; the session refreshes whenever
     // it goes idle after the drawing changed. Zoom and pan render at the next paint, once for
-    // all the changes made before it.
+    // all the changes made before it. A render that is not done within a moment (a large
+    // drawing) goes on a part at a time between events (viewrender.h); meanwhile the view shows
+    // the last picture moved and scaled to where the view now shows its drawing, and a newer
+    // view or change starts the render again.
     void refresh();
-    // Model space as the last paint showed it (the selection highlighted), under the prompt's
-    // graphics.
-    const QImage& picture() const { return m_showsHighlight ? m_highlighted : m_cache; }
-    // The drawing whose picture the view shows: null before the first paint.
-    AcDbDatabase* shownDatabase() const { return m_renderedDatabase; }
+    // Model space as the last whole render made it, the selection highlighted over it, under
+    // the prompt's graphics: what the view shows once the picture is current.
+    const QImage& picture() const;
+    // True when picture() shows the drawing as it is now in the view as it is now (no render
+    // is waiting or under way).
+    bool pictureCurrent() const;
+    // True while a render goes on a part at a time.
+    bool rendering() const { return m_render != nullptr; }
+    // Each part of a render draws at most this many entities (0: as many as its time allows),
+    // so that tests see renders in parts on small drawings.
+    void setRenderPartLimit(std::size_t entities) { m_partLimit = entities; }
+    // The drawing whose whole picture the view last painted: null before the first. While a
+    // newly shown drawing is rendered in parts, still the one before it.
+    AcDbDatabase* shownDatabase() const;
     // Called after a paint that showed another drawing than the paint before it.
     void setShownHandler(std::function<void()> handler);
-    // How many times the drawing was rendered (the tests count them).
+    // How many times the drawing was rendered whole (the tests count them).
     long renders() const { return m_renders; }
-    // How many times the index of what lies where was made (the tests count them).
-    long indexBuilds() const { return m_indexBuilds; }
+    // How many times the index of what lies where read the whole drawing (the tests count
+    // them); each change afterwards is followed, not read again.
+    long indexBuilds() const;
     // Half the pick box's side in drawing units (a few pixels at the current zoom).
     double pickBoxSize() const;
 
@@ -116,10 +131,21 @@ private:
     // window that hid for the prompt). Markers are drawn where it is now, or, when it is not
     // over the view, not until it comes back.
     void locatePointer();
-    // The picture with the selection highlighted over it; the picture itself when none is.
-    const QImage& highlightedPicture(AcDbDatabase* db, const RenderStyle& style);
     // The view moved or zoomed: the picture is made again at the next paint.
     void viewChanged();
+    // What a picture of the view as it is now shows.
+    ViewRender::Target target() const;
+    // The index of db brought up to the drawing as it is (made when there is none of it).
+    ModelSpaceIndex* currentIndex(AcDbDatabase* db);
+    // Starts a render of target (dropping one of another target), by an index up to date.
+    void startRender(const ViewRender::Target& target);
+    // The next part of the render under way (from the timer).
+    void continueRender();
+    // One part of the render under way; true when it is whole.
+    bool advanceRender();
+    void finishRender();
+    // The last picture where the view now shows its drawing, while the new one is made.
+    void paintPreview(QPainter& painter, const ViewRender::Target& target);
     void paintOverlay(QPainter& painter);
     bool selecting() const;
     // Finds the snap point near the cursor for the waiting prompt.
@@ -156,27 +182,33 @@ private:
     bool m_panning = false;
     QPointF m_panFrom;
 
-    QImage m_cache; // model space as last drawn
-    bool m_cacheValid = false;
-    // The drawing the picture shows, at its change count then.
-    AcDbDatabase* m_renderedDatabase = nullptr;
-    unsigned long long m_renderedChanges = 0;
+    QImage m_picture;           // model space as last rendered whole
+    ViewRender::Target m_shown; // what m_picture shows
+    bool m_hasPicture = false;
+    std::unique_ptr<ViewRender> m_render; // under way
+    QTimer m_renderTimer;                 // runs its next part
+    std::size_t m_partLimit = 0;
     long m_renders = 0;
-    std::unique_ptr<ModelSpaceIndex> m_index; // of the drawing as last drawn zoomed in
-    long m_indexBuilds = 0;
+    std::unique_ptr<ModelSpaceIndex> m_index; // of the drawing shown, following its changes
+    long m_indexBuilds = 0;                   // by indexes made before m_index
+    // The extents the view fits, of this database at this change count.
+    AcDbDatabase* m_extentsDatabase = nullptr;
+    unsigned long long m_extentsChanges = 0;
+    bool m_hasExtents = false;
+    AcDbExtents m_extents;
+
+    // The drawing of the whole picture last painted (the title waits for it).
+    AcDbDatabase* m_shownDatabase = nullptr;
+    AcDbObjectId m_shownSpace;
 
     // The selection of the waiting prompt, highlighted over the picture of model space: made
     // again only when the selection or that picture changes, so a pick costs no render.
     std::vector<AcDbObjectId> m_highlight;
-    QImage m_highlighted;
-    std::vector<AcDbObjectId> m_highlightedIds;
-    long m_highlightedRender = -1; // the render it was drawn over
-    bool m_showsHighlight = false;
+    mutable QImage m_highlighted;
+    mutable std::vector<AcDbObjectId> m_highlightedIds;
+    mutable long m_highlightedRender = -1; // the render it was drawn over
 
     bool m_snapping = true;
-    SnapPoints m_snapPoints; // of this database at this change count
-    AcDbDatabase* m_snapDatabase = nullptr;
-    unsigned long long m_snapChanges = 0;
     bool m_hasSnap = false;
     QPointF m_snap; // world
 };
