@@ -9,9 +9,14 @@
 
 namespace {
 
-// A drawing as another program writes one: a line across (0,0)-(100,50).
-const char* const kDrawing = "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n"
-                             " 30\n0\n 11\n100\n 21\n50\n 31\n0\n  0\nENDSEC\n  0\nEOF\n";
+// A drawing as another program writes one: lines across (0,0)-(100,50), the second diagonal
+// and the middle upright.
+const char* const kDrawing =
+    "  0\nSECTION\n  2\nENTITIES\n"
+    "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 30\n0\n 11\n100\n 21\n50\n 31\n0\n"
+    "  0\nLINE\n  8\n0\n 10\n0\n 20\n50\n 30\n0\n 11\n100\n 21\n0\n 31\n0\n"
+    "  0\nLINE\n  8\n0\n 10\n50\n 20\n0\n 30\n0\n 11\n50\n 21\n50\n 31\n0\n"
+    "  0\nENDSEC\n  0\nEOF\n";
 
 QString writeDrawing(const QString& path)
 {
@@ -157,6 +162,8 @@ TEST_F(InteractiveView, OpenSaysWhatItReadsAndTheTitleFollowsThePicture)
         << window->windowTitle().toStdString();
     const PaintWatch paints(window->transcriptView());
     const TitleWatch titles(*window);
+    // Its picture made a part at a time, as a large drawing's is: the title waits for all of it.
+    view()->setRenderPartLimit(1);
 
     session->runLine(QStringLiteral("open ") + path);
     EXPECT_TRUE(QTest::qWaitFor([&] {

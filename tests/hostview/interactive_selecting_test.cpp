@@ -39,11 +39,11 @@ protected:
                           &selectOnceCommand);
     }
 
-    // Columns of background across a horizontal line of the picture shown, its ends left out:
-    // the gaps of a line drawn dashed.
-    int gapsAlong(double x0, double x1, double y) const
+    // Columns of background across a horizontal line of the picture shown (or of a shot of the
+    // view), its ends left out: the gaps of a line drawn dashed.
+    int gapsAlong(double x0, double x1, double y, const QImage* shot = nullptr) const
     {
-        const QImage& shown = view()->picture();
+        const QImage& shown = shot ? *shot : view()->picture();
         const int row = pixelOf(view(), x0, y).y();
         int gaps = 0;
         for (int x = pixelOf(view(), x0, y).x() + 3; x <= pixelOf(view(), x1, y).x() - 3; ++x)
@@ -96,10 +96,15 @@ TEST_F(InteractiveSelecting, PicksAreHighlightedUntilTheSelectionEnds)
     then([&](const zhost::InputRequest& r) {
         record(r);
         rendersForPicks = view()->renders() - renders;
-        // Zoomed meanwhile: the picture is drawn anew, the selection over it.
+        // Zoomed meanwhile: the picture is drawn anew a part at a time; the selection shows over
+        // the last picture moved meanwhile, and over the new one once it is whole.
+        view()->setRenderPartLimit(1);
         QTest::keyClick(view(), Qt::Key_PageUp);
-        view()->grab();
+        const QImage meanwhile = view()->grab().toImage();
+        EXPECT_TRUE(view()->rendering());
+        EXPECT_GT(gapsAlong(20, 40, 20, &meanwhile), 10) << "dashed while the picture is made";
         expectPictureCurrent("zoomed in with the selection shown");
+        view()->setRenderPartLimit(0);
         QTest::keyClick(view(), Qt::Key_Return);
     });
     session->runLine(QStringLiteral("HVSELECT"));

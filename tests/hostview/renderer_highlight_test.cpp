@@ -131,6 +131,58 @@ TEST_F(RendererHighlight, SelectedEntitiesAreDrawnDashed)
     }
 }
 
+// Far out a text is drawn as a line and a block as its box: selected, each shows a gap of the
+// background in its own colour, and the highlight over the picture is the fresh render.
+TEST_F(RendererHighlight, SelectedStandInsAreDrawnDashed)
+{
+    // 0.4 pixels a unit: texts 4 high are 1.6 pixels, the block's box about 3 across.
+    const QTransform far(0.4, 0.0, 0.0, -0.4, 20.0, 380.0);
+    auto* text =
+        new AcDbText(AcGePoint3d(0, -20, 0), L"A LONG LINE OF TEXT", AcDbObjectId::kNull, 4.0);
+    text->setWidthFactor(4.0);
+    const AcDbObjectId longTextId = append(text);
+    struct Case
+    {
+        const char* what;
+        AcDbObjectId id;
+        QRectF box; // world
+        int gaps;   // at least this many pixels of the background where it was drawn
+    };
+    const Case cases[] = {
+        {"text as its line", longTextId, QRectF(-10, -26, 200, 16), 8},
+        {"block reference as its box", referenceId, QRectF(68, 12, 23, 22), 1},
+    };
+    RenderStyle plainStyle;
+    const QImage plain = render(database(), plainStyle, far);
+    RenderStyle inFull;
+    inFull.standIns = false;
+    const QImage full = render(database(), inFull, far);
+    for (const Case& c : cases) {
+        const QRectF px = far.mapRect(c.box);
+        ASSERT_GT(differing(plain, full, px), 0) << c.what << ": not a stand-in here";
+        RenderStyle style;
+        style.highlighted = {c.id};
+        const QImage lit = render(database(), style, far);
+        const QRect box = px.toAlignedRect();
+        int gaps = 0, kept = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const bool inked = plain.pixelColor(x, y) != style.background;
+                gaps += inked && lit.pixelColor(x, y) == style.background ? 1 : 0;
+                kept += inked && lit.pixelColor(x, y) == plain.pixelColor(x, y) ? 1 : 0;
+            }
+        EXPECT_GE(gaps, c.gaps) << c.what << ": no gap";
+        EXPECT_GT(kept, 0) << c.what << ": none of its own colour";
+        EXPECT_EQ(differing(plain, lit, QRectF(lit.rect())) - differing(plain, lit, px), 0)
+            << c.what;
+        QImage over = plain;
+        QPainter painter(&over);
+        DrawingRenderer(database(), style).paintHighlight(painter, far);
+        painter.end();
+        EXPECT_TRUE(over == lit) << c.what << ": over the picture";
+    }
+}
+
 // The view draws a selection over the picture it has; that must be what a fresh render with the
 // selection draws, at any zoom and with an entity erased from the selection meanwhile.
 TEST_F(RendererHighlight, HighlightOverAPictureIsTheFreshRender)
