@@ -1,9 +1,13 @@
-// The interactive host's drawing view on a drawing of 10,000 devices, each user action through
-// the view beside a full render of the same drawing in the same run: a prompt step (a point
-// typed at PLINE's prompt, the screen painted), a drag sample (a cursor move while a device is
-// dragged, the screen painted), a wheel notch (the zoom and the paint that shows it) at the
-// extents and zoomed in to a few devices, and a pan step zoomed in.
-// `render_ratio` is the action's mean time over the mean full render measured in the same
+// The interactive host's drawing view on a drawing of 10,000 devices (and 50,000 where the
+// drawing's size matters), each user action through the view beside a plain full render of the
+// same drawing in the same run (everything drawn in full, as the view drew before it had
+// stand-ins: the floor the view's figures are judged against): a prompt step (a point typed at
+// PLINE's prompt, the screen painted), a drag sample (a cursor move while a device is dragged,
+// the screen painted), a pick at "Select objects:" (the screen painted with the selection
+// highlighted), a wheel notch at the extents (its first answer, and until the sharp
+// picture is shown) and zoomed in to a few devices, a pan step zoomed in, the view's own full
+// render at the extents, and an edit zoomed in with the paint that shows it.
+// `render_ratio` is the action's mean time over the mean plain full render measured in the same
 // benchmark.
 #include <QApplication>
 #include <QImage>
@@ -29,7 +33,10 @@
 
 namespace {
 
+// Devices of the drawing; the benchmarks that take an argument use it instead.
 int g_devices = 10000;
+// Smoke runs (the test build) draw a hundredth of the devices.
+int g_scale = 1;
 // Points typed, or cursor moves, in one command.
 constexpr int kSteps = 10;
 
@@ -68,6 +75,13 @@ void populate(AcDbDatabase* db, int count)
         3, 3);
 }
 
+void selectCommand()
+{
+    ads_name set = {0, 0};
+    if (acedSSGet(nullptr, nullptr, nullptr, nullptr, set) == RTNORM)
+        acedSSFree(set);
+}
+
 void dragCommand()
 {
     ReferenceJig jig(g_device);
@@ -75,23 +89,36 @@ void dragCommand()
     jig.drag();
 }
 
+template <typename F>
+double seconds(F f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // The host window with its session on the drawing, as a person has it.
 struct Host
 {
-    Host()
+    explicit Host(int count = g_devices) : devices(count / g_scale)
     {
         zhost::resetForTest();
         AcApDocument* doc = zhost::newDocument();
-        populate(doc->database(), g_devices);
+        populate(doc->database(), devices);
         auto* stack = AcEdCommandStack::cast(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
         stack->addCommand(L"BENCHVIEW", L"BENCHDRAG", L"BENCHDRAG", ACRX_CMD_MODAL, &dragCommand);
+        stack->addCommand(L"BENCHVIEW", L"BENCHSELECT", L"BENCHSELECT", ACRX_CMD_MODAL,
+                          &selectCommand);
         window = std::make_unique<HostMainWindow>();
         session = std::make_unique<InteractiveSession>(*window);
         window->resize(1100, 800);
-        window->show();
-        QApplication::processEvents();
-        view()->zoomExtents();
-        view()->repaint();
+        firstPicture = seconds([this] {
+                           window->show();
+                           QApplication::processEvents();
+                           view()->zoomExtents();
+                           showSharp();
+                       })
+                       * 1000.0;
     }
     ~Host()
     {
@@ -107,29 +134,43 @@ struct Host
 
     DrawingView* view() const { return window->drawingView(); }
 
-    // One full render of model space at the view's transform and size.
-    double renderMilliseconds() const
+    // Paints the view until it shows the sharp picture of the view as it is.
+    void showSharp() const
+    {
+        view()->repaint();
+        while (!view()->pictureCurrent())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        view()->repaint();
+    }
+
+    // One full render of model space at the view's transform and size: plain (everything in
+    // full, the floor) or as the view draws it.
+    double renderMilliseconds(bool plain = true) const
     {
         const auto start = std::chrono::steady_clock::now();
         QImage image(view()->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter painter(&image);
-        DrawingRenderer(view()->database(), view()->renderStyle())
-            .paintModelSpace(painter, view()->worldToView());
+        RenderStyle style = view()->renderStyle();
+        style.standIns = !plain;
+        DrawingRenderer(view()->database(), style).paintModelSpace(painter, view()->worldToView());
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count();
     }
 
-    double meanRenderMilliseconds(int runs) const
+    double meanRenderMilliseconds(int runs, bool plain = true) const
     {
         double total = 0;
         for (int i = 0; i < runs; ++i)
-            total += renderMilliseconds();
+            total += renderMilliseconds(plain);
         return total / runs;
     }
 
+    int devices;
+    // The first sharp picture at the extents (the drawing measured and indexed): milliseconds.
+    double firstPicture = 0;
     std::unique_ptr<HostMainWindow> window;
     std::unique_ptr<InteractiveSession> session;
 };
@@ -142,19 +183,28 @@ void pressKey(QWidget* widget, Qt::Key key, const QString& text = QString())
     QApplication::sendEvent(widget, &release);
 }
 
-template <typename F>
-double seconds(F f)
+// Today's full render at the extents, everything in full: the floor.
+void BM_PlainFullRender(benchmark::State& state)
 {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Host host(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(host.renderMilliseconds(true));
 }
 
+// The view's full render at the extents (tiny texts and blocks as their stand-ins), each
+// beside a plain one.
 void BM_FullRender(benchmark::State& state)
 {
-    const Host host;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(host.renderMilliseconds());
+    const Host host(static_cast<int>(state.range(0)));
+    double spent = 0, plain = 0;
+    for (auto _ : state) {
+        const double ms = host.renderMilliseconds(false);
+        state.SetIterationTime(ms / 1000.0);
+        spent += ms;
+        plain += host.renderMilliseconds(true);
+    }
+    state.counters["render_ratio"] = spent / plain;
+    state.counters["first_picture_ms"] = host.firstPicture;
 }
 
 // A point typed at PLINE's prompt: the screen painted at each prompt, the point typed and
@@ -215,10 +265,47 @@ void BM_DragSample(benchmark::State& state)
     state.counters["render_ratio"] = spent * 1000.0 / state.iterations() / render;
 }
 
-// Wheel notches at one point of the view, in and out by turns, each with the paint that shows
-// it; the mean milliseconds of one.
-double timeWheelNotches(benchmark::State& state, DrawingView* view)
+// A click on a device at "Select objects:": the screen painted at each prompt with the devices
+// picked so far highlighted, then the next device clicked. Ten picks, then Enter; the time of
+// one pick.
+void BM_PickHighlighted(benchmark::State& state)
 {
+    Host host;
+    const double render = host.meanRenderMilliseconds(3);
+    int step = 0;
+    host.session->setWaitingHook([&](const zhost::InputRequest&) {
+        DrawingView* view = host.view();
+        view->repaint();
+        if (step == kSteps) {
+            pressKey(view, Qt::Key_Return);
+            return;
+        }
+        // The left edge of a device of the middle rows, a few apart each time.
+        const int device = host.devices / 2 + 7 * step;
+        const QPointF at = view->toView(QPointF(50.0 * (device % 100), 30.0 * (device / 100) - 18));
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(view, &click);
+        }
+        ++step;
+    });
+    double spent = 0;
+    for (auto _ : state) {
+        step = 0;
+        const double run = seconds([&] { host.session->runLine(QStringLiteral("BENCHSELECT")); });
+        state.SetIterationTime(run / (kSteps + 1));
+        spent += run / (kSteps + 1);
+    }
+    state.counters["render_ratio"] = spent * 1000.0 / state.iterations() / render;
+}
+
+// Wheel notches at one point of the view, in and out by turns, each with the paint that
+// answers it (sharp: and until the view shows the sharp picture); the mean milliseconds of one.
+double timeWheelNotches(benchmark::State& state, const Host& host, bool sharp)
+{
+    DrawingView* view = host.view();
     const QPointF at(400, 300);
     int notch = 0;
     double spent = 0;
@@ -228,20 +315,38 @@ double timeWheelNotches(benchmark::State& state, DrawingView* view)
             QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(view, &wheel);
-            view->repaint();
+            if (sharp)
+                host.showSharp();
+            else
+                view->repaint();
         });
         state.SetIterationTime(run);
         spent += run;
+        if (!sharp) {
+            // The render the notch started goes on untimed, as the person waits for it.
+            host.showSharp();
+        }
     }
     return spent * 1000.0 / static_cast<double>(state.iterations());
 }
 
-// One wheel notch at the extents.
+// One wheel notch at the extents until the view shows the sharp picture.
 void BM_WheelNotch(benchmark::State& state)
 {
-    Host host;
+    Host host(static_cast<int>(state.range(0)));
     const double render = host.meanRenderMilliseconds(3);
-    state.counters["render_ratio"] = timeWheelNotches(state, host.view()) / render;
+    state.counters["render_ratio"] = timeWheelNotches(state, host, true) / render;
+}
+
+// One wheel notch at the extents: the event and the paint that answers it (the last picture
+// moved and scaled; the first part of the render done meanwhile).
+void BM_WheelNotchFirstAnswer(benchmark::State& state)
+{
+    Host host(static_cast<int>(state.range(0)));
+    const double render = host.meanRenderMilliseconds(3);
+    const double ms = timeWheelNotches(state, host, false);
+    state.counters["render_ratio"] = ms / render;
+    state.counters["ms"] = ms;
 }
 
 // The view zoomed in to a few devices (about three across) in the middle of the drawing, the
@@ -252,8 +357,8 @@ struct ZoomedIn
     explicit ZoomedIn(Host& host) : view(host.view())
     {
         atExtents = host.meanRenderMilliseconds(3);
-        view->setView(QPointF(2500, 30.0 * g_devices / 200.0), view->width() / 150.0);
-        const double start = seconds([&] { view->repaint(); });
+        view->setView(QPointF(2500, 30.0 * host.devices / 200.0), view->width() / 150.0);
+        const double start = seconds([&] { host.showSharp(); });
         firstPaint = start * 1000.0;
     }
     DrawingView* view;
@@ -266,7 +371,7 @@ void BM_WheelNotchZoomedIn(benchmark::State& state)
 {
     Host host;
     const ZoomedIn zoomed(host);
-    state.counters["render_ratio"] = timeWheelNotches(state, zoomed.view) / zoomed.atExtents;
+    state.counters["render_ratio"] = timeWheelNotches(state, host, true) / zoomed.atExtents;
     state.counters["first_paint_ratio"] = zoomed.firstPaint / zoomed.atExtents;
 }
 
@@ -281,7 +386,7 @@ void BM_PanStepZoomedIn(benchmark::State& state)
         const Qt::Key key = step++ % 2 == 0 ? Qt::Key_Right : Qt::Key_Left;
         const double run = seconds([&] {
             pressKey(zoomed.view, key);
-            zoomed.view->repaint();
+            host.showSharp();
         });
         state.SetIterationTime(run);
         spent += run;
@@ -289,21 +394,91 @@ void BM_PanStepZoomedIn(benchmark::State& state)
     state.counters["render_ratio"] = spent * 1000.0 / state.iterations() / zoomed.atExtents;
 }
 
+// Zoomed in to a few devices, a line appended to model space (as a window of the plug-in adds
+// one) and the paint until the view shows it; with a point prompt waiting (snap), also the
+// cursor's move over the view that looks for the snap point under it. The same at any size of
+// drawing.
+void timeEdits(benchmark::State& state, bool snap)
+{
+    Host host(static_cast<int>(state.range(0)));
+    const ZoomedIn zoomed(host);
+    DrawingView* view = host.view();
+    AcDbDatabase* db = view->database();
+    const QPointF centre = view->centre();
+    if (snap) {
+        zhost::InputRequest request;
+        request.kind = zhost::PromptKind::Point;
+        request.prompt = L"\nPoint: ";
+        view->setRequest(request);
+    }
+    int edit = 0;
+    double spent = 0;
+    for (auto _ : state) {
+        const double y = centre.y() + (edit % 40) * 0.25;
+        const QPointF cursor(300 + edit % 50, 300);
+        ++edit;
+        const double run = seconds([&] {
+            AcDbBlockTableRecord* space = nullptr;
+            acdbOpenObject(space, zhost::blockRecordId(db, ACDB_MODEL_SPACE), AcDb::kForWrite);
+            auto* line =
+                new AcDbLine(AcGePoint3d(centre.x() - 5, y, 0), AcGePoint3d(centre.x() + 5, y, 0));
+            space->appendAcDbEntity(line);
+            line->close();
+            space->close();
+            view->refresh();
+            if (snap) {
+                QMouseEvent move(QEvent::MouseMove, cursor, view->mapToGlobal(cursor), Qt::NoButton,
+                                 Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(view, &move);
+            }
+            host.showSharp();
+        });
+        state.SetIterationTime(run);
+        spent += run;
+    }
+    if (snap)
+        view->clearRequest();
+    state.counters["ms"] = spent * 1000.0 / static_cast<double>(state.iterations());
+}
+
+void BM_EditAndPaint(benchmark::State& state)
+{
+    timeEdits(state, false);
+}
+
+void BM_EditAndSnap(benchmark::State& state)
+{
+    timeEdits(state, true);
+}
+
 void registerAll()
 {
     if (bench::smokeRun())
-        g_devices = 100;
+        g_scale = 100;
     for (const auto& [name, function] :
          std::vector<std::pair<const char*, void (*)(benchmark::State&)>>{
-             {"BM_FullRender", BM_FullRender},
              {"BM_PromptStepTypedPoint", BM_PromptStepTypedPoint},
              {"BM_DragSample", BM_DragSample},
-             {"BM_WheelNotch", BM_WheelNotch},
+             {"BM_PickHighlighted", BM_PickHighlighted},
              {"BM_WheelNotchZoomedIn", BM_WheelNotchZoomedIn},
-             {"BM_PanStepZoomedIn", BM_PanStepZoomedIn}}) {
-        auto* registered = benchmark::RegisterBenchmark(name, function);
-        registered->Unit(benchmark::kMillisecond);
-        if (std::string(name) != "BM_FullRender")
+             {"BM_PanStepZoomedIn", BM_PanStepZoomedIn}})
+        benchmark::RegisterBenchmark(name, function)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+    // Where the drawing's size matters: at 10,000 and 50,000 devices.
+    for (const auto& [name, function] :
+         std::vector<std::pair<const char*, void (*)(benchmark::State&)>>{
+             {"BM_PlainFullRender", BM_PlainFullRender},
+             {"BM_FullRender", BM_FullRender},
+             {"BM_WheelNotchFirstAnswer", BM_WheelNotchFirstAnswer},
+             {"BM_WheelNotch", BM_WheelNotch},
+             {"BM_EditAndPaint", BM_EditAndPaint},
+             {"BM_EditAndSnap", BM_EditAndSnap}}) {
+        auto* registered = benchmark::RegisterBenchmark(name, function)
+                               ->Unit(benchmark::kMillisecond)
+                               ->Arg(10000)
+                               ->Arg(50000);
+        if (std::string(name) != "BM_PlainFullRender")
             registered->UseManualTime();
     }
 }

@@ -128,27 +128,28 @@ int main(int argc, char** argv)
         writeStdout(text);
         window.appendCommandLine(QString::fromStdString(text));
     });
-    // The plug-in parents its windows to the active window, so the main window must be it,
-    // offscreen too.
-    window.show();
-    window.activateWindow();
-    QApplication::processEvents();
-    if (QApplication::activeWindow() != &window)
-        QApplication::setActiveWindow(&window);
 
     const QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty()) {
+    const QString drawing = positional.isEmpty() ? QString() : positional.first();
+    std::string readError;
+    const auto readDrawing = [&] {
+        return zhost::openDocument(zhost::pathToWide(rawArgument(argc, argv, drawing)), &readError)
+               != nullptr;
+    };
+    if (drawing.isEmpty())
         zhost::newDocument();
+    // A person sees the window at once, also while a large drawing is read.
+    const bool forAPerson = !parser.isSet(scriptOption) && !headless;
+    bool opened = true;
+    if (forAPerson) {
+        opened = startForAPerson(window, drawing, readDrawing);
     } else {
-        // A large drawing takes a while: the window says what it waits for meanwhile.
-        window.appendCommandLine(QStringLiteral("Opening %1 ...\n").arg(positional.first()));
-        window.repaint();
-        std::string error;
-        if (!zhost::openDocument(zhost::pathToWide(rawArgument(argc, argv, positional.first())),
-                                 &error))
-            return fail(QStringLiteral("cannot open drawing \"%1\": %2")
-                            .arg(positional.first(), QString::fromStdString(error)));
+        window.showActive();
+        opened = drawing.isEmpty() || readDrawing();
     }
+    if (!opened)
+        return fail(QStringLiteral("cannot open drawing \"%1\": %2")
+                        .arg(drawing, QString::fromStdString(readError)));
 
     PluginLoader plugin;
     if (parser.isSet(pluginOption)) {
@@ -162,7 +163,7 @@ int main(int argc, char** argv)
     int status = 0;
     if (parser.isSet(scriptOption)) {
         status = runHostScript(scriptLines);
-    } else if (!headless) {
+    } else if (forAPerson) {
         // A person at the drawing view and the command line.
         runInteractive(window);
     }

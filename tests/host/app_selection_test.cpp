@@ -1,6 +1,8 @@
 // Selection sets: picks, windows, crossings, filters and the modes the plug-in uses.
 #include "zentatest.h"
 
+#include <deque>
+
 #include "app_support.h"
 
 using apptest::addBlockReference;
@@ -52,7 +54,7 @@ TEST_F(AppSelection, PickBoxSettingDecidesWhatIsNear)
 {
     const AcDbObjectId line = addLine(0, 0, 10, 0);
     std::vector<AcDbObjectId> ids;
-    pushInput({"pick 5,3"});
+    pushInput({"pick 5,3", "enter"});
     EXPECT_EQ(select(L"_:S", nullptr, nullptr, nullptr, ids), RTERROR);
     EXPECT_EQ(zhost::pickBox(), 1.0);
     zhost::setPickBox(3.5);
@@ -100,11 +102,13 @@ TEST_F(AppSelection, WindowTakesWhatIsWhollyInsideCrossingAlsoWhatItCrosses)
         {"crossing 21.5,-1 22.5,1", {circle}},
     };
     for (const Case& c : cases) {
-        pushInput({c.line});
+        // One that finds nothing asks again, and Enter ends the selection.
+        pushInput({c.line, "enter"});
         std::vector<AcDbObjectId> ids;
         const int status = select(L"_:S", nullptr, nullptr, nullptr, ids);
         EXPECT_EQ(status, c.expected.empty() ? RTERROR : RTNORM) << c.line;
         EXPECT_EQ(ids, c.expected) << c.line;
+        zhost::clearInput();
     }
 }
 
@@ -213,6 +217,164 @@ TEST_F(AppSelection, ClickBesideEverythingOpensAWindowOrACrossing)
     EXPECT_NE(transcript().find("Specify opposite corner: 5,-3"), std::string::npos);
 }
 
+// Every kind of selection that finds nothing says "0 found" and asks again, with single
+// selection too, until Enter (or, single, a selection that finds something); a single pick-only
+// prompt (one object by the plug-in's own prompt) ends at a miss, its plug-in saying what
+// happened.
+TEST_F(AppSelection, SelectionThatFindsNothingSaysSoAndAsksAgain)
+{
+    const AcDbObjectId line = addLine(0, 0, 10, 0);
+    const AcDbObjectId circle = addCircle(20, 0, 2);
+    struct Case
+    {
+        const char* what;
+        const ACHAR* mode;
+        std::vector<std::string> answers;
+        int status;
+        std::vector<AcDbObjectId> expected;
+        int zeroFound;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"a pick beside everything",
+         nullptr,
+         {"pick 5,5", "pick 5,0", "enter"},
+         RTNORM,
+         {line},
+         1,
+         {}},
+        {"an empty window", nullptr, {"window 30,30 40,40", "enter"}, RTERROR, {}, 1, {}},
+        {"an empty crossing, then a crossing",
+         nullptr,
+         {"crossing 30,30 40,40", "crossing 19,-1 21,3", "enter"},
+         RTNORM,
+         {circle},
+         1,
+         {}},
+        {"a click beside everything and an empty window",
+         nullptr,
+         {"5,5", "8,8", "pick 20,2", "enter"},
+         RTNORM,
+         {circle},
+         1,
+         {}},
+        {"single: a pick beside everything, then one on the line",
+         L"_:S",
+         {"pick 5,5", "pick 5,0", "pick 20,2"},
+         RTNORM,
+         {line},
+         1,
+         {"pick 20,2"}},
+        {"single: two empty windows, then Enter",
+         L"_:S",
+         {"window 30,30 40,40", "30,30", "40,40", "enter", "pick 5,0"},
+         RTERROR,
+         {},
+         2,
+         {"pick 5,0"}},
+        {"single: a click beside everything and a window round the circle",
+         L"_:S",
+         {"16,4", "24,-4"},
+         RTNORM,
+         {circle},
+         0,
+         {}},
+        {"single pick-only: a miss ends it",
+         L"_+.:S:$",
+         {"pick 5,5", "pick 5,0"},
+         RTERROR,
+         {},
+         0,
+         {"pick 5,0"}},
+        {"single pick-only: a click beside everything starts no window",
+         L"_+.:S:$",
+         {"5,5", "pick 5,0"},
+         RTERROR,
+         {},
+         0,
+         {"pick 5,0"}},
+    };
+    for (const Case& c : cases) {
+        zhost::clearTranscript();
+        zhost::pushInput(c.answers);
+        std::vector<AcDbObjectId> ids;
+        EXPECT_EQ(select(c.mode, kSinglePrompts, nullptr, nullptr, ids), c.status) << c.what;
+        EXPECT_EQ(ids, c.expected) << c.what;
+        EXPECT_EQ(zhost::remainingInput(), c.left) << c.what;
+        const std::string text = transcript();
+        int zeroFound = 0;
+        for (size_t at = text.find("\n0 found\n"); at != std::string::npos;
+             at = text.find("\n0 found\n", at + 1))
+            ++zeroFound;
+        EXPECT_EQ(zeroFound, c.zeroFound) << c.what << "\n" << text;
+        EXPECT_EQ(zhost::selectionSetsAllocated(), 0) << c.what;
+        zhost::clearInput();
+    }
+    // Said on its own line, and the prompt asked again after it.
+    zhost::clearTranscript();
+    pushInput({"pick 5,5", "enter"});
+    std::vector<AcDbObjectId> ids;
+    select(nullptr, nullptr, nullptr, nullptr, ids);
+    EXPECT_EQ(transcript(), "Select objects: pick 5,5\n0 found\nSelect objects: \n");
+}
+
+// The other corner of a window a click beside everything starts is a prompt of its own: a person
+// sees the window from the first corner, the selection so far highlighted at every prompt.
+TEST_F(AppSelection, ClickBesideEverythingAsksTheOtherCornerWithTheSelectionSoFar)
+{
+    const AcDbObjectId longLine = addLine(0, 0, 10, 0);
+    const AcDbObjectId shortLine = addLine(2, 1, 3, 1);
+    std::vector<zhost::InputRequest> asked;
+    std::deque<std::string> answers = {"pick 5,0", "1,5", "5,-3", "6,6", "enter", "9,9", "escape"};
+    zhost::setInputProvider([&](const zhost::InputRequest& request) {
+        asked.push_back(request);
+        if (!answers.empty()) {
+            pushInput(answers.front());
+            answers.pop_front();
+        }
+    });
+    struct ProviderEnd
+    {
+        ~ProviderEnd() { zhost::setInputProvider(nullptr); }
+    } providerEnd;
+    std::vector<AcDbObjectId> ids;
+    EXPECT_EQ(select(nullptr, nullptr, nullptr, nullptr, ids), RTCAN);
+    using Kind = zhost::PromptKind;
+    struct Expected
+    {
+        Kind kind;
+        std::vector<AcDbObjectId> selected;
+        bool window;
+        AcGePoint3d base;
+    };
+    const std::vector<AcDbObjectId> one = {longLine}, both = {longLine, shortLine};
+    const Expected expected[] = {
+        {Kind::Selection, {}, false, {}},
+        {Kind::Selection, one, false, {}},
+        {Kind::Corner, one, true, AcGePoint3d(1, 5, 0)}, // left to right: a window
+        {Kind::Selection, both, false, {}},
+        {Kind::Corner, both, true, AcGePoint3d(6, 6, 0)}, // Enter drops it
+        {Kind::Selection, both, false, {}},
+        {Kind::Corner, both, true, AcGePoint3d(9, 9, 0)}, // Escape cancels the selection
+    };
+    ASSERT_EQ(asked.size(), std::size(expected));
+    for (size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_EQ(asked[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(asked[i].selected, expected[i].selected) << i;
+        EXPECT_EQ(asked[i].selectionWindow, expected[i].window) << i;
+        if (expected[i].window) {
+            EXPECT_TRUE(asked[i].hasBasePoint && asked[i].selectionCorner) << i;
+            EXPECT_EQ(asked[i].basePoint, expected[i].base) << i;
+            EXPECT_EQ(asked[i].prompt, L"Specify opposite corner: ");
+        }
+    }
+    EXPECT_TRUE(zhost::remainingInput().empty()) << "Escape at the corner is its answer";
+    EXPECT_NE(transcript().find("Specify opposite corner: 5,-3\nSelect objects: 6,6\n"
+                                "Specify opposite corner: \n0 found\n"),
+              std::string::npos)
+        << transcript();
+}
+
 TEST_F(AppSelection, PickModeRefusesWindowsAndLeavesTheAnswer)
 {
     addLine(0, 0, 10, 0);
@@ -250,7 +412,7 @@ TEST_F(AppSelection, InvisibleAndErasedEntitiesAreNotSelected)
     ent->erase();
     ent->close();
     std::vector<AcDbObjectId> ids;
-    pushInput({"crossing -1,-1 2,3"});
+    pushInput({"crossing -1,-1 2,3", "enter"});
     EXPECT_EQ(select(L"_:S", nullptr, nullptr, nullptr, ids), RTERROR);
 }
 
@@ -275,7 +437,7 @@ TEST_F(AppSelection, FilterOnLayerAndCommaLists)
     acutRelRb(byLayer);
 
     resbuf* otherLayer = acutBuildList(8, L"Elsewhere", RTNONE);
-    pushInput({"crossing -1,-1 12,2"});
+    pushInput({"crossing -1,-1 12,2", "enter"});
     EXPECT_EQ(select(L"_:S", nullptr, nullptr, otherLayer, ids), RTERROR);
     acutRelRb(otherLayer);
 }

@@ -80,7 +80,10 @@ TEST_F(InteractiveView, ChangedDrawingIsKeptOnClosingAndOpening)
     session->runLine(QStringLiteral("open ") + first);
     EXPECT_TRUE(discard->answered);
     EXPECT_NE(zhost::currentDocument(), changed);
-    EXPECT_EQ(title(), QStringLiteral("ZENTA host - first.dxf"));
+    // Named once the view shows it.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return title() == QStringLiteral("ZENTA host - first.dxf");
+    })) << title().toStdString();
     EXPECT_EQ(lineCount(first), 0) << "discarded, not saved";
 
     // Save on closing writes the file the drawing came from, then the window closes.

@@ -42,12 +42,12 @@ TEST_F(InteractiveView, ZoomPanAndExtents)
 TEST_F(InteractiveView, PromptsAndDragSamplesDrawOverThePictureAlreadyMade)
 {
     append(line(20, 20, 30, 20));
-    view()->grab();
+    sharpShot(view());
     const long before = view()->renders();
     // What the screen shows at each prompt, and the renders it took.
     std::vector<long> renders;
     const auto shown = [&] {
-        view()->grab();
+        sharpShot(view());
         renders.push_back(view()->renders() - before);
     };
     then([&](const zhost::InputRequest&) {
@@ -81,7 +81,7 @@ TEST_F(InteractiveView, PromptsAndDragSamplesDrawOverThePictureAlreadyMade)
     EXPECT_EQ(renders, (std::vector<long>{0, 0, 0, 1, 1, 1, 1}))
         << "one render for the polyline drawn, none for prompts, moves and samples";
     EXPECT_EQ(unplannedPrompts, 0);
-    view()->grab();
+    sharpShot(view());
     EXPECT_EQ(view()->renders() - before, 2) << "and one for the block placed";
 
     // Wheel notches that come before the next paint are joined into one render.
@@ -93,7 +93,7 @@ TEST_F(InteractiveView, PromptsAndDragSamplesDrawOverThePictureAlreadyMade)
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(view(), &wheel);
     }
-    view()->grab();
+    sharpShot(view());
     EXPECT_NEAR(view()->scale(), scale * 1.2 * 1.2 * 1.2, scale * 1e-9);
     EXPECT_EQ(view()->renders() - beforeZoom, 1);
 }
@@ -101,7 +101,7 @@ TEST_F(InteractiveView, PromptsAndDragSamplesDrawOverThePictureAlreadyMade)
 TEST_F(InteractiveView, EveryViewChangeShowsTheDrawingAnew)
 {
     append(line(20, 20, 30, 20));
-    view()->grab();
+    sharpShot(view());
     struct Case
     {
         const char* what;
@@ -130,7 +130,7 @@ TEST_F(InteractiveView, EveryViewChangeShowsTheDrawingAnew)
     for (const Case& c : cases) {
         const long before = view()->renders();
         c.change();
-        const QImage shot = view()->grab().toImage();
+        const QImage shot = sharpShot(view());
         EXPECT_EQ(view()->renders() - before, 1) << c.what;
         // The line where the view now shows it.
         EXPECT_TRUE(colorNear(shot, view()->toView(QPointF(25, 20)), QColor(0, 0, 0), 1)) << c.what;
@@ -156,7 +156,7 @@ TEST_F(InteractiveView, EveryViewChangeShowsTheDrawingAnew)
 TEST_F(InteractiveView, WhatChangedOutsideACommandIsShownOnceTheHostIsIdle)
 {
     const QPointF middle = view()->toView(QPointF(50, 40));
-    QImage shot = view()->grab().toImage();
+    QImage shot = sharpShot(view());
     EXPECT_FALSE(colorNear(shot, middle, QColor(0, 0, 0), 1));
     // A window of the plug-in changes the drawing: no command, no prompt, no regeneration.
     const long before = view()->renders();
@@ -176,7 +176,7 @@ TEST_F(InteractiveView, WhatChangedOutsideACommandIsShownOnceTheHostIsIdle)
         QTest::qWait(20);
     EXPECT_TRUE(zhost::queuedStrings().empty());
     EXPECT_EQ(zhost::regenCount(), 1);
-    shot = view()->grab().toImage();
+    shot = sharpShot(view());
     EXPECT_TRUE(colorNear(shot, middle, QColor(0, 0, 0), 1));
 }
 
@@ -203,38 +203,49 @@ TEST_F(InteractiveView, FittedDrawingStaysFittedWhileTheWindowIsSizedAgain)
     EXPECT_EQ(view()->scale(), scale);
 }
 
-// The view draws zoomed in by an index of where the entities lie: made again for a changed
-// drawing only when zoomed in, once for each state of the drawing, and the picture always the
-// drawing as it is.
-TEST_F(InteractiveView, ZoomedInTheViewDrawsByAnIndexMadeOncePerChange)
+// The view draws zoomed in by an index of where the entities lie, which follows each change
+// (an entity added, moved or erased) instead of reading the drawing again, and the picture is
+// always the drawing as it is.
+TEST_F(InteractiveView, ZoomedInTheViewDrawsByAnIndexThatFollowsEachChange)
 {
     for (int i = 0; i < 20; ++i)
         for (int j = 0; j < 20; ++j)
             append(line(50.0 * i, 50.0 * j, 50.0 * i + 20, 50.0 * j + 10));
     window->zoomExtentsAction()->trigger();
-    view()->grab();
+    sharpShot(view());
     const long first = view()->indexBuilds();
-    // At the extents a change costs no index.
     append(line(0, 0, 1000, 1000));
-    view()->grab();
+    sharpShot(view());
     expectPictureCurrent("after a change at the extents");
-    EXPECT_EQ(view()->indexBuilds(), first);
-    // Zoomed in: one index for the drawing as it is, used by every later zoom and pan.
     view()->setView(QPointF(500, 500), 10.0);
-    view()->grab();
+    sharpShot(view());
     expectPictureCurrent("zoomed in");
-    EXPECT_EQ(view()->indexBuilds(), first + 1);
     view()->setFocus();
     for (const Qt::Key key : {Qt::Key_Left, Qt::Key_PageUp, Qt::Key_Right, Qt::Key_PageDown}) {
         QTest::keyClick(view(), key);
-        view()->grab();
+        sharpShot(view());
         expectPictureCurrent("after a zoom or pan key");
     }
-    EXPECT_EQ(view()->indexBuilds(), first + 1);
-    append(line(495, 495, 505, 505, 1));
-    view()->grab();
-    expectPictureCurrent("after a change zoomed in");
-    EXPECT_EQ(view()->indexBuilds(), first + 2);
-    EXPECT_TRUE(
-        colorNear(view()->picture(), view()->toView(QPointF(500, 500)), QColor(255, 0, 0), 1));
+    const auto redAt = [this](double x, double y) {
+        return colorNear(view()->picture(), view()->toView(QPointF(x, y)), QColor(255, 0, 0), 1);
+    };
+    const AcDbObjectId added = append(line(495, 495, 505, 505, 1));
+    sharpShot(view());
+    expectPictureCurrent("after an entity was added zoomed in");
+    EXPECT_TRUE(redAt(500, 500));
+    AcDbEntity* entity = nullptr;
+    ASSERT_EQ(acdbOpenObject(entity, added, AcDb::kForWrite), Acad::eOk);
+    entity->transformBy(AcGeMatrix3d::translation(AcGeVector3d(3, 1, 0)));
+    entity->close();
+    sharpShot(view());
+    expectPictureCurrent("after it moved");
+    EXPECT_TRUE(redAt(503, 501));
+    EXPECT_FALSE(redAt(496, 496));
+    ASSERT_EQ(acdbOpenObject(entity, added, AcDb::kForWrite), Acad::eOk);
+    entity->erase();
+    entity->close();
+    sharpShot(view());
+    expectPictureCurrent("after it was erased");
+    EXPECT_FALSE(redAt(503, 501));
+    EXPECT_EQ(view()->indexBuilds(), first) << "each change followed, the drawing never read again";
 }

@@ -54,7 +54,7 @@ TEST_F(InteractiveView, DragLeftToRightSelectsAWindowAndRightToLeftACrossing)
             QTest::mouseMove(view(), (from + to) / 2);
             QTest::mouseMove(view(), to);
             // The rectangle follows the cursor: its top edge (world y = 30) in the band colour.
-            const QImage shot = view()->grab().toImage();
+            const QImage shot = sharpShot(view());
             const QColor pen = c.dashed ? QColor(30, 160, 60) : QColor(30, 90, 220);
             const int top = std::min(from.y(), to.y());
             const int left = std::min(from.x(), to.x()) + 6, right = std::max(from.x(), to.x()) - 6;
@@ -101,22 +101,30 @@ TEST_F(InteractiveView, ClickPicksTheEntityUnderTheCursor)
     ASSERT_EQ(seen().status, RTNORM);
     EXPECT_EQ(seen().selected, std::vector<AcDbObjectId>{target});
     const std::string at = view()->pointText(view()->toWorld(QPointF(pixelOf(view(), 25, 20.1))));
-    EXPECT_NE(zhost::transcript().find("Select objects: pick " + at + "\n"), std::string::npos)
+    EXPECT_NE(zhost::transcript().find("Select objects: " + at + "\n"), std::string::npos)
         << zhost::transcript();
 
     // A typed point picks what a click there would: within the pick box's few pixels (2 and 6
-    // pixels off the line at 8 pixels a unit).
+    // pixels off the line at 8 pixels a unit); beside everything it starts a window, as a
+    // click there does (Enter drops it).
     for (const auto& [typed, picked] : std::vector<std::pair<QString, bool>>{
              {QStringLiteral("25,20.25"), true}, {QStringLiteral("25,20.75"), false}}) {
         seen() = Seen();
+        requests.clear();
         then([this, typed = typed](const zhost::InputRequest&) {
             QTest::keyClicks(input(), typed);
             QTest::keyClick(input(), Qt::Key_Return);
         });
         then([this](const zhost::InputRequest&) { QTest::keyClick(input(), Qt::Key_Return); });
+        if (!picked)
+            then([this](const zhost::InputRequest&) { QTest::keyClick(input(), Qt::Key_Return); });
         zhost::setPickBox(1.0); // as a script leaves it
         session->runLine(QStringLiteral("hvselect"));
         EXPECT_EQ(seen().selected.size(), picked ? 1u : 0u) << typed.toStdString();
+        ASSERT_GE(requests.size(), 2u);
+        EXPECT_EQ(requests[1].kind,
+                  picked ? zhost::PromptKind::Selection : zhost::PromptKind::Corner)
+            << typed.toStdString();
     }
     EXPECT_EQ(unplannedPrompts, 0);
 }
@@ -142,7 +150,7 @@ TEST_F(InteractiveView, JigFollowsTheCursorAndAClickPlacesIt)
     then([&](const zhost::InputRequest& r) {
         record(r);
         // The reference is drawn where the cursor is: its bottom edge runs 2 units right of it.
-        const QImage shot = view()->grab().toImage();
+        const QImage shot = sharpShot(view());
         drawnAtCursor =
             colorNear(shot, view()->toView(QPointF(dragged.back().x() + 1.0, dragged.back().y())),
                       QColor(0, 0, 0), 1);
@@ -209,7 +217,7 @@ TEST_F(InteractiveView, TestPluginDrawsWithClicks)
         EXPECT_NEAR(request.basePoint.x, base.x(), 0.1);
         EXPECT_NEAR(request.basePoint.y, base.y(), 0.1);
         QTest::mouseMove(view(), second);
-        const QImage shot = view()->grab().toImage();
+        const QImage shot = sharpShot(view());
         int dark = 0;
         for (int x = first.x() + 3; x < second.x() - 3; ++x)
             dark += shot.pixelColor(x, second.y()).lightness() < 128 ? 1 : 0;
@@ -219,7 +227,7 @@ TEST_F(InteractiveView, TestPluginDrawsWithClicks)
     then([&](const zhost::InputRequest& request) {
         EXPECT_EQ(request.kind, zhost::PromptKind::Selection);
         // The block the command just drew is on the screen: pick its bottom edge.
-        const QImage shot = view()->grab().toImage();
+        const QImage shot = sharpShot(view());
         const QPointF edge = view()->toView(view()->toWorld(QPointF(second)) + QPointF(1.0, 0.0));
         EXPECT_TRUE(colorNear(shot, edge, QColor(0, 0, 0), 1));
         QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, edge.toPoint());
@@ -324,7 +332,7 @@ TEST_F(InteractiveView, PlineFromClicksAndTypedPoints)
         // The next segment follows the cursor from the last point.
         EXPECT_TRUE(request.hasBasePoint);
         hover(b);
-        const QImage shot = view()->grab().toImage();
+        const QImage shot = sharpShot(view());
         int dark = 0;
         for (int x = a.x() + 3; x < b.x() - 3; ++x)
             dark += shot.pixelColor(x, a.y()).lightness() < 128 ? 1 : 0;
@@ -335,7 +343,7 @@ TEST_F(InteractiveView, PlineFromClicksAndTypedPoints)
     then([&](const zhost::InputRequest&) {
         // The segment given so far stays on the screen while the next one follows the cursor.
         hover(pixelOf(view(), 30, 60));
-        const QImage shot = view()->grab().toImage();
+        const QImage shot = sharpShot(view());
         int dark = 0;
         for (int x = a.x() + 3; x < b.x() - 3; ++x)
             dark += shot.pixelColor(x, a.y()).lightness() < 128 ? 1 : 0;

@@ -193,10 +193,20 @@ inline std::vector<std::string> circleCentres()
     return centres;
 }
 
+// What the screen shows of the view once its render is done (a render that takes more than a
+// moment goes on a part at a time, the last picture moved and scaled shown meanwhile).
+inline QImage sharpShot(DrawingView* view)
+{
+    view->grab();
+    EXPECT_TRUE(QTest::qWaitFor([view] { return !view->rendering(); }, 20000))
+        << "the render never ended";
+    return view->grab().toImage();
+}
+
 // Pixels of the snap marker's colour within a few pixels of the world point.
 inline int markerPixelsAt(DrawingView* view, double x, double y)
 {
-    const QImage shot = view->grab().toImage();
+    const QImage shot = sharpShot(view);
     const QPointF at = view->toView(QPointF(x, y));
     return countPixels(shot, QRectF(at - QPointF(9, 9), QSizeF(19, 19)), [](const QColor& c) {
         return sameColor(c, DrawingView::snapMarkerColor(), 40);
@@ -282,9 +292,12 @@ protected:
     {
         if (!window || !window->isVisible())
             return;
-        // What the idle session asks for (a paint) is posted as it runs: a second pass paints.
+        // What the idle session asks for (a paint) is posted as it runs: a second pass paints,
+        // and a render that takes more than a moment goes on a part at a time until it is done.
         QApplication::processEvents();
         QApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !view()->rendering(); }, 20000))
+            << "the render never ended " << where;
         const QImage& shown = view()->picture();
         QImage fresh(shown.size(), shown.format());
         fresh.setDevicePixelRatio(shown.devicePixelRatio());

@@ -5,10 +5,13 @@
 #include <QDir>
 #include <QPainter>
 
+#include <cmath>
+#include <functional>
 #include <initializer_list>
 
 #include "hostview_support.h"
 #include "renderer.h"
+#include "viewdrawings.h"
 #include "zhost_dxf.h"
 
 using namespace hostview;
@@ -349,25 +352,210 @@ TEST_F(Renderer, EntityInNoDatabaseIsDrawnWithItsBlock)
     EXPECT_EQ(zhost::openObjectCount(), 0);
 }
 
-TEST_F(Renderer, ExtentsCoverWhatIsShownOnly)
+TEST_F(Renderer, ExtentsHoldWhatIsShownAndNoMore)
 {
-    AcDbExtents expected;
+    AcDbExtents host;
     for (const AcDbObjectId& id : shown) {
         AcDbEntity* entity = nullptr;
         ASSERT_EQ(acdbOpenAcDbEntity(entity, id, AcDb::kForRead), Acad::eOk);
         AcDbExtents e;
         ASSERT_EQ(entity->getGeomExtents(e), Acad::eOk);
-        expected.addExt(e);
+        host.addExt(e);
         entity->close();
     }
     AcDbExtents extents;
     ASSERT_TRUE(DrawingRenderer::modelSpaceExtents(database(), extents));
-    EXPECT_NEAR(extents.minPoint().x, expected.minPoint().x, 1e-9);
-    EXPECT_NEAR(extents.minPoint().y, expected.minPoint().y, 1e-9);
-    EXPECT_NEAR(extents.maxPoint().x, expected.maxPoint().x, 1e-9);
-    EXPECT_NEAR(extents.maxPoint().y, expected.maxPoint().y, 1e-9);
+    // They hold the host's extents of everything shown...
+    EXPECT_LE(extents.minPoint().x, host.minPoint().x);
+    EXPECT_LE(extents.minPoint().y, host.minPoint().y);
+    EXPECT_GE(extents.maxPoint().x, host.maxPoint().x);
+    EXPECT_GE(extents.maxPoint().y, host.maxPoint().y);
+    // ...and every pixel drawn (a pen's pixel beyond), each side touched by what is drawn.
+    const QRect drawn = boundingBoxOf(render(), [](const QColor& c) { return c != Qt::white; });
+    const QRectF box = pxBox(extents.minPoint().x, extents.minPoint().y, extents.maxPoint().x,
+                             extents.maxPoint().y);
+    EXPECT_TRUE(box.adjusted(-2, -2, 2, 2).contains(QRectF(drawn).adjusted(0, 0, -1, -1)));
+    EXPECT_LT(drawn.left() - box.left(), 3);
+    EXPECT_LT(box.right() - drawn.right(), 3);
+    EXPECT_LT(drawn.top() - box.top(), 3);
+    EXPECT_LT(box.bottom() - drawn.bottom(), 3);
     // The hidden line at (-100,-100) is not part of it.
     EXPECT_GT(extents.minPoint().x, -1.0);
+}
+
+// The view fitted to the drawing shows all of what is drawn, where it reaches past the host's
+// extents: glyphs above the cap height and below the base line, the band of a wide polyline.
+TEST(RendererFit, TheFitHoldsEverythingDrawn)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(AcDbDatabase*)> draw;
+    };
+    const Case cases[] = {
+        {"a tall multiline text",
+         [](AcDbDatabase* db) {
+             auto* mtext = new AcDbMText;
+             mtext->setContents(L"Top fly\\Pgjq yp");
+             mtext->setTextHeight(100.0);
+             viewdrawings::appendTo(db, mtext);
+         }},
+        {"a text with descenders",
+         [](AcDbDatabase* db) {
+             viewdrawings::appendTo(db, new AcDbText(AcGePoint3d(0, 0, 0),
+                                                     L"gjpq \x00C5"
+                                                     L"f",
+                                                     AcDbObjectId(), 50.0));
+         }},
+        {"a closed polyline of constant width",
+         [](AcDbDatabase* db) {
+             auto* square = new AcDbPolyline;
+             const double corners[4][2] = {{0, 0}, {100, 0}, {100, 75}, {0, 75}};
+             for (unsigned i = 0; i < 4; ++i)
+                 square->addVertexAt(i, AcGePoint2d(corners[i][0], corners[i][1]), 0, 20, 20);
+             square->setClosed(true);
+             viewdrawings::appendTo(db, square);
+         }},
+        {"a polyline of widths per vertex",
+         [](AcDbDatabase* db) {
+             auto* bend = new AcDbPolyline;
+             bend->addVertexAt(0, AcGePoint2d(0, 0), 0, 0, 30);
+             bend->addVertexAt(1, AcGePoint2d(100, 0), 0.5, 30, 10);
+             bend->addVertexAt(2, AcGePoint2d(100, 75));
+             viewdrawings::appendTo(db, bend);
+         }},
+        {"a reference with a tall attribute",
+         [](AcDbDatabase* db) {
+             viewdrawings::placeTall(db, viewdrawings::defineTallBlock(db), AcGePoint3d(0, 0, 0),
+                                     0.0, 40.0,
+                                     L"Jgy \x00C5"
+                                     L"f");
+         }},
+    };
+    const QSize size(400, 300);
+    for (const Case& c : cases) {
+        AcDbDatabase db;
+        c.draw(&db);
+        AcDbExtents extents;
+        ASSERT_TRUE(DrawingRenderer::modelSpaceExtents(&db, extents)) << c.what;
+        const QTransform fit = DrawingRenderer::fitTransform(extents, QSizeF(size), 3.0);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        DrawingRenderer(&db).paintModelSpace(painter, fit);
+        painter.end();
+        const QRect drawn = boundingBoxOf(image, [](const QColor& p) { return p != Qt::white; });
+        ASSERT_FALSE(drawn.isNull()) << c.what;
+        EXPECT_TRUE(QRect(1, 1, size.width() - 2, size.height() - 2).contains(drawn))
+            << c.what << ": cut off at the edge";
+        // Fitted: what is drawn fills the view one way.
+        EXPECT_TRUE(drawn.width() > 0.8 * size.width() || drawn.height() > 0.8 * size.height())
+            << c.what << ": " << drawn.width() << " x " << drawn.height();
+    }
+}
+
+// What is too small to tell apart is drawn as its stand-in, in the fresh render as in the view:
+// a text under 2 pixels high as a line through its middle along its metric's width, a block
+// reference whose box is under 4 pixels as the box.
+TEST(RendererStandIns, TinyTextsAreLinesThroughTheirMiddle)
+{
+    struct Case
+    {
+        const char* what;
+        double pixelsHigh;
+        double rotation;
+        bool standIn;
+    };
+    const Case cases[] = {
+        {"1.5 pixels high", 1.5, 0.0, true},
+        {"1.9 pixels high, turned", 1.9, 0.7, true},
+        {"2.1 pixels high", 2.1, 0.0, false},
+        {"12 pixels high", 12.0, 0.0, false},
+    };
+    const QSize size(60, 40);
+    for (const Case& c : cases) {
+        // Height 1 at (10,10), shown at 20,30.
+        const QTransform view(c.pixelsHigh, 0, 0, -c.pixelsHigh, 20 - 10 * c.pixelsHigh,
+                              30 + 10 * c.pixelsHigh);
+        AcDbDatabase text;
+        auto* hello = new AcDbText(AcGePoint3d(10, 10, 0), L"Hello", AcDbObjectId(), 1.0);
+        hello->setRotation(c.rotation);
+        viewdrawings::appendTo(&text, hello);
+        AcDbDatabase line;
+        const double cs = std::cos(c.rotation), sn = std::sin(c.rotation), width = 5 * 0.6;
+        const AcGePoint3d middle(10 - sn * 0.5, 10 + cs * 0.5, 0);
+        viewdrawings::appendTo(&line,
+                               new AcDbLine(middle, middle + AcGeVector3d(cs, sn, 0) * width));
+        const auto draw = [&](AcDbDatabase* db, bool standIns) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            RenderStyle style;
+            style.standIns = standIns;
+            DrawingRenderer(db, style).paintModelSpace(painter, view);
+            return image;
+        };
+        const QImage shown = draw(&text, true);
+        EXPECT_EQ(shown == draw(&line, true), c.standIn) << c.what;
+        EXPECT_FALSE(draw(&text, false) == draw(&line, true)) << c.what << ": in full";
+        EXPECT_GT(countPixels(shown, QRectF(QPointF(0, 0), QSizeF(size)),
+                              [](const QColor& p) { return p != Qt::white; }),
+                  0)
+            << c.what;
+    }
+}
+
+TEST(RendererStandIns, TinyReferencesAreTheirBox)
+{
+    struct Case
+    {
+        const char* what;
+        double pixelsWide;
+        bool standIn;
+    };
+    const Case cases[] = {
+        {"3 pixels wide", 3.0, true},
+        {"3.9 pixels wide", 3.9, true},
+        {"4.2 pixels wide", 4.2, false},
+        {"40 pixels wide", 40.0, false},
+    };
+    // A 10 x 6 frame with a text inside, placed at (20,20).
+    AcDbDatabase block;
+    AcDbBlockTable* table = nullptr;
+    ASSERT_EQ(block.getBlockTable(table, AcDb::kForWrite), Acad::eOk);
+    auto* record = new AcDbBlockTableRecord;
+    record->setName(L"B");
+    AcDbObjectId id;
+    ASSERT_EQ(table->add(id, record), Acad::eOk);
+    record->close();
+    table->close();
+    const double frame[4][4] = {{0, 0, 10, 0}, {10, 0, 10, 6}, {10, 6, 0, 6}, {0, 6, 0, 0}};
+    for (const auto& f : frame)
+        viewdrawings::appendTo(
+            &block, new AcDbLine(AcGePoint3d(f[0], f[1], 0), AcGePoint3d(f[2], f[3], 0)), L"B");
+    viewdrawings::appendTo(&block, new AcDbText(AcGePoint3d(4, 2, 0), L"x", AcDbObjectId(), 2.0),
+                           L"B");
+    viewdrawings::appendTo(&block, new AcDbBlockReference(AcGePoint3d(20, 20, 0), id));
+    // The box as lines of model space, drawn the way round the stand-in draws it.
+    AcDbDatabase box;
+    const double edges[4][4] = {
+        {20, 20, 30, 20}, {30, 20, 30, 26}, {30, 26, 20, 26}, {20, 26, 20, 20}};
+    for (const auto& e : edges)
+        viewdrawings::appendTo(
+            &box, new AcDbLine(AcGePoint3d(e[0], e[1], 0), AcGePoint3d(e[2], e[3], 0)));
+    const QSize size(60, 40);
+    for (const Case& c : cases) {
+        const double scale = c.pixelsWide / 10.0;
+        const QTransform view(scale, 0, 0, -scale, 20 - 20 * scale, 30 + 20 * scale);
+        const auto draw = [&](AcDbDatabase* db) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            DrawingRenderer(db).paintModelSpace(painter, view);
+            return image;
+        };
+        EXPECT_EQ(draw(&block) == draw(&box), c.standIn) << c.what;
+    }
 }
 
 TEST(RendererExtents, EmptyModelSpaceHasNone)

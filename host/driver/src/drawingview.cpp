@@ -1,10 +1,14 @@
 #include "drawingview.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -19,6 +23,9 @@ constexpr double kSnapMarkerPixels = 6.0;
 // Decimals of a snapped point: exact for what drawings hold.
 constexpr int kSnapDecimals = 9;
 constexpr double kWheelStep = 1.2;
+// The longest part of a render between two looks at the events: the view answers input within
+// about this, and a render this short is shown by the paint that asked for it.
+constexpr std::chrono::milliseconds kRenderPart(15);
 
 QString numberText(double value, int decimals)
 {
@@ -44,6 +51,9 @@ DrawingView::DrawingView(QWidget* parent) : QWidget(parent)
     setCursor(Qt::CrossCursor);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 150);
+    m_renderTimer.setSingleShot(true);
+    m_renderTimer.setInterval(0);
+    QObject::connect(&m_renderTimer, &QTimer::timeout, this, [this] { continueRender(); });
 }
 
 void DrawingView::setDatabaseSource(std::function<AcDbDatabase*()> source)
@@ -62,10 +72,20 @@ AcDbDatabase* DrawingView::database() const
 
 void DrawingView::setRequest(const zhost::InputRequest& request)
 {
+    // A sample the view sent for this jig's entity is followed by its next prompt at once.
+    const bool dragContinues = request.kind == zhost::PromptKind::Drag && request.dragEntity
+                               && request.dragEntity == m_sampled;
+    m_sampled = nullptr;
     m_request = request;
     m_hasRequest = true;
+    m_highlight = request.selected;
+    locatePointer();
     refresh(); // the command may have changed the drawing
     updateSnap();
+    m_dragPlaced = dragContinues;
+    // A drag that starts shows its entity at the pointer at once, or once the pointer comes.
+    if (request.kind == zhost::PromptKind::Drag && !dragContinues && m_cursorInside)
+        sample();
 }
 
 void DrawingView::clearRequest()
@@ -73,8 +93,27 @@ void DrawingView::clearRequest()
     m_request = zhost::InputRequest();
     m_hasRequest = false;
     m_banding = false;
+    // The selection is shown until it ends: its next prompt sets it again before any paint.
+    m_highlight.clear();
     refresh();
     updateSnap();
+}
+
+void DrawingView::setShownHandler(std::function<void()> handler)
+{
+    m_onShown = std::move(handler);
+}
+
+void DrawingView::locatePointer()
+{
+    const QPoint global = QCursor::pos();
+    const QPoint local = mapFromGlobal(global);
+    // Over the view and over no other window standing above it there.
+    const bool over =
+        isVisible() && rect().contains(local) && QApplication::topLevelAt(global) == window();
+    m_cursorInside = over;
+    if (over)
+        m_cursor = QPointF(local);
 }
 
 void DrawingView::setSnapping(bool on)
@@ -107,14 +146,9 @@ void DrawingView::updateSnap()
         && !m_request.selectionCorner;
     if (!m_snapping || !pointPrompt || !m_cursorInside)
         return;
-    // Read again only when the drawing changed: a drag asks anew at every cursor move.
-    AcDbDatabase* db = database();
-    if (db != m_snapDatabase || zhost::changeCount(db) != m_snapChanges) {
-        m_snapPoints.collect(db);
-        m_snapDatabase = db;
-        m_snapChanges = zhost::changeCount(db);
-    }
-    m_hasSnap = m_snapPoints.nearest(toWorld(m_cursor), kSnapPixels / m_scale, m_snap);
+    // Near the cursor only, through the index: a drag asks anew at every cursor move.
+    if (ModelSpaceIndex* index = currentIndex(database()))
+        m_hasSnap = SnapPoints::nearest(*index, toWorld(m_cursor), kSnapPixels / m_scale, m_snap);
 }
 
 std::string DrawingView::cursorPointText() const
@@ -163,9 +197,17 @@ std::string DrawingView::pointText(const QPointF& world) const
 
 void DrawingView::zoomExtents()
 {
-    AcDbExtents extents;
-    if (!DrawingRenderer::modelSpaceExtents(database(), extents))
-        extents = AcDbExtents(AcGePoint3d(0, 0, 0), AcGePoint3d(297, 210, 0)); // an empty sheet
+    // Measured once per state of the drawing: a window sized again and again while fitted
+    // measures it once.
+    AcDbDatabase* db = database();
+    if (!m_hasExtents || db != m_extentsDatabase || zhost::changeCount(db) != m_extentsChanges) {
+        if (!DrawingRenderer::modelSpaceExtents(db, m_extents))
+            m_extents = AcDbExtents(AcGePoint3d(0, 0, 0), AcGePoint3d(297, 210, 0)); // a sheet
+        m_hasExtents = true;
+        m_extentsDatabase = db;
+        m_extentsChanges = zhost::changeCount(db);
+    }
+    const AcDbExtents extents = m_extents;
     const double margin = std::min(width(), height()) * 0.05;
     const QTransform fit = DrawingRenderer::fitTransform(extents, QSizeF(size()), margin);
     m_scale = fit.m11();
@@ -214,6 +256,7 @@ RenderStyle DrawingView::renderStyle() const
 {
     RenderStyle style;
     style.background = m_dark ? QColor(33, 40, 48) : QColor(Qt::white);
+    style.highlighted = m_highlight;
     return style;
 }
 
@@ -223,6 +266,13 @@ void DrawingView::answer(const std::string& line)
         m_answer(line);
 }
 
+void DrawingView::sample()
+{
+    m_sampled = m_request.dragEntity;
+    m_dragPlaced = true;
+    answer("move " + cursorPointText());
+}
+
 bool DrawingView::selecting() const
 {
     return m_hasRequest && m_request.kind == zhost::PromptKind::Selection;
@@ -230,17 +280,95 @@ bool DrawingView::selecting() const
 
 void DrawingView::refresh()
 {
-    AcDbDatabase* db = database();
-    if (db != m_renderedDatabase || zhost::changeCount(db) != m_renderedChanges)
-        m_cacheValid = false;
+    // The next paint renders when the drawing is not as the picture shows it.
     update();
 }
 
 void DrawingView::viewChanged()
 {
     // Several changes before the next paint (wheel notches faster than a render) cost one.
-    m_cacheValid = false;
     update();
+}
+
+ViewRender::Target DrawingView::target() const
+{
+    ViewRender::Target target;
+    target.db = database();
+    target.space = zhost::blockRecordId(target.db, ACDB_MODEL_SPACE);
+    target.changes = zhost::changeCount(target.db);
+    target.worldToView = worldToView();
+    target.ratio = devicePixelRatioF();
+    target.pixels = (QSizeF(size()) * target.ratio).toSize();
+    target.style = renderStyle();
+    // The selection is drawn over the picture, not in it: a pick costs no render.
+    target.style.highlighted.clear();
+    return target;
+}
+
+bool DrawingView::pictureCurrent() const
+{
+    return m_hasPicture && m_shown == target();
+}
+
+long DrawingView::indexBuilds() const
+{
+    return m_indexBuilds + (m_index ? m_index->rebuilds() : 0);
+}
+
+ModelSpaceIndex* DrawingView::currentIndex(AcDbDatabase* db)
+{
+    // The index follows the drawing shown: changes are taken in, another drawing is indexed.
+    if (m_index
+        && (m_index->database() != db
+            || m_index->space() != zhost::blockRecordId(db, ACDB_MODEL_SPACE))) {
+        m_indexBuilds += m_index->rebuilds();
+        m_index.reset();
+    }
+    if (m_index)
+        m_index->update();
+    else if (db)
+        m_index = std::make_unique<ModelSpaceIndex>(db);
+    return m_index.get();
+}
+
+void DrawingView::startRender(const ViewRender::Target& target)
+{
+    if (m_render && m_render->target() == target)
+        return;
+    m_render = std::make_unique<ViewRender>(target, currentIndex(target.db));
+}
+
+void DrawingView::continueRender()
+{
+    if (!m_render)
+        return;
+    if (m_render->target() != target()) {
+        // The view or the drawing changed: the next paint starts the picture of what is now.
+        m_render.reset();
+        update();
+        return;
+    }
+    if (advanceRender()) {
+        finishRender();
+        update();
+    } else {
+        m_renderTimer.start();
+    }
+}
+
+bool DrawingView::advanceRender()
+{
+    return m_render->advance(std::chrono::steady_clock::now() + kRenderPart,
+                             m_partLimit ? m_partLimit : static_cast<std::size_t>(-1));
+}
+
+void DrawingView::finishRender()
+{
+    m_picture = m_render->picture();
+    m_shown = m_render->target();
+    m_hasPicture = true;
+    m_render.reset();
+    ++m_renders;
 }
 
 double DrawingView::pickBoxSize() const
@@ -250,60 +378,97 @@ double DrawingView::pickBoxSize() const
 
 void DrawingView::paintEvent(QPaintEvent*)
 {
-    const RenderStyle style = renderStyle();
-    AcDbDatabase* db = database();
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (!m_cacheValid || m_cache.size() != pixels) {
-        m_cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_cache.setDevicePixelRatio(ratio);
-        m_cache.fill(style.background);
-        if (db) {
-            QPainter cachePainter(&m_cache);
-            const QTransform toView = worldToView();
-            // Zoomed in, only what the view shows is drawn; the index of a changed drawing is
-            // made again only then, so a change seen at the extents costs no index.
-            const bool current = m_index && m_index->database() == db
-                                 && m_index->changeCount() == zhost::changeCount(db);
-            if (!current
-                && (!m_index
-                    || !m_index->coversMostOf(DrawingRenderer::visibleWorld(m_cache, toView)))) {
-                m_index = std::make_unique<ModelSpaceIndex>(db);
-                ++m_indexBuilds;
-            }
-            if (m_index && m_index->database() == db
-                && m_index->changeCount() == zhost::changeCount(db))
-                DrawingRenderer(db, style).paintModelSpace(cachePainter, toView, *m_index);
-            else
-                DrawingRenderer(db, style).paintModelSpace(cachePainter, toView);
-        }
-        m_cacheValid = true;
-        m_renderedDatabase = db;
-        m_renderedChanges = zhost::changeCount(db);
-        ++m_renders;
+    const ViewRender::Target now = target();
+    AcDbDatabase* db = now.db;
+    if (!(m_hasPicture && m_shown == now) && !(m_render && m_render->target() == now)) {
+        // A new view or drawing: its first part now, shown at once when that is all of it.
+        startRender(now);
+        if (advanceRender())
+            finishRender();
+        else
+            m_renderTimer.start();
     }
+    const AcDbDatabase* const shownBefore = m_shownDatabase;
+    const AcDbObjectId shownSpaceBefore = m_shownSpace;
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), m_cache);
-    if (db && m_hasRequest && m_request.kind == zhost::PromptKind::Drag && m_request.dragEntity)
-        DrawingRenderer(db, style).paintEntity(painter, worldToView(), m_request.dragEntity);
+    if (m_hasPicture && m_shown == now) {
+        painter.drawImage(QPointF(0, 0), picture());
+        m_shownDatabase = now.db;
+        m_shownSpace = now.space;
+    } else {
+        paintPreview(painter, now);
+    }
+    if (db && m_hasRequest && m_request.kind == zhost::PromptKind::Drag && m_request.dragEntity
+        && m_dragPlaced)
+        DrawingRenderer(db, now.style).paintEntity(painter, worldToView(), m_request.dragEntity);
     painter.resetTransform();
     paintOverlay(painter);
+    // Told once the paint is over: what follows (the title) comes after the picture.
+    if ((m_shownDatabase != shownBefore || m_shownSpace != shownSpaceBefore) && m_onShown)
+        m_onShown();
+}
+
+AcDbDatabase* DrawingView::shownDatabase() const
+{
+    // A drawing made where a closed one was is another: told by its model space too.
+    AcDbDatabase* db = database();
+    if (m_shownDatabase == db && db && m_shownSpace != zhost::blockRecordId(db, ACDB_MODEL_SPACE))
+        return nullptr;
+    return m_shownDatabase;
+}
+
+const QImage& DrawingView::picture() const
+{
+    if (m_highlight.empty() || !m_hasPicture)
+        return m_picture;
+    if (m_highlightedRender == m_renders && m_highlightedIds == m_highlight)
+        return m_highlighted;
+    // Drawn over the picture by the drawing as the picture shows it only, never a later state.
+    AcDbDatabase* db = database();
+    if (!db || m_shown.db != db || m_shown.space != zhost::blockRecordId(db, ACDB_MODEL_SPACE)
+        || m_shown.changes != zhost::changeCount(db))
+        return m_picture;
+    m_highlighted = m_picture.copy();
+    m_highlighted.setDevicePixelRatio(m_picture.devicePixelRatio());
+    QPainter painter(&m_highlighted);
+    RenderStyle style = m_shown.style;
+    style.highlighted = m_highlight;
+    DrawingRenderer(db, style).paintHighlight(painter, m_shown.worldToView);
+    m_highlightedRender = m_renders;
+    m_highlightedIds = m_highlight;
+    return m_highlighted;
+}
+
+void DrawingView::paintPreview(QPainter& painter, const ViewRender::Target& target)
+{
+    painter.fillRect(rect(), target.style.background);
+    if (!m_hasPicture || m_shown.db != target.db || m_shown.space != target.space)
+        return;
+    // Where the picture's world lies in the view now: moved, zoomed, the window sized again.
+    bool invertible = false;
+    const QTransform toWorld = m_shown.worldToView.inverted(&invertible);
+    if (!invertible)
+        return;
+    painter.setTransform(toWorld * target.worldToView);
+    painter.drawImage(QPointF(0, 0), picture());
+    painter.resetTransform();
 }
 
 void DrawingView::paintOverlay(QPainter& painter)
 {
     const QColor ink = m_dark ? QColor(230, 230, 230) : QColor(40, 40, 40);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    if (m_banding && selecting()) {
+    const auto paintBand = [&painter](const QPointF& from, const QPointF& to) {
         // Left to right a window (solid), right to left a crossing (dashed), as on the host.
-        const bool window = m_cursor.x() >= m_pressAt.x();
-        const QRectF band = QRectF(m_pressAt, m_cursor).normalized();
+        const bool window = to.x() >= from.x();
         QPen pen(window ? QColor(30, 90, 220) : QColor(30, 160, 60), 1.0);
         pen.setStyle(window ? Qt::SolidLine : Qt::DashLine);
         painter.setPen(pen);
         painter.setBrush(window ? QColor(30, 90, 220, 40) : QColor(30, 160, 60, 40));
-        painter.drawRect(band);
-    }
+        painter.drawRect(QRectF(from, to).normalized());
+    };
+    if (m_banding && selecting())
+        paintBand(m_pressAt, m_cursor);
     if (m_hasRequest && m_request.path.size() > 1) {
         // The line drawn so far.
         painter.setPen(QPen(ink, 1.0));
@@ -319,7 +484,9 @@ void DrawingView::paintOverlay(QPainter& painter)
         QPen pen(ink, 1.0, Qt::DashLine);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        if (m_request.kind == zhost::PromptKind::Corner)
+        if (m_request.selectionWindow)
+            paintBand(base, tip);
+        else if (m_request.kind == zhost::PromptKind::Corner)
             painter.drawRect(QRectF(base, tip).normalized());
         else
             painter.drawLine(base, tip);
@@ -341,7 +508,6 @@ void DrawingView::paintOverlay(QPainter& painter)
 void DrawingView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_cacheValid = false;
     // The window is sized and placed more than once as it opens (the window manager's frame
     // known only once shown): the drawing stays fitted to the final size until zoomed or panned.
     if ((!m_fitted || m_keepFitted) && width() > 0 && height() > 0)
@@ -393,8 +559,29 @@ void DrawingView::mouseMoveEvent(QMouseEvent* event)
     update();
     // Every cursor position is a sample for a dragging jig.
     if (m_hasRequest && m_request.kind == zhost::PromptKind::Drag && !m_panning)
-        answer("move " + cursorPointText());
+        sample();
     event->accept();
+}
+
+void DrawingView::enterEvent(QEnterEvent* event)
+{
+    // The pointer comes back (a window over the view hid): the markers and a dragged entity
+    // are where it is.
+    m_cursor = event->position();
+    m_cursorInside = true;
+    updateSnap();
+    update();
+    if (m_hasRequest && m_request.kind == zhost::PromptKind::Drag && !m_panning)
+        sample();
+    QWidget::enterEvent(event);
+}
+
+void DrawingView::leaveEvent(QEvent* event)
+{
+    m_cursorInside = false;
+    updateSnap();
+    update();
+    QWidget::leaveEvent(event);
 }
 
 void DrawingView::mouseReleaseEvent(QMouseEvent* event)
@@ -444,9 +631,10 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* event)
             answer(std::string(window ? "window " : "crossing ") + pointText(toWorld(m_pressAt))
                    + " " + pointText(world));
         } else {
-            // The pick box is a few pixels whatever the zoom.
+            // A click: it picks what is under the pick box (a few pixels whatever the zoom), and
+            // beside everything it starts a window.
             zhost::setPickBox(pickBoxSize());
-            answer("pick " + pointText(world));
+            answer(pointText(world));
         }
         break;
     case zhost::PromptKind::Point:

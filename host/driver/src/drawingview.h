@@ -10,15 +10,18 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QTimer>
 #include <QTransform>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "modelspaceindex.h"
 #include "renderer.h"
 #include "snappoints.h"
+#include "viewrender.h"
 #include "zhost.h"
 
 class DrawingView : public QWidget
@@ -68,14 +71,32 @@ public:
     // the snap marker, the line given so far, a dragged block) are drawn over that picture, so
     // a prompt, a cursor move or a drag sample costs no render; the session refreshes whenever
     // it goes idle after the drawing changed. Zoom and pan render at the next paint, once for
-    // all the changes made before it.
+    // all the changes made before it. A render that is not done within a moment (a large
+    // drawing) goes on a part at a time between events (viewrender.h); meanwhile the view shows
+    // the last picture moved and scaled to where the view now shows its drawing, and a newer
+    // view or change starts the render again.
     void refresh();
-    // Model space as the last paint showed it, under the prompt's graphics.
-    const QImage& picture() const { return m_cache; }
-    // How many times the drawing was rendered (the tests count them).
+    // Model space as the last whole render made it, the selection highlighted over it, under
+    // the prompt's graphics: what the view shows once the picture is current.
+    const QImage& picture() const;
+    // True when picture() shows the drawing as it is now in the view as it is now (no render
+    // is waiting or under way).
+    bool pictureCurrent() const;
+    // True while a render goes on a part at a time.
+    bool rendering() const { return m_render != nullptr; }
+    // Each part of a render draws at most this many entities (0: as many as its time allows),
+    // so that tests see renders in parts on small drawings.
+    void setRenderPartLimit(std::size_t entities) { m_partLimit = entities; }
+    // The drawing whose whole picture the view last painted: null before the first. While a
+    // newly shown drawing is rendered in parts, still the one before it.
+    AcDbDatabase* shownDatabase() const;
+    // Called after a paint that showed another drawing than the paint before it.
+    void setShownHandler(std::function<void()> handler);
+    // How many times the drawing was rendered whole (the tests count them).
     long renders() const { return m_renders; }
-    // How many times the index of what lies where was made (the tests count them).
-    long indexBuilds() const { return m_indexBuilds; }
+    // How many times the index of what lies where read the whole drawing (the tests count
+    // them); each change afterwards is followed, not read again.
+    long indexBuilds() const;
     // Half the pick box's side in drawing units (a few pixels at the current zoom).
     double pickBoxSize() const;
 
@@ -99,11 +120,32 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void answer(const std::string& line);
+    // A drag sample at the cursor.
+    void sample();
+    // A prompt starts: the pointer may have moved elsewhere since the view last saw it (over a
+    // window that hid for the prompt). Markers are drawn where it is now, or, when it is not
+    // over the view, not until it comes back.
+    void locatePointer();
     // The view moved or zoomed: the picture is made again at the next paint.
     void viewChanged();
+    // What a picture of the view as it is now shows.
+    ViewRender::Target target() const;
+    // The index of db brought up to the drawing as it is (made when there is none of it).
+    ModelSpaceIndex* currentIndex(AcDbDatabase* db);
+    // Starts a render of target (dropping one of another target), by an index up to date.
+    void startRender(const ViewRender::Target& target);
+    // The next part of the render under way (from the timer).
+    void continueRender();
+    // One part of the render under way; true when it is whole.
+    bool advanceRender();
+    void finishRender();
+    // The last picture where the view now shows its drawing, while the new one is made.
+    void paintPreview(QPainter& painter, const ViewRender::Target& target);
     void paintOverlay(QPainter& painter);
     bool selecting() const;
     // Finds the snap point near the cursor for the waiting prompt.
@@ -114,9 +156,14 @@ private:
     std::function<AcDbDatabase*()> m_source;
     std::function<void(const std::string&)> m_answer;
     std::function<void(const QPointF&)> m_cursorMoved;
+    std::function<void()> m_onShown;
 
     zhost::InputRequest m_request;
     bool m_hasRequest = false;
+    // The jig's entity the view last sent a sample for; a drag prompt for it continues the drag.
+    const AcDbEntity* m_sampled = nullptr;
+    // The dragged entity stands where the pointer put it: drawn.
+    bool m_dragPlaced = false;
 
     QPointF m_centre;          // world point at the middle of the view
     double m_scale = 1.0;      // pixels per drawing unit
@@ -135,19 +182,33 @@ private:
     bool m_panning = false;
     QPointF m_panFrom;
 
-    QImage m_cache; // model space as last drawn
-    bool m_cacheValid = false;
-    // The drawing the picture shows, at its change count then.
-    AcDbDatabase* m_renderedDatabase = nullptr;
-    unsigned long long m_renderedChanges = 0;
+    QImage m_picture;           // model space as last rendered whole
+    ViewRender::Target m_shown; // what m_picture shows
+    bool m_hasPicture = false;
+    std::unique_ptr<ViewRender> m_render; // under way
+    QTimer m_renderTimer;                 // runs its next part
+    std::size_t m_partLimit = 0;
     long m_renders = 0;
-    std::unique_ptr<ModelSpaceIndex> m_index; // of the drawing as last drawn zoomed in
-    long m_indexBuilds = 0;
+    std::unique_ptr<ModelSpaceIndex> m_index; // of the drawing shown, following its changes
+    long m_indexBuilds = 0;                   // by indexes made before m_index
+    // The extents the view fits, of this database at this change count.
+    AcDbDatabase* m_extentsDatabase = nullptr;
+    unsigned long long m_extentsChanges = 0;
+    bool m_hasExtents = false;
+    AcDbExtents m_extents;
+
+    // The drawing of the whole picture last painted (the title waits for it).
+    AcDbDatabase* m_shownDatabase = nullptr;
+    AcDbObjectId m_shownSpace;
+
+    // The selection of the waiting prompt, highlighted over the picture of model space: made
+    // again only when the selection or that picture changes, so a pick costs no render.
+    std::vector<AcDbObjectId> m_highlight;
+    mutable QImage m_highlighted;
+    mutable std::vector<AcDbObjectId> m_highlightedIds;
+    mutable long m_highlightedRender = -1; // the render it was drawn over
 
     bool m_snapping = true;
-    SnapPoints m_snapPoints; // of this database at this change count
-    AcDbDatabase* m_snapDatabase = nullptr;
-    unsigned long long m_snapChanges = 0;
     bool m_hasSnap = false;
     QPointF m_snap; // world
 };

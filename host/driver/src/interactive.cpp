@@ -58,6 +58,8 @@ InteractiveSession::InteractiveSession(HostMainWindow& window) : m_window(window
     m_window.enableInteractive();
     DrawingView* view = m_window.drawingView();
     view->setAnswerHandler([this](const std::string& line) { fromView(line); });
+    // The title waits for the picture of the drawing it names.
+    view->setShownHandler([this] { wake(); });
     CommandInput* input = m_window.commandInput();
     QObject::connect(input, &QLineEdit::returnPressed, input, [this] { typed(); });
     input->setEscapeHandler([this] { escape(); });
@@ -75,6 +77,8 @@ InteractiveSession::InteractiveSession(HostMainWindow& window) : m_window(window
     zhost::setActivityListener(&sessionActivity);
 
     zhost::setInputProvider([this](const zhost::InputRequest& request) { provide(request); });
+    // The title follows the drawing shown so far.
+    wake();
 }
 
 InteractiveSession::~InteractiveSession()
@@ -88,6 +92,7 @@ InteractiveSession::~InteractiveSession()
     QObject::disconnect(m_window.commandInput(), &QLineEdit::returnPressed, nullptr, nullptr);
     DrawingView* view = m_window.drawingView();
     view->setAnswerHandler(nullptr);
+    view->setShownHandler(nullptr);
     view->clearRequest();
 }
 
@@ -261,6 +266,10 @@ void InteractiveSession::updateTitle()
     if (m_running || m_waiting || QApplication::activeModalWidget())
         return;
     AcApDocument* doc = zhost::currentDocument();
+    // Named once its picture is shown, never before: a large drawing just opened takes a while
+    // to draw, and meanwhile the view still shows the drawing before it.
+    if (doc && m_window.drawingView()->shownDatabase() != doc->database())
+        return;
     QString title = QStringLiteral("ZENTA host");
     if (doc) {
         title += QStringLiteral(" - ") + QString::fromStdWString(doc->docTitle());
@@ -339,9 +348,9 @@ void InteractiveSession::answerTyped(const Typed& typed)
     else if (text.isEmpty())
         answer("enter");
     else if (m_request.kind == zhost::PromptKind::Selection && isBarePoint(text)) {
-        // A typed point selects what is there, as a click would.
+        // A typed point is a click there: it picks what the pick box holds, or starts a window.
         zhost::setPickBox(m_window.drawingView()->pickBoxSize());
-        answer("pick " + text.toStdString());
+        answer(text.toStdString());
     } else
         answer(text.toStdString());
 }
@@ -398,7 +407,7 @@ void InteractiveSession::startLine(const QString& line)
         if (verb == QLatin1String("open") && !argument.isEmpty()) {
             // A large drawing takes a while: say so on the screen before the window stalls.
             zhost::writeCommandLine("Opening " + argument.toStdString() + " ...\n");
-            m_window.repaint();
+            m_window.paintNow();
         }
         try {
             action->run(argument.toStdString());
@@ -448,6 +457,22 @@ void InteractiveSession::afterCommand()
     m_window.drawingView()->refresh();
     // The window was closed while the command ran: now the question can be asked.
     closeWhenIdle();
+}
+
+bool startForAPerson(HostMainWindow& window, const QString& drawing,
+                     const std::function<bool()>& readDrawing)
+{
+    window.enableInteractive();
+    // In the first frame the window paints, so a large drawing never leaves it black.
+    if (!drawing.isEmpty())
+        window.appendCommandLine(QStringLiteral("Opening %1 ...\n").arg(drawing));
+    window.placeOnScreen();
+    window.showActive();
+    window.paintNow();
+    const bool read = drawing.isEmpty() || readDrawing();
+    // Fitted to the drawing read, not to the empty sheet shown meanwhile.
+    window.drawingView()->zoomExtents();
+    return read;
 }
 
 int runInteractive(HostMainWindow& window)

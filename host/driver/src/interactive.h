@@ -101,5 +101,12 @@ private:
     std::function<void()> m_onEnd;
 };
 
+// Before a person's session: the window is laid out for a person, shown and painted at once,
+// and then readDrawing reads the drawing named (none: nothing is read). While it reads, the
+// window says "Opening DRAWING ...", from its first frame: a large drawing takes seconds and
+// the window is never black meanwhile. The title names the drawing once the session shows its
+// picture. False when the drawing could not be read.
+bool startForAPerson(HostMainWindow& window, const QString& drawing,
+                     const std::function<bool()>& readDrawing);
 // Shows the window for a person and runs until it is closed; the exit code of the event loop.
 int runInteractive(HostMainWindow& window);

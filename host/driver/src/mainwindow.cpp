@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextCursor>
+#include <QThread>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -30,6 +32,8 @@ const QSize kInteractiveMinimum(560, 400);
 // Room for the title bar and borders the window manager adds around a window not yet shown.
 constexpr int kFrameWidth = 16;
 constexpr int kFrameHeight = 40;
+// How long a window shown is waited for to be on the screen before it is painted anyway (ms).
+constexpr qint64 kMapWait = 3000;
 
 // Keys that edit a line without typing a character: they work on the command line wherever
 // the focus is, as typed characters do. Copy stays with the transcript's selection; arrows,
@@ -214,6 +218,30 @@ void HostMainWindow::keepAbove(QWidget* other)
     if (handle->transientParent() || !windowHandle())
         return;
     handle->setTransientParent(windowHandle());
+}
+
+void HostMainWindow::showActive()
+{
+    show();
+    activateWindow();
+    QApplication::processEvents();
+    if (QApplication::activeWindow() != this)
+        QApplication::setActiveWindow(this);
+}
+
+void HostMainWindow::paintNow()
+{
+    if (!isVisible())
+        return;
+    // A window is mapped once the window system and its manager have answered; painted before,
+    // nothing reaches the screen.
+    QElapsedTimer waited;
+    waited.start();
+    while ((!windowHandle() || !windowHandle()->isExposed()) && waited.elapsed() < kMapWait) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    repaint();
 }
 
 QRect HostMainWindow::placement(const QRect& area, const QSize& frame)

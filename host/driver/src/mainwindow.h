@@ -52,6 +52,13 @@ public:
     QAction* zoomExtentsAction() const { return m_zoomExtents; }
     // End-point snapping on and off (F3), checked when on.
     QAction* snapAction() const { return m_snap; }
+    // Shows the window as the host's active window: the plug-in parents its windows to the
+    // active window, offscreen too.
+    void showActive();
+    // Paints the window now, once the window system has put it on the screen (a moment after it
+    // is shown; waited for a few seconds at most): what an operation that holds the event loop
+    // then (a drawing read) leaves on the screen.
+    void paintNow();
     // Sizes and places the window inside the available area of its screen (what panels and
     // docks leave), centred, no larger than the interactive layout wants.
     void placeOnScreen();

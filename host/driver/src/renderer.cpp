@@ -1,8 +1,6 @@
 #include "renderer.h"
 
 #include <QBuffer>
-#include <QFont>
-#include <QFontMetricsF>
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,18 +11,25 @@
 #include <memory>
 #include <vector>
 
+#include "drawnextents.h"
 #include "modelspaceindex.h"
+#include "textglyphs.h"
+#include "viewgeometry.h"
 #include "zhost_db.h"
 #include "zhost_files.h"
 #include "zhost_foreign.h"
 
 namespace {
 
+using viewgeometry::qstr;
+using viewgeometry::toQTransform;
+
 constexpr double kPi = 3.14159265358979323846;
-// Definitions nested deeper than this are not drawn (a definition that reaches itself).
-constexpr int kMaxDepth = 32;
 // Block references drawn with their contents in one paint; beyond it, as boxes.
 constexpr long kInstanceBudget = 200000;
+// A highlighted entity's dashes and the gaps between them, in pixels.
+constexpr double kHighlightDash = 6.0;
+constexpr double kHighlightGap = 4.0;
 
 std::wstring lowered(const std::wstring& text)
 {
@@ -34,20 +39,9 @@ std::wstring lowered(const std::wstring& text)
     return out;
 }
 
-QString qstr(const std::wstring& text)
-{
-    return QString::fromWCharArray(text.data(), static_cast<int>(text.size()));
-}
-
 QPointF xy(const AcGePoint3d& p)
 {
     return QPointF(p.x, p.y);
-}
-
-// The block transform's XY part (references turn about Z only).
-QTransform toQTransform(const AcGeMatrix3d& m)
-{
-    return QTransform(m(0, 0), m(1, 0), m(0, 1), m(1, 1), m(0, 3), m(1, 3));
 }
 
 bool isLight(const QColor& color)
@@ -60,66 +54,6 @@ QColor fromCmColor(const AcCmColor& color, const QColor& background)
     if (color.isByColor())
         return QColor(color.red(), color.green(), color.blue());
     return DrawingRenderer::aciColor(color.colorIndex(), background);
-}
-
-// What a single-line text shows: the special codes %%c, %%d, %%p and %%% as their characters
-// (each counts one character in the metric).
-std::wstring shownText(const std::wstring& text)
-{
-    std::wstring out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'%' && i + 2 < text.size() && text[i + 1] == L'%') {
-            const wchar_t code =
-                static_cast<wchar_t>(std::towlower(static_cast<wint_t>(text[i + 2])));
-            const wchar_t special = code == L'c'   ? L'\x2300'
-                                    : code == L'd' ? L'\x00B0'
-                                    : code == L'p' ? L'\x00B1'
-                                    : code == L'%' ? L'%'
-                                                   : 0;
-            if (special) {
-                out += special;
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-// The lines of multiline text as shown: broken at "\P", then wrapped at blanks to the width
-// when one is set (the rule the extents follow).
-std::vector<std::wstring> shownLines(const std::wstring& contents, double height, double width)
-{
-    std::vector<std::wstring> lines;
-    const double charWidth = zhost::kCharWidthFactor * height;
-    for (const std::wstring& line : zhost::mtextLines(contents.c_str())) {
-        if (width <= 0.0) {
-            lines.push_back(line);
-            continue;
-        }
-        std::wstring current;
-        bool any = false;
-        size_t pos = 0;
-        while (pos <= line.size()) {
-            const size_t blank = line.find(L' ', pos);
-            const size_t end = blank == std::wstring::npos ? line.size() : blank;
-            const std::wstring word = line.substr(pos, end - pos);
-            const size_t candidate = any ? current.size() + 1 + word.size() : word.size();
-            if (any && static_cast<double>(candidate) * charWidth > width + 1e-9) {
-                lines.push_back(current);
-                current = word;
-            } else {
-                current = any ? current + L" " + word : word;
-            }
-            any = true;
-            if (blank == std::wstring::npos)
-                break;
-            pos = blank + 1;
-        }
-        lines.push_back(current);
-    }
-    return lines;
 }
 
 struct Sample
@@ -171,6 +105,8 @@ void sampleSegment(const AcGePoint2d& a, const AcGePoint2d& b, double bulge, dou
 DrawingRenderer::DrawingRenderer(AcDbDatabase* db, const RenderStyle& style)
     : m_db(db)
     , m_style(style)
+    , m_contrast(aciColor(7, style.background))
+    , m_drawn(std::make_unique<DrawnExtents>())
 {
 }
 
@@ -225,14 +161,21 @@ bool DrawingRenderer::modelSpaceExtents(AcDbDatabase* db, AcDbExtents& extents)
     renderer.loadLayers();
     bool any = false;
     const Context top;
-    zhost::forEachReadableEntity(
-        zhost::blockRecordId(db, ACDB_MODEL_SPACE), [&](AcDbObjectId, const AcDbEntity* entity) {
-            AcDbExtents e;
-            if (renderer.shown(entity, top) && entity->getGeomExtents(e) == Acad::eOk) {
-                extents.addExt(e);
-                any = true;
-            }
-        });
+    zhost::forEachReadableEntity(zhost::blockRecordId(db, ACDB_MODEL_SPACE),
+                                 [&](AcDbObjectId, const AcDbEntity* entity) {
+                                     if (!renderer.shown(entity, top))
+                                         return;
+                                     QRectF drawn;
+                                     AcDbExtents e;
+                                     if (renderer.m_drawn->of(entity, drawn)) {
+                                         e.set(AcGePoint3d(drawn.left(), drawn.top(), 0.0),
+                                               AcGePoint3d(drawn.right(), drawn.bottom(), 0.0));
+                                     } else if (entity->getGeomExtents(e) != Acad::eOk) {
+                                         return;
+                                     }
+                                     extents.addExt(e);
+                                     any = true;
+                                 });
     return any;
 }
 
@@ -277,54 +220,77 @@ void DrawingRenderer::loadLayers()
     });
 }
 
-const DrawingRenderer::Layer* DrawingRenderer::layer(const std::wstring& name) const
+const DrawingRenderer::Layer* DrawingRenderer::layer(const std::wstring& name)
 {
+    // Entities spell a layer's name a few ways at most: each spelling is folded once.
+    const auto spelled = m_layersByName.find(name);
+    if (spelled != m_layersByName.end())
+        return spelled->second;
     const auto found = m_layers.find(lowered(name));
-    return found == m_layers.end() ? nullptr : &found->second;
+    const Layer* l = found == m_layers.end() ? nullptr : &found->second;
+    m_layersByName.emplace(name, l);
+    return l;
 }
 
 std::wstring DrawingRenderer::effectiveLayer(const AcDbEntity* entity, const Context& ctx) const
 {
-    const std::wstring name = entity->layer().wstring();
+    std::wstring name = entity->layer().wstring();
     // Inside a block, layer "0" stands for the reference's layer.
     if (ctx.inBlock && name == L"0")
         return ctx.blockLayer;
     return name;
 }
 
-bool DrawingRenderer::shown(const AcDbEntity* entity, const Context& ctx) const
+bool DrawingRenderer::shown(const AcDbEntity* entity, const Context& ctx)
+{
+    Look look;
+    return lookOf(entity, ctx, look);
+}
+
+bool DrawingRenderer::lookOf(const AcDbEntity* entity, const Context& ctx, Look& look)
 {
     if (entity->isErased() || entity->visibility() != AcDb::kVisible)
         return false;
-    const Layer* l = layer(effectiveLayer(entity, ctx));
-    return !(l && l->hidden);
+    look.layerName = effectiveLayer(entity, ctx);
+    look.layer = layer(look.layerName);
+    if (look.layer && look.layer->hidden)
+        return false;
+    look.color = colorOf(entity, ctx, look.layer);
+    look.penWidth = penWidthOf(entity, ctx, look.layer);
+    return true;
 }
 
-QColor DrawingRenderer::colorOf(const AcDbEntity* entity, const Context& ctx) const
+QColor DrawingRenderer::indexColor(int index) const
+{
+    // Colour 7 (and what has none of its own) is the background's contrast, met most often.
+    if (index == 7 || index < 1 || index > 255)
+        return m_contrast;
+    return aciColor(index, m_style.background);
+}
+
+QColor DrawingRenderer::colorOf(const AcDbEntity* entity, const Context& ctx, const Layer* l) const
 {
     const AcCmColor color = entity->color();
     if (color.isByBlock())
-        return ctx.inBlock ? ctx.blockColor : aciColor(7, m_style.background);
+        return ctx.inBlock ? ctx.blockColor : m_contrast;
     if (color.isByLayer()) {
-        const Layer* l = layer(effectiveLayer(entity, ctx));
-        if (!l)
-            return aciColor(7, m_style.background);
-        if (l->color.isByLayer() || l->color.isByBlock())
-            return aciColor(7, m_style.background);
-        return fromCmColor(l->color, m_style.background);
+        if (!l || l->color.isByLayer() || l->color.isByBlock())
+            return m_contrast;
+        return l->color.isByColor() ? fromCmColor(l->color, m_style.background)
+                                    : indexColor(l->color.colorIndex());
     }
-    return fromCmColor(color, m_style.background);
+    return color.isByColor() ? fromCmColor(color, m_style.background)
+                             : indexColor(color.colorIndex());
 }
 
-double DrawingRenderer::penWidthOf(const AcDbEntity* entity, const Context& ctx) const
+double DrawingRenderer::penWidthOf(const AcDbEntity* entity, const Context& ctx,
+                                   const Layer* l) const
 {
     AcDb::LineWeight weight = entity->lineWeight();
     if (weight == AcDb::kLnWtByBlock)
         weight = ctx.inBlock ? ctx.blockLineWeight : AcDb::kLnWtByLwDefault;
-    if (weight == AcDb::kLnWtByLayer) {
-        const Layer* l = layer(effectiveLayer(entity, ctx));
+    if (weight == AcDb::kLnWtByLayer)
         weight = l ? l->lineWeight : AcDb::kLnWtByLwDefault;
-    }
     if (weight <= 0)
         return m_style.lineWidth;
     // Hundredths of a millimetre at 96 pixels an inch.
@@ -338,11 +304,11 @@ void DrawingRenderer::paintModelSpace(QPainter& painter, const QTransform& world
     const AcDbObjectId spaceId = zhost::blockRecordId(m_db, ACDB_MODEL_SPACE);
     if (spaceId.isNull())
         return;
-    m_instances = 0;
-    const Context ctx = startPaint(painter, worldToView);
+    beginModelSpace(painter, worldToView);
     zhost::forEachReadableEntity(
-        spaceId, [&](AcDbObjectId, const AcDbEntity* entity) { paint(painter, entity, ctx); });
-    painter.restore();
+        spaceId, [&](AcDbObjectId, const AcDbEntity* entity) { paint(painter, entity, m_pass); });
+    endModelSpace(painter);
+    paintHighlight(painter, worldToView);
 }
 
 QRectF DrawingRenderer::visibleWorld(const QPaintDevice& device, const QTransform& worldToView)
@@ -354,25 +320,72 @@ QRectF DrawingRenderer::visibleWorld(const QPaintDevice& device, const QTransfor
     return worldToView.inverted().mapRect(pixels.adjusted(-kReach, -kReach, kReach, kReach));
 }
 
+std::vector<AcDbObjectId> DrawingRenderer::entitiesToDraw(const QPaintDevice& device,
+                                                          const QTransform& worldToView,
+                                                          const ModelSpaceIndex* index) const
+{
+    const QRectF world = visibleWorld(device, worldToView);
+    if (m_db && index && index->database() == m_db
+        && index->space() == zhost::blockRecordId(m_db, ACDB_MODEL_SPACE) && index->upToDate()
+        && !world.isNull() && !index->coversMostOf(world))
+        return index->entitiesIn(world);
+    std::vector<AcDbObjectId> ids;
+    if (m_db)
+        zhost::forEachReadableEntity(
+            zhost::blockRecordId(m_db, ACDB_MODEL_SPACE),
+            [&](AcDbObjectId id, const AcDbEntity*) { ids.push_back(id); });
+    return ids;
+}
+
 void DrawingRenderer::paintModelSpace(QPainter& painter, const QTransform& worldToView,
                                       const ModelSpaceIndex& index)
 {
-    const QRectF world = painter.device() ? visibleWorld(*painter.device(), worldToView) : QRectF();
-    if (!m_db || index.database() != m_db || index.changeCount() != zhost::changeCount(m_db)
-        || world.isNull() || index.coversMostOf(world)) {
+    if (!painter.device()) {
         paintModelSpace(painter, worldToView);
         return;
     }
+    const std::vector<AcDbObjectId> ids = entitiesToDraw(*painter.device(), worldToView, &index);
+    beginModelSpace(painter, worldToView);
+    for (const AcDbObjectId id : ids)
+        paintModelSpaceEntity(painter, id);
+    endModelSpace(painter);
+    paintHighlight(painter, worldToView);
+}
+
+void DrawingRenderer::beginModelSpace(QPainter& painter, const QTransform& worldToView)
+{
     m_instances = 0;
-    const Context ctx = startPaint(painter, worldToView);
-    for (const AcDbObjectId id : index.entitiesIn(world)) {
-        AcDbEntity* entity = nullptr;
-        // One another user holds open for write is skipped, as in the whole walk.
-        if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk)
-            continue;
-        paint(painter, entity, ctx);
-        entity->close();
+    m_pass = startPaint(painter, worldToView);
+}
+
+void DrawingRenderer::paintModelSpaceEntity(QPainter& painter, AcDbObjectId id)
+{
+    // One another user holds open for write is skipped, as in the whole walk.
+    if (const AcDbEntity* entity = zhost::readableEntity(id))
+        paint(painter, entity, m_pass);
+}
+
+void DrawingRenderer::endModelSpace(QPainter& painter)
+{
+    flushStrokes(painter);
+    painter.restore();
+}
+
+void DrawingRenderer::paintHighlight(QPainter& painter, const QTransform& worldToView)
+{
+    if (!m_db || m_style.highlighted.empty())
+        return;
+    const AcDbObjectId spaceId = zhost::blockRecordId(m_db, ACDB_MODEL_SPACE);
+    // A budget of its own: the same picture whether drawn with model space or over it later.
+    m_instances = 0;
+    Context ctx = startPaint(painter, worldToView);
+    ctx.highlight = true;
+    for (const AcDbObjectId& id : m_style.highlighted) {
+        const AcDbEntity* entity = zhost::readableEntity(id);
+        if (entity && entity->ownerId() == spaceId)
+            paint(painter, entity, ctx);
     }
+    flushStrokes(painter);
     painter.restore();
 }
 
@@ -383,6 +396,7 @@ void DrawingRenderer::paintEntity(QPainter& painter, const QTransform& worldToVi
         return;
     const Context ctx = startPaint(painter, worldToView);
     paint(painter, entity, ctx);
+    flushStrokes(painter);
     painter.restore();
 }
 
@@ -398,43 +412,81 @@ DrawingRenderer::Context DrawingRenderer::startPaint(QPainter& painter,
     return ctx;
 }
 
+QPen DrawingRenderer::strokePen(const QColor& color, double width, bool highlight) const
+{
+    if (!highlight) {
+        QPen pen(color, width);
+        pen.setCosmetic(true);
+        return pen;
+    }
+    // A pixel wider on each side than the stroke, so that no antialiased edge shows in a gap.
+    const double gapWidth = width + 2.0;
+    QPen pen(m_style.background, gapWidth);
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::FlatCap);
+    // In units of the pen's width; what this pen draws are the gaps. Each stroke starts with a
+    // dash of its own colour: a stroke shorter than a dash (a tiny stand-in) stays whole.
+    pen.setDashPattern({kHighlightGap / gapWidth, kHighlightDash / gapWidth});
+    pen.setDashOffset(kHighlightGap / gapWidth);
+    return pen;
+}
+
+QBrush DrawingRenderer::fillBrush(const QColor& color, bool highlight) const
+{
+    // The dots of a pattern brush lie on device pixels whatever the zoom.
+    return highlight ? QBrush(m_style.background, Qt::Dense4Pattern) : QBrush(color);
+}
+
+void DrawingRenderer::strokeLines(QPainter& painter, const Stroke& stroke, const QTransform& toView,
+                                  const QLineF* lines, int count)
+{
+    if (!(stroke == m_stroke))
+        flushStrokes(painter);
+    m_stroke = stroke;
+    for (int i = 0; i < count; ++i)
+        m_strokes.append(QLineF(toView.map(lines[i].p1()), toView.map(lines[i].p2())));
+}
+
+void DrawingRenderer::flushStrokes(QPainter& painter)
+{
+    if (m_strokes.isEmpty())
+        return;
+    QPen pen = strokePen(m_stroke.color, m_stroke.width, m_stroke.highlight);
+    if (!m_stroke.highlight)
+        pen.setCapStyle(m_stroke.cap);
+    painter.resetTransform();
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLines(m_strokes);
+    m_strokes.clear();
+}
+
 void DrawingRenderer::paint(QPainter& painter, const AcDbEntity* entity, const Context& ctx)
 {
-    if (!shown(entity, ctx))
+    Look look;
+    if (!lookOf(entity, ctx, look))
         return;
     if (auto* line = AcDbLine::cast(entity)) {
-        paintLine(painter, line, ctx);
+        const QLineF stroke(xy(line->startPoint()), xy(line->endPoint()));
+        strokeLines(painter, {look.color, look.penWidth, Qt::RoundCap, ctx.highlight}, ctx.toView,
+                    &stroke, 1);
     } else if (auto* polyline = AcDbPolyline::cast(entity)) {
-        paintPolyline(painter, polyline, ctx);
+        paintPolyline(painter, polyline, ctx, look);
     } else if (auto* circle = AcDbCircle::cast(entity)) {
-        paintCircle(painter, circle, ctx);
-    } else if (auto* definition = AcDbAttributeDefinition::cast(entity)) {
-        if (definition->isInvisible())
-            return;
-        if (ctx.inBlock) {
-            // In a definition only constant attributes show; references carry the others.
-            if (definition->isConstant())
-                paintText(painter, definition, shownText(definition->textStringConst()), ctx);
-        } else {
-            // Loose in a space an attribute definition shows its tag.
-            paintText(painter, definition, shownText(definition->tagConst()), ctx);
-        }
-    } else if (auto* attribute = AcDbAttribute::cast(entity)) {
-        if (!attribute->isInvisible())
-            paintText(painter, attribute, shownText(attribute->textStringConst()), ctx);
-    } else if (auto* text = AcDbText::cast(entity)) {
-        paintText(painter, text, shownText(text->textStringConst()), ctx);
-    } else if (auto* mtext = AcDbMText::cast(entity)) {
-        paintMText(painter, mtext, ctx);
+        paintCircle(painter, circle, ctx, look);
+    } else if (textLinesOf(entity, ctx.inBlock, m_lines)) {
+        for (const TextLine& shown : m_lines)
+            drawTextLine(painter, ctx, shown, look.color);
     } else if (auto* reference = AcDbBlockReference::cast(entity)) {
-        paintReference(painter, reference, ctx);
+        paintReference(painter, reference, ctx, look);
     } else {
         // Kinds kept as read (arcs, hatches, dimensions, ...) show as the lines of their outline.
-        paintOutline(painter, entity, ctx);
+        paintOutline(painter, entity, ctx, look);
     }
 }
 
-void DrawingRenderer::paintOutline(QPainter& painter, const AcDbEntity* entity, const Context& ctx)
+void DrawingRenderer::paintOutline(QPainter& painter, const AcDbEntity* entity, const Context& ctx,
+                                   const Look& look)
 {
     zhost::Segments segments;
     auto* foreign = zhost::ForeignEntity::cast(entity);
@@ -443,10 +495,10 @@ void DrawingRenderer::paintOutline(QPainter& painter, const AcDbEntity* entity, 
         // of its array, mirrored as it stands) is drawn as a reference draws its own.
         Context inner;
         if (foreign->placements().empty())
-            paintBlock(painter, entity, foreign->shownBlock(), QTransform(), ctx, inner);
+            paintBlock(painter, entity, foreign->shownBlock(), QTransform(), ctx, look, inner);
         for (const AcGeMatrix3d& placement : foreign->placements())
             if (!paintBlock(painter, entity, foreign->shownBlock(), toQTransform(placement), ctx,
-                            inner))
+                            look, inner))
                 break;
         segments = foreign->outlineSegments();
     } else {
@@ -454,42 +506,26 @@ void DrawingRenderer::paintOutline(QPainter& painter, const AcDbEntity* entity, 
     }
     if (segments.empty())
         return;
-    startStroke(painter, entity, ctx, Qt::RoundCap);
     QVector<QLineF> lines;
     lines.reserve(static_cast<qsizetype>(segments.size()));
     for (const auto& segment : segments)
         lines.append(QLineF(xy(segment.first), xy(segment.second)));
-    painter.drawLines(lines);
-}
-
-void DrawingRenderer::startStroke(QPainter& painter, const AcDbEntity* entity, const Context& ctx,
-                                  Qt::PenCapStyle cap)
-{
-    QPen pen(colorOf(entity, ctx), penWidthOf(entity, ctx));
-    pen.setCosmetic(true);
-    pen.setCapStyle(cap);
-    painter.setTransform(ctx.toView);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-}
-
-void DrawingRenderer::paintLine(QPainter& painter, const AcDbLine* line, const Context& ctx)
-{
-    startStroke(painter, line, ctx, Qt::RoundCap);
-    painter.drawLine(xy(line->startPoint()), xy(line->endPoint()));
+    strokeLines(painter, {look.color, look.penWidth, Qt::RoundCap, ctx.highlight}, ctx.toView,
+                lines.constData(), static_cast<int>(lines.size()));
 }
 
 void DrawingRenderer::paintPolyline(QPainter& painter, const AcDbPolyline* polyline,
-                                    const Context& ctx)
+                                    const Context& ctx, const Look& look)
 {
     const unsigned int n = polyline->numVerts();
     if (n == 0)
         return;
-    const QColor color = colorOf(polyline, ctx);
-    QPen pen(color, penWidthOf(polyline, ctx));
-    pen.setCosmetic(true);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
+    flushStrokes(painter);
+    QPen pen = strokePen(look.color, look.penWidth, ctx.highlight);
+    if (!ctx.highlight) {
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+    }
     painter.setTransform(ctx.toView);
 
     const unsigned int segments = polyline->isClosed() ? n : n - 1;
@@ -506,7 +542,9 @@ void DrawingRenderer::paintPolyline(QPainter& painter, const AcDbPolyline* polyl
         sampleSegment(a, b, bulge, w0, w1, samples, samples.empty());
     }
     if (samples.empty()) {
-        // A single vertex (or all on one spot): a dot.
+        // A single vertex (or all on one spot): a dot, too small for a gap.
+        if (ctx.highlight)
+            return;
         AcGePoint2d a;
         polyline->getPointAt(0, a);
         painter.setPen(pen);
@@ -521,7 +559,7 @@ void DrawingRenderer::paintPolyline(QPainter& painter, const AcDbPolyline* polyl
         for (auto s = samples.rbegin(); s != samples.rend(); ++s)
             band << s->point - s->normal * (s->width / 2.0);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
+        painter.setBrush(fillBrush(look.color, ctx.highlight));
         painter.drawPolygon(band, Qt::WindingFill);
     }
     QPainterPath path(samples.front().point);
@@ -534,93 +572,69 @@ void DrawingRenderer::paintPolyline(QPainter& painter, const AcDbPolyline* polyl
     painter.drawPath(path);
 }
 
-void DrawingRenderer::paintCircle(QPainter& painter, const AcDbCircle* circle, const Context& ctx)
+void DrawingRenderer::paintCircle(QPainter& painter, const AcDbCircle* circle, const Context& ctx,
+                                  const Look& look)
 {
-    startStroke(painter, circle, ctx, Qt::SquareCap); // QPen's own cap
+    flushStrokes(painter);
+    // QPen's own cap (square), as it stands.
+    const QPen pen = strokePen(look.color, look.penWidth, ctx.highlight);
+    painter.setTransform(ctx.toView);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(xy(circle->center()), circle->radius(), circle->radius());
 }
 
-void DrawingRenderer::paintText(QPainter& painter, const AcDbText* text, const std::wstring& shown,
-                                const Context& ctx)
+void DrawingRenderer::drawTextLine(QPainter& painter, const Context& ctx, const TextLine& line,
+                                   const QColor& color)
 {
-    if (shown.empty())
+    if (line.height <= 0.0 || blankLine(line.shown))
         return;
-    drawTextLine(painter, ctx, text->position(), text->rotation(), text->height(),
-                 text->widthFactor(), shown, colorOf(text, ctx));
-}
-
-void DrawingRenderer::paintMText(QPainter& painter, const AcDbMText* mtext, const Context& ctx)
-{
-    const double h = mtext->textHeight();
-    const std::vector<std::wstring> lines = shownLines(mtext->contentsConst(), h, mtext->width());
-    if (lines.empty())
-        return;
-    const double boxWidth = mtext->actualWidth();
-    const double boxHeight = mtext->actualHeight();
-    const int attachment = static_cast<int>(mtext->attachment());
-    const int column = (attachment - 1) % 3; // 0 left, 1 centre, 2 right
-    const int row = (attachment - 1) / 3;    // 0 top, 1 middle, 2 bottom
-    const double left = -boxWidth * column / 2.0;
-    const double top = row == 0 ? 0.0 : (row == 1 ? boxHeight / 2.0 : boxHeight);
-    const double rotation = mtext->rotation();
-    const AcGeVector3d u(std::cos(rotation), std::sin(rotation), 0.0);
-    const AcGeVector3d v(-u.y, u.x, 0.0);
-    const QColor color = colorOf(mtext, ctx);
-    const double charWidth = zhost::kCharWidthFactor * h;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const double lineWidth = static_cast<double>(lines[i].size()) * charWidth;
-        const double x = left + (boxWidth - lineWidth) * column / 2.0;
-        const double baseline =
-            top - h * zhost::kLineHeightFactor
-            - static_cast<double>(i) * h * (zhost::kLineHeightFactor + zhost::kLineGapFactor);
-        const AcGePoint3d origin = mtext->location() + u * x + v * baseline;
-        drawTextLine(painter, ctx, origin, rotation, h, 1.0, lines[i], color);
+    const double c = std::cos(line.rotation), s = std::sin(line.rotation);
+    if (m_style.standIns) {
+        // How high the text stands in the view: its up vector through the view's linear part.
+        const double upX = -s * line.height, upY = c * line.height;
+        const double pixels = std::hypot(ctx.toView.m11() * upX + ctx.toView.m21() * upY,
+                                         ctx.toView.m12() * upX + ctx.toView.m22() * upY);
+        if (pixels < kTextStandInPixels) {
+            const double width = static_cast<double>(line.shown.size()) * zhost::kCharWidthFactor
+                                 * line.height * line.widthFactor;
+            const QPointF middle(line.origin.x - s * line.height / 2.0,
+                                 line.origin.y + c * line.height / 2.0);
+            const QLineF stroke(middle, middle + QPointF(c * width, s * width));
+            strokeLines(painter, {color, m_style.lineWidth, Qt::RoundCap, ctx.highlight},
+                        ctx.toView, &stroke, 1);
+            return;
+        }
     }
-}
-
-void DrawingRenderer::drawTextLine(QPainter& painter, const Context& ctx, const AcGePoint3d& origin,
-                                   double rotation, double height, double widthFactor,
-                                   const std::wstring& shown, const QColor& color)
-{
-    const QString line = qstr(shown);
-    if (line.trimmed().isEmpty() || height <= 0.0)
-        return;
-    // Drawn at a fixed size and scaled, so that any height and zoom give the same shapes.
-    if (!m_font) {
-        m_font = std::make_unique<QFont>(QStringLiteral("DejaVu Sans"));
-        m_font->setStyleHint(QFont::SansSerif);
-        m_font->setPixelSize(100);
-        m_font->setKerning(false);
-        m_font->setHintingPreference(QFont::PreferNoHinting);
-    }
-    const QFont& font = *m_font;
-    const QFontMetricsF metrics(font);
-    const double advance = metrics.horizontalAdvance(line);
-    double capHeight = metrics.capHeight();
-    if (capHeight <= 0.0)
-        capHeight = metrics.ascent() * 0.7;
-    if (advance <= 0.0)
-        return;
-    const double width =
-        static_cast<double>(shown.size()) * zhost::kCharWidthFactor * height * widthFactor;
+    const QString shown = qstr(line.shown);
     QTransform local;
-    local.translate(origin.x, origin.y);
-    local.rotateRadians(rotation);
-    // Glyphs grow towards negative y; the drawing's y goes up.
-    local.scale(width / advance, -height / capHeight);
+    QRectF ink;
+    TextGlyphs& glyphs = TextGlyphs::instance();
+    if (!glyphs.layout(shown, line.shown.size(), line.origin, line.rotation, line.height,
+                       line.widthFactor, local, ink))
+        return;
+    flushStrokes(painter);
     painter.setTransform(local * ctx.toView);
-    painter.setFont(font);
+    if (ctx.highlight) {
+        QPainterPath outline;
+        outline.addText(QPointF(0.0, 0.0), glyphs.font(), shown);
+        painter.fillPath(outline, fillBrush(color, true));
+        return;
+    }
+    painter.setFont(glyphs.font());
     painter.setPen(QPen(color));
     painter.setBrush(Qt::NoBrush);
-    painter.drawText(QPointF(0.0, 0.0), line);
+    painter.drawText(QPointF(0.0, 0.0), shown);
 }
 
 void DrawingRenderer::paintReference(QPainter& painter, const AcDbBlockReference* reference,
-                                     const Context& ctx)
+                                     const Context& ctx, const Look& look)
 {
+    if (m_style.standIns && paintStandIn(painter, reference, ctx, look))
+        return;
     Context inner;
     if (!paintBlock(painter, reference, reference->blockTableRecord(),
-                    toQTransform(reference->blockTransform()), ctx, inner))
+                    toQTransform(reference->blockTransform()), ctx, look, inner))
         return;
     // Attributes lie in the reference's own space; ByBlock in them is the reference's colour.
     Context attributes = ctx;
@@ -635,18 +649,53 @@ void DrawingRenderer::paintReference(QPainter& painter, const AcDbBlockReference
     zhost::forEachReadableAttribute(reference, paintAttribute);
 }
 
-bool DrawingRenderer::paintBlock(QPainter& painter, const AcDbEntity* owner, AcDbObjectId block,
-                                 const QTransform& placement, const Context& ctx, Context& inner)
+bool DrawingRenderer::paintStandIn(QPainter& painter, const AcDbBlockReference* reference,
+                                   const Context& ctx, const Look& look)
 {
-    if (ctx.depth >= kMaxDepth)
+    // The box of its definition as drawn, where the reference places it, and of its attributes.
+    QRectF definition;
+    if (!m_drawn->ofDefinition(reference->blockTableRecord(), definition))
+        return false;
+    const QTransform placement = toQTransform(reference->blockTransform());
+    QRectF box = placement.mapRect(definition);
+    zhost::forEachReadableAttribute(reference, [&](const AcDbAttribute* attribute) {
+        AcDbExtents e;
+        if (attribute->visibility() == AcDb::kVisible && !attribute->isInvisible()
+            && attribute->getGeomExtents(e) == Acad::eOk)
+            box |= QRectF(xy(e.minPoint()), xy(e.maxPoint())).normalized();
+    });
+    const QRectF pixels = ctx.toView.mapRect(box);
+    if (std::max(pixels.width(), pixels.height()) >= kBlockStandInPixels)
+        return false;
+    if (ctx.highlight) {
+        // Selected: its gaps run round the box as one line, so that a box this small shows one.
+        flushStrokes(painter);
+        painter.setTransform(ctx.toView);
+        painter.setPen(strokePen(look.color, m_style.lineWidth, true));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolygon(QPolygonF(box));
+        return true;
+    }
+    const QLineF edges[4] = {
+        QLineF(box.topLeft(), box.topRight()), QLineF(box.topRight(), box.bottomRight()),
+        QLineF(box.bottomRight(), box.bottomLeft()), QLineF(box.bottomLeft(), box.topLeft())};
+    strokeLines(painter, {look.color, m_style.lineWidth, Qt::RoundCap, ctx.highlight}, ctx.toView,
+                edges, 4);
+    return true;
+}
+
+bool DrawingRenderer::paintBlock(QPainter& painter, const AcDbEntity* owner, AcDbObjectId block,
+                                 const QTransform& placement, const Context& ctx, const Look& look,
+                                 Context& inner)
+{
+    if (ctx.depth >= viewgeometry::kMaxBlockDepth)
         return false;
     if (++m_instances > kInstanceBudget) {
         AcDbExtents box;
         if (owner->getGeomExtents(box) == Acad::eOk) {
-            QPen pen(colorOf(owner, ctx), m_style.lineWidth);
-            pen.setCosmetic(true);
+            flushStrokes(painter);
             painter.setTransform(ctx.toView);
-            painter.setPen(pen);
+            painter.setPen(strokePen(look.color, m_style.lineWidth, ctx.highlight));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(QRectF(xy(box.minPoint()), xy(box.maxPoint())));
         }
@@ -654,16 +703,16 @@ bool DrawingRenderer::paintBlock(QPainter& painter, const AcDbEntity* owner, AcD
     }
     inner.toView = placement * ctx.toView;
     inner.inBlock = true;
-    inner.blockColor = colorOf(owner, ctx);
+    inner.blockColor = look.color;
     inner.blockLineWeight = owner->lineWeight();
     if (inner.blockLineWeight == AcDb::kLnWtByLayer) {
-        const Layer* l = layer(effectiveLayer(owner, ctx));
-        inner.blockLineWeight = l ? l->lineWeight : AcDb::kLnWtByLwDefault;
+        inner.blockLineWeight = look.layer ? look.layer->lineWeight : AcDb::kLnWtByLwDefault;
     } else if (inner.blockLineWeight == AcDb::kLnWtByBlock) {
         inner.blockLineWeight = ctx.inBlock ? ctx.blockLineWeight : AcDb::kLnWtByLwDefault;
     }
-    inner.blockLayer = effectiveLayer(owner, ctx);
+    inner.blockLayer = look.layerName;
     inner.depth = ctx.depth + 1;
+    inner.highlight = ctx.highlight;
 
     zhost::forEachReadableEntity(
         block, [&](AcDbObjectId, const AcDbEntity* entity) { paint(painter, entity, inner); });

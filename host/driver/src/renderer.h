@@ -1,21 +1,30 @@
 // Draws a database's model space onto a QPainter: lines, polylines (arcs and widths), circles,
 // texts, multiline texts and block references with their attributes, in layer or own colours,
-// with the stand-in's text metric so that what is drawn covers the entities' extents.
+// each line of text stretched to the stand-in's text metric. As CAD viewers do, what is too
+// small to tell apart is drawn as a cheap stand-in: a text under kTextStandInPixels high as a
+// line through its middle, a block reference whose box is under kBlockStandInPixels as that box.
 #pragma once
 
+#include <QBrush>
 #include <QColor>
-#include <QFont>
 #include <QImage>
+#include <QLineF>
+#include <QPen>
 #include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QTransform>
+#include <QVector>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "dbents.h"
+#include "textlines.h"
 
+class DrawnExtents;
 class ModelSpaceIndex;
 class QPaintDevice;
 
@@ -25,11 +34,22 @@ struct RenderStyle
     // Pen width in pixels of thin lines (lineweights below it are drawn this wide).
     double lineWidth = 1.0;
     bool antialiasing = true;
+    // Tiny texts and block references drawn as their stand-ins (off: everything in full, the
+    // plain picture the benchmarks compare with).
+    bool standIns = true;
+    // Entities of model space shown as selected: dashed, as the host shows a selection (their
+    // strokes broken by gaps of the background, their fills dotted), drawn after the others.
+    std::vector<AcDbObjectId> highlighted;
 };
 
 class DrawingRenderer
 {
 public:
+    // Stand-ins: a text less than this high (pixels) is a line; a block reference whose box
+    // is less than this across and down is the box.
+    static constexpr double kTextStandInPixels = 2.0;
+    static constexpr double kBlockStandInPixels = 4.0;
+
     explicit DrawingRenderer(AcDbDatabase* db, const RenderStyle& style = RenderStyle());
     ~DrawingRenderer();
     DrawingRenderer(const DrawingRenderer&) = delete;
@@ -40,7 +60,8 @@ public:
     static QColor aciColor(int index, const QColor& background);
 
     // Extents of what model space shows (entities that are invisible or on a layer that is off
-    // or frozen are left out). False when nothing is shown.
+    // or frozen are left out): the boxes that hold what is drawn of each (drawnextents.h), the
+    // host's extents for kinds kept as read. False when nothing is shown.
     static bool modelSpaceExtents(AcDbDatabase* db, AcDbExtents& extents);
     // World (y up) to a view of the given size in pixels (y down), the extents centred with at
     // least margin pixels on every side. An empty or flat box still gives a usable scale.
@@ -52,9 +73,24 @@ public:
     // this database as it is now); all of them when the view shows most of the drawing.
     void paintModelSpace(QPainter& painter, const QTransform& worldToView,
                          const ModelSpaceIndex& index);
-    // The world rectangle a device shows through worldToView, widened by the pixels a pen or
-    // a glyph may reach past an entity's bounds.
+    // The world rectangle a device shows through worldToView, widened by the pixels a pen may
+    // reach past an entity's drawn bounds.
     static QRectF visibleWorld(const QPaintDevice& device, const QTransform& worldToView);
+    // What a view through worldToView on device draws, in model space's order: what index finds
+    // in it when index is of this database as it is now and the view shows less than most of
+    // the drawing, else every entity that may be read.
+    std::vector<AcDbObjectId> entitiesToDraw(const QPaintDevice& device,
+                                             const QTransform& worldToView,
+                                             const ModelSpaceIndex* index) const;
+    // Model space drawn a part at a time, for a view that answers input meanwhile: begin, paint
+    // each id of entitiesToDraw in turn (one that cannot be read now is skipped), end. The
+    // same picture as paintModelSpace while the drawing does not change in between.
+    void beginModelSpace(QPainter& painter, const QTransform& worldToView);
+    void paintModelSpaceEntity(QPainter& painter, AcDbObjectId id);
+    void endModelSpace(QPainter& painter);
+    // The style's highlighted entities over model space already painted through worldToView:
+    // the pass paintModelSpace ends with.
+    void paintHighlight(QPainter& painter, const QTransform& worldToView);
     // One entity as model space shows it; it may be in no database (a jig's), then its block
     // definitions and layers are looked up in this renderer's database.
     void paintEntity(QPainter& painter, const QTransform& worldToView, const AcDbEntity* entity);
@@ -85,48 +121,89 @@ private:
         AcDb::LineWeight blockLineWeight = AcDb::kLnWtByLwDefault;
         std::wstring blockLayer;
         int depth = 0;
+        // Drawing the gaps and dots of a highlighted entity over the entity drawn before.
+        bool highlight = false;
+    };
+    // How one entity is drawn: its layer (as it stands in a block), colour and pen width.
+    struct Look
+    {
+        std::wstring layerName;
+        const Layer* layer = nullptr;
+        QColor color;
+        double penWidth = 1.0;
+    };
+    // A cosmetic pen: strokes of one pen in a row are drawn in one call.
+    struct Stroke
+    {
+        QColor color;
+        double width = 1.0;
+        Qt::PenCapStyle cap = Qt::RoundCap;
+        bool highlight = false; // the gaps of a highlighted entity's dashes
+        bool operator==(const Stroke& other) const
+        {
+            return color == other.color && width == other.width && cap == other.cap
+                   && highlight == other.highlight;
+        }
     };
 
     void loadLayers();
     // Layers loaded, the painter saved (the caller restores it) and set to draw; the context of
     // model space through worldToView.
     Context startPaint(QPainter& painter, const QTransform& worldToView);
-    const Layer* layer(const std::wstring& name) const;
+    const Layer* layer(const std::wstring& name);
     std::wstring effectiveLayer(const AcDbEntity* entity, const Context& ctx) const;
-    bool shown(const AcDbEntity* entity, const Context& ctx) const;
-    QColor colorOf(const AcDbEntity* entity, const Context& ctx) const;
-    double penWidthOf(const AcDbEntity* entity, const Context& ctx) const;
+    bool shown(const AcDbEntity* entity, const Context& ctx);
+    // The look of a shown entity; false when it is not shown (erased, invisible, layer off).
+    bool lookOf(const AcDbEntity* entity, const Context& ctx, Look& look);
+    QColor indexColor(int index) const;
+    QColor colorOf(const AcDbEntity* entity, const Context& ctx, const Layer* layer) const;
+    double penWidthOf(const AcDbEntity* entity, const Context& ctx, const Layer* layer) const;
 
-    // Sets painter to stroke entity's lines (a cosmetic pen of its colour and width, no fill)
-    // in view coordinates.
-    void startStroke(QPainter& painter, const AcDbEntity* entity, const Context& ctx,
-                     Qt::PenCapStyle cap);
+    // The cosmetic pen of a stroke of that colour and width; a highlighted entity's draws the
+    // gaps of its dashes in the background's colour instead.
+    QPen strokePen(const QColor& color, double width, bool highlight) const;
+    // The brush of a fill of that colour; a highlighted entity's dots it with the background.
+    QBrush fillBrush(const QColor& color, bool highlight) const;
+    // Strokes lines given in ctx's coordinates with a cosmetic pen, after the strokes waiting
+    // when of the same pen; flushStrokes draws what waits (before anything else is drawn).
+    void strokeLines(QPainter& painter, const Stroke& stroke, const QTransform& toView,
+                     const QLineF* lines, int count);
+    void flushStrokes(QPainter& painter);
     void paint(QPainter& painter, const AcDbEntity* entity, const Context& ctx);
-    void paintLine(QPainter& painter, const AcDbLine* line, const Context& ctx);
-    void paintPolyline(QPainter& painter, const AcDbPolyline* polyline, const Context& ctx);
-    void paintCircle(QPainter& painter, const AcDbCircle* circle, const Context& ctx);
-    void paintText(QPainter& painter, const AcDbText* text, const std::wstring& shown,
-                   const Context& ctx);
-    void paintMText(QPainter& painter, const AcDbMText* mtext, const Context& ctx);
-    void paintReference(QPainter& painter, const AcDbBlockReference* reference, const Context& ctx);
+    void paintPolyline(QPainter& painter, const AcDbPolyline* polyline, const Context& ctx,
+                       const Look& look);
+    void paintCircle(QPainter& painter, const AcDbCircle* circle, const Context& ctx,
+                     const Look& look);
+    void paintReference(QPainter& painter, const AcDbBlockReference* reference, const Context& ctx,
+                        const Look& look);
+    // A reference small in the view drawn as its box; false when it is not that small.
+    bool paintStandIn(QPainter& painter, const AcDbBlockReference* reference, const Context& ctx,
+                      const Look& look);
     // The entities of block under placement for owner (a reference, a dimension), ByBlock
     // standing for owner's; inner gets their context. False when drawn as owner's box or not
     // at all (the instance budget spent, nested too deep).
     bool paintBlock(QPainter& painter, const AcDbEntity* owner, AcDbObjectId block,
-                    const QTransform& placement, const Context& ctx, Context& inner);
-    void paintOutline(QPainter& painter, const AcDbEntity* entity, const Context& ctx);
-    // One line of text with its left end of the base line at origin (current coordinates),
-    // stretched to the metric's width and scaled to the height.
-    void drawTextLine(QPainter& painter, const Context& ctx, const AcGePoint3d& origin,
-                      double rotation, double height, double widthFactor, const std::wstring& shown,
+                    const QTransform& placement, const Context& ctx, const Look& look,
+                    Context& inner);
+    void paintOutline(QPainter& painter, const AcDbEntity* entity, const Context& ctx,
+                      const Look& look);
+    // One line of text stretched to the metric's width and scaled to its height (a line
+    // through its middle when it is tiny in the view).
+    void drawTextLine(QPainter& painter, const Context& ctx, const TextLine& line,
                       const QColor& color);
 
     AcDbDatabase* m_db;
     RenderStyle m_style;
-    std::map<std::wstring, Layer> m_layers; // by lower-case name
+    QColor m_contrast;                                             // colour 7 on the background
+    std::map<std::wstring, Layer> m_layers;                        // by lower-case name
+    std::unordered_map<std::wstring, const Layer*> m_layersByName; // as entities spell them
     bool m_layersLoaded = false;
     // Block contents drawn in this paint; past the budget a reference is drawn as its box, so
     // deeply nested blocks cannot hold the view for hours.
     long m_instances = 0;
-    std::unique_ptr<QFont> m_font; // made on the first text, so extents need no GUI
+    Context m_pass; // of the model space drawn a part at a time
+    Stroke m_stroke;
+    QVector<QLineF> m_strokes; // in view coordinates, waiting to be drawn
+    std::vector<TextLine> m_lines;
+    std::unique_ptr<DrawnExtents> m_drawn; // of the definitions stand-ins are measured by
 };

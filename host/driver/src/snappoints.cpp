@@ -1,10 +1,11 @@
 #include "snappoints.h"
 
-#include <algorithm>
+#include <QRectF>
 #include <cmath>
 #include <map>
 
 #include "dbents.h"
+#include "modelspaceindex.h"
 
 namespace {
 
@@ -31,7 +32,6 @@ public:
         return m_definitions[record] = std::move(points);
     }
 
-private:
     void add(const AcDbEntity* entity, Points& points, int depth)
     {
         if (entity->visibility() != AcDb::kVisible)
@@ -55,37 +55,28 @@ private:
         }
     }
 
+private:
     std::map<AcDbObjectId, Points> m_definitions;
 };
 
 } // namespace
 
-void SnapPoints::collect(AcDbDatabase* db)
+bool SnapPoints::nearest(const ModelSpaceIndex& index, const QPointF& at, double radius,
+                         QPointF& found)
 {
-    m_points.clear();
-    if (!db)
-        return;
-    const AcDbObjectId modelSpace = zhost::blockRecordId(db, L"*Model_Space");
-    if (modelSpace.isNull())
-        return;
     Collector collector;
-    for (const AcGePoint3d& p : collector.pointsOf(modelSpace, 0))
-        m_points.emplace_back(p.x, p.y);
-    std::sort(m_points.begin(), m_points.end(),
-              [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
-}
-
-bool SnapPoints::nearest(const QPointF& at, double radius, QPointF& found) const
-{
-    const auto byX = [](const QPointF& p, double x) { return p.x() < x; };
-    auto it = std::lower_bound(m_points.begin(), m_points.end(), at.x() - radius, byX);
+    Points points;
+    const QRectF near(at.x() - radius, at.y() - radius, 2.0 * radius, 2.0 * radius);
+    for (const AcDbObjectId id : index.entitiesIn(near))
+        if (const AcDbEntity* entity = zhost::readableEntity(id))
+            collector.add(entity, points, 0);
     double best = radius;
     bool any = false;
-    for (; it != m_points.end() && it->x() <= at.x() + radius; ++it) {
-        const double distance = std::hypot(it->x() - at.x(), it->y() - at.y());
+    for (const AcGePoint3d& p : points) {
+        const double distance = std::hypot(p.x - at.x(), p.y - at.y());
         if (distance <= best) {
             best = distance;
-            found = *it;
+            found = QPointF(p.x, p.y);
             any = true;
         }
     }

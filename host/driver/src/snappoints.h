@@ -1,7 +1,9 @@
 // The points a click at a point prompt snaps to, as the host's end-point snap finds them: the
 // ends of lines, the vertices of polylines, the insertion points of block references and the
 // centres of circles in model space, and the same inside block references, placed where the
-// reference shows them.
+// reference shows them. Looked for near the cursor only, among the entities the view's index
+// finds there (its bounds hold every snap point of an entity, a reference's insertion point
+// too), so a drawing of any size costs the same and a change costs no reading of all of it.
 #pragma once
 
 #include <QPointF>
@@ -9,16 +11,13 @@
 
 #include "zhost.h"
 
+class ModelSpaceIndex;
+
 class SnapPoints
 {
 public:
-    // Reads the points of db's model space; an empty set without a database.
-    void collect(AcDbDatabase* db);
-    void clear() { m_points.clear(); }
-    bool empty() const { return m_points.empty(); }
-    // The point nearest to at, if one lies within radius (drawing units).
-    bool nearest(const QPointF& at, double radius, QPointF& found) const;
-
-private:
-    std::vector<QPointF> m_points; // sorted by x
+    // The point nearest to at within radius (drawing units), among the entities index (of the
+    // drawing as it is) finds there.
+    static bool nearest(const ModelSpaceIndex& index, const QPointF& at, double radius,
+                        QPointF& found);
 };

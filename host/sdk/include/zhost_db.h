@@ -53,6 +53,13 @@ unsigned long long changeCount(const AcDbDatabase* db);
 // erased, or the current layer or text style set to another. An object added since then and
 // erased again (a temporary marker) leaves no change behind.
 bool hasChanges(const AcDbDatabase* db);
+// The objects of db changed (added, changed or erased) since its change count was `since`, each
+// once, into ids: a reader that follows the drawing reads those again only. False when db no
+// longer remembers that far back (after tens of thousands of changes), or `since` is ahead of
+// it: the reader then reads everything again. Objects of attributes, block definitions and
+// symbol tables are among them; what they stand for is the reader's to judge.
+bool changedObjectsSince(const AcDbDatabase* db, unsigned long long since,
+                         std::vector<AcDbObjectId>& ids);
 void markUnchanged(AcDbDatabase* db);
 // Called after every change to any database (and markUnchanged) and every string sent to execute:
 // the host program's cue to look at the drawing again when it next goes idle. It must be cheap
@@ -73,6 +80,12 @@ Acad::ErrorStatus setCurrentSpace(AcDbDatabase* db, AcDbObjectId spaceId);
 // Nothing is opened; the pointer is valid during the call only.
 void forEachReadableEntity(AcDbObjectId recordId,
                            const std::function<void(AcDbObjectId, const AcDbEntity*)>& visit);
+// The entities of a block table record, in order, erased ones left out and those open for write
+// kept: what a reader that follows the record starts from. Nothing is opened.
+std::vector<AcDbObjectId> entityIds(AcDbObjectId recordId);
+// The entity of that id when it may be read so (in a database, not erased, not open for write);
+// null otherwise. Nothing is opened; the pointer is valid until the drawing next changes.
+const AcDbEntity* readableEntity(AcDbObjectId id);
 // The attributes of a reference, by the same rule.
 void forEachReadableAttribute(const AcDbBlockReference* reference,
                               const std::function<void(const AcDbAttribute*)>& visit);

@@ -145,6 +145,12 @@ struct InputRequest
     // Such a point is taken where it is given, never snapped: snapped to a neighbour's end it
     // would select the neighbour.
     bool selectionCorner = false;
+    // The other corner of the window a click beside everything started at a selection prompt
+    // (its first corner the base point): left to right a window, right to left a crossing.
+    bool selectionWindow = false;
+    // At a selection prompt and that corner: the objects selected so far, which the host shows
+    // highlighted until the selection ends.
+    std::vector<AcDbObjectId> selected;
 };
 
 // When a prompt (of a running command, or of a modeless window's slot) finds the input empty it

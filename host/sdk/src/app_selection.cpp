@@ -243,13 +243,18 @@ AcDbObjectId pickAt(const std::vector<Candidate>& all, const AcGePoint3d& p)
     return AcDbObjectId();
 }
 
-void addArea(std::vector<AcDbObjectId>& set, const std::vector<Candidate>& all,
-             const AcGePoint3d& a, const AcGePoint3d& b, bool crossing)
+// Adds what the rectangle holds (crossing: or crosses); how many it found.
+size_t addArea(std::vector<AcDbObjectId>& set, const std::vector<Candidate>& all,
+               const AcGePoint3d& a, const AcGePoint3d& b, bool crossing)
 {
     const Rect r = Rect::of(a, b);
+    size_t found = 0;
     for (const Candidate& c : all)
-        if (crossing ? crosses(c, r) : whollyInside(c, r))
+        if (crossing ? crosses(c, r) : whollyInside(c, r)) {
             addUnique(set, c.id);
+            ++found;
+        }
+    return found;
 }
 
 struct Mode
@@ -307,21 +312,66 @@ int storeSet(std::vector<AcDbObjectId> ids, ads_name ss, bool allowEmpty)
     return RTNORM;
 }
 
-enum class Step { Added, Done, Cancel };
+// One selection operation from the input: Found (it ran, found counting what it found), Done
+// (Enter) or Cancel.
+enum class Step { Found, Done, Cancel };
 
-// One selection operation from the input.
-Step selectOnce(const std::wstring& prompt, const Mode& mode, const std::vector<Candidate>& all,
-                std::vector<AcDbObjectId>& set)
+struct PromptEnd
 {
-    // Announced like the point prompts, so a person at the interactive host can answer it.
+    ~PromptEnd() { endPrompt(); }
+};
+
+// The other corner of the window a click beside everything started at first: left to right a
+// window, right to left a crossing. Escape, or an answer that is no point (left in the input),
+// cancels the selection; Enter drops the window and finds nothing.
+Step impliedWindow(const AcGePoint3d& first, const std::vector<Candidate>& all,
+                   std::vector<AcDbObjectId>& set, size_t& found)
+{
+    static const std::wstring prompt = L"Specify opposite corner: ";
+    zhost::InputRequest request;
+    request.kind = zhost::PromptKind::Corner;
+    request.prompt = prompt;
+    request.hasBasePoint = true;
+    request.basePoint = first;
+    request.selectionCorner = true;
+    request.selectionWindow = true;
+    request.selected = set;
+    beginPrompt(request);
+    const PromptEnd promptEnd;
+    const std::string* next = peekInput();
+    const Answer corner = next ? parseAnswer(*next) : Answer();
+    switch (corner.kind) {
+    case AnswerKind::Point:
+        consumeInput();
+        echoPrompt(prompt, corner.text);
+        found = addArea(set, all, first, corner.p1, corner.p1.x < first.x);
+        return Step::Found;
+    case AnswerKind::Enter:
+        consumeInput();
+        echoPrompt(prompt, std::string());
+        return Step::Found;
+    case AnswerKind::Escape:
+        consumeInput();
+        echoPrompt(prompt, kCancelEcho);
+        return Step::Cancel;
+    default:
+        echoPrompt(prompt, kCancelEcho);
+        return Step::Cancel;
+    }
+}
+
+Step selectOnce(const std::wstring& prompt, const Mode& mode, const std::vector<Candidate>& all,
+                std::vector<AcDbObjectId>& set, size_t& found)
+{
+    found = 0;
+    // Announced like the point prompts, so a person at the interactive host can answer it and
+    // see what is selected so far.
     zhost::InputRequest request;
     request.kind = zhost::PromptKind::Selection;
     request.prompt = prompt;
+    request.selected = set;
     beginPrompt(request);
-    struct PromptEnd
-    {
-        ~PromptEnd() { endPrompt(); }
-    } promptEnd;
+    const PromptEnd promptEnd;
     const std::string* line = peekInput();
     if (!line) {
         echoPrompt(prompt, kCancelEcho);
@@ -344,21 +394,14 @@ Step selectOnce(const std::wstring& prompt, const Mode& mode, const std::vector<
         const AcDbObjectId hit = pickAt(all, a.p1);
         if (!hit.isNull()) {
             addUnique(set, hit);
-            return Step::Added;
+            found = 1;
+            return Step::Found;
         }
+        // A pick, or a point where only picks are taken, finds nothing beside everything; a
+        // click (a point) there starts a window.
         if (a.kind == AnswerKind::Pick || mode.pickOnly)
-            return Step::Added; // a miss selects nothing
-        // A click beside everything starts a window: left to right a window, else a crossing.
-        const std::string* next = peekInput();
-        const Answer corner = next ? parseAnswer(*next) : Answer();
-        if (corner.kind != AnswerKind::Point) {
-            echoPrompt(L"Specify opposite corner: ", kCancelEcho);
-            return Step::Cancel;
-        }
-        consumeInput();
-        echoPrompt(L"Specify opposite corner: ", corner.text);
-        addArea(set, all, a.p1, corner.p1, corner.p1.x < a.p1.x);
-        return Step::Added;
+            return Step::Found;
+        return impliedWindow(a.p1, all, set, found);
     }
     case AnswerKind::Window:
     case AnswerKind::Crossing:
@@ -366,14 +409,36 @@ Step selectOnce(const std::wstring& prompt, const Mode& mode, const std::vector<
             break;
         consumeInput();
         echoPrompt(prompt, a.text);
-        addArea(set, all, a.p1, a.p2, a.kind == AnswerKind::Crossing);
-        return Step::Added;
+        found = addArea(set, all, a.p1, a.p2, a.kind == AnswerKind::Crossing);
+        return Step::Found;
     default:
         break;
     }
     // Not a selection answer: it stays in the input and the selection is cancelled.
     echoPrompt(prompt, kCancelEcho);
     return Step::Cancel;
+}
+
+// The prompts of a selection set until it ends: Enter, or with single selection the first
+// operation that finds something. One that finds nothing says so and asks again, as the host
+// does; a single pick-only prompt (one object by its own prompt) ends there, and the plug-in
+// tells its user.
+int selectUntilDone(const std::wstring& prompt, const Mode& mode, const std::vector<Candidate>& all,
+                    ads_name ss)
+{
+    std::vector<AcDbObjectId> set;
+    while (true) {
+        size_t found = 0;
+        const Step step = selectOnce(prompt, mode, all, set, found);
+        if (step == Step::Cancel)
+            return RTCAN;
+        if (step == Step::Done || (mode.single && (found > 0 || mode.pickOnly)))
+            return storeSet(std::move(set), ss, false);
+        if (found == 0) {
+            ensureLineStart();
+            writeLine("0 found\n");
+        }
+    }
 }
 
 } // namespace
@@ -430,18 +495,7 @@ int acedSSGet(const ACHAR* mode, const void* pt1, const void* pt2, const resbuf*
         if (texts[0])
             prompt = texts[0];
     }
-    if (m.single) {
-        if (selectOnce(prompt, m, all, set) == Step::Cancel)
-            return RTCAN;
-        return storeSet(std::move(set), ss, false);
-    }
-    while (true) {
-        const Step step = selectOnce(prompt, m, all, set);
-        if (step == Step::Cancel)
-            return RTCAN;
-        if (step == Step::Done)
-            return storeSet(std::move(set), ss, false);
-    }
+    return selectUntilDone(prompt, m, all, ss);
 }
 
 int acedSSLength(const ads_name ss, Adesk::Int32* len)

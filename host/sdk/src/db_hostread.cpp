@@ -28,6 +28,28 @@ void zhost::forEachReadableEntity(AcDbObjectId recordId,
     }
 }
 
+std::vector<AcDbObjectId> zhost::entityIds(AcDbObjectId recordId)
+{
+    std::vector<AcDbObjectId> ids;
+    auto* record = AcDbBlockTableRecord::cast(ZDb::lookup(recordId));
+    if (!record)
+        return ids;
+    for (AcDbObjectId id : ZDb::entities(record)) {
+        auto* ent = AcDbEntity::cast(ZDb::lookup(id));
+        if (ent && !ent->isErased())
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+const AcDbEntity* zhost::readableEntity(AcDbObjectId id)
+{
+    auto* ent = AcDbEntity::cast(ZDb::lookup(id));
+    if (!ent || !ent->database() || ent->isErased() || beingWritten(ent))
+        return nullptr;
+    return ent;
+}
+
 void zhost::forEachReadableAttribute(const AcDbBlockReference* reference,
                                      const std::function<void(const AcDbAttribute*)>& visit)
 {

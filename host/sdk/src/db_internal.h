@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,11 @@ struct AcDbDatabase::Impl
     zhost::KeptDrawing kept;                             // what a file gave beyond the model
     // Advances on every change to the database.
     unsigned long long changes = 0;
+    // The objects changed lately, each with the change count of its latest change (ascending):
+    // complete for every change after journalFrom. Readers that follow the drawing (the host's
+    // view) ask for what changed since they last looked instead of reading everything again.
+    std::deque<std::pair<unsigned long long, AcDbObjectId>> journal;
+    unsigned long long journalFrom = 0;
     // Since the drawing was last marked unchanged (opened or saved), at change count cleanAt:
     // the objects changed that still count (not erased again after joining since then) and
     // whether a setting of the database changed.

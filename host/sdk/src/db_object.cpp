@@ -67,6 +67,9 @@ Ledger& ledger()
 
 Adesk::IntDbId g_nextHandle = 1;
 
+// Changes a database's journal remembers; a reader further behind reads everything again.
+constexpr size_t kJournalLength = size_t(1) << 16;
+
 } // namespace
 
 std::unordered_map<Adesk::IntDbId, AcDbObject*>& ZDb::registry()
@@ -144,7 +147,19 @@ bool ZDb::lastingChange(const AcDbObject* obj)
 void ZDb::noteChange(AcDbObject* obj)
 {
     const bool before = lastingChange(obj);
-    obj->m_changedAt = ++impl(obj->m_database).changes;
+    DbImpl& db = impl(obj->m_database);
+    obj->m_changedAt = ++db.changes;
+    // A run of changes to one object (each setter notes one) is one entry at its latest count.
+    const AcDbObjectId id = obj->objectId();
+    if (!db.journal.empty() && db.journal.back().second == id) {
+        db.journal.back().first = db.changes;
+    } else {
+        db.journal.emplace_back(db.changes, id);
+        if (db.journal.size() > kJournalLength) {
+            db.journalFrom = db.journal.front().first;
+            db.journal.pop_front();
+        }
+    }
     zhost::noteActivity();
     if (!before && lastingChange(obj))
         ++impl(obj->m_database).lastingChanges;
@@ -183,6 +198,25 @@ void noteActivity()
 unsigned long long changeCount(const AcDbDatabase* db)
 {
     return db ? ZDb::impl(db).changes : 0;
+}
+
+bool changedObjectsSince(const AcDbDatabase* db, unsigned long long since,
+                         std::vector<AcDbObjectId>& ids)
+{
+    ids.clear();
+    if (!db)
+        return true;
+    const ZDb::DbImpl& impl = ZDb::impl(db);
+    if (since < impl.journalFrom || since > impl.changes)
+        return false;
+    const auto first = std::upper_bound(
+        impl.journal.begin(), impl.journal.end(), since,
+        [](unsigned long long count, const auto& entry) { return count < entry.first; });
+    std::unordered_set<Adesk::IntDbId> seen;
+    for (auto it = first; it != impl.journal.end(); ++it)
+        if (seen.insert(it->second.asOldId()).second)
+            ids.push_back(it->second);
+    return true;
 }
 
 bool hasChanges(const AcDbDatabase* db)
