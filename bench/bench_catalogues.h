@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include "GUI/SqliteMethods.h"
+#include "bench_home.h"
 
 namespace bench {
 
@@ -128,12 +129,6 @@ inline std::vector<std::string> writeCatalogueSet()
         names.push_back(name);
     }
     return names;
-}
-
-// Whether this run is the test build's brief smoke run (the largest sizes are left out).
-inline bool smokeRun()
-{
-    return !qEnvironmentVariableIsEmpty("ZENTA_BENCH_SMOKE");
 }
 
 } // namespace bench

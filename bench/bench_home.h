@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <fstream>
 #include <string>
@@ -35,6 +36,12 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Whether this run is the test build's brief smoke run (the largest sizes are left out).
+inline bool smokeRun()
+{
+    return !qEnvironmentVariableIsEmpty("ZENTA_BENCH_SMOKE");
+}
 
 // A line of /proc/self/status in bytes ("VmRSS:", "VmHWM:"); 0 when it cannot be read.
 inline long long statusBytes(const char* key)

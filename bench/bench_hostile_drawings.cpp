@@ -5,6 +5,7 @@
 // number of definitions, not with the expanded entities).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QApplication>
@@ -332,7 +333,10 @@ BENCHMARK(BM_OpenNestedDimensions)
 void BM_OpenAgainstCount(benchmark::State& state)
 {
     const int kind = static_cast<int>(state.range(0));
-    const int count = static_cast<int>(state.range(1));
+    // The smoke run under the sanitizers opens each kind at a hundredth of its size: the full
+    // table takes gigabytes there.
+    const int count = bench::smokeRun() ? std::max(1, static_cast<int>(state.range(1)) / 100)
+                                        : static_cast<int>(state.range(1));
     using zentatest::ManyOf;
     struct Kind
     {
