@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "hostview_support.h"
 #include "modelspaceindex.h"
@@ -89,6 +90,31 @@ TEST_F(ModelSpaceIndexFollows, EachKindOfEditFindsWhatAFreshIndexFinds)
         }
     }
     EXPECT_EQ(index.rebuilds(), 1) << "each change followed, the drawing never read again";
+}
+
+// What has no bounds to place (a polyline of no vertex) is in every answer; it follows its
+// edits too: erased, it goes; given a vertex, it takes its place.
+TEST_F(ModelSpaceIndexFollows, EntitiesWithoutBoundsFollowTheirEdits)
+{
+    Drawing drawing(20261218, 60);
+    std::vector<AcDbObjectId> bare;
+    for (int i = 0; i < 3; ++i)
+        bare.push_back(viewdrawings::appendTo(workingDb(), new AcDbPolyline()));
+    ModelSpaceIndex index(workingDb());
+    const QRectF far(5000, 5000, 1, 1);
+    EXPECT_EQ(index.entitiesIn(far), bare) << "each in every answer";
+    const auto edit = [&](AcDbObjectId id, auto change) {
+        AcDbPolyline* polyline = nullptr;
+        ASSERT_EQ(acdbOpenObject(polyline, id, AcDb::kForWrite), Acad::eOk);
+        change(polyline);
+        polyline->close();
+    };
+    edit(bare[1], [](AcDbPolyline* p) { p->erase(); });
+    edit(bare[0], [](AcDbPolyline* p) { p->addVertexAt(0, AcGePoint2d(40, 40)); });
+    index.update();
+    expectAsFresh(index, drawing.choices, "erased and given a vertex");
+    EXPECT_EQ(index.entitiesIn(far), std::vector<AcDbObjectId>{bare[2]});
+    EXPECT_EQ(index.rebuilds(), 1);
 }
 
 TEST_F(ModelSpaceIndexFollows, MixedEditsFindWhatAFreshIndexFinds)

@@ -271,6 +271,56 @@ TEST_F(Renderer, TextFillsTheBoxOfTheTextMetric)
     EXPECT_GT(drawn.height(), box.height() * 0.7);
 }
 
+// A text's special codes show as their characters; a code the host does not know, as written.
+TEST(RendererTexts, SpecialCodesShowTheirCharacters)
+{
+    const std::wstring diameter(1, L'\x2300'), degree(1, L'\x00B0'), plusMinus(1, L'\x00B1');
+    struct Case
+    {
+        std::wstring written;
+        std::wstring like; // drawn as this is
+        bool same;
+    };
+    const Case cases[] = {
+        {L"50%%%", L"50%", true},  {L"%%c20", diameter + L"20", true},
+        {L"%%D", degree, true},    {L"%%p1", plusMinus + L"1", true},
+        {L"a%%xb", L"a%b", false}, {L"100%%", L"100%", false},
+    };
+    const auto draw = [](const std::wstring& text) {
+        AcDbDatabase db;
+        viewdrawings::appendTo(
+            &db, new AcDbText(AcGePoint3d(0, 40, 0), text.c_str(), AcDbObjectId(), 4.0));
+        return renderModelSpace(&db);
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(draw(c.written) == draw(c.like), c.same)
+            << QString::fromStdWString(c.written).toStdString();
+}
+
+// A polyline of a heavy lineweight ends and bends round, as a line of that weight does.
+TEST(RendererStrokes, HeavyPolylinesEndAndBendRound)
+{
+    AcDbDatabase db;
+    auto* bent = new AcDbPolyline();
+    bent->addVertexAt(0, AcGePoint2d(10, 40));
+    bent->addVertexAt(1, AcGePoint2d(30, 40));
+    bent->addVertexAt(2, AcGePoint2d(30, 20));
+    bent->setLineWeight(AcDb::kLnWt211); // about 8 pixels
+    viewdrawings::appendTo(&db, bent);
+    const QImage image = renderModelSpace(&db);
+    // The pixel whose centre is at the point.
+    const auto inked = [&](QPointF at) {
+        return image.pixelColor(static_cast<int>(std::floor(at.x())),
+                                static_cast<int>(std::floor(at.y())))
+               != Qt::white;
+    };
+    const QPointF end = px(10, 40), corner = px(30, 40);
+    EXPECT_TRUE(inked(end + QPointF(-2.5, 0))) << "past the end, on the line";
+    EXPECT_FALSE(inked(end + QPointF(-3.5, -3.5))) << "past the end, off the round";
+    EXPECT_FALSE(inked(corner + QPointF(3.5, -3.5))) << "outside the bend, off the round";
+    EXPECT_TRUE(inked(corner + QPointF(2.5, -2.5))) << "outside the bend, on the round";
+}
+
 TEST_F(Renderer, MultilineTextBreaksLinesAndDropsFormatCodes)
 {
     const QImage image = render();
