@@ -8,19 +8,7 @@ namespace {
 // One selection operation, as the plug-in's "Select objects:" (single selection) asks it.
 void selectOnceCommand()
 {
-    ads_name set = {0, 0};
-    seen().status = acedSSGet(L"_:S", nullptr, nullptr, nullptr, set);
-    if (seen().status != RTNORM)
-        return;
-    Adesk::Int32 length = 0;
-    acedSSLength(set, &length);
-    for (Adesk::Int32 i = 0; i < length; ++i) {
-        ads_name entity = {0, 0};
-        AcDbObjectId id;
-        if (acedSSName(set, i, entity) == RTNORM && acdbGetObjectId(id, entity) == Acad::eOk)
-            seen().selected.push_back(id);
-    }
-    acedSSFree(set);
+    selectAs(L"_:S");
 }
 
 const QColor kWhite(255, 255, 255);

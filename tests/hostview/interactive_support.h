@@ -93,10 +93,11 @@ inline void cornerCommand()
     seen().corner = AcGePoint3d(second[0], second[1], second[2]);
 }
 
-inline void selectCommand()
+// A selection with the given mode string (none: the plain "Select objects:"), its set seen.
+inline void selectAs(const ACHAR* mode)
 {
     ads_name set = {0, 0};
-    seen().status = acedSSGet(nullptr, nullptr, nullptr, nullptr, set);
+    seen().status = acedSSGet(mode, nullptr, nullptr, nullptr, set);
     if (seen().status != RTNORM)
         return;
     Adesk::Int32 length = 0;
@@ -108,6 +109,11 @@ inline void selectCommand()
             seen().selected.push_back(id);
     }
     acedSSFree(set);
+}
+
+inline void selectCommand()
+{
+    selectAs(nullptr);
 }
 
 inline void stringCommand()
