@@ -474,6 +474,14 @@ TEST(RendererFit, TheFitHoldsEverythingDrawn)
              bend->addVertexAt(2, AcGePoint2d(100, 75));
              viewdrawings::appendTo(db, bend);
          }},
+        {"a polyline wide in its first segment only",
+         [](AcDbDatabase* db) {
+             auto* first = new AcDbPolyline;
+             first->addVertexAt(0, AcGePoint2d(0, 0), 0, 40, 40);
+             first->addVertexAt(1, AcGePoint2d(100, 0));
+             first->addVertexAt(2, AcGePoint2d(100, 75));
+             viewdrawings::appendTo(db, first);
+         }},
         {"a reference with a tall attribute",
          [](AcDbDatabase* db) {
              viewdrawings::placeTall(db, viewdrawings::defineTallBlock(db), AcGePoint3d(0, 0, 0),
